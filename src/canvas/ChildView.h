@@ -1,0 +1,183 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include "canvas/EditorHost.h"
+#include "model/DrawMap.h"
+#include "model/ViewTransform.h"
+#include "render/CanvasPainter.h"
+#include "render/FigureRenderer.h"
+
+// Tool codes; 1 to 7 equal the FigureType each drawing tool creates.
+enum EditTool : int {
+    toolSelect = 0,
+    toolPolyline = 1,
+    toolLine = 2,
+    toolTriangle = 3,
+    toolQuadrilateral = 4,
+    toolCircle = 5,
+    toolPoint = 6,
+    toolBitmap = 7,
+    toolPan = 11,
+    toolZoomIn = 12,
+    toolZoomOut = 13,
+    toolMeasure = 14,
+};
+
+// Windows virtual-key codes of the keys the canvas handles itself.
+enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
+
+// The canvas: the drawing, every piece of editor state, every event handler and
+// command. It reaches the window system only through its EditorHost.
+//
+// The handlers live in one file per concern:
+//   ChildView.cpp           construction, pointer tracking, cursor, tools, events, paint
+//   ChildView_Select.cpp    picking and the rubber band
+//   ChildView_Create.cpp    the seven drawing tools
+//   ChildView_Reshape.cpp   dragging figures and vertices, vertex insertion
+//   ChildView_View.cpp      zoom, wheel, pan, measure
+//   ChildView_Edit.cpp      copy, paste, delete, stacking, alignment
+//   ChildView_Keys.cpp      arrow keys
+//   ChildView_Figure.cpp    right button, context menu, properties, colours
+//   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit
+//   ChildView_Sheet.cpp     settings, grid, background picture and colour
+//   ChildView_Export.cpp    the picture export
+class CChildView {
+public:
+    explicit CChildView(EditorHost& host);
+    ~CChildView();
+    CChildView(const CChildView&) = delete;
+    CChildView& operator=(const CChildView&) = delete;
+
+    // ---- state (public: the editor's state is what its tests look at) ----
+    ViewTransform view;
+    CDrawMap drawing{view};
+    CFigureRenderer renderer;
+
+    Figure* currentFigure = nullptr;       // not owning
+    Figure* copiedFigure = nullptr;        // not owning
+    FigurePoint* grabbedVertex = nullptr;  // not owning
+    int backgroundColor = 0x808000;
+    int currentLineColor = 0;
+    int currentFillColor = 0xFFFFFF;
+    int currentTextColor = 0;
+    int currentLineWidth = 1;
+    int currentTextSize = 15;
+    int tool = toolSelect;
+    Point pressPoint{-1, 0};
+    Point lastPoint{0, 0};
+    std::vector<Point> polylinePoints;
+    int canvasWidth = 101900;
+    int canvasHeight = 66800;
+    std::string title;     // GBK
+    std::string filePath;  // file-system path (UTF-8); empty = no file yet
+    int showGrid = 0;
+    int showBackgroundPicture = 0;
+    int drawingEnabled = 0;
+    int pointerOutside = 0;
+    QImage backgroundPicture;  // null when none is loaded
+    int exportPending = 0;
+    int modified = 0;
+
+    // ---- events (canvas pixels; onContextMenu takes a global screen point) ----
+    void onLeftButtonDown(Point p);
+    void onLeftButtonUp(Point p);
+    void onMouseMove(Point p);
+    void onLeftButtonDoubleClick(Point p);
+    void onMouseWheel(int delta, Point p);
+    void onRightButtonDown(Point p);
+    void onContextMenu(Point screenPosition);
+    void onKeyDown(int virtualKey);
+    CursorShape cursorShape() const;
+    // Paints the client area into window (Format_RGB32, the window's size).
+    void onPaint(QImage& window, const QRect& updateRect);
+    // The window is going: asks about unsaved changes (Yes saves).
+    void onDestroy();
+
+    // ---- enable rules ----
+    bool hasFigures() const { return !drawing.isEmpty(); }
+    bool hasCurrentFigure() const { return currentFigure != nullptr; }
+    bool hasCopiedFigure() const { return copiedFigure != nullptr; }
+    bool toolCommandEnabled(int code) const;
+
+    // ---- commands ----
+    void chooseTool(int code);
+    void toggleDrawing();
+
+    void copyCurrentFigure();
+    void pasteCopiedFigure();
+    void deleteCurrentFigure();
+    void sendToBottom();
+    void bringToTop();
+    void alignFirstPointsTop();
+    void alignFirstPointsLeft();
+    void makeQuadrilateralsSameSize();
+
+    void pickLineColor();
+    void pickFillColor();
+    void pickTextColor();
+    void removeFill();
+    void editProperties();
+
+    void fileNew();
+    void fileOpen();
+    void fileSave();
+    void fileSaveAs();
+    // Opens a drawing named on the command line, as Open does with a chosen file.
+    void openAtStart(const QString& path);
+
+    void editSettings();
+    void toggleGrid();
+    void toggleBackgroundPicture();
+    void changeBackgroundPicture();
+    void changeBackgroundColor();
+
+    void exportPicture();
+
+    // Finishes the polyline in progress (right button); no figure without a click.
+    void finishPolyline();
+
+private:
+    // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
+    Point trackPointer(Point p);
+    SheetLook sheetLook() const;
+
+    // selection (ChildView_Select.cpp)
+    void pickAt(Point p);
+    void selectInRubberBand(Point release);
+
+    // creation (ChildView_Create.cpp)
+    void createPress(Point p);
+    void createDrag(Point s);
+    void createRelease();
+    Figure* newFigure(int type);  // attributes of every new figure, not yet linked
+    void addNewFigure(Figure* f);
+
+    // moving and reshaping (ChildView_Reshape.cpp)
+    void dragStep(Point s);
+    void moveSelection(Point s);
+    void moveVertex(Point s);
+    bool insertVertexAt(Point p);
+
+    // view gestures (ChildView_View.cpp)
+    void zoomInAt(Point c);
+    void zoomOutAt(Point c);
+    void stepZoomBy(int step, Point c);
+    void wheelZoomIn(Point c);
+    void panRelease();
+
+    // export (ChildView_Export.cpp): called by onPaint after the window is painted
+    void exportIfPending();
+
+    // documents (ChildView_Document.cpp)
+    void copyIn();
+    void copyOut();
+    bool saveTo(const std::string& path);  // reports a failure to the user
+    void loadFrom(const std::string& path);
+    void forgetFigureReferences();
+
+    EditorHost& host;
+};

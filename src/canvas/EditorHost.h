@@ -1,0 +1,65 @@
+#pragma once
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "model/Geometry.h"
+
+// Pointer shapes of the canvas, one per tool plus the "no" pointer.
+enum class CursorShape {
+    arrow, forbidden, pencil, linePencil, trianglePencil, rectanglePencil,
+    circlePencil, pin, hand, zoomIn, zoomOut, ruler,
+};
+
+enum class MessageIcon { information, warning, error };
+
+enum class FileDialogKind {
+    map,                // "(*.map)": Open and Save As; the file need not exist
+    backgroundPicture,  // "(*.bmp)": change background picture
+};
+
+// Values of the settings dialog (151), in hundreds of world units.
+struct SettingsValues {
+    QString title;
+    int length = 0;  // canvasWidth / 100
+    int width = 0;   // canvasHeight / 100
+};
+
+// Values of the figure properties dialog (149).
+struct PropertiesValues {
+    QString name;
+    int lineWidth = 0;
+    int textSize = 0;
+};
+
+// Why the dialogs refuse values (Chinese, for the user); empty when acceptable.
+// The dialogs keep themselves open while these return a problem.
+QString settingsProblem(const SettingsValues& values);
+QString propertiesProblem(const PropertiesValues& values);
+
+// Everything the canvas asks of the window system. The application implements
+// it with Qt widgets; tests implement it with scripted answers.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+
+    virtual void requestRepaint() = 0;
+    virtual void setStatusText(const QString& text) = 0;
+    // Message box; an empty caption means the application's name "Vemo".
+    virtual void showMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // Yes/No question; true for Yes.
+    virtual bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // The standard colour dialog, preset black; nullopt when cancelled.
+    virtual std::optional<int> chooseColor() = 0;
+    // The open-file dialog of the kind; the chosen absolute path, or nullopt.
+    virtual std::optional<QString> chooseFile(FileDialogKind kind) = 0;
+    // Modal dialogs; true on OK with the values updated.
+    virtual bool runSettingsDialog(SettingsValues& values) = 0;
+    virtual bool runPropertiesDialog(PropertiesValues& values) = 0;
+    // The popup "快速操作" at a global screen position; the chosen command is run
+    // on the canvas by the host.
+    virtual void showContextMenu(Point screenPosition) = 0;
+    // Runs work on a worker thread, then done on the user-interface thread.
+    virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
+};

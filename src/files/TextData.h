@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Raised by the archive: end of file while reading a byte, a failed write, or the
+// format error of a bad first line (cause badFormat).
+class CArchiveException : public std::runtime_error {
+public:
+    enum Cause { generic = 1, endOfFile = 3, writeFailed = 4, badFormat = 5 };
+    explicit CArchiveException(Cause cause);
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
+};
+
+// Buffered byte archive over an open file, made for one direction.
+class CTextArchive {
+public:
+    enum class Mode { load, store };
+    CTextArchive(std::FILE* file, Mode mode, std::size_t bufferSize = 64 * 1024);
+    ~CTextArchive();  // flushes a store archive (errors are swallowed; call close())
+    CTextArchive(const CTextArchive&) = delete;
+    CTextArchive& operator=(const CTextArchive&) = delete;
+
+    bool isLoading() const { return mode_ == Mode::load; }
+
+    // Bytes up to the next "\r\n" or "\n", line end dropped. False with an empty
+    // text when no byte is left.
+    bool readLine(std::string& out);
+    // The next byte; throws CArchiveException(endOfFile) when none is left.
+    unsigned char readByte() {
+        if (pos_ == end_ && !refill()) throw CArchiveException(CArchiveException::endOfFile);
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    // Like readByte, but -1 at the end of the file instead of throwing.
+    int nextByte() {
+        if (pos_ == end_ && !refill()) return -1;
+        return static_cast<unsigned char>(buffer_[pos_++]);
+    }
+    void writeText(std::string_view text);
+    // Writes out the buffer; throws CArchiveException(writeFailed) on failure.
+    void close();
+
+private:
+    bool refill();
+    void flushBuffer();
+
+    std::FILE* file_;
+    Mode mode_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool closed_ = false;
+};
+
+// Base of objects that live in text files: a header line "Vemo <version> <name>"
+// followed by what the derived class's serialize writes.
+class CTextData {
+public:
+    static constexpr const char* kMagic = "Vemo";
+
+    CTextData();
+    virtual ~CTextData();
+
+    std::string getDataSetName() const { return dataSetName; }
+    void setDataSetName(std::string name) { dataSetName = std::move(name); }
+    int getFormatVersion() const { return formatVersion; }
+
+    // Writes or checks the header line; derived classes call it first.
+    // A bad header throws CArchiveException(badFormat) and changes nothing.
+    virtual void serialize(CTextArchive& archive);
+
+    // The next token; separators are blank, \n, \r, \t and comma. Any length.
+    // An empty token means the file ended.
+    std::string readToken(CTextArchive& archive);
+
+    // Writes to a temporary file beside path and renames it over path, so the
+    // old file survives any failure. False when the save could not be completed.
+    virtual bool saveToFile(std::string path);
+    // False when the file cannot be opened; throws CArchiveException(badFormat)
+    // for a bad first line (the object is then unchanged).
+    virtual bool loadFromFile(std::string path);
+
+protected:
+    std::string dataSetName;
+    int formatVersion = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+// Kind codes of figures. They are the codes of the .map file and equal the
+// codes of the drawing tools that create them.
+enum FigureType : int {
+    Polyline = 1,
+    Line = 2,
+    Triangle = 3,
+    Quadrilateral = 4,
+    Circle = 5,
+    PointFigure = 6,  // fixed on-screen size: vertex 2 holds the radius in pixels
+    Bitmap = 7,
+};
+
+inline bool isKnownFigureType(int type) { return type >= Polyline && type <= Bitmap; }
+
+struct Figure;
+
+// One vertex in world units. Vertices are allocated by CDrawMap::makePoint.
+struct FigurePoint {
+    int x = 0;
+    int y = 0;
+    FigurePoint* next = nullptr;
+    FigurePoint* prev = nullptr;
+    Figure* owner = nullptr;
+};
+
+// One drawn shape. Figures are allocated by CDrawMap::makeFigure and owned by
+// the drawing's list; every other pointer to a figure is a plain reference.
+struct Figure {
+    int type = 0;
+    std::string name;        // GBK bytes, one token; "无名" means no label
+    int lineColor = 0;       // COLORREF
+    int fillColor = 0;       // COLORREF, -1 = no fill
+    int textColor = 0;       // COLORREF
+    int lineWidth = 0;       // pixels
+    Figure* next = nullptr;  // drawn later (towards the top)
+    Figure* prev = nullptr;
+    FigurePoint* points = nullptr;
+    int pointCount = 0;
+    int selected = 0;
+    int textSize = 0;        // label height; for a line, > 0 draws an arrow head
+
+    // The i-th vertex (0-based) or nullptr when the chain is shorter.
+    FigurePoint* vertex(int index) const {
+        FigurePoint* p = points;
+        for (int i = 0; p && i < index; ++i) p = p->next;
+        return p;
+    }
+};

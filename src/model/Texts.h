@@ -1,0 +1,33 @@
+#pragma once
+// The program's own literal texts, defined once.
+//
+// GBK constants are model data: they are compared with and stored in figure
+// names and titles, which are GBK bytes exactly as in the .map file.
+// UTF-8 constants are shown to the user or name files on disk.
+
+namespace texts {
+
+// GBK
+inline constexpr char kUnnamed[] = "\xce\xde\xc3\xfb";                      // 无名
+inline constexpr char kDefaultTitle[] = "\xca\xbe\xd2\xe2\xcd\xbc";          // 示意图
+inline constexpr char kDemoPictureName[] = "\xca\xbe\xb7\xb6\xcd\xbc.bmp";   // 示范图.bmp
+
+// UTF-8: files in the working directory
+inline constexpr char kDefaultMapFile[] = "VemoData.map";
+inline constexpr char kBackgroundPictureFile[] = "背景图.bmp";
+inline constexpr char kExportFile[] = "效果图.bmp";
+
+// UTF-8: captions and messages
+inline constexpr char kAppName[] = "Vemo";
+inline constexpr char kMainCaption[] = "平面示意图";
+inline constexpr char kNoticeCaption[] = "提示";
+inline constexpr char kIllegalData[] = "非法数据！";
+inline constexpr char kOpenFileFailed[] = "打开文件失败!";
+inline constexpr char kNoBackgroundPicture[] = "无“背景图.bmp”文件";
+inline constexpr char kAskSaveModified[] = "文件已修改，是否保存？";
+inline constexpr char kExportDone[] = "“效果图.bmp”文件保存完毕！";
+inline constexpr char kUnexpectedFormat[] = "文件格式不正确，无法打开。";
+inline constexpr char kStatusFormat[] = "x=%d y=%d 放大倍数=%d";
+inline constexpr char kReady[] = "就绪";
+
+}  // namespace texts

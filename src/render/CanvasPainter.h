@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include "model/Geometry.h"
+
+class CDrawMap;
+class CFigureRenderer;
+
+// What the canvas painting needs to know of the sheet besides the drawing.
+struct SheetLook {
+    int canvasWidth = 101900;
+    int canvasHeight = 66800;
+    int backgroundColor = 0x808000;          // COLORREF
+    bool showGrid = false;
+    bool showBackgroundPicture = false;
+    const QImage* backgroundPicture = nullptr;  // null or a null image: none loaded
+    std::string title;                        // GBK
+};
+
+// The current tool's feedback, drawn straight onto the window after the picture.
+struct ToolPreview {
+    int tool = 0;
+    Point pressPoint{-1, 0};
+    Point lastPoint{0, 0};
+    std::vector<Point> polylinePoints;  // element 0 follows the pointer
+    bool hasCurrentFigure = false;
+    int zoomPercent = 1;
+};
+
+// Paints the whole canvas window: texture, sheet, background picture or frame,
+// grid, figures, title, then the tool preview. window is the client area
+// (Format_RGB32, pixel (0, 0) = client (0, 0)); updateRect the area repainted.
+// Work is bounded by the window, whatever the zoom.
+void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet,
+                 const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+
+// Largest picture the export renders (bytes of 32-bit pixels).
+constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
+
+// The sheet as the window shows it at the current view: the rectangle from
+// worldToScreen(0, 0) to worldToScreen(canvasWidth, canvasHeight), with
+// background, picture or frame, grid and figures, without texture and title.
+// A null image when the rectangle is empty; a null image and a Chinese message
+// in *problem when it would exceed kExportPictureBudget.
+QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                          QString* problem = nullptr);
