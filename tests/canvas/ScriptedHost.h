@@ -1,0 +1,77 @@
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/EditorHost.h"
+
+// An EditorHost with scripted answers that records what the canvas asked for.
+// Queue the answers a test expects the canvas to ask for; an unexpected question
+// gets the "cancel" answer.
+class ScriptedHost : public EditorHost {
+public:
+    struct Message {
+        QString caption;
+        QString text;
+        MessageIcon icon;
+    };
+
+    int repaints = 0;
+    QString statusText;
+    std::vector<Message> messages;
+    std::vector<Message> questions;
+    std::vector<Point> contextMenus;
+    std::vector<FileDialogKind> fileDialogs;
+
+    std::deque<bool> yesNoAnswers;
+    std::deque<std::optional<int>> colorAnswers;
+    std::deque<std::optional<QString>> fileAnswers;
+    std::deque<std::optional<SettingsValues>> settingsAnswers;     // nullopt = Cancel
+    std::deque<std::optional<PropertiesValues>> propertiesAnswers; // nullopt = Cancel
+    std::vector<SettingsValues> settingsShown;
+    std::vector<PropertiesValues> propertiesShown;
+
+    void requestRepaint() override { ++repaints; }
+    void setStatusText(const QString& text) override { statusText = text; }
+    void showMessage(const QString& caption, const QString& text, MessageIcon icon) override {
+        messages.push_back({caption, text, icon});
+    }
+    bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) override {
+        questions.push_back({caption, text, icon});
+        return pop(yesNoAnswers, false);
+    }
+    std::optional<int> chooseColor() override { return pop(colorAnswers, std::optional<int>{}); }
+    std::optional<QString> chooseFile(FileDialogKind kind) override {
+        fileDialogs.push_back(kind);
+        return pop(fileAnswers, std::optional<QString>{});
+    }
+    bool runSettingsDialog(SettingsValues& values) override {
+        settingsShown.push_back(values);
+        auto answer = pop(settingsAnswers, std::optional<SettingsValues>{});
+        if (!answer) return false;
+        values = *answer;
+        return true;
+    }
+    bool runPropertiesDialog(PropertiesValues& values) override {
+        propertiesShown.push_back(values);
+        auto answer = pop(propertiesAnswers, std::optional<PropertiesValues>{});
+        if (!answer) return false;
+        values = *answer;
+        return true;
+    }
+    void showContextMenu(Point screenPosition) override { contextMenus.push_back(screenPosition); }
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        work();
+        if (done) done();
+    }
+
+private:
+    template <class T>
+    static T pop(std::deque<T>& queue, T otherwise) {
+        if (queue.empty()) return otherwise;
+        T value = std::move(queue.front());
+        queue.pop_front();
+        return value;
+    }
+};
