@@ -1,0 +1,86 @@
+// Whatever drawing the reader makes of arbitrary bytes is painted, at the file's
+// view and at extreme views, without a crash and with work bounded by the window.
+#include <cstdint>
+#include <cstring>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include "FuzzFile.h"
+#include "model/DrawMap.h"
+#include "render/CanvasPainter.h"
+#include "render/FigureRenderer.h"
+
+namespace {
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "fuzz_render";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+// The last 12 bytes of an input choose a second view: zoom, then origin.
+struct ViewChoice {
+    int zoom;
+    Point origin;
+};
+
+ViewChoice chooseView(const std::uint8_t* data, std::size_t size) {
+    std::int32_t v[3] = {1, 0, 0};
+    if (size >= sizeof v) std::memcpy(v, data + size - sizeof v, sizeof v);
+    int zoom = 1 + static_cast<int>(static_cast<std::uint32_t>(v[0]) % ViewTransform::kMaxZoomPercent);
+    return {zoom, {v[1], v[2]}};
+}
+
+void paintBoth(CDrawMap& drawing, CFigureRenderer& renderer, bool withTool) {
+    SheetLook sheet;
+    sheet.canvasWidth = drawing.canvasWidth;
+    sheet.canvasHeight = drawing.canvasHeight;
+    sheet.title = drawing.title;
+    sheet.showGrid = true;
+    ToolPreview preview;
+    preview.zoomPercent = drawing.view().zoomPercent;
+    if (withTool) {
+        preview.tool = Polyline;
+        preview.pressPoint = {10, 10};
+        preview.lastPoint = {150, 90};
+        preview.polylinePoints = {{150, 90}, {10, 10}, {60, 120}};
+    }
+    QImage window(160, 120, QImage::Format_RGB32);
+    paintWindow(window, window.rect(), sheet, preview, drawing, renderer);
+
+    // The export renders the whole sheet; keep fuzzing cheap by trying it only
+    // when the sheet is small at this view.
+    long long w = 1ll * drawing.canvasWidth * drawing.view().zoomPercent / 100;
+    long long h = 1ll * drawing.canvasHeight * drawing.view().zoomPercent / 100;
+    if (w >= 0 && h >= 0 && w * h <= 512 * 512) renderSheetPicture(sheet, drawing, renderer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    application();
+    static FuzzFile input("vemo-fuzz-render");
+    static CFigureRenderer renderer;  // lives across inputs, as it lives across documents
+    input.write(data, size);
+
+    ViewTransform view;
+    CDrawMap drawing(view);
+    try {
+        if (!drawing.loadFromFile(input.path())) return 0;
+    } catch (const CArchiveException&) {
+        return 0;
+    }
+    for (Figure* f = drawing.firstFigure; f; f = f->next) f->selected = 1;
+    paintBoth(drawing, renderer, false);
+
+    ViewChoice choice = chooseView(data, size);
+    view.zoomPercent = choice.zoom;
+    view.worldOrigin = choice.origin;
+    paintBoth(drawing, renderer, true);
+
+    drawing.clearFigures();
+    return 0;
+}
