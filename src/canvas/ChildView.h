@@ -176,8 +176,13 @@ private:
     void copyIn();
     void copyOut();
     bool saveTo(const std::string& path);  // reports a failure to the user
-    void loadFrom(const std::string& path);
+    bool loadFrom(const std::string& path);  // false after a format error
     void forgetFigureReferences();
+
+    // Unlinks and frees f, clearing every reference to it or its vertices.
+    void discardFigure(Figure* f);
+    // One export is written at a time (GUI thread only).
+    bool exportRunning = false;
 
     EditorHost& host;
 };

@@ -38,6 +38,12 @@ struct PropertiesValues {
 QString settingsProblem(const SettingsValues& values);
 QString propertiesProblem(const PropertiesValues& values);
 
+// The number in an integer field of a dialog: an optional sign and decimal
+// digits within 32 bits, blanks around them allowed; nullopt for anything else.
+std::optional<int> parseDialogInteger(const QString& text);
+// Shown when an integer field holds something else; the dialog stays open.
+QString notAnIntegerMessage();
+
 // Everything the canvas asks of the window system. The application implements
 // it with Qt widgets; tests implement it with scripted answers.
 class EditorHost {
@@ -62,4 +68,7 @@ public:
     virtual void showContextMenu(Point screenPosition) = 0;
     // Runs work on a worker thread, then done on the user-interface thread.
     virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
+    // Bits per pixel of the display (depth times planes), which sets the depth of
+    // an exported picture.
+    virtual int displayColorDepth() { return 32; }
 };
