@@ -1,0 +1,172 @@
+// Construction, tools, pointer tracking, the pointer shape, the mouse events
+// and painting. What each tool does lives in its concern's file.
+#include "canvas/ChildView.h"
+
+#include <algorithm>
+
+#include <QString>
+
+#include "model/Texts.h"
+
+namespace {
+
+bool isDrawingTool(int code) { return code >= toolPolyline && code <= toolBitmap; }
+
+// Tools whose figure is made when the button comes up.
+bool makesFigureAtRelease(int code) {
+    return code == toolLine || code == toolQuadrilateral || code == toolCircle ||
+           code == toolPoint;
+}
+
+}  // namespace
+
+CChildView::CChildView(EditorHost& editorHost) : host(editorHost) {
+    title = texts::kDefaultTitle;
+    filePath.clear();
+    const QString pictureFile = QString::fromUtf8(texts::kBackgroundPictureFile);
+    if (!backgroundPicture.load(pictureFile, "BMP")) {
+        backgroundPicture = QImage();
+        host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
+                         QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::error);
+    }
+}
+
+CChildView::~CChildView() {
+    currentFigure = nullptr;
+    copiedFigure = nullptr;
+    grabbedVertex = nullptr;
+    drawing.clearFigures();
+}
+
+// ---- tools ----
+
+bool CChildView::toolCommandEnabled(int code) const {
+    switch (code) {
+    case toolPan:
+    case toolZoomIn:
+    case toolZoomOut:
+    case toolMeasure: return true;
+    default: return (code == toolSelect || isDrawingTool(code)) && drawingEnabled == 1;
+    }
+}
+
+void CChildView::chooseTool(int code) {
+    if (!toolCommandEnabled(code)) return;
+    tool = code;
+    if (isDrawingTool(code) || code == toolMeasure) {
+        pressPoint = {-1, 0};
+        lastPoint = {0, 0};
+    }
+    if (code == toolPolyline) {
+        polylinePoints.clear();
+        polylinePoints.push_back({0, 0});  // the floating point that follows the pointer
+        modified = 1;
+    }
+    if (code == toolZoomIn || code == toolZoomOut) host.requestRepaint();
+}
+
+void CChildView::toggleDrawing() {
+    drawingEnabled = drawingEnabled ? 0 : 1;
+    pressPoint.x = -1;
+    host.requestRepaint();
+}
+
+// ---- pointer ----
+
+Point CChildView::trackPointer(Point p) {
+    Point w = view.screenToWorld(p);
+    pointerOutside = 0;
+    const Point clamped{std::clamp(w.x, 0, canvasWidth), std::clamp(w.y, 0, canvasHeight)};
+    if (clamped != w) pointerOutside = 1;
+    w = clamped;
+    host.setStatusText(QString::asprintf(texts::kStatusFormat, w.x, w.y, view.zoomPercent));
+    return view.worldToScreen(w);
+}
+
+CursorShape CChildView::cursorShape() const {
+    if (pointerOutside) return CursorShape::forbidden;
+    switch (tool) {
+    case toolPolyline: return CursorShape::pencil;
+    case toolLine: return CursorShape::linePencil;
+    case toolTriangle: return CursorShape::trianglePencil;
+    case toolQuadrilateral: return CursorShape::rectanglePencil;
+    case toolCircle: return CursorShape::circlePencil;
+    case toolPoint: return CursorShape::pin;
+    case toolPan: return CursorShape::hand;
+    case toolZoomIn: return CursorShape::zoomIn;
+    case toolZoomOut: return CursorShape::zoomOut;
+    case toolMeasure: return CursorShape::ruler;
+    default: return CursorShape::arrow;  // select, bitmap
+    }
+}
+
+// ---- mouse events ----
+
+void CChildView::onLeftButtonDown(Point p) {
+    pressPoint = p;
+    lastPoint = p;
+    if (pointerOutside) return;
+    if (tool == toolZoomIn) zoomInAt(p);
+    if (tool == toolZoomOut) zoomOutAt(p);
+    if (!drawingEnabled) return;
+    if (tool == toolSelect) {
+        pickAt(p);  // repaints itself, except when a handle was grabbed
+        return;
+    }
+    if (isDrawingTool(tool)) createPress(p);
+    host.requestRepaint();
+}
+
+// A release without a press in progress (the second release of a double click,
+// or one after the drawing switch was flipped mid-drag) has no gesture to end:
+// it neither makes a figure nor pans nor selects.
+void CChildView::onLeftButtonUp(Point p) {
+    if (!pointerOutside) lastPoint = p;
+    if (pressPoint.x != -1) {
+        if (tool == toolPan) panRelease();
+        if (drawingEnabled) {
+            if (tool == toolSelect) selectInRubberBand(p);
+            else if (makesFigureAtRelease(tool)) createRelease();
+        }
+    }
+    pressPoint.x = -1;
+}
+
+void CChildView::onMouseMove(Point p) {
+    const Point s = trackPointer(p);
+    if (tool == toolMeasure && pressPoint.x != -1) {
+        lastPoint = s;
+        host.requestRepaint();
+    }
+    if (!drawingEnabled || pointerOutside) return;
+    if (tool == toolSelect) dragStep(s);
+    else if (isDrawingTool(tool)) createDrag(s);
+}
+
+void CChildView::onLeftButtonDoubleClick(Point p) { insertVertexAt(p); }
+
+// ---- painting ----
+
+SheetLook CChildView::sheetLook() const {
+    SheetLook look;
+    look.canvasWidth = canvasWidth;
+    look.canvasHeight = canvasHeight;
+    look.backgroundColor = backgroundColor;
+    look.showGrid = showGrid != 0;
+    look.showBackgroundPicture = showBackgroundPicture != 0;
+    look.backgroundPicture = &backgroundPicture;
+    look.title = title;
+    return look;
+}
+
+void CChildView::onPaint(QImage& window, const QRect& updateRect) {
+    ToolPreview preview;
+    preview.tool = tool;
+    preview.pressPoint = pressPoint;
+    preview.lastPoint = lastPoint;
+    preview.polylinePoints = polylinePoints;
+    preview.hasCurrentFigure = currentFigure != nullptr;
+    preview.zoomPercent = view.zoomPercent;
+    paintWindow(window, updateRect, sheetLook(), preview, drawing, renderer);
+    exportIfPending();
+}

@@ -1,0 +1,186 @@
+// Dragging with the select tool: the whole selection, or one grabbed vertex
+// with the rules that keep each kind of figure in shape; and the double click
+// that inserts a vertex.
+#include <algorithm>
+#include <cstdlib>
+
+#include "canvas/ChildView.h"
+#include "canvas/HitTest.h"
+
+namespace {
+
+struct Delta {
+    long long dx = 0;
+    long long dy = 0;
+};
+
+// Cuts the delta so that the vertices from first on (at most limit of them)
+// stay inside 0 .. width, 0 .. height: first against the low edges, then the high.
+void clampDelta(Delta& d, const FigurePoint* first, int limit, int width, int height) {
+    int n = 0;
+    for (const FigurePoint* v = first; v && n < limit; v = v->next, ++n) {
+        if (v->x + d.dx < 0) d.dx = -(long long)v->x;
+        if (v->y + d.dy < 0) d.dy = -(long long)v->y;
+    }
+    n = 0;
+    for (const FigurePoint* v = first; v && n < limit; v = v->next, ++n) {
+        if (v->x + d.dx > width) d.dx = width - (long long)v->x;
+        if (v->y + d.dy > height) d.dy = height - (long long)v->y;
+    }
+}
+
+void shift(FigurePoint* first, int limit, Delta d) {
+    int n = 0;
+    for (FigurePoint* v = first; v && n < limit; v = v->next, ++n) {
+        v->x = ViewTransform::saturate(v->x + d.dx);
+        v->y = ViewTransform::saturate(v->y + d.dy);
+    }
+}
+
+int indexOf(const Figure& f, const FigurePoint* v) {
+    int i = 0;
+    for (const FigurePoint* p = f.points; p; p = p->next, ++i)
+        if (p == v) return i;
+    return -1;
+}
+
+// Vertex 3 sets the opposite corner of an axis-parallel box whose vertex 1 stays.
+void keepRectangle(Figure& f) {
+    FigurePoint* v1 = f.vertex(0);
+    FigurePoint* v2 = f.vertex(1);
+    FigurePoint* v3 = f.vertex(2);
+    FigurePoint* v4 = f.vertex(3);
+    if (!v4) return;
+    v2->x = v3->x;
+    v4->y = v3->y;
+    v4->x = v1->x;
+    v2->y = v1->y;
+}
+
+// Vertex 1 of a bitmap carries its frame with it; the outline stays put.
+void carryBitmapFrame(Figure& f) {
+    FigurePoint* v1 = f.vertex(0);
+    FigurePoint* v4 = f.vertex(3);
+    if (!v4) return;
+    const int a = v4->x - v1->x;
+    const int b = v1->next->y - v1->y;
+    for (FigurePoint* v = v1->next; v && v != v4->next; v = v->next) {
+        v->x -= a;
+        v->y -= b;
+    }
+}
+
+bool close(const FigurePoint* v, Point n) {
+    return std::llabs((long long)v->x - n.x) < 5 && std::llabs((long long)v->y - n.y) < 5;
+}
+
+// Whether the vertex at index may be merged into its neighbour at index
+// neighbour: no kind loses a vertex it needs. A line keeps 2, a triangle 3 and
+// a quadrilateral 4; a bitmap keeps its 4 frame corners and merges only
+// outline vertices into each other; a polyline may go down to one vertex.
+bool mayMerge(const Figure& f, int index, int neighbour) {
+    switch (f.type) {
+    case Polyline: return true;
+    case Line: return f.pointCount > 2;
+    case Triangle: return f.pointCount > 3;
+    case Quadrilateral: return f.pointCount > 4;
+    case Bitmap: return index >= 4 && neighbour >= 4;
+    default: return false;
+    }
+}
+
+// A vertex dropped onto its neighbour (within 4 world units each way) is
+// removed, and the drag goes on with the neighbour, which is returned; at most
+// one merge per move. Without a merge v is returned.
+FigurePoint* mergeIntoNeighbour(CDrawMap& drawing, Figure& f, FigurePoint* v, int index, Point n) {
+    FigurePoint* survivor = nullptr;
+    if (v->prev && close(v->prev, n) && mayMerge(f, index, index - 1)) survivor = v->prev;
+    else if (v->next && close(v->next, n) && mayMerge(f, index, index + 1)) survivor = v->next;
+    if (!survivor) return v;
+    drawing.unlinkAndFreePoint(&f, v);
+    return survivor;
+}
+
+}  // namespace
+
+void CChildView::dragStep(Point s) {
+    if (pressPoint.x == -1) return;
+    if (grabbedVertex) moveVertex(s);
+    else moveSelection(s);
+    host.requestRepaint();
+}
+
+// The delta cut at one figure's edge carries on to the selected figures after
+// it, so that figures dragged together keep their places relative to the one
+// that stopped.
+void CChildView::moveSelection(Point s) {
+    const Point from = view.screenToWorld(pressPoint);
+    const Point to = view.screenToWorld(s);
+    Delta d{(long long)to.x - from.x, (long long)to.y - from.y};
+    for (Figure* f = drawing.firstFigure; f; f = f->next) {
+        if (f->selected != 1) continue;
+        const int limit = f->type == PointFigure ? 1 : f->pointCount;  // a point's radius stays
+        clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
+        shift(f->points, limit, d);
+        modified = 1;
+    }
+    if (currentFigure) pressPoint = s;
+    else lastPoint = s;  // the rubber band's corner
+}
+
+void CChildView::moveVertex(Point s) {
+    modified = 1;
+    Figure* f = currentFigure ? currentFigure : grabbedVertex->owner;
+    FigurePoint* v = grabbedVertex;
+    const Point from = view.screenToWorld(pressPoint);
+    const Point to = view.screenToWorld(s);
+    const Point n{
+        (int)std::clamp((long long)v->x + ((long long)to.x - from.x), 0LL, (long long)canvasWidth),
+        (int)std::clamp((long long)v->y + ((long long)to.y - from.y), 0LL, (long long)canvasHeight)};
+    const int index = indexOf(*f, v);
+
+    if (f->type == PointFigure) {
+        if (index == 0) {
+            v->x = n.x;
+            v->y = n.y;
+        } else if (index == 1) {
+            // the radius follows the horizontal pointer movement in pixels; one
+            // pixel at least, so the point stays drawn and can still be picked
+            v->x = (int)std::max(1LL, (long long)v->x + s.x - pressPoint.x);
+        }
+    } else if (f->type == Circle) {
+        if (index == 2) {
+            v->x = n.x;
+            v->y = n.y;
+            keepRectangle(*f);
+        }
+    } else {
+        v->x = n.x;
+        v->y = n.y;
+        grabbedVertex = mergeIntoNeighbour(drawing, *f, v, index, n);
+        const int grabbed = indexOf(*f, grabbedVertex);
+        if (f->type == Quadrilateral && f->lineWidth == 0 && grabbed == 2) keepRectangle(*f);
+        if (f->type == Bitmap && grabbed == 0) carryBitmapFrame(*f);
+        if (f->type == Bitmap && grabbed == 2) keepRectangle(*f);
+    }
+    pressPoint = s;
+}
+
+// A double click near a segment of the current polyline, or of the current
+// bitmap's outline, adds a vertex where the user clicked. The closing segment
+// back to the first vertex is not offered.
+bool CChildView::insertVertexAt(Point p) {
+    Figure* f = currentFigure;
+    if (!f || (f->type != Polyline && f->type != Bitmap)) return false;
+    FigurePoint* first = f->type == Polyline ? f->points : f->vertex(4);
+    for (FigurePoint* a = first; a && a->next; a = a->next) {
+        const Point sa = view.worldToScreen({a->x, a->y});
+        const Point sb = view.worldToScreen({a->next->x, a->next->y});
+        if (!hittest::segmentBandContains(sa, sb, p, hittest::kInsertBandHalfWidth)) continue;
+        const Point w = view.screenToWorld(p);
+        drawing.insertPointAfter(f, a, drawing.makePoint(w.x, w.y));
+        host.requestRepaint();
+        return true;
+    }
+    return false;
+}
