@@ -1,0 +1,257 @@
+#include "files/TextData.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------
+// CArchiveException
+
+static const char* describeCause(CArchiveException::Cause cause) {
+    switch (cause) {
+    case CArchiveException::endOfFile: return "unexpected end of file";
+    case CArchiveException::writeFailed: return "the file could not be written";
+    case CArchiveException::badFormat: return "the file has an unexpected format";
+    case CArchiveException::generic: break;
+    }
+    return "archive error";
+}
+
+CArchiveException::CArchiveException(Cause cause) : std::runtime_error(describeCause(cause)), cause_(cause) {}
+
+// ---------------------------------------------------------------------------
+// CTextArchive
+
+CTextArchive::CTextArchive(std::FILE* file, Mode mode, std::size_t bufferSize)
+    : file_(file), mode_(mode), buffer_(bufferSize < 16 ? 16 : bufferSize) {}
+
+CTextArchive::~CTextArchive() {
+    if (closed_ || isLoading()) return;
+    try {
+        close();
+    } catch (const CArchiveException&) {
+        // The owner that cares about the result calls close() itself.
+    }
+}
+
+bool CTextArchive::refill() {
+    if (!isLoading() || !file_) return false;
+    pos_ = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    return end_ > 0;
+}
+
+bool CTextArchive::readLine(std::string& out) {
+    out.clear();
+    if (pos_ == end_ && !refill()) return false;
+    for (;;) {
+        const char* start = buffer_.data() + pos_;
+        const std::size_t available = end_ - pos_;
+        const void* lf = std::memchr(start, '\n', available);
+        if (lf) {
+            const std::size_t length = static_cast<const char*>(lf) - start;
+            out.append(start, length);
+            pos_ += length + 1;
+            if (!out.empty() && out.back() == '\r') out.pop_back();
+            return true;
+        }
+        out.append(start, available);
+        pos_ = end_;
+        if (!refill()) return true;  // a last line without line end
+    }
+}
+
+void CTextArchive::flushBuffer() {
+    if (pos_ == 0) return;
+    const std::size_t written = std::fwrite(buffer_.data(), 1, pos_, file_);
+    const bool complete = written == pos_;
+    pos_ = 0;
+    if (!complete) throw CArchiveException(CArchiveException::writeFailed);
+}
+
+void CTextArchive::writeText(std::string_view text) {
+    if (isLoading() || closed_) throw CArchiveException(CArchiveException::generic);
+    if (text.size() > buffer_.size() - pos_) {
+        flushBuffer();
+        if (text.size() >= buffer_.size()) {
+            if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+                throw CArchiveException(CArchiveException::writeFailed);
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + pos_, text.data(), text.size());
+    pos_ += text.size();
+}
+
+void CTextArchive::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (isLoading()) return;
+    flushBuffer();
+    if (std::fflush(file_) != 0) throw CArchiveException(CArchiveException::writeFailed);
+}
+
+// ---------------------------------------------------------------------------
+// Header line
+
+namespace {
+
+// The white space of the C library's scanner; GBK bytes are never white space.
+bool isScanSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isTokenSeparator(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ','; }
+
+std::size_t skipScanSpace(std::string_view s, std::size_t i) {
+    while (i < s.size() && isScanSpace(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+
+// A run of at most maxLength non-blank bytes starting after any blanks.
+std::string_view scanWord(std::string_view s, std::size_t& i, std::size_t maxLength) {
+    i = skipScanSpace(s, i);
+    const std::size_t start = i;
+    while (i < s.size() && i - start < maxLength && !isScanSpace(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(start, i - start);
+}
+
+// A decimal integer after any blanks, saturated to 32 bits; false when none.
+bool scanInt(std::string_view s, std::size_t& i, int& value) {
+    std::size_t j = skipScanSpace(s, i);
+    bool negative = false;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) negative = s[j++] == '-';
+    if (j >= s.size() || s[j] < '0' || s[j] > '9') return false;
+    long long magnitude = 0;
+    for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j)
+        if (magnitude <= (1LL << 32)) magnitude = magnitude * 10 + (s[j] - '0');
+    long long v = negative ? -magnitude : magnitude;
+    if (v > 2147483647LL) v = 2147483647LL;
+    if (v < -2147483648LL) v = -2147483648LL;
+    value = static_cast<int>(v);
+    i = j;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CTextData
+
+CTextData::CTextData() : dataSetName("Vemo Data") {}
+
+CTextData::~CTextData() = default;
+
+void CTextData::serialize(CTextArchive& archive) {
+    assert(formatVersion != 0 && "a derived class sets its format version");
+    if (!archive.isLoading()) {
+        archive.writeText(std::string(kMagic) + " " + std::to_string(formatVersion) + " " + dataSetName);
+        archive.writeText("\r\n");
+        return;
+    }
+
+    std::string line;
+    archive.readLine(line);
+    const std::string_view s = line;
+    std::size_t i = 0;
+    const std::string_view magic = scanWord(s, i, 4);
+    int version = 0;
+    const bool versionRead = !magic.empty() && scanInt(s, i, version);
+    if (magic != kMagic || !versionRead || version != formatVersion)
+        throw CArchiveException(CArchiveException::badFormat);
+    // The name is one token, whatever its length; a blank ends it.
+    dataSetName = std::string(scanWord(s, i, std::string_view::npos));
+}
+
+std::string CTextData::readToken(CTextArchive& archive) {
+    std::string token;
+    int c = archive.nextByte();
+    while (c >= 0 && isTokenSeparator(c)) c = archive.nextByte();
+    while (c >= 0 && !isTokenSeparator(c)) {
+        token.push_back(static_cast<char>(c));
+        c = archive.nextByte();
+    }
+    return token;
+}
+
+bool CTextData::loadFromFile(std::string path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    // Only regular files: a device or a pipe could feed an endless first line.
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return false;
+    }
+    struct FileCloser {
+        std::FILE* f;
+        ~FileCloser() { std::fclose(f); }
+    } closer{file};
+    CTextArchive archive(file, CTextArchive::Mode::load);
+    serialize(archive);
+    archive.close();
+    return true;
+}
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The mode a new file gets: that of the file it replaces, else 0666 less the umask.
+mode_t modeForReplacement(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool CTextData::saveToFile(std::string path) {
+    if (path.empty()) return false;
+    // The new content goes to a temporary file beside the old one and replaces it
+    // in one rename, so a failed save leaves the old file exactly as it was.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return false;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    bool written = false;
+    try {
+        CTextArchive archive(file, CTextArchive::Mode::store);
+        serialize(archive);
+        archive.close();
+        written = fchmod(fd, modeForReplacement(path)) == 0 && fsync(fd) == 0;
+    } catch (...) {
+        written = false;
+    }
+    if (std::fclose(file) != 0) written = false;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}

@@ -1,0 +1,190 @@
+#include "model/DrawMap.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "model/Pool.h"
+
+// Figures and vertices come from pools: a drawing of a hundred thousand figures
+// holds about half a million vertices, and one heap block each would cost more
+// in bookkeeping than the vertices themselves.
+class CFigureAllocator {
+public:
+    CObjectPool<Figure> figures;
+    CObjectPool<FigurePoint> points;
+};
+
+CDrawMap::CDrawMap(ViewTransform& view)
+    : view_(view), allocator_(std::make_unique<CFigureAllocator>()) {
+    formatVersion = 1;
+}
+
+CDrawMap::~CDrawMap() {
+    // The owner normally empties the list first; whatever is left goes with the pools.
+    clearFigures();
+}
+
+Figure* CDrawMap::makeFigure() { return allocator_->figures.make(); }
+
+FigurePoint* CDrawMap::makePoint(int x, int y) {
+    FigurePoint* p = allocator_->points.make();
+    p->x = x;
+    p->y = y;
+    return p;
+}
+
+void CDrawMap::freePoint(FigurePoint* point) {
+    if (point) allocator_->points.release(point);
+}
+
+void CDrawMap::appendFigure(Figure* f) {
+    f->next = nullptr;
+    f->prev = lastFigure;
+    if (lastFigure) lastFigure->next = f;
+    if (!firstFigure) firstFigure = f;
+    lastFigure = f;
+}
+
+void CDrawMap::unlinkFigure(Figure* f) {
+    if (Figure* p = f->prev) {
+        p->next = f->next;
+        if (f->next)
+            f->next->prev = p;
+        else
+            lastFigure = p;
+    } else {
+        firstFigure = f->next;
+        if (firstFigure)
+            firstFigure->prev = nullptr;
+        else
+            lastFigure = nullptr;
+    }
+    f->next = nullptr;
+    f->prev = nullptr;
+}
+
+void CDrawMap::freeFigure(Figure* f) {
+    if (!f) return;
+    // Walk the chain itself rather than pointCount steps: a chain that has lost
+    // count of itself is still freed whole.
+    FigurePoint* p = f->points;
+    while (p) {
+        FigurePoint* next = p->next;
+        allocator_->points.release(p);
+        p = next;
+    }
+    allocator_->figures.release(f);
+}
+
+// Joins the neighbours of f to each other; the list ends are the caller's business.
+static void joinNeighbours(Figure* f) {
+    if (f->prev) f->prev->next = f->next;
+    if (f->next) f->next->prev = f->prev;
+}
+
+void CDrawMap::moveToBottom(Figure* f) {
+    if (f == firstFigure) return;
+    if (f == lastFigure) lastFigure = f->prev;
+    joinNeighbours(f);
+    f->next = firstFigure;
+    firstFigure->prev = f;
+    f->prev = nullptr;
+    firstFigure = f;
+}
+
+void CDrawMap::moveToTop(Figure* f) {
+    if (f == lastFigure) return;
+    if (f == firstFigure) firstFigure = f->next;
+    joinNeighbours(f);
+    f->next = nullptr;
+    f->prev = lastFigure;
+    lastFigure->next = f;
+    lastFigure = f;
+}
+
+void CDrawMap::clearFigures() {
+    while (Figure* f = firstFigure) {
+        firstFigure = f->next;
+        freeFigure(f);
+    }
+    lastFigure = nullptr;
+}
+
+int CDrawMap::figureCount() const {
+    int count = 0;
+    for (const Figure* f = firstFigure; f; f = f->next) ++count;
+    return count;
+}
+
+void CDrawMap::appendPoint(Figure* f, FigurePoint* p) {
+    FigurePoint* last = f->points;
+    while (last && last->next) last = last->next;
+    insertPointAfter(f, last, p);
+}
+
+void CDrawMap::insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p) {
+    p->owner = f;
+    p->prev = after;
+    if (after) {
+        p->next = after->next;
+        after->next = p;
+    } else {
+        p->next = f->points;
+        f->points = p;
+    }
+    if (p->next) p->next->prev = p;
+    ++f->pointCount;
+}
+
+void CDrawMap::unlinkAndFreePoint(Figure* f, FigurePoint* p) {
+    if (p->prev)
+        p->prev->next = p->next;
+    else
+        f->points = p->next;
+    if (p->next) p->next->prev = p->prev;
+    --f->pointCount;
+    freePoint(p);
+}
+
+void CDrawMap::zoomAbout(float f, Point c) {
+    if (isEmpty()) return;
+    const Point before = view_.screenToWorld(c);
+    // The factor's exact single-precision value, multiplied in double.
+    int zoom = ViewTransform::roundHalfUp(static_cast<double>(view_.zoomPercent) * static_cast<double>(f));
+    if (zoom < 2) return;  // never lowers the zoom to 1; the view is left as it was
+    if (zoom > ViewTransform::kMaxZoomPercent)
+        zoom = std::max(ViewTransform::kMaxZoomPercent, view_.zoomPercent);
+    view_.zoomPercent = zoom;
+    const Point after = view_.screenToWorld(c);
+    view_.worldOrigin.x = ViewTransform::saturate(static_cast<long long>(view_.worldOrigin.x) + before.x - after.x);
+    view_.worldOrigin.y = ViewTransform::saturate(static_cast<long long>(view_.worldOrigin.y) + before.y - after.y);
+}
+
+std::string CDrawMap::checkInvariants() const {
+    if ((firstFigure == nullptr) != (lastFigure == nullptr)) return "only one end of the list is set";
+    if (!firstFigure) return {};
+    if (firstFigure->prev) return "the first figure has a previous figure";
+    if (lastFigure->next) return "the last figure has a next figure";
+    // The pool knows how many figures exist, which bounds any honest walk.
+    const std::size_t limit = allocator_->figures.liveCount();
+    std::size_t index = 0;
+    for (const Figure* f = firstFigure; f; f = f->next, ++index) {
+        const std::string at = "figure " + std::to_string(index) + ": ";
+        if (index >= limit) return at + "the list runs in a cycle";
+        if (f->next && f->next->prev != f) return at + "next figure's prev does not point back";
+        if (!f->next && f != lastFigure) return at + "the walk ends before lastFigure";
+        if (f->pointCount < 0) return at + "negative pointCount";
+        int length = 0;
+        const FigurePoint* prev = nullptr;
+        for (const FigurePoint* p = f->points; p; p = p->next) {
+            if (p->prev != prev) return at + "vertex prev links do not mirror next links";
+            if (++length > f->pointCount) return at + "the chain is longer than pointCount";
+            prev = p;
+        }
+        if (length != f->pointCount) return at + "the chain is shorter than pointCount";
+        if (f->selected != 0 && f->selected != 1) return at + "selected is neither 0 nor 1";
+    }
+    return {};
+}

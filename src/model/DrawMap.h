@@ -14,12 +14,28 @@ struct MapLoadReport {
     bool illegalData = false;     // line 2 did not scan: the caller shows "非法数据！"
 };
 
+// Reading a .map file:
+// - A negative point count reads as no vertices.
+// - Vertices are taken from the tokens that follow, as many as the count says.
+//   When the file ends first, the missing vertices read as (0, 0), but at most
+//   kMaxMadeUpPoints of them are made up: a count of a billion in a short file
+//   gives what the file holds plus that many. pointCount is always the length
+//   of the chain that was built.
+// - Figures of a kind this program does not know are read and kept like any
+//   other, so a save writes them back unchanged.
+// - A zoom outside 1 .. ViewTransform::kMaxZoomPercent is brought into it.
+// - Numbers beyond 32 bits saturate.
+// Writing: an empty name is written as "无名" and white space in a name as '_',
+// so that every figure line reads back; line breaks in the title become blanks.
+
 // The drawing: figures in stacking order (first = bottom, last = top), the sheet
 // extent and title that travel with the file, and the shared view.
 class CDrawMap : public CTextData {
 public:
+    static constexpr int kMaxMadeUpPoints = 4096;
+
     explicit CDrawMap(ViewTransform& view);
-    ~CDrawMap() override;  // frees no figures: the owner calls clearFigures first
+    ~CDrawMap() override;  // frees whatever figures the owner left in the list
     CDrawMap(const CDrawMap&) = delete;
     CDrawMap& operator=(const CDrawMap&) = delete;
 
@@ -71,6 +87,7 @@ public:
 private:
     void writeBody(CTextArchive& archive);
     void readBody(CTextArchive& archive);
+    void readVertices(CTextArchive& archive, Figure* f, int declaredCount);
 
     ViewTransform& view_;
     std::unique_ptr<CFigureAllocator> allocator_;

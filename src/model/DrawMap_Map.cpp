@@ -1,0 +1,322 @@
+// The .map body of a drawing: the drawing line, the column line and two lines
+// per figure, after the header line that CTextData handles.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "model/DrawMap.h"
+#include "model/Texts.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Scanning lines the way the C library's "%d" and "%s" do.
+
+bool isScanSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+class CLineScanner {
+public:
+    explicit CLineScanner(std::string_view line) : s_(line) {}
+
+    // A signed decimal integer after any blanks, saturated to 32 bits.
+    bool readInt(int& value) {
+        std::size_t j = skipSpace();
+        bool negative = false;
+        if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) negative = s_[j++] == '-';
+        if (j >= s_.size() || !isDigit(s_[j])) return false;
+        long long magnitude = 0;
+        for (; j < s_.size() && isDigit(s_[j]); ++j)
+            if (magnitude <= (1LL << 32)) magnitude = magnitude * 10 + (s_[j] - '0');
+        value = saturate(negative ? -magnitude : magnitude);
+        i_ = j;
+        return true;
+    }
+
+    // A run of non-blank bytes after any blanks; false when the line has none left.
+    bool readWord(std::string_view& word) {
+        std::size_t j = skipSpace();
+        const std::size_t start = j;
+        while (j < s_.size() && !isScanSpace(static_cast<unsigned char>(s_[j]))) ++j;
+        if (j == start) return false;
+        word = s_.substr(start, j - start);
+        i_ = j;
+        return true;
+    }
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static int saturate(long long v) {
+        if (v > 2147483647LL) return 2147483647;
+        if (v < -2147483648LL) return -2147483647 - 1;
+        return static_cast<int>(v);
+    }
+    std::size_t skipSpace() const {
+        std::size_t j = i_;
+        while (j < s_.size() && isScanSpace(static_cast<unsigned char>(s_[j]))) ++j;
+        return j;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Vertex coordinates: the longest leading decimal number of a token (sign,
+// fraction, exponent), truncated toward zero; 0 when there is none. Done by
+// hand rather than with atof, whose decimal point follows the user's locale.
+
+int saturateToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);  // truncates toward zero
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the decimal number at the start of s (after its sign), 0 when none.
+std::size_t leadingNumberLength(std::string_view s) {
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < s.size() && isDigit(s[j])) {
+            while (j < s.size() && isDigit(s[j])) ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+int coordinateFromToken(std::string_view token) {
+    bool negative = false;
+    if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
+        negative = token[0] == '-';
+        token.remove_prefix(1);
+    }
+    const std::size_t length = leadingNumberLength(token);
+    if (length == 0) return 0;
+    const std::string_view number = token.substr(0, length);
+
+    // Plain integers, nearly every coordinate, without going through double.
+    if (number.find_first_not_of("0123456789") == std::string_view::npos) {
+        long long magnitude = 0;
+        for (char c : number)
+            if (magnitude <= (1LL << 32)) magnitude = magnitude * 10 + (c - '0');
+        return saturateToInt(static_cast<double>(negative ? -magnitude : magnitude));
+    }
+
+    // from_chars wants digits before the point.
+    std::string text;
+    if (number[0] == '.') text = "0";
+    text.append(number);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Either far too large or far too small; the exponent's sign tells which.
+        const std::size_t e = text.find_first_of("eE");
+        const bool tiny = e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
+        value = tiny ? 0.0 : HUGE_VAL;
+    }
+    return saturateToInt(negative ? -value : value);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void appendInt(std::string& out, long long v) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, result.ptr);
+}
+
+// A name is one token of its line: an empty one would shift the fields after
+// it, and white space would split it, so neither reaches the file.
+void appendNameToken(std::string& out, const std::string& name) {
+    if (name.empty()) {
+        out.append(texts::kUnnamed);
+        return;
+    }
+    for (char c : name) out.push_back(isScanSpace(static_cast<unsigned char>(c)) ? '_' : c);
+}
+
+// The title ends its line, so blanks in it are harmless; a line break is not.
+void appendTitle(std::string& out, const std::string& title) {
+    for (char c : title) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+}
+
+// The vertices actually written: pointCount steps along the chain, fewer if
+// the chain is shorter.
+int writableVertexCount(const Figure& f) {
+    int n = 0;
+    for (const FigurePoint* p = f.points; p && n < f.pointCount; p = p->next) ++n;
+    return n;
+}
+
+}  // namespace
+
+void CDrawMap::writeBody(CTextArchive& archive) {
+    std::string line;
+    if (title.empty()) title = texts::kDefaultTitle;
+    for (long long v : {static_cast<long long>(canvasWidth), static_cast<long long>(canvasHeight),
+                        static_cast<long long>(view_.zoomPercent), static_cast<long long>(view_.worldOrigin.x),
+                        static_cast<long long>(view_.worldOrigin.y)}) {
+        appendInt(line, v);
+        line.push_back(' ');
+    }
+    appendTitle(line, title);
+    line.append("\r\n");
+    line.append(texts::kColumnLine);
+    line.append("\r\n");
+    archive.writeText(line);
+
+    // Figures are gathered into one piece of text per batch, which the archive
+    // then copies in one go.
+    constexpr std::size_t kBatchBytes = 32 * 1024;
+    line.clear();
+    for (const Figure* f = firstFigure; f; f = f->next) {
+        const int count = writableVertexCount(*f);
+        appendInt(line, f->type);
+        line.push_back(' ');
+        appendNameToken(line, f->name);
+        for (int v : {f->lineColor, f->fillColor, f->textColor, f->lineWidth, count, f->textSize}) {
+            line.push_back(' ');
+            appendInt(line, v);
+        }
+        line.append("\r\n");
+        const FigurePoint* p = f->points;
+        for (int i = 0; i < count; ++i, p = p->next) {
+            appendInt(line, p->x);
+            line.push_back(' ');
+            appendInt(line, p->y);
+            line.push_back(' ');
+        }
+        line.append("\r\n");
+        if (line.size() >= kBatchBytes) {
+            archive.writeText(line);
+            line.clear();
+        }
+    }
+    line.append("\r\n");
+    archive.writeText(line);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+struct FigureLine {
+    int type = 0;
+    std::string_view name;
+    int lineColor = 0, fillColor = 0, textColor = 0, lineWidth = 0, pointCount = 0, textSize = 0;
+};
+
+// "%d %s %d %d %d %d %d %d": true only when all eight fields scan.
+bool scanFigureLine(std::string_view line, FigureLine& out) {
+    CLineScanner scan(line);
+    return scan.readInt(out.type) && scan.readWord(out.name) && scan.readInt(out.lineColor) &&
+           scan.readInt(out.fillColor) && scan.readInt(out.textColor) && scan.readInt(out.lineWidth) &&
+           scan.readInt(out.pointCount) && scan.readInt(out.textSize);
+}
+
+}  // namespace
+
+void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount) {
+    FigurePoint* last = nullptr;
+    auto link = [&](int x, int y) {
+        FigurePoint* p = makePoint(x, y);
+        p->owner = f;
+        p->prev = last;
+        if (last)
+            last->next = p;
+        else
+            f->points = p;
+        last = p;
+        ++f->pointCount;
+    };
+
+    f->pointCount = 0;
+    int remaining = declaredCount < 0 ? 0 : declaredCount;
+    // Every vertex read from the file uses up at least two bytes of it, so these
+    // are bounded by the file's size.
+    std::string token;
+    for (; remaining > 0; --remaining) {
+        token = readToken(archive);
+        if (token.empty()) break;  // the file ended
+        const int x = coordinateFromToken(token);
+        token = readToken(archive);
+        link(x, coordinateFromToken(token));
+        if (token.empty()) {
+            --remaining;
+            break;
+        }
+    }
+    // The file ended before the count was reached: the missing vertices read as
+    // (0, 0), but no more than a bounded number of them are made up.
+    for (int madeUp = 0; remaining > 0 && madeUp < kMaxMadeUpPoints; --remaining, ++madeUp) link(0, 0);
+}
+
+void CDrawMap::readBody(CTextArchive& archive) {
+    std::string line;
+    archive.readLine(line);
+
+    // "%d %d %d %d %d %s", each number stored the moment it is scanned.
+    CLineScanner scan(line);
+    int zoom = 0;
+    std::string_view titleToken;
+    const bool complete = scan.readInt(canvasWidth) && scan.readInt(canvasHeight) &&
+                          (scan.readInt(zoom) ? (view_.zoomPercent = ViewTransform::clampZoom(zoom), true) : false) &&
+                          scan.readInt(view_.worldOrigin.x) && scan.readInt(view_.worldOrigin.y) &&
+                          scan.readWord(titleToken);
+    if (!complete) {
+        loadReport_.illegalData = true;
+        return;
+    }
+    title = std::string(titleToken);
+    archive.readLine(line);  // the column line, not looked at
+    clearFigures();
+    loadReport_.clearedFigures = true;
+
+    FigureLine fields;
+    while (archive.readLine(line)) {
+        if (!scanFigureLine(line, fields)) continue;
+        Figure* f = makeFigure();
+        f->type = fields.type;
+        f->name = std::string(fields.name);
+        f->lineColor = fields.lineColor;
+        f->fillColor = fields.fillColor;
+        f->textColor = fields.textColor;
+        f->lineWidth = fields.lineWidth;
+        f->textSize = fields.textSize;
+        f->selected = 0;
+        appendFigure(f);
+        // Kinds this program does not know keep their vertices too, so that they
+        // are written back unchanged.
+        readVertices(archive, f, fields.pointCount);
+    }
+}
+
+void CDrawMap::serialize(CTextArchive& archive) {
+    CTextData::serialize(archive);
+    if (archive.isLoading())
+        readBody(archive);
+    else
+        writeBody(archive);
+}
+
+bool CDrawMap::loadFromFile(std::string path) {
+    loadReport_ = MapLoadReport{};
+    return CTextData::loadFromFile(std::move(path));
+}

@@ -11,6 +11,13 @@ namespace texts {
 inline constexpr char kUnnamed[] = "\xce\xde\xc3\xfb";                      // 无名
 inline constexpr char kDefaultTitle[] = "\xca\xbe\xd2\xe2\xcd\xbc";          // 示意图
 inline constexpr char kDemoPictureName[] = "\xca\xbe\xb7\xb6\xcd\xbc.bmp";   // 示范图.bmp
+// The column line of a .map file, after the drawing line.
+// 基本图形文件(类型 名称 前景色 背景色 字符色 线宽 点数 字符大小)
+inline constexpr char kColumnLine[] =
+    "\xbb\xf9\xb1\xbe\xcd\xbc\xd0\xce\xce\xc4\xbc\xfe\x28\xc0\xe0\xd0"
+    "\xcd\x20\xc3\xfb\xb3\xc6\x20\xc7\xb0\xbe\xb0\xc9\xab\x20\xb1\xb3"
+    "\xbe\xb0\xc9\xab\x20\xd7\xd6\xb7\xfb\xc9\xab\x20\xcf\xdf\xbf\xed"
+    "\x20\xb5\xe3\xca\xfd\x20\xd7\xd6\xb7\xfb\xb4\xf3\xd0\xa1\x29";
 
 // UTF-8: files in the working directory
 inline constexpr char kDefaultMapFile[] = "VemoData.map";

@@ -21,4 +21,8 @@ public:
 
     // trunc(v + 0.5) with trunc toward zero, saturated to the 32-bit range.
     static int roundHalfUp(double v);
+    // A zoom brought into 1 .. kMaxZoomPercent (what a file may hold is not trusted).
+    static int clampZoom(int zoom);
+    // A 64-bit value brought into the 32-bit range.
+    static int saturate(long long v);
 };
