@@ -1,0 +1,192 @@
+// Every command of the editor in one table: menus, the context menu and the
+// accelerators are all built from it.
+#include "app/CommandTable.h"
+
+#include <algorithm>
+
+#include "canvas/ChildView.h"
+#include "canvas/CommandIds.h"
+
+namespace {
+
+// Enable rules and check marks, named for what they ask.
+bool hasFigures(const CommandTarget& t) { return t.view().hasFigures(); }
+bool hasCurrentFigure(const CommandTarget& t) {
+    return t.view().hasCurrentFigure();
+}
+bool hasCopiedFigure(const CommandTarget& t) {
+    return t.view().hasCopiedFigure();
+}
+template <int code>
+bool toolEnabled(const CommandTarget& t) {
+    return t.view().toolCommandEnabled(code);
+}
+bool drawingOn(const CommandTarget& t) { return t.view().drawingEnabled != 0; }
+bool gridOn(const CommandTarget& t) { return t.view().showGrid != 0; }
+bool backgroundPictureOn(const CommandTarget& t) {
+    return t.view().showBackgroundPicture != 0;
+}
+bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
+
+template <int code>
+void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
+
+// Runs a CChildView operation.
+template <void (CChildView::*operation)()>
+void onView(CommandTarget& t) { (t.view().*operation)(); }
+
+const std::vector<Command> kCommands = {
+    // 文件(&F)
+    {cmd::fileNew, "新建(&N)", "", "", onView<&CChildView::fileNew>, nullptr, nullptr},
+    {cmd::fileOpen, "打开(&O)", "", "", onView<&CChildView::fileOpen>, nullptr, nullptr},
+    {cmd::fileSave, "保存(&S)", "", "", onView<&CChildView::fileSave>, hasFigures, nullptr},
+    {cmd::fileSaveAs, "另存为(&O)", "", "", onView<&CChildView::fileSaveAs>, hasFigures, nullptr},
+    {cmd::exportPicture, "存为Bmp文件", "", "", onView<&CChildView::exportPicture>, hasFigures, nullptr},
+    {cmd::settings, "设置", "", "", onView<&CChildView::editSettings>, nullptr, nullptr},
+    {cmd::appExit, "退出(&X)", "退出应用程序；提示保存文档\n退出", "",
+     [](CommandTarget& t) { t.exitApplication(); }, nullptr, nullptr},
+
+    // 编辑(&E)
+    {cmd::editCut, "删除(&T)\tCtrl+X", "剪切被选对象并将其置于剪贴板上\n剪切", "Ctrl+X;Shift+Del",
+     onView<&CChildView::deleteCurrentFigure>, hasCurrentFigure, nullptr},
+    {cmd::editCopy, "复制(&C)\tCtrl+C", "复制被选对象并将其置于剪贴板上\n复制", "Ctrl+C;Ctrl+Ins",
+     onView<&CChildView::copyCurrentFigure>, hasCurrentFigure, nullptr},
+    {cmd::editPaste, "粘贴(&P)\tCtrl+V", "插入剪贴板内容\n粘贴", "Ctrl+V;Shift+Ins",
+     onView<&CChildView::pasteCopiedFigure>, hasCopiedFigure, nullptr},
+    // Accelerators of standard commands that nothing here handles: the keys are
+    // taken and nothing happens.
+    {cmd::editUndo, "", "", "Ctrl+Z;Alt+Backspace", nullptr, nullptr, nullptr},
+    {cmd::nextPane, "", "", "F6", nullptr, nullptr, nullptr},
+    {cmd::prevPane, "", "", "Shift+F6", nullptr, nullptr, nullptr},
+
+    // 查看(&V)
+    {cmd::viewStatusBar, "状态栏(&S)", "显示或隐藏状态栏\n显隐状态栏", "",
+     [](CommandTarget& t) { t.toggleStatusBar(); }, nullptr, statusBarOn},
+    {cmd::toggleGrid, "网格", "", "", onView<&CChildView::toggleGrid>, nullptr, gridOn},
+    {cmd::toggleBackgroundPicture, "背景图", "", "", onView<&CChildView::toggleBackgroundPicture>,
+     nullptr, backgroundPictureOn},
+    {cmd::changeBackgroundPicture, "更换背景图", "", "", onView<&CChildView::changeBackgroundPicture>,
+     nullptr, nullptr},
+    {cmd::changeBackgroundColor, "更换背景色", "", "", onView<&CChildView::changeBackgroundColor>,
+     nullptr, nullptr},
+
+    // 基本图形绘制
+    {cmd::toggleDrawing, "允许绘制", "", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
+    {cmd::toolLine, "直线", "画直线", "", chooseTool<toolLine>, toolEnabled<toolLine>, nullptr},
+    {cmd::toolTriangle, "三角形", "画三角形", "", chooseTool<toolTriangle>, toolEnabled<toolTriangle>,
+     nullptr},
+    {cmd::toolQuadrilateral, "四边形", "画四边形", "", chooseTool<toolQuadrilateral>,
+     toolEnabled<toolQuadrilateral>, nullptr},
+    {cmd::toolPolyline, "折线", "", "", chooseTool<toolPolyline>, toolEnabled<toolPolyline>, nullptr},
+    {cmd::toolCircle, "圆形", "", "", chooseTool<toolCircle>, toolEnabled<toolCircle>, nullptr},
+    {cmd::toolPoint, "点", "固定大小的圆", "", chooseTool<toolPoint>, toolEnabled<toolPoint>, nullptr},
+    {cmd::toolBitmap, "位图", "", "", chooseTool<toolBitmap>, toolEnabled<toolBitmap>, nullptr},
+
+    // 基本图形编辑
+    {cmd::toolSelect, "选择对象", "", "", chooseTool<toolSelect>, toolEnabled<toolSelect>, nullptr},
+    {cmd::pickLineColor, "选择边线颜色", "", "", onView<&CChildView::pickLineColor>, hasCurrentFigure,
+     nullptr},
+    {cmd::pickFillColor, "选择填充色", "", "", onView<&CChildView::pickFillColor>, hasCurrentFigure,
+     nullptr},
+    {cmd::removeFill, "取消填充色", "", "", onView<&CChildView::removeFill>, hasCurrentFigure, nullptr},
+    {cmd::pickTextColor, "选择字符颜色", "", "", onView<&CChildView::pickTextColor>, hasCurrentFigure,
+     nullptr},
+    {cmd::alignTop, "第一点顶对齐", "", "", onView<&CChildView::alignFirstPointsTop>, hasCurrentFigure,
+     nullptr},
+    {cmd::alignLeft, "第一点左对齐", "", "", onView<&CChildView::alignFirstPointsLeft>, hasCurrentFigure,
+     nullptr},
+    {cmd::sameSize, "四边形大小相同", "", "", onView<&CChildView::makeQuadrilateralsSameSize>,
+     hasCurrentFigure, nullptr},
+
+    // 基本操作
+    {cmd::toolPan, "移动", "", "", chooseTool<toolPan>, toolEnabled<toolPan>, nullptr},
+    {cmd::toolZoomIn, "放大", "", "", chooseTool<toolZoomIn>, toolEnabled<toolZoomIn>, nullptr},
+    {cmd::toolZoomOut, "缩小", "", "", chooseTool<toolZoomOut>, toolEnabled<toolZoomOut>, nullptr},
+    {cmd::toolMeasure, "测距", "", "", chooseTool<toolMeasure>, toolEnabled<toolMeasure>, nullptr},
+
+    // 帮助(&H)
+    {cmd::appAbout, "关于 Vemo(&A)...", "显示程序信息，版本号和版权\n关于", "",
+     [](CommandTarget& t) { t.showAbout(); }, nullptr, nullptr},
+    {cmd::manual, "操作手册", "", "", [](CommandTarget& t) { t.showManual(); }, nullptr, nullptr},
+
+    // 快速操作: the popup opens only with a current figure, so most need no rule.
+    {cmd::ctxLineColor, "边线色", "", "", onView<&CChildView::pickLineColor>, nullptr, nullptr},
+    {cmd::ctxTextColor, "字符色", "", "", onView<&CChildView::pickTextColor>, nullptr, nullptr},
+    {cmd::ctxFillColor, "填充色", "", "", onView<&CChildView::pickFillColor>, nullptr, nullptr},
+    {cmd::ctxRemoveFill, "无填充", "", "", onView<&CChildView::removeFill>, nullptr, nullptr},
+    {cmd::ctxToBottom, "置底", "", "", onView<&CChildView::sendToBottom>, nullptr, nullptr},
+    {cmd::ctxToTop, "置顶", "", "", onView<&CChildView::bringToTop>, nullptr, nullptr},
+    {cmd::ctxProperties, "属性", "", "", onView<&CChildView::editProperties>, nullptr, nullptr},
+    {cmd::ctxCopy, "复制", "", "", onView<&CChildView::copyCurrentFigure>, hasCurrentFigure, nullptr},
+    {cmd::ctxPaste, "粘贴", "", "", onView<&CChildView::pasteCopiedFigure>, hasCopiedFigure, nullptr},
+    {cmd::ctxDelete, "删除", "", "", onView<&CChildView::deleteCurrentFigure>, hasCurrentFigure,
+     nullptr},
+};
+
+MenuEntry item(int id) { return {MenuEntry::command, id}; }
+MenuEntry separator() { return {MenuEntry::separator}; }
+MenuEntry submenu(const char* title, std::vector<MenuEntry> entries) {
+    return {MenuEntry::submenu, 0, title, std::move(entries)};
+}
+
+}  // namespace
+
+const std::vector<Command>& commandTable() { return kCommands; }
+
+const Command* findCommand(int id) {
+    auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                           [id](const Command& c) { return c.id == id; });
+    return it == kCommands.end() ? nullptr : &*it;
+}
+
+QString promptOf(const Command& command) {
+    return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0);
+}
+
+bool isEnabled(const Command& command, const CommandTarget& target) {
+    return command.enabled == nullptr || command.enabled(target);
+}
+
+bool runCommand(int id, CommandTarget& target) {
+    const Command* command = findCommand(id);
+    if (command == nullptr || command->run == nullptr || !isEnabled(*command, target)) return false;
+    command->run(target);
+    return true;
+}
+
+const std::vector<MenuLayout>& menuBarLayout() {
+    static const std::vector<MenuLayout> layout = {
+        {"文件(&F)",
+         {item(cmd::fileNew), item(cmd::fileOpen), item(cmd::fileSave), item(cmd::fileSaveAs),
+          separator(), item(cmd::exportPicture), separator(), item(cmd::settings), separator(),
+          item(cmd::appExit)}},
+        {"编辑(&E)", {item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste)}},
+        {"查看(&V)",
+         {item(cmd::viewStatusBar), item(cmd::toggleGrid), item(cmd::toggleBackgroundPicture),
+          separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor)}},
+        {"基本图形绘制",
+         {item(cmd::toggleDrawing), separator(), item(cmd::toolLine), item(cmd::toolTriangle),
+          item(cmd::toolQuadrilateral), item(cmd::toolPolyline), item(cmd::toolCircle),
+          item(cmd::toolPoint), separator(), item(cmd::toolBitmap)}},
+        {"基本图形编辑",
+         {item(cmd::toolSelect), separator(), item(cmd::pickLineColor),
+          submenu("填充色", {item(cmd::pickFillColor), item(cmd::removeFill)}),
+          item(cmd::pickTextColor), separator(), item(cmd::alignTop), item(cmd::alignLeft),
+          item(cmd::sameSize)}},
+        {"基本操作",
+         {item(cmd::toolPan), item(cmd::toolZoomIn), item(cmd::toolZoomOut), item(cmd::toolMeasure)}},
+        {"帮助(&H)", {item(cmd::appAbout), item(cmd::manual)}},
+    };
+    return layout;
+}
+
+const MenuLayout& contextMenuLayout() {
+    static const MenuLayout layout = {
+        "快速操作",
+        {item(cmd::ctxLineColor), item(cmd::ctxTextColor), item(cmd::ctxFillColor),
+         item(cmd::ctxRemoveFill), separator(), item(cmd::ctxToBottom), item(cmd::ctxToTop),
+         separator(), item(cmd::ctxProperties), separator(), item(cmd::ctxCopy), item(cmd::ctxPaste),
+         item(cmd::ctxDelete)},
+    };
+    return layout;
+}

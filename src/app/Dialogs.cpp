@@ -1,0 +1,202 @@
+#include "app/Dialogs.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/Cursors.h"
+#include "model/Texts.h"
+
+namespace {
+
+QLabel* addLabel(QDialog* dialog, const char* text, QRect at,
+                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    auto* label = new QLabel(QString::fromUtf8(text), dialog);
+    label->setGeometry(at);
+    label->setAlignment(alignment);
+    return label;
+}
+
+QLineEdit* addEdit(QDialog* dialog, QRect at) {
+    auto* edit = new QLineEdit(dialog);
+    edit->setGeometry(at);
+    return edit;
+}
+
+QPushButton* addButton(QDialog* dialog, const char* text, QRect at, bool isDefault) {
+    auto* button = new QPushButton(QString::fromUtf8(text), dialog);
+    button->setGeometry(at);
+    button->setDefault(isDefault);
+    button->setAutoDefault(isDefault);
+    return button;
+}
+
+void connectOkCancel(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+// Tells why OK was refused and puts the user back into the field concerned.
+void refuse(QDialog* dialog, const QString& message, QLineEdit* field) {
+    QMessageBox::warning(dialog, QString::fromUtf8(texts::kAppName), message);
+    if (field != nullptr) {
+        field->setFocus();
+        field->selectAll();
+    }
+}
+
+const char kNotAnInteger[] = "请输入一个整数。";
+
+void fixSize(QDialog* dialog, const DialogUnits& du, int width, int height) {
+    dialog->setFixedSize(du.size(width, height));
+}
+
+}  // namespace
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    baseX_ = qMax(1, qRound(metrics.horizontalAdvance(letters) / 52.0));
+    baseY_ = qMax(1, metrics.height());
+}
+
+QRect DialogUnits::rect(int x, int y, int width, int height) const {
+    return QRect(QPoint(x * baseX_ / 4, y * baseY_ / 8), size(width, height));
+}
+
+QSize DialogUnits::size(int width, int height) const {
+    return QSize(width * baseX_ / 4, height * baseY_ / 8);
+}
+
+bool parseDialogInteger(const QString& text, int* value) {
+    bool ok = false;
+    const int parsed = text.trimmed().toInt(&ok, 10);
+    if (ok) *value = parsed;
+    return ok;
+}
+
+QFont songFont(int pointSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UKai CN"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(pointSize);
+    return font;
+}
+
+// ---- 151 设置属性 ----
+
+CSettingsDialog::CSettingsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("设置属性"));
+    QFont systemFont = font();
+    systemFont.setPointSize(10);
+    setFont(systemFont);
+    const DialogUnits du(systemFont);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    addLabel(this, "标题:", du.rect(18, 14, 23, 9), right);
+    title_ = addEdit(this, du.rect(43, 12, 132, 12));
+    addLabel(this, "长:", du.rect(25, 33, 16, 9), right);
+    length_ = addEdit(this, du.rect(43, 32, 30, 12));
+    addLabel(this, "宽:", du.rect(89, 32, 14, 9), right);
+    width_ = addEdit(this, du.rect(107, 31, 30, 12));
+    QPushButton* ok = addButton(this, "确定", du.rect(45, 59, 27, 14), true);
+    QPushButton* cancel = addButton(this, "取消", du.rect(102, 59, 27, 14), false);
+    connectOkCancel(this, ok, cancel);
+    fixSize(this, du, 182, 80);
+}
+
+void CSettingsDialog::setValues(const SettingsValues& values) {
+    title_->setText(values.title);
+    length_->setText(QString::number(values.length));
+    width_->setText(QString::number(values.width));
+}
+
+SettingsValues CSettingsDialog::values() const {
+    SettingsValues values;
+    values.title = title_->text();
+    parseDialogInteger(length_->text(), &values.length);
+    parseDialogInteger(width_->text(), &values.width);
+    return values;
+}
+
+void CSettingsDialog::accept() {
+    int number = 0;
+    for (QLineEdit* field : {length_, width_}) {
+        if (!parseDialogInteger(field->text(), &number)) {
+            refuse(this, QString::fromUtf8(kNotAnInteger), field);
+            return;
+        }
+    }
+    const QString problem = settingsProblem(values());
+    if (!problem.isEmpty()) {
+        refuse(this, problem, nullptr);
+        return;
+    }
+    QDialog::accept();
+}
+
+// ---- 149 设置属性 (figure) ----
+
+CFigurePropertiesDialog::CFigurePropertiesDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("设置属性"));
+    setFont(songFont(9));
+    const DialogUnits du(font());
+    addLabel(this, "名 称:", du.rect(20, 16, 31, 8));
+    name_ = addEdit(this, du.rect(54, 14, 126, 12));
+    addLabel(this, "边线宽:", du.rect(20, 43, 31, 8));
+    lineWidth_ = addEdit(this, du.rect(54, 41, 13, 13));
+    addLabel(this, "字体大小:\n直线箭头:", du.rect(85, 39, 38, 18));
+    textSize_ = addEdit(this, du.rect(126, 41, 17, 13));
+    QPushButton* ok = addButton(this, "OK", du.rect(37, 73, 50, 14), true);
+    QPushButton* cancel = addButton(this, "Cancel", du.rect(108, 73, 50, 14), false);
+    connectOkCancel(this, ok, cancel);
+    fixSize(this, du, 187, 94);
+}
+
+void CFigurePropertiesDialog::setValues(const PropertiesValues& values) {
+    name_->setText(values.name);
+    lineWidth_->setText(QString::number(values.lineWidth));
+    textSize_->setText(QString::number(values.textSize));
+}
+
+PropertiesValues CFigurePropertiesDialog::values() const {
+    PropertiesValues values;
+    values.name = name_->text();
+    parseDialogInteger(lineWidth_->text(), &values.lineWidth);
+    parseDialogInteger(textSize_->text(), &values.textSize);
+    return values;
+}
+
+void CFigurePropertiesDialog::accept() {
+    int number = 0;
+    for (QLineEdit* field : {lineWidth_, textSize_}) {
+        if (!parseDialogInteger(field->text(), &number)) {
+            refuse(this, QString::fromUtf8(kNotAnInteger), field);
+            return;
+        }
+    }
+    const QString problem = propertiesProblem(values());
+    if (!problem.isEmpty()) {
+        refuse(this, problem, name_);
+        return;
+    }
+    QDialog::accept();
+}
+
+// ---- 100 关于 Vemo ----
+
+CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("关于 Vemo"));
+    setFont(songFont(9));
+    const DialogUnits du(font());
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QPixmap::fromImage(appIconImage(32)));
+    icon->setGeometry(du.rect(11, 17, 21, 20));
+    addLabel(this, "Vemo 1.0 版", du.rect(40, 10, 119, 8));
+    addLabel(this, "平面示意图编辑程序", du.rect(40, 25, 119, 8));
+    addLabel(this, "Vemo 开发组 制作", du.rect(40, 40, 119, 8));
+    QPushButton* ok = addButton(this, "确定", du.rect(163, 7, 42, 14), true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    fixSize(this, du, 212, 83);
+}

@@ -1,0 +1,33 @@
+#include "app/HelpWindow.h"
+
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/Cursors.h"
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Vemo 操作手册"));
+    setWindowIcon(appIcon());
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenExternalLinks(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    resize(760, 640);
+}
+
+QUrl CHelpWindow::topicUrl(int topic) {
+    QUrl url(QStringLiteral("qrc:/manual.html"));
+    url.setFragment(QStringLiteral("topic%1").arg(topic));
+    return url;
+}
+
+void CHelpWindow::showTopic(int topic) {
+    const QUrl url = topicUrl(topic);
+    if (browser_->source().matches(url, QUrl::RemoveFragment)) browser_->scrollToAnchor(url.fragment());
+    else browser_->setSource(url);
+    show();
+    raise();
+    activateWindow();
+}

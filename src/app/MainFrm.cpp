@@ -1,0 +1,155 @@
+#include "app/MainFrm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QWindow>
+
+#include "app/CanvasWidget.h"
+#include "app/Cursors.h"
+#include "app/Dialogs.h"
+#include "app/HelpWindow.h"
+#include "app/Menus.h"
+#include "app/QtEditorHost.h"
+#include "canvas/ChildView.h"
+#include "canvas/CommandIds.h"
+#include "model/Texts.h"
+
+namespace {
+
+QLabel* makeLockPane(QWidget* parent) {
+    auto* pane = new QLabel(parent);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setFrameShape(QFrame::StyledPanel);
+    pane->setFrameShadow(QFrame::Sunken);
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("大写")) + 12);
+    return pane;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+    setWindowTitle(QString::fromUtf8(texts::kAppName));
+    setWindowIcon(appIcon());
+    host_ = std::make_unique<QtEditorHost>(*this, *this);
+    createStatusBar();
+    createCanvas();
+    createMenus();
+    createAccelerators();
+    // Key presses anywhere in the window can change a lock key.
+    qApp->installEventFilter(this);
+    showLockKeys(readLockKeys());
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+    canvas_->attach(nullptr);
+}
+
+void CMainFrame::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    messagePane_ = new QLabel(QString::fromUtf8(texts::kReady), bar);
+    messagePane_->setTextInteractionFlags(Qt::NoTextInteraction);
+    bar->addWidget(messagePane_, 1);
+    capsPane_ = makeLockPane(bar);
+    numPane_ = makeLockPane(bar);
+    scrollPane_ = makeLockPane(bar);
+    bar->addPermanentWidget(capsPane_);
+    bar->addPermanentWidget(numPane_);
+    bar->addPermanentWidget(scrollPane_);
+    host_->setMessagePane(messagePane_);
+}
+
+void CMainFrame::createCanvas() {
+    canvas_ = new CCanvasWidget(this);
+    setCentralWidget(canvas_);
+    host_->setCanvas(canvas_);
+    // The canvas's constructor may already ask the host for a message box.
+    view_ = std::make_unique<CChildView>(*host_);
+    canvas_->attach(view_.get());
+    // Whatever gives the frame the focus gives it to the canvas.
+    setFocusProxy(canvas_);
+    canvas_->setFocus();
+}
+
+void CMainFrame::createMenus() {
+    buildMenuBar(*menuBar(), *this);
+    for (QAction* action : menuBar()->actions()) {
+        if (QMenu* menu = action->menu()) connect(menu, &QMenu::aboutToHide, this, &CMainFrame::showReady);
+    }
+}
+
+void CMainFrame::createAccelerators() {
+    for (const Command& command : commandTable()) {
+        const QString keys = QString::fromUtf8(command.keys);
+        if (keys.isEmpty()) continue;
+        const int id = command.id;
+        for (const QString& key : keys.split(QLatin1Char(';'))) {
+            auto* shortcut = new QShortcut(QKeySequence(key, QKeySequence::PortableText), this);
+            shortcut->setContext(Qt::WindowShortcut);
+            // The enable rule is asked at the moment the key acts.
+            connect(shortcut, &QShortcut::activated, this, [this, id] { runCommand(id, *this); });
+        }
+    }
+}
+
+void CMainFrame::showReady() { messagePane_->setText(QString::fromUtf8(texts::kReady)); }
+
+void CMainFrame::showLockKeys(const std::optional<LockKeyState>& state) {
+    const bool known = state.has_value();
+    const LockKeyState s = state.value_or(LockKeyState{});
+    const std::pair<QLabel*, std::pair<bool, const char*>> panes[] = {
+        {capsPane_, {s.caps, "大写"}}, {numPane_, {s.num, "数字"}}, {scrollPane_, {s.scroll, "滚动"}}};
+    for (const auto& [pane, onAndText] : panes) {
+        pane->setVisible(known);
+        pane->setText(onAndText.first ? QString::fromUtf8(onAndText.second) : QString());
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // A highlighted menu item shows its prompt; leaving it brings back "就绪".
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (tip.isEmpty()) showReady();
+        else messagePane_->setText(tip);
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) showLockKeys(readLockKeys());
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && watched == static_cast<QObject*>(windowHandle())) showLockKeys(readLockKeys());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The canvas goes with the window; first it asks about unsaved changes.
+    if (!canvasDestroyed_) {
+        canvasDestroyed_ = true;
+        view_->onDestroy();
+    }
+    if (help_ != nullptr) help_->close();
+    event->accept();
+}
+
+void CMainFrame::showAbout() {
+    CAboutDialog about(this);
+    about.exec();
+}
+
+void CMainFrame::showManual() {
+    if (help_ == nullptr) help_ = new CHelpWindow(this);
+    help_->showTopic(cmd::manualTopic);
+}
+
+void CMainFrame::exitApplication() { close(); }
+
+// Asked of the bar's own switch, so the answer holds while the window is hidden.
+void CMainFrame::toggleStatusBar() { statusBar()->setVisible(statusBar()->isHidden()); }
+
+bool CMainFrame::statusBarShown() const { return !statusBar()->isHidden(); }

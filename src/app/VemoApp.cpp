@@ -1,1 +1,48 @@
-int main() { return 1; }
+#include "app/VemoApp.h"
+
+#include <QFont>
+#include <QLibraryInfo>
+
+#include "app/MainFrm.h"
+#include "canvas/ChildView.h"
+#include "model/Texts.h"
+
+namespace {
+
+// The interface's own face first, then faces that hold every Chinese character.
+void useChineseFonts() {
+    QFont font = QApplication::font();
+    QStringList families{font.family()};
+    families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("AR PL UKai CN");
+    font.setFamilies(families);
+    QApplication::setFont(font);
+}
+
+}  // namespace
+
+CVemoApp::CVemoApp() = default;
+CVemoApp::~CVemoApp() = default;
+
+void CVemoApp::prepareProcess() {
+    QApplication::setApplicationName(QString::fromUtf8(texts::kAppName));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+}
+
+bool CVemoApp::loadQtTranslations() {
+    if (!qtTranslator_.load(QStringLiteral("qtbase_zh_CN"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QApplication::installTranslator(&qtTranslator_);
+    return true;
+}
+
+void CVemoApp::initInstance(const QString& fileToOpen) {
+    loadQtTranslations();  // without them Qt's buttons stay in English
+    useChineseFonts();
+    frame_ = std::make_unique<CMainFrame>();
+    QApplication::setWindowIcon(frame_->windowIcon());
+    frame_->showMaximized();
+    frame_->setWindowTitle(QString::fromUtf8(texts::kMainCaption));
+    if (!fileToOpen.isEmpty()) frame_->view().openAtStart(fileToOpen);
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <vector>
+
+#include <QString>
+
+class CChildView;
+
+// What carries the commands out. The canvas comes first; the few commands the
+// canvas does not own (About, the manual, exit, the status bar) go to the frame.
+class CommandTarget {
+public:
+    virtual ~CommandTarget() = default;
+    virtual CChildView& view() = 0;
+    virtual const CChildView& view() const = 0;
+    virtual void showAbout() = 0;
+    virtual void showManual() = 0;
+    virtual void exitApplication() = 0;
+    virtual void toggleStatusBar() = 0;
+    virtual bool statusBarShown() const = 0;
+};
+
+// One command: everything about an id lives in this one row.
+struct Command {
+    int id;
+    const char* text;    // menu text (UTF-8); "" for accelerator-only commands
+    const char* prompt;  // string-table prompt, "prompt\nshort name"; "" for none
+    const char* keys;    // accelerators in portable form, ";"-separated; "" for none
+    void (*run)(CommandTarget&);             // null: nothing handles it
+    bool (*enabled)(const CommandTarget&);   // null: always enabled
+    bool (*checked)(const CommandTarget&);   // null: carries no check mark
+};
+
+const std::vector<Command>& commandTable();
+const Command* findCommand(int id);
+
+// The status-bar prompt of a command: the part of its string before "\n".
+QString promptOf(const Command& command);
+bool isEnabled(const Command& command, const CommandTarget& target);
+
+// Runs a command if its enable rule allows it, the way menus, the context menu
+// and accelerators all run them. False when nothing ran.
+bool runCommand(int id, CommandTarget& target);
+
+// Menu layouts: which ids appear where. The texts come from the table.
+struct MenuEntry {
+    enum Kind { command, separator, submenu } kind;
+    int id = 0;                        // command
+    const char* title = "";            // submenu
+    std::vector<MenuEntry> entries{};  // submenu
+};
+
+struct MenuLayout {
+    const char* title;
+    std::vector<MenuEntry> entries;
+};
+
+// Menu 128, the menu bar, left to right.
+const std::vector<MenuLayout>& menuBarLayout();
+// Menu 148, the popup "快速操作".
+const MenuLayout& contextMenuLayout();

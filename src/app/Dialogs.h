@@ -1,0 +1,80 @@
+#pragma once
+#include <QDialog>
+#include <QFont>
+
+#include "canvas/EditorHost.h"
+
+class QLineEdit;
+
+// Dialog units of a font, as the dialogs' layouts are measured: a quarter of the
+// average letter width across, an eighth of the line height down.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect rect(int x, int y, int width, int height) const;
+    QSize size(int width, int height) const;
+
+private:
+    int baseX_;
+    int baseY_;
+};
+
+// An integer typed into a field, read as the dialogs read them; false for text
+// that is not one integer in the 32-bit range.
+bool parseDialogInteger(const QString& text, int* value);
+
+// Dialog 151, "设置属性": the drawing's title and the sheet's extent in hundreds
+// of world units. OK is refused, and the dialog stays open, while a field does
+// not hold an integer or settingsProblem objects to the values.
+class CSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSettingsDialog(QWidget* parent = nullptr);
+    void setValues(const SettingsValues& values);
+    SettingsValues values() const;
+
+    QLineEdit* titleEdit() const { return title_; }
+    QLineEdit* lengthEdit() const { return length_; }
+    QLineEdit* widthEdit() const { return width_; }
+
+public slots:
+    void accept() override;
+
+private:
+    QLineEdit* title_;
+    QLineEdit* length_;
+    QLineEdit* width_;
+};
+
+// Dialog 149, "设置属性": the current figure's name, line width and text size
+// (the arrow switch of a line). Refuses like the settings dialog, through
+// propertiesProblem.
+class CFigurePropertiesDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFigurePropertiesDialog(QWidget* parent = nullptr);
+    void setValues(const PropertiesValues& values);
+    PropertiesValues values() const;
+
+    QLineEdit* nameEdit() const { return name_; }
+    QLineEdit* lineWidthEdit() const { return lineWidth_; }
+    QLineEdit* textSizeEdit() const { return textSize_; }
+
+public slots:
+    void accept() override;
+
+private:
+    QLineEdit* name_;
+    QLineEdit* lineWidth_;
+    QLineEdit* textSize_;
+};
+
+// Dialog 100, "关于 Vemo".
+class CAboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDialog(QWidget* parent = nullptr);
+};
+
+// The face the dialogs name "宋体", mapped to the Chinese faces installed here.
+QFont songFont(int pointSize);

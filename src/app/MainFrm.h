@@ -1,0 +1,65 @@
+#pragma once
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/CommandTable.h"
+#include "app/LockKeys.h"
+
+class QLabel;
+class CCanvasWidget;
+class CChildView;
+class CHelpWindow;
+class QtEditorHost;
+
+// The main window: the menu bar and accelerators built from the command table,
+// the status bar, and the canvas, which receives the keyboard focus and every
+// command first.
+class CMainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CChildView& view() override { return *view_; }
+    const CChildView& view() const override { return *view_; }
+    void showAbout() override;
+    void showManual() override;
+    void exitApplication() override;
+    void toggleStatusBar() override;
+    bool statusBarShown() const override;
+
+    CCanvasWidget* canvas() const { return canvas_; }
+    QtEditorHost& host() { return *host_; }
+    QLabel* messagePane() const { return messagePane_; }
+    CHelpWindow* helpWindow() const { return help_; }
+
+    // The three lock-key panes ("大写", "数字", "滚动") for a state; hidden when
+    // the window system cannot tell.
+    void showLockKeys(const std::optional<LockKeyState>& state);
+    QLabel* capsPane() const { return capsPane_; }
+    QLabel* numPane() const { return numPane_; }
+    QLabel* scrollPane() const { return scrollPane_; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createStatusBar();
+    void createCanvas();
+    void createMenus();
+    void createAccelerators();
+    void showReady();
+
+    std::unique_ptr<QtEditorHost> host_;
+    std::unique_ptr<CChildView> view_;  // after the host: it is built with it and goes first
+    CCanvasWidget* canvas_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    QLabel* capsPane_ = nullptr;
+    QLabel* numPane_ = nullptr;
+    QLabel* scrollPane_ = nullptr;
+    CHelpWindow* help_ = nullptr;
+    bool canvasDestroyed_ = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+
+#include "canvas/EditorHost.h"
+
+class QLabel;
+class QMenu;
+class QThread;
+class QWidget;
+class CommandTarget;
+
+// The editor's requests answered with Qt widgets: message boxes, Qt's own colour
+// and file dialogs, the settings and properties dialogs, the quick menu and the
+// worker threads of the picture export.
+class QtEditorHost : public EditorHost {
+public:
+    QtEditorHost(QWidget& window, CommandTarget& commands);
+    ~QtEditorHost() override;
+
+    // The frame hands these over once it has made them.
+    void setCanvas(QWidget* canvas) { canvas_ = canvas; }
+    void setMessagePane(QLabel* pane) { messagePane_ = pane; }
+
+    // The popup "快速操作", built from the command table (not yet shown).
+    QMenu* buildContextMenu();
+
+    void requestRepaint() override;
+    void setStatusText(const QString& text) override;
+    void showMessage(const QString& caption, const QString& text, MessageIcon icon) override;
+    bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) override;
+    std::optional<int> chooseColor() override;
+    std::optional<QString> chooseFile(FileDialogKind kind) override;
+    bool runSettingsDialog(SettingsValues& values) override;
+    bool runPropertiesDialog(PropertiesValues& values) override;
+    void showContextMenu(Point screenPosition) override;
+    void runInBackground(std::function<void()> work, std::function<void()> done) override;
+
+private:
+    QWidget& window_;
+    CommandTarget& commands_;
+    QPointer<QWidget> canvas_;
+    QPointer<QLabel> messagePane_;
+    std::unique_ptr<QObject> threadReceiver_;  // delivers the done calls on the GUI thread
+    std::vector<QThread*> workers_;
+};
+
+// A COLORREF (0x00BBGGRR) from a Qt colour and back.
+int colorRefOf(const QColor& color);
+QColor colorOfRef(int colorRef);
