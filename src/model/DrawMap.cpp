@@ -36,7 +36,9 @@ FigurePoint* CDrawMap::makePoint(int x, int y) {
 }
 
 void CDrawMap::freePoint(FigurePoint* point) {
-    if (point) allocator_->points.release(point);
+    if (!point) return;
+    if (tail_.point == point) tail_ = {};
+    allocator_->points.release(point);
 }
 
 void CDrawMap::appendFigure(Figure* f) {
@@ -69,6 +71,7 @@ void CDrawMap::freeFigure(Figure* f) {
     if (!f) return;
     // Walk the chain itself rather than pointCount steps: a chain that has lost
     // count of itself is still freed whole.
+    if (tail_.figure == f) tail_ = {};
     FigurePoint* p = f->points;
     while (p) {
         FigurePoint* next = p->next;
@@ -118,10 +121,22 @@ int CDrawMap::figureCount() const {
     return count;
 }
 
-void CDrawMap::appendPoint(Figure* f, FigurePoint* p) {
+// Chains are built by appending one vertex after another (creation, paste), so
+// the last vertex appended is remembered; it is used only while it still is the
+// tail of that figure's chain.
+FigurePoint* CDrawMap::lastPointOf(Figure* f) const {
+    FigurePoint* cached = tail_.point;
+    if (tail_.figure == f && cached && cached->owner == f && !cached->next &&
+        (cached->prev ? cached->prev->next == cached : f->points == cached))
+        return cached;
     FigurePoint* last = f->points;
     while (last && last->next) last = last->next;
-    insertPointAfter(f, last, p);
+    return last;
+}
+
+void CDrawMap::appendPoint(Figure* f, FigurePoint* p) {
+    insertPointAfter(f, lastPointOf(f), p);
+    tail_ = {f, p};
 }
 
 void CDrawMap::insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p) {

@@ -88,8 +88,15 @@ private:
     void writeBody(CTextArchive& archive);
     void readBody(CTextArchive& archive);
     void readVertices(CTextArchive& archive, Figure* f, int declaredCount);
+    FigurePoint* lastPointOf(Figure* f) const;
+
+    struct Tail {
+        Figure* figure = nullptr;
+        FigurePoint* point = nullptr;
+    };
 
     ViewTransform& view_;
     std::unique_ptr<CFigureAllocator> allocator_;
     MapLoadReport loadReport_;
+    Tail tail_;  // the vertex appendPoint added last, and its figure
 };

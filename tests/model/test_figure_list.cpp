@@ -1,0 +1,173 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/DrawMap.h"
+
+namespace {
+
+class FigureList : public ::testing::Test {
+protected:
+    ~FigureList() override { map.clearFigures(); }
+
+    Figure* add(const std::string& name, int points = 0) {
+        Figure* f = map.makeFigure();
+        f->type = Polyline;
+        f->name = name;
+        for (int i = 0; i < points; ++i) map.appendPoint(f, map.makePoint(i, 10 * i));
+        map.appendFigure(f);
+        return f;
+    }
+
+    std::string forward() const {
+        std::string names;
+        for (const Figure* f = map.firstFigure; f; f = f->next) names += f->name;
+        return names;
+    }
+    std::string backward() const {
+        std::string names;
+        for (const Figure* f = map.lastFigure; f; f = f->prev) names += f->name;
+        return names;
+    }
+    static std::vector<int> xs(const Figure* f) {
+        std::vector<int> values;
+        for (const FigurePoint* p = f->points; p; p = p->next) values.push_back(p->x);
+        return values;
+    }
+
+    ViewTransform view;
+    CDrawMap map{view};
+};
+
+TEST_F(FigureList, NewDrawingIsEmptyWithVersionOne) {
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.lastFigure, nullptr);
+    EXPECT_EQ(map.getFormatVersion(), 1);
+    EXPECT_EQ(map.getDataSetName(), "Vemo Data");
+    EXPECT_TRUE(map.title.empty());
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+TEST_F(FigureList, AppendKeepsStackingOrderBothWays) {
+    add("A");
+    add("B");
+    add("C", 3);
+    EXPECT_EQ(forward(), "ABC");
+    EXPECT_EQ(backward(), "CBA");
+    EXPECT_EQ(map.figureCount(), 3);
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+TEST_F(FigureList, UnlinkFromEveryPosition) {
+    struct Case {
+        int index;
+        const char* left;
+    };
+    for (Case c : {Case{0, "BC"}, Case{1, "AC"}, Case{2, "AB"}}) {
+        SCOPED_TRACE(c.index);
+        Figure* figures[] = {add("A"), add("B"), add("C")};
+        map.unlinkFigure(figures[c.index]);
+        EXPECT_EQ(forward(), c.left);
+        EXPECT_EQ(map.checkInvariants(), "");
+        map.freeFigure(figures[c.index]);
+        map.clearFigures();
+    }
+}
+
+TEST_F(FigureList, UnlinkOnlyFigureEmptiesBothEnds) {
+    Figure* f = add("A", 2);
+    map.unlinkFigure(f);
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.lastFigure, nullptr);
+    map.freeFigure(f);
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+TEST_F(FigureList, RestackingTable) {
+    struct Case {
+        bool toTop;
+        int index;
+        const char* order;
+    };
+    const Case cases[] = {
+        {false, 0, "ABCD"}, {false, 1, "BACD"}, {false, 3, "DABC"},
+        {true, 3, "ABCD"},  {true, 2, "ABDC"},  {true, 0, "BCDA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        Figure* figures[] = {add("A"), add("B"), add("C"), add("D")};
+        if (c.toTop)
+            map.moveToTop(figures[c.index]);
+        else
+            map.moveToBottom(figures[c.index]);
+        EXPECT_EQ(forward(), c.order);
+        std::string reversed(c.order);
+        EXPECT_EQ(backward(), std::string(reversed.rbegin(), reversed.rend()));
+        EXPECT_EQ(map.checkInvariants(), "");
+        map.clearFigures();
+    }
+}
+
+TEST_F(FigureList, ClearFiguresEmptiesAndToleratesEmpty) {
+    map.clearFigures();
+    EXPECT_TRUE(map.isEmpty());
+    add("A", 5);
+    add("B", 1);
+    map.clearFigures();
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.lastFigure, nullptr);
+    EXPECT_EQ(map.checkInvariants(), "");
+    // The pools start again after being emptied.
+    add("C", 2);
+    EXPECT_EQ(forward(), "C");
+}
+
+TEST_F(FigureList, VertexChainEdits) {
+    Figure* f = add("A", 3);  // x: 0 1 2
+    map.insertPointAfter(f, f->vertex(0), map.makePoint(7, 0));
+    map.insertPointAfter(f, nullptr, map.makePoint(9, 0));
+    EXPECT_EQ(xs(f), (std::vector<int>{9, 0, 7, 1, 2}));
+    EXPECT_EQ(f->pointCount, 5);
+    map.unlinkAndFreePoint(f, f->vertex(4));
+    map.unlinkAndFreePoint(f, f->vertex(0));
+    EXPECT_EQ(xs(f), (std::vector<int>{0, 7, 1}));
+    // Appending after the remembered tail was freed still finds the real end.
+    map.appendPoint(f, map.makePoint(5, 0));
+    EXPECT_EQ(xs(f), (std::vector<int>{0, 7, 1, 5}));
+    EXPECT_EQ(f->vertex(3)->owner, f);
+    EXPECT_EQ(f->vertex(4), nullptr);
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+TEST_F(FigureList, AppendingToTwoFiguresInTurn) {
+    Figure* a = add("A");
+    Figure* b = add("B");
+    for (int i = 0; i < 3; ++i) {
+        map.appendPoint(a, map.makePoint(i, 0));
+        map.appendPoint(b, map.makePoint(10 + i, 0));
+    }
+    EXPECT_EQ(xs(a), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(xs(b), (std::vector<int>{10, 11, 12}));
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+TEST_F(FigureList, CheckInvariantsNamesBrokenLinks) {
+    Figure* a = add("A", 2);
+    Figure* b = add("B");
+    a->pointCount = 3;
+    EXPECT_NE(map.checkInvariants().find("shorter than pointCount"), std::string::npos);
+    a->pointCount = 2;
+    a->points->next->prev = nullptr;
+    EXPECT_NE(map.checkInvariants().find("prev links"), std::string::npos);
+    a->points->next->prev = a->points;
+    b->prev = nullptr;
+    EXPECT_NE(map.checkInvariants().find("prev does not point back"), std::string::npos);
+    b->prev = a;
+    b->next = a;  // a cycle
+    EXPECT_NE(map.checkInvariants(), "");
+    b->next = nullptr;
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "model/DrawMap.h"
+#include "model/Texts.h"
+
+namespace {
+
+const std::string kHeader = "Vemo 1 Vemo Data\r\n";
+const std::string kColumns = std::string(texts::kColumnLine) + "\r\n";
+const std::string kUnnamed = texts::kUnnamed;
+
+// Header, a drawing line and the column line, ready for figure lines.
+std::string fileStart(const std::string& drawingLine = "101900 66800 1 0 0 T") {
+    return kHeader + drawingLine + "\r\n" + kColumns;
+}
+
+// Every stored field of every figure, one line each, for comparisons.
+std::string describe(const CDrawMap& map) {
+    std::string text;
+    for (const Figure* f = map.firstFigure; f; f = f->next) {
+        text += std::to_string(f->type) + "|" + f->name + "|" + std::to_string(f->lineColor) + "|" +
+                std::to_string(f->fillColor) + "|" + std::to_string(f->textColor) + "|" +
+                std::to_string(f->lineWidth) + "|" + std::to_string(f->pointCount) + "|" +
+                std::to_string(f->textSize) + "|" + std::to_string(f->selected) + ":";
+        for (const FigurePoint* p = f->points; p; p = p->next)
+            text += " " + std::to_string(p->x) + "," + std::to_string(p->y);
+        text += "\n";
+    }
+    return text;
+}
+
+class MapFormat : public ::testing::Test {
+protected:
+    ~MapFormat() override { map.clearFigures(); }
+
+    Figure* add(int type, const std::string& name, std::vector<Point> points, int lineColor = 0,
+                int fillColor = 0, int textColor = 0, int lineWidth = 1, int textSize = 0) {
+        Figure* f = map.makeFigure();
+        f->type = type;
+        f->name = name;
+        f->lineColor = lineColor;
+        f->fillColor = fillColor;
+        f->textColor = textColor;
+        f->lineWidth = lineWidth;
+        f->textSize = textSize;
+        for (Point p : points) map.appendPoint(f, map.makePoint(p.x, p.y));
+        map.appendFigure(f);
+        return f;
+    }
+
+    std::string saved() {
+        EXPECT_TRUE(map.saveToFile(folder.file("out.map")));
+        return TempFolder::read(folder.file("out.map"));
+    }
+
+    // Loads bytes into `map`; true unless the first line was refused.
+    bool load(const std::string& bytes) {
+        TempFolder::write(folder.file("in.map"), bytes);
+        try {
+            EXPECT_TRUE(map.loadFromFile(folder.file("in.map")));
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.cause(), CArchiveException::badFormat);
+            return false;
+        }
+        EXPECT_EQ(map.checkInvariants(), "");
+        return true;
+    }
+
+    std::vector<Point> vertices(int figure) const {
+        const Figure* f = map.firstFigure;
+        for (int i = 0; f && i < figure; ++i) f = f->next;
+        std::vector<Point> points;
+        for (const FigurePoint* p = f ? f->points : nullptr; p; p = p->next) points.push_back({p->x, p->y});
+        return points;
+    }
+
+    TempFolder folder;
+    ViewTransform view;
+    CDrawMap map{view};
+};
+
+TEST_F(MapFormat, WorkedExampleIsWrittenByteForByte) {
+    add(Line, kUnnamed, {{1000, 2000}, {6000, 2000}}, 0, 16777215, 0, 1, 0);
+    add(Triangle, "A1", {{5000, 0}, {0, 5000}, {10000, 5000}}, 255, -1, 0, 2, 15);
+    const std::string expected = kHeader + "101900 66800 1 0 0 " + texts::kDefaultTitle + "\r\n" + kColumns +
+                                 "2 " + kUnnamed + " 0 16777215 0 1 2 0\r\n" +
+                                 "1000 2000 6000 2000 \r\n"
+                                 "3 A1 255 -1 0 2 3 15\r\n"
+                                 "5000 0 0 5000 10000 5000 \r\n"
+                                 "\r\n";
+    EXPECT_EQ(saved(), expected);
+    EXPECT_EQ(map.title, texts::kDefaultTitle);  // an empty title takes the default
+}
+
+TEST_F(MapFormat, EverythingTheWriterProducesReadsBack) {
+    const std::string longName(5000, 'n');
+    add(Polyline, "\xce\xde\xc3\xfb\xb1\xea", {{-5, -6}, {INT_MAX, INT_MIN}, {0, 0}}, 1, 2, 3, 4, 5);
+    add(Line, kUnnamed, {{1, 2}, {3, 4}}, 0, -1, 0, 1, 12);
+    add(Quadrilateral, "pic.bmp", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 16777215, 8421504, 255, 3, 20);
+    add(Circle, longName, {{0, 0}, {9, 0}, {9, 9}, {0, 9}});
+    add(PointFigure, "P", {{100, 200}, {12, 0}});
+    add(Bitmap, texts::kDemoPictureName, {{0, 0}, {5, 0}, {5, 5}, {0, 5}, {1, 1}, {2, 2}, {3, 1}});
+    add(9, "future", {{7, 8}, {9, 10}, {11, 12}});  // a kind from a newer program
+    add(Polyline, "empty", {});
+    map.canvasWidth = 12345;
+    map.canvasHeight = -6789;
+    map.title = "\xb5\xd8\xcd\xbc";
+    map.setDataSetName("Data");
+    view.zoomPercent = 37;
+    view.worldOrigin = {-500, 1200};
+    map.firstFigure->selected = 1;
+
+    const std::string first = saved();
+    std::string expected = describe(map);
+    expected.replace(expected.find("|1:"), 3, "|0:");  // selection is not stored
+
+    ViewTransform otherView;
+    CDrawMap other(otherView);
+    ASSERT_TRUE(other.loadFromFile(folder.file("out.map")));
+    EXPECT_EQ(describe(other), expected);
+    EXPECT_EQ(other.canvasWidth, 12345);
+    EXPECT_EQ(other.canvasHeight, -6789);
+    EXPECT_EQ(other.title, "\xb5\xd8\xcd\xbc");
+    EXPECT_EQ(other.getDataSetName(), "Data");
+    EXPECT_EQ(otherView.zoomPercent, 37);
+    EXPECT_EQ(otherView.worldOrigin, (Point{-500, 1200}));
+    EXPECT_EQ(other.checkInvariants(), "");
+
+    ASSERT_TRUE(other.saveToFile(folder.file("again.map")));
+    EXPECT_EQ(TempFolder::read(folder.file("again.map")), first);
+    other.clearFigures();
+}
+
+TEST_F(MapFormat, EmptyDrawingReadsBackEmpty) {
+    map.canvasWidth = 500;
+    map.canvasHeight = 400;
+    map.title = "T";
+    view.zoomPercent = 3;
+    view.worldOrigin = {1, 2};
+    const std::string bytes = saved();
+    EXPECT_EQ(bytes, fileStart("500 400 3 1 2 T") + "\r\n");
+    add(Line, "old", {{1, 1}, {2, 2}});
+    view = ViewTransform{};
+    ASSERT_TRUE(load(bytes));
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_TRUE(map.lastLoadReport().clearedFigures);
+    EXPECT_FALSE(map.lastLoadReport().illegalData);
+    EXPECT_EQ(map.canvasWidth, 500);
+    EXPECT_EQ(map.canvasHeight, 400);
+    EXPECT_EQ(view.zoomPercent, 3);
+    EXPECT_EQ(view.worldOrigin, (Point{1, 2}));
+    EXPECT_EQ(map.title, "T");
+}
+
+TEST_F(MapFormat, TitleWithABlankIsWrittenWholeAndReadAsItsFirstWord) {
+    map.title = "two words";
+    const std::string bytes = saved();
+    EXPECT_NE(bytes.find(" two words\r\n"), std::string::npos);
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(map.title, "two");
+}
+
+TEST_F(MapFormat, TolerantVertexForms) {
+    struct Case {
+        const char* vertexText;
+        std::vector<Point> expected;
+    };
+    const Case cases[] = {
+        {"10,20,30,40\r\n", {{10, 20}, {30, 40}}},
+        {"10.9 -10.9 0 0 \r\n", {{10, -10}, {0, 0}}},
+        {"10 20\r\n30 40 \r\n", {{10, 20}, {30, 40}}},
+        {"10\t20 ,30,  40\n", {{10, 20}, {30, 40}}},
+        {"1e2 abc .5 -0.9\r\n", {{100, 0}, {0, 0}}},
+        {"+7 99999999999 -1e300 12x\r\n", {{7, INT_MAX}, {INT_MIN, 12}}},
+        {"\r\n\r\n5 6 7 8 \r\n", {{5, 6}, {7, 8}}},  // line ends are separators too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vertexText);
+        // A figure after the one under test shows that reading stayed in step.
+        ASSERT_TRUE(load(fileStart() + "2 L 0 0 0 1 2 0\r\n" + c.vertexText + "3 after 1 2 3 4 3 5\r\n" +
+                         "1 1 2 2 3 3 \r\n\r\n"));
+        ASSERT_EQ(map.figureCount(), 2);
+        EXPECT_EQ(vertices(0), c.expected);
+        EXPECT_EQ(map.lastFigure->name, "after");
+        EXPECT_EQ(vertices(1), (std::vector<Point>{{1, 1}, {2, 2}, {3, 3}}));
+    }
+}
+
+TEST_F(MapFormat, FileEndingEarlyGivesZeroVertices) {
+    ASSERT_TRUE(load(fileStart() + "2 L 0 0 0 1 2 0\r\n"));
+    EXPECT_EQ(vertices(0), (std::vector<Point>{{0, 0}, {0, 0}}));
+    ASSERT_TRUE(load(fileStart() + "3 L 0 0 0 1 3 0\r\n4 5 6"));
+    EXPECT_EQ(vertices(0), (std::vector<Point>{{4, 5}, {6, 0}, {0, 0}}));
+}
+
+TEST_F(MapFormat, LinesThatAreNoFigureLinesAreSkipped) {
+    ASSERT_TRUE(load(fileStart() + "hello\r\n2 short 0 0\r\n\r\n2 ok 0 0 0 1 2 0\r\n1 2 3 4 \r\n# 9 9\r\n"));
+    ASSERT_EQ(map.figureCount(), 1);
+    EXPECT_EQ(map.firstFigure->name, "ok");
+    // Without the column line the first figure line stands in for it and is lost.
+    ASSERT_TRUE(load(kHeader + "1 1 1 0 0 T\r\n2 lost 0 0 0 1 2 0\r\n1 2 3 4 \r\n"));
+    EXPECT_TRUE(map.isEmpty());
+}
+
+TEST_F(MapFormat, FiguresKeepTheirFieldsAndOrder) {
+    ASSERT_TRUE(load(fileStart() + "5 bottom -1 -1 -1 0 4 -7\r\n0 0 1 0 1 1 0 1 \r\n" +
+                     "6 top 16777215 255 65280 2 2 99\r\n50 60 8 0 \r\n\r\n"));
+    EXPECT_EQ(describe(map), "5|bottom|-1|-1|-1|0|4|-7|0: 0,0 1,0 1,1 0,1\n"
+                             "6|top|16777215|255|65280|2|2|99|0: 50,60 8,0\n");
+    EXPECT_EQ(map.firstFigure->points->owner, map.firstFigure);
+}
+
+TEST_F(MapFormat, IllegalDrawingLineKeepsFiguresAndTitle) {
+    struct Case {
+        std::string drawingLine;
+        int width, height, zoom;
+    };
+    const Case cases[] = {
+        {"100 200", 100, 200, 7},
+        {"1 2 3 4 5", 1, 2, 3},  // no title
+        {"", 11, 22, 7},
+        {"x 5 5 5 5 T", 11, 22, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawingLine);
+        map.clearFigures();
+        add(Line, "kept", {{1, 2}, {3, 4}});
+        map.title = "old";
+        map.canvasWidth = 11;
+        map.canvasHeight = 22;
+        view.zoomPercent = 7;
+        ASSERT_TRUE(load(kHeader + c.drawingLine + "\r\n" + kColumns + "2 new 0 0 0 1 2 0\r\n1 2 3 4 \r\n"));
+        EXPECT_TRUE(map.lastLoadReport().illegalData);
+        EXPECT_FALSE(map.lastLoadReport().clearedFigures);
+        ASSERT_EQ(map.figureCount(), 1);
+        EXPECT_EQ(map.firstFigure->name, "kept");
+        EXPECT_EQ(map.title, "old");
+        EXPECT_EQ(map.canvasWidth, c.width);
+        EXPECT_EQ(map.canvasHeight, c.height);
+        EXPECT_EQ(view.zoomPercent, c.zoom);
+    }
+    // A file of nothing but the header line is illegal data too.
+    ASSERT_TRUE(load(kHeader));
+    EXPECT_TRUE(map.lastLoadReport().illegalData);
+}
+
+TEST_F(MapFormat, BadFirstLineIsAFormatErrorAndChangesNothing) {
+    add(Line, "kept", {{1, 2}, {3, 4}});
+    map.title = "old";
+    view.zoomPercent = 5;
+    EXPECT_FALSE(load("Vemo 2 Vemo\r\n1 1 9 9 9 new\r\n" + kColumns + "\r\n"));
+    EXPECT_FALSE(load("Vemox 1 Vemo\r\n1 1 9 9 9 new\r\n"));
+    EXPECT_FALSE(load(""));
+    EXPECT_EQ(map.figureCount(), 1);
+    EXPECT_EQ(map.title, "old");
+    EXPECT_EQ(view.zoomPercent, 5);
+    EXPECT_EQ(map.getDataSetName(), "Vemo Data");
+}
+
+TEST_F(MapFormat, ZoomIsBroughtIntoRange) {
+    struct Case {
+        const char* zoom;
+        int expected;
+    };
+    for (Case c : {Case{"0", 1}, Case{"-40", 1}, Case{"99999999999", ViewTransform::kMaxZoomPercent}, Case{"250", 250}}) {
+        ASSERT_TRUE(load(fileStart(std::string("10 10 ") + c.zoom + " 0 0 T") + "\r\n"));
+        EXPECT_EQ(view.zoomPercent, c.expected) << c.zoom;
+    }
+}
+
+TEST_F(MapFormat, PointCountsAreBounded) {
+    // Negative: no vertices, and the next line is read as a line again.
+    ASSERT_TRUE(load(fileStart() + "1 neg 0 0 0 1 -3 0\r\n\r\n2 next 0 0 0 1 2 0\r\n1 2 3 4 \r\n"));
+    ASSERT_EQ(map.figureCount(), 2);
+    EXPECT_EQ(map.firstFigure->pointCount, 0);
+    EXPECT_EQ(map.firstFigure->points, nullptr);
+
+    // A count far beyond the file: what is there, plus a bounded number made up.
+    ASSERT_TRUE(load(fileStart() + "1 huge 0 0 0 1 2000000000 0\r\n1 2 3 4 \r\n"));
+    ASSERT_EQ(map.figureCount(), 1);
+    EXPECT_EQ(map.firstFigure->pointCount, 2 + CDrawMap::kMaxMadeUpPoints);
+    EXPECT_EQ(vertices(0)[1], (Point{3, 4}));
+    EXPECT_EQ(vertices(0).back(), (Point{0, 0}));
+}
+
+TEST_F(MapFormat, UnknownKindsKeepTheirVerticesAndAreWrittenBack) {
+    // The one-word data-set name is the form a loaded file is written back with.
+    const std::string bytes = "Vemo 1 Vemo\r\n101900 66800 1 0 0 T\r\n" + kColumns + "9 new 1 2 3 4 3 5\r\n10 20 30 40 50 60 \r\n" +
+                              "0 zero 0 0 0 1 1 0\r\n7 8 \r\n" + "2 L 0 0 0 1 2 0\r\n1 2 3 4 \r\n\r\n";
+    ASSERT_TRUE(load(bytes));
+    ASSERT_EQ(map.figureCount(), 3);
+    EXPECT_EQ(vertices(0), (std::vector<Point>{{10, 20}, {30, 40}, {50, 60}}));
+    EXPECT_EQ(vertices(1), (std::vector<Point>{{7, 8}}));
+    EXPECT_EQ(saved(), bytes);
+}
+
+TEST_F(MapFormat, TokensOfAnyLength) {
+    const std::string title(70000, 't');
+    const std::string name(300000, 'n');
+    ASSERT_TRUE(load(fileStart("1 1 1 0 0 " + title) + "2 " + name + " 0 0 0 1 2 0\r\n1 2 3 4 \r\n"));
+    EXPECT_EQ(map.title, title);
+    ASSERT_EQ(map.figureCount(), 1);
+    EXPECT_EQ(map.firstFigure->name, name);
+}
+
+TEST_F(MapFormat, WriterKeepsEveryFigureLineReadable) {
+    add(Line, "", {{1, 2}, {3, 4}});
+    add(Line, "a b\tc", {{5, 6}, {7, 8}});
+    Figure* broken = add(Line, "short", {{9, 9}});
+    broken->pointCount = 5;  // a chain that lost count of itself: only what exists is written
+    map.title = "line\r\nbreak";
+    const std::string bytes = saved();
+    map.clearFigures();
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(map.title, "line");
+    EXPECT_EQ(describe(map), "2|" + kUnnamed + "|0|0|0|1|2|0|0: 1,2 3,4\n" +
+                                 "2|a_b_c|0|0|0|1|2|0|0: 5,6 7,8\n" + "2|short|0|0|0|1|1|0|0: 9,9\n");
+}
+
+// Files cut, spliced and sprinkled with noise: the reader must neither crash nor
+// leave a list that breaks its invariants, and what it read must save and read
+// back to the same list.
+TEST_F(MapFormat, MalformedFilesNeverBreakTheList) {
+    std::mt19937 random(20261230);
+    const std::vector<std::string> pieces = {
+        "2 n 0 0 0 1 2 0\r\n", "7 b 1 1 1 1 2147483647 1\r\n", "1 p 0 0 0 1 -9 0\r\n", "12 34 ", ",", "\r\n",
+        "\n", "\r", "\t", " ", "-", "1.5e", "e9", "\xce\xde", "\xff", std::string(1, '\0'), "9999999999999",
+        "Vemo 1 x\r\n", "3 t 0 0 0 1 3 0\r\n1 2 3 4 5 6 \r\n",
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string body;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 5 == 0)
+                body.push_back(static_cast<char>(random() % 256));
+            else
+                body += pieces[random() % pieces.size()];
+        }
+        const std::string drawingLine = round % 7 == 0 ? "1 2 3" : "10 20 " + std::to_string(int(random() % 5) - 2) + " 0 0 T";
+        std::string bytes = fileStart(drawingLine) + body;
+        if (round % 3 == 0) bytes.resize(random() % (bytes.size() + 1));  // cut anywhere, the header too
+        SCOPED_TRACE(round);
+        load(bytes);
+        ASSERT_EQ(map.checkInvariants(), "");
+        ASSERT_GE(view.zoomPercent, 1);
+
+        const std::string list = describe(map);
+        const std::string again = saved();
+        load(again);
+        EXPECT_EQ(describe(map), list);
+    }
+}
+
+}  // namespace
