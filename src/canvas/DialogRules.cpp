@@ -12,8 +12,18 @@ namespace {
 constexpr int kWorldUnitsPerDialogUnit = 100;
 constexpr int kLargestExtent = INT_MAX / kWorldUnitsPerDialogUnit;
 
+// Any Unicode space counts, the ideographic one of Chinese input included: the
+// text is meant to be one word.
+bool hasWhiteSpace(const QString& text) {
+    for (QChar c : text)
+        if (c.isSpace()) return true;
+    return false;
+}
+
 QString tokenProblem(const QString& field, const QString& text) {
-    switch (gbk::checkToken(text.toStdString())) {
+    const gbk::TokenProblem problem =
+        hasWhiteSpace(text) ? gbk::TokenProblem::whiteSpace : gbk::checkToken(text.toStdString());
+    switch (problem) {
     case gbk::TokenProblem::none: return {};
     case gbk::TokenProblem::whiteSpace:
         return QStringLiteral("%1不能含有空格或其他空白字符。").arg(field);

@@ -1,7 +1,9 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/EditorHost.h"
@@ -31,6 +33,13 @@ public:
     std::deque<std::optional<PropertiesValues>> propertiesAnswers; // nullopt = Cancel
     std::vector<SettingsValues> settingsShown;
     std::vector<PropertiesValues> propertiesShown;
+    // Like the real dialogs, the scripted ones refuse what the dialog rules
+    // refuse and stay open for the next queued answer.
+    std::vector<QString> dialogRefusals;
+    int colorDepth = 32;
+    // When set, background work waits in pendingWork until runPendingWork().
+    bool deferBackgroundWork = false;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> pendingWork;
 
     void requestRepaint() override { ++repaints; }
     void setStatusText(const QString& text) override { statusText = text; }
@@ -48,23 +57,48 @@ public:
     }
     bool runSettingsDialog(SettingsValues& values) override {
         settingsShown.push_back(values);
-        auto answer = pop(settingsAnswers, std::optional<SettingsValues>{});
-        if (!answer) return false;
-        values = *answer;
-        return true;
+        for (;;) {
+            auto answer = pop(settingsAnswers, std::optional<SettingsValues>{});
+            if (!answer) return false;
+            if (QString problem = settingsProblem(*answer); !problem.isEmpty()) {
+                dialogRefusals.push_back(problem);
+                continue;
+            }
+            values = *answer;
+            return true;
+        }
     }
     bool runPropertiesDialog(PropertiesValues& values) override {
         propertiesShown.push_back(values);
-        auto answer = pop(propertiesAnswers, std::optional<PropertiesValues>{});
-        if (!answer) return false;
-        values = *answer;
-        return true;
+        for (;;) {
+            auto answer = pop(propertiesAnswers, std::optional<PropertiesValues>{});
+            if (!answer) return false;
+            if (QString problem = propertiesProblem(*answer); !problem.isEmpty()) {
+                dialogRefusals.push_back(problem);
+                continue;
+            }
+            values = *answer;
+            return true;
+        }
     }
     void showContextMenu(Point screenPosition) override { contextMenus.push_back(screenPosition); }
     void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        if (deferBackgroundWork) {
+            pendingWork.emplace_back(std::move(work), std::move(done));
+            return;
+        }
         work();
         if (done) done();
     }
+    void runPendingWork() {
+        auto jobs = std::move(pendingWork);
+        pendingWork.clear();
+        for (auto& [work, done] : jobs) {
+            work();
+            if (done) done();
+        }
+    }
+    int displayColorDepth() override { return colorDepth; }
 
 private:
     template <class T>

@@ -1,0 +1,54 @@
+#pragma once
+#include <initializer_list>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedHost.h"
+#include "canvas/ChildView.h"
+
+// A canvas with a scripted host and a way to put figures on it directly.
+class EditFixture : public ::testing::Test {
+protected:
+    ScriptedHost host;
+    CChildView canvas{host};
+
+    Figure* addFigure(int type, std::initializer_list<Point> vertices, int selected = 0) {
+        Figure* f = canvas.drawing.makeFigure();
+        f->type = type;
+        f->name = "fig";
+        for (Point v : vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        f->pointCount = static_cast<int>(vertices.size());
+        f->selected = selected;
+        canvas.drawing.appendFigure(f);
+        return f;
+    }
+
+    std::vector<Figure*> figures() const {
+        std::vector<Figure*> list;
+        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f);
+        return list;
+    }
+
+    static std::vector<Point> vertices(const Figure* f) {
+        std::vector<Point> list;
+        for (FigurePoint* p = f->points; p; p = p->next) list.push_back({p->x, p->y});
+        return list;
+    }
+
+    // The three references of the canvas point into its list or are empty.
+    ::testing::AssertionResult referencesValid() const {
+        bool current = !canvas.currentFigure, copied = !canvas.copiedFigure,
+             grabbed = !canvas.grabbedVertex;
+        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) {
+            current = current || f == canvas.currentFigure;
+            copied = copied || f == canvas.copiedFigure;
+            for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex;
+        }
+        if (current && copied && grabbed) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "dangling:" << (current ? "" : " currentFigure")
+                                             << (copied ? "" : " copiedFigure")
+                                             << (grabbed ? "" : " grabbedVertex");
+    }
+};
+

@@ -1,0 +1,259 @@
+// Copy, paste, delete, stacking order, alignment and same size.
+#include <random>
+
+#include "EditFixture.h"
+
+namespace {
+
+class EditTest : public EditFixture {};
+
+struct PasteCase {
+    int zoomPercent;
+    int expectedOffset;
+};
+
+class PasteOffsetTest : public EditFixture, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
+    canvas.view.zoomPercent = GetParam().zoomPercent;
+    Figure* source = addFigure(Triangle, {{100, 200}, {300, 200}, {200, 400}}, 1);
+    source->lineColor = 0x112233;
+    source->fillColor = -1;
+    source->textColor = 0x445566;
+    source->lineWidth = 3;
+    source->textSize = 20;
+    canvas.currentFigure = source;
+    canvas.copyCurrentFigure();
+    canvas.pasteCopiedFigure();
+
+    const int d = GetParam().expectedOffset;
+    Figure* copy = canvas.drawing.lastFigure;
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(vertices(copy), (std::vector<Point>{{100 + d, 200 + d}, {300 + d, 200 + d}, {200 + d, 400 + d}}));
+    EXPECT_EQ(copy->type, Triangle);
+    EXPECT_EQ(copy->name, source->name);
+    EXPECT_EQ(copy->lineColor, 0x112233);
+    EXPECT_EQ(copy->fillColor, -1);
+    EXPECT_EQ(copy->textColor, 0x445566);
+    EXPECT_EQ(copy->lineWidth, 3);
+    EXPECT_EQ(copy->textSize, 20);
+    EXPECT_EQ(copy->pointCount, 3);
+    EXPECT_EQ(canvas.currentFigure, copy);
+    EXPECT_EQ(canvas.copiedFigure, source);
+    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PasteOffsetTest,
+                         ::testing::Values(PasteCase{1, 1000}, PasteCase{3, 333}, PasteCase{1000, 1},
+                                           PasteCase{1001, 0}));
+
+TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
+    Figure* point = addFigure(PointFigure, {{500, 600}, {7, 7}}, 1);
+    canvas.currentFigure = point;
+    canvas.copyCurrentFigure();
+    canvas.pasteCopiedFigure();
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
+}
+
+TEST_F(EditTest, PastingThriceStacksCopiesOfTheSourceAsItIsNow) {
+    Figure* source = addFigure(Line, {{0, 0}, {100, 0}}, 1);
+    canvas.currentFigure = source;
+    canvas.copyCurrentFigure();
+    source->points->x = 50;  // edited after Copy: pasted with the edit
+    for (int i = 0; i < 3; ++i) canvas.pasteCopiedFigure();
+
+    const auto list = figures();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0], source);
+    EXPECT_EQ(source->selected, 0);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(list[i]->selected, 1);
+        EXPECT_EQ(vertices(list[i]), (std::vector<Point>{{1050, 1000}, {1100, 1000}}));
+    }
+    EXPECT_EQ(canvas.currentFigure, list[3]);
+}
+
+TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
+    addFigure(Line, {{0, 0}, {100, 0}});
+    canvas.copyCurrentFigure();
+    canvas.pasteCopiedFigure();
+    EXPECT_EQ(canvas.copiedFigure, nullptr);
+    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(host.repaints, 0);
+}
+
+TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndForgetsTheCopy) {
+    Figure* a = addFigure(Line, {{0, 0}, {100, 0}}, 1);
+    Figure* b = addFigure(Line, {{0, 10}, {100, 10}}, 1);
+    canvas.currentFigure = b;
+    canvas.copyCurrentFigure();
+    canvas.grabbedVertex = b->points->next;
+    canvas.deleteCurrentFigure();
+
+    EXPECT_EQ(figures(), std::vector<Figure*>{a});
+    EXPECT_EQ(a->selected, 1);
+    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.copiedFigure, nullptr);
+    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_FALSE(canvas.hasCopiedFigure());
+    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+}
+
+TEST_F(EditTest, DeleteWithNothingCurrentStillDisablesPaste) {
+    Figure* a = addFigure(Line, {{0, 0}, {100, 0}});
+    canvas.copiedFigure = a;
+    canvas.deleteCurrentFigure();
+    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_FALSE(canvas.hasCopiedFigure());
+    EXPECT_EQ(host.repaints, 0);
+}
+
+TEST_F(EditTest, DeletingTheOnlyFigureEmptiesTheList) {
+    canvas.currentFigure = addFigure(Circle, {{0, 0}, {100, 100}});
+    canvas.deleteCurrentFigure();
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_EQ(canvas.drawing.lastFigure, nullptr);
+    EXPECT_FALSE(canvas.hasFigures());
+}
+
+struct StackCase {
+    const char* name;
+    int current;  // index into A, B, C
+    bool toTop;
+    std::vector<int> expectedOrder;
+    bool repainted;
+};
+
+class StackingTest : public EditFixture, public ::testing::WithParamInterface<StackCase> {};
+
+TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
+    const StackCase& c = GetParam();
+    std::vector<Figure*> abc;
+    for (int i = 0; i < 3; ++i) abc.push_back(addFigure(Line, {{0, i}, {10, i}}));
+    canvas.currentFigure = abc[c.current];
+    if (c.toTop) canvas.bringToTop();
+    else canvas.sendToBottom();
+
+    std::vector<Figure*> expected;
+    for (int i : c.expectedOrder) expected.push_back(abc[i]);
+    EXPECT_EQ(figures(), expected);
+    EXPECT_EQ(host.repaints, c.repainted ? 1 : 0);
+    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StackingTest,
+    ::testing::Values(StackCase{"LastToBottom", 2, false, {2, 0, 1}, true},
+                      StackCase{"MiddleToBottom", 1, false, {1, 0, 2}, true},
+                      StackCase{"FirstToBottom", 0, false, {0, 1, 2}, false},
+                      StackCase{"FirstToTop", 0, true, {1, 2, 0}, true},
+                      StackCase{"LastToTop", 2, true, {0, 1, 2}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, StackingASingleFigureChangesNothing) {
+    canvas.currentFigure = addFigure(Line, {{0, 0}, {10, 0}});
+    canvas.sendToBottom();
+    canvas.bringToTop();
+    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(host.repaints, 0);
+}
+
+struct AlignCase {
+    const char* name;
+    bool top;
+};
+
+class AlignTest : public EditFixture, public ::testing::WithParamInterface<AlignCase> {};
+
+// The reference's first vertex is at (1000, 2000); the other figures are moved
+// along one axis as a whole, point figures by their first vertex only.
+TEST_P(AlignTest, SelectedFiguresMeetTheReferenceFirstVertex) {
+    const bool top = GetParam().top;
+    Figure* reference = addFigure(Quadrilateral, {{1000, 2000}, {1500, 2000}, {1500, 2500}, {1000, 2500}}, 1);
+    Figure* moved = addFigure(Triangle, {{300, 400}, {600, 400}, {450, 900}}, 1);
+    Figure* point = addFigure(PointFigure, {{50, 60}, {5, 5}}, 1);
+    Figure* untouched = addFigure(Line, {{7, 8}, {9, 10}}, 0);
+    canvas.currentFigure = reference;
+    canvas.drawingEnabled = 0;  // the switch does not matter
+    if (top) canvas.alignFirstPointsTop();
+    else canvas.alignFirstPointsLeft();
+
+    EXPECT_EQ(vertices(reference), (std::vector<Point>{{1000, 2000}, {1500, 2000}, {1500, 2500}, {1000, 2500}}));
+    if (top) {
+        EXPECT_EQ(vertices(moved), (std::vector<Point>{{300, 2000}, {600, 2000}, {450, 2500}}));
+        EXPECT_EQ(vertices(point), (std::vector<Point>{{50, 2000}, {5, 5}}));
+    } else {
+        EXPECT_EQ(vertices(moved), (std::vector<Point>{{1000, 400}, {1300, 400}, {1150, 900}}));
+        EXPECT_EQ(vertices(point), (std::vector<Point>{{1000, 60}, {5, 5}}));
+    }
+    EXPECT_EQ(vertices(untouched), (std::vector<Point>{{7, 8}, {9, 10}}));
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(host.repaints, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, AlignTest, ::testing::Values(AlignCase{"Top", true}, AlignCase{"Left", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditTest, AlignmentWithoutCurrentFigureDoesNothing) {
+    Figure* f = addFigure(Line, {{7, 8}, {9, 10}}, 1);
+    canvas.alignFirstPointsTop();
+    canvas.alignFirstPointsLeft();
+    EXPECT_EQ(vertices(f), (std::vector<Point>{{7, 8}, {9, 10}}));
+    EXPECT_EQ(host.repaints, 0);
+}
+
+TEST_F(EditTest, SelectedQuadrilateralsTakeTheReferenceShape) {
+    Figure* reference = addFigure(Quadrilateral, {{0, 0}, {400, 0}, {400, 300}, {0, 300}}, 1);
+    Figure* quad = addFigure(Quadrilateral, {{1000, 1000}, {1100, 1000}, {1100, 1050}, {1000, 1050}}, 1);
+    Figure* triangle = addFigure(Triangle, {{0, 0}, {10, 0}, {5, 5}}, 1);
+    Figure* unselected = addFigure(Quadrilateral, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0);
+    canvas.currentFigure = reference;
+    canvas.makeQuadrilateralsSameSize();
+
+    EXPECT_EQ(vertices(quad), (std::vector<Point>{{1000, 1000}, {1400, 1000}, {1400, 1300}, {1000, 1300}}));
+    EXPECT_EQ(vertices(triangle), (std::vector<Point>{{0, 0}, {10, 0}, {5, 5}}));
+    EXPECT_EQ(vertices(unselected), (std::vector<Point>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(host.repaints, 1);
+}
+
+TEST_F(EditTest, SameSizeWithATriangleCurrentDoesNothing) {
+    Figure* triangle = addFigure(Triangle, {{0, 0}, {10, 0}, {5, 5}}, 1);
+    Figure* quad = addFigure(Quadrilateral, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
+    canvas.currentFigure = triangle;
+    canvas.makeQuadrilateralsSameSize();
+    EXPECT_EQ(vertices(quad), (std::vector<Point>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(host.repaints, 0);
+}
+
+// Random sequences of the editing commands, with the reference figure, the
+// copied figure and a grabbed vertex chosen at random between them: no sequence
+// leaves a reference to a freed figure or vertex.
+TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 2; ++i) {
+        addFigure(Quadrilateral, {{i * 100, i * 100}, {500, 5}, {500, 900}, {0, 900}}, 1);
+        addFigure(PointFigure, {{i * 100, 50}, {5, 5}}, 1);
+    }
+    for (int step = 0; step < 2000; ++step) {
+        const auto list = figures();
+        if (!list.empty() && random() % 3 == 0) {
+            Figure* f = list[random() % list.size()];
+            canvas.currentFigure = f;
+            if (random() % 2) canvas.grabbedVertex = f->points;
+        }
+        switch (random() % 7) {
+        case 0: canvas.copyCurrentFigure(); break;
+        case 1: canvas.pasteCopiedFigure(); break;
+        case 2: canvas.deleteCurrentFigure(); break;
+        case 3: canvas.sendToBottom(); break;
+        case 4: canvas.bringToTop(); break;
+        case 5: canvas.alignFirstPointsTop(); break;
+        case 6: canvas.makeQuadrilateralsSameSize(); break;
+        }
+        ASSERT_TRUE(referencesValid()) << "after step " << step;
+        ASSERT_EQ(canvas.drawing.checkInvariants(), "") << "after step " << step;
+    }
+    EXPECT_EQ(canvas.modified, 0);
+}
+
+}  // namespace
