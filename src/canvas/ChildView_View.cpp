@@ -9,12 +9,27 @@ namespace {
 constexpr float kZoomInFactor = 1.1f;
 constexpr float kZoomOutFactor = 0.9f;
 
+// The whole sheet, drawn at the zoom, is at most this many pixels across, so
+// that its screen positions, and the pointer's, stay exact and far inside 32
+// bits wherever the view's origin lies within the sheet.
+constexpr long long kSheetPixelBudget = 1LL << 30;
+
+// The largest zoom the gestures go to: the model's limit, lower for a sheet so
+// large that it would not fit the pixel budget.
+int zoomLimit(int canvasWidth, int canvasHeight) {
+    const long long extent = std::max({canvasWidth, canvasHeight, 1});
+    return (int)std::clamp(kSheetPixelBudget * 100 / extent, 1LL,
+                           (long long)ViewTransform::kMaxZoomPercent);
+}
+
 }  // namespace
 
 // Where a zoom by factor rounded back to the same value, the zoom moves by one,
-// keeping the world point under c in place. It stays within 1 .. the limit.
+// keeping the world point under c in place. It never goes below 1, and never
+// above the limit when it goes up.
 void CChildView::stepZoomBy(int step, Point c) {
-    const int zoom = std::clamp(view.zoomPercent + step, 1, ViewTransform::kMaxZoomPercent);
+    int zoom = std::max(1, view.zoomPercent + step);
+    if (step > 0) zoom = std::min(zoom, std::max(view.zoomPercent, zoomLimit(canvasWidth, canvasHeight)));
     if (zoom == view.zoomPercent) return;
     const Point before = view.screenToWorld(c);
     view.zoomPercent = zoom;
@@ -26,10 +41,12 @@ void CChildView::stepZoomBy(int step, Point c) {
 // The zoom-in tool and the wheel stop at the limit, where screen positions of
 // the sheet are still far inside 32 bits.
 void CChildView::zoomInAt(Point c) {
-    if (view.zoomPercent >= ViewTransform::kMaxZoomPercent) return;
+    const int limit = zoomLimit(canvasWidth, canvasHeight);
+    if (view.zoomPercent >= limit) return;
     const int before = view.zoomPercent;
     drawing.zoomAbout(kZoomInFactor, c);
     if (view.zoomPercent == before) stepZoomBy(+1, c);
+    if (view.zoomPercent > limit) stepZoomBy(limit - view.zoomPercent, c);
     host.requestRepaint();
 }
 
@@ -43,13 +60,15 @@ void CChildView::zoomOutAt(Point c) {
 
 // A forward notch tries ever larger factors (k times 1.1) until the zoom moves.
 void CChildView::wheelZoomIn(Point c) {
-    if (view.zoomPercent >= ViewTransform::kMaxZoomPercent) return;
+    const int limit = zoomLimit(canvasWidth, canvasHeight);
+    if (view.zoomPercent >= limit) return;
     const int before = view.zoomPercent;
     for (int k = 1; k <= 100 && view.zoomPercent == before; ++k) {
         const float factor = static_cast<float>(k) * kZoomInFactor;
         drawing.zoomAbout(factor, c);
     }
     if (view.zoomPercent == before) stepZoomBy(+1, c);
+    if (view.zoomPercent > limit) stepZoomBy(limit - view.zoomPercent, c);
 }
 
 void CChildView::onMouseWheel(int delta, Point p) {

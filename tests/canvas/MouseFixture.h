@@ -1,0 +1,78 @@
+#pragma once
+#include <initializer_list>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedHost.h"
+#include "canvas/ChildView.h"
+
+// A canvas driven by pointer gestures, with figures put on it directly.
+// Every gesture begins with a pointer move, as the window system delivers them.
+class MouseFixture : public ::testing::Test {
+protected:
+    ScriptedHost host;
+    CChildView canvas{host};
+
+    // At zoom 100 with the origin at (0, 0) one pixel is one world unit.
+    void pixelsAreWorldUnits() {
+        canvas.view.zoomPercent = 100;
+        canvas.view.worldOrigin = {0, 0};
+    }
+    void enableDrawing() {
+        if (!canvas.drawingEnabled) canvas.toggleDrawing();
+    }
+
+    Figure* add(int type, std::initializer_list<Point> vertices, int fill = kNoFill,
+                int selected = 0) {
+        Figure* f = canvas.drawing.makeFigure();
+        f->type = type;
+        f->name = "fig";
+        f->fillColor = fill;
+        f->lineWidth = 1;
+        for (Point v : vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        f->selected = selected;
+        canvas.drawing.appendFigure(f);
+        return f;
+    }
+
+    void move(Point p) { canvas.onMouseMove(p); }
+    void press(Point p) {
+        move(p);
+        canvas.onLeftButtonDown(p);
+    }
+    void release(Point p) {
+        move(p);
+        canvas.onLeftButtonUp(p);
+    }
+    void click(Point p) {
+        press(p);
+        release(p);
+    }
+    void dragFromTo(Point from, Point to) {
+        press(from);
+        move(to);
+        release(to);
+    }
+
+    std::vector<Figure*> figures() const {
+        std::vector<Figure*> list;
+        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f);
+        return list;
+    }
+    static std::vector<Point> vertices(const Figure* f) {
+        std::vector<Point> list;
+        for (FigurePoint* p = f->points; p; p = p->next) list.push_back({p->x, p->y});
+        return list;
+    }
+    std::vector<Figure*> selectedFigures() const {
+        std::vector<Figure*> list;
+        for (Figure* f : figures())
+            if (f->selected) list.push_back(f);
+        return list;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, Point p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}

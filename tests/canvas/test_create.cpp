@@ -1,0 +1,177 @@
+// The seven drawing tools: the vertices each gesture makes, fallback sizes,
+// attributes of new figures and the unsaved-changes flag.
+#include "MouseFixture.h"
+#include "model/Texts.h"
+
+namespace {
+
+class CreateTest : public MouseFixture {
+protected:
+    void SetUp() override { enableDrawing(); }
+};
+
+struct CreateCase {
+    const char* what;
+    int tool;
+    Point press;
+    Point release;  // equal to press for a click
+    std::vector<Point> vertices;
+};
+
+// At zoom 1 one pixel is 100 world units.
+const CreateCase kCreated[] = {
+    {"line click", toolLine, {100, 100}, {100, 100}, {{10000, 10000}, {15000, 10000}}},
+    {"line ending level", toolLine, {100, 100}, {180, 100}, {{10000, 10000}, {15000, 10000}}},
+    {"line ending plumb", toolLine, {100, 100}, {100, 180}, {{10000, 10000}, {15000, 10000}}},
+    {"slanted line", toolLine, {100, 100}, {150, 130}, {{10000, 10000}, {15000, 13000}}},
+    {"quadrilateral click", toolQuadrilateral, {100, 100}, {100, 100},
+     {{10000, 10000}, {15000, 10000}, {15000, 15000}, {10000, 15000}}},
+    {"quadrilateral of zero width", toolQuadrilateral, {100, 100}, {100, 160},
+     {{10000, 10000}, {15000, 10000}, {15000, 15000}, {10000, 15000}}},
+    {"quadrilateral dragged left and down", toolQuadrilateral, {100, 100}, {60, 130},
+     {{10000, 10000}, {6000, 10000}, {6000, 13000}, {10000, 13000}}},
+    {"circle click", toolCircle, {100, 100}, {100, 100},
+     {{10000, 10000}, {15000, 10000}, {15000, 15000}, {10000, 15000}}},
+    {"circle dragged", toolCircle, {100, 100}, {130, 80},
+     {{10000, 10000}, {13000, 10000}, {13000, 8000}, {10000, 8000}}},
+    {"point click", toolPoint, {100, 100}, {100, 100}, {{10500, 10500}, {5, 0}}},
+    {"point dragged left", toolPoint, {100, 100}, {70, 110}, {{11500, 11500}, {15, 0}}},
+    {"point of a small drag", toolPoint, {100, 100}, {106, 140}, {{10500, 10500}, {5, 0}}},
+    {"triangle", toolTriangle, {100, 100}, {140, 150}, {{10000, 5000}, {5000, 15000}, {15000, 15000}}},
+    {"bitmap", toolBitmap, {100, 100}, {140, 150},
+     {{5000, 5000}, {15000, 5000}, {15000, 15000}, {5000, 15000},
+      {10000, 6000}, {6000, 14000}, {14000, 14000}}},
+};
+
+TEST_F(CreateTest, EachToolMakesItsFigure) {
+    for (const CreateCase& c : kCreated) {
+        SCOPED_TRACE(c.what);
+        canvas.chooseTool(c.tool);
+        const int before = canvas.drawing.figureCount();
+        dragFromTo(c.press, c.release);
+        ASSERT_EQ(canvas.drawing.figureCount(), before + 1);
+        Figure* f = canvas.drawing.lastFigure;
+        EXPECT_EQ(f->type, c.tool);
+        EXPECT_EQ(vertices(f), c.vertices);
+        EXPECT_EQ(f->pointCount, static_cast<int>(c.vertices.size()));
+        EXPECT_EQ(canvas.pressPoint.x, -1);
+        EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    }
+}
+
+TEST_F(CreateTest, ClickToolsScaleWithTheZoom) {
+    canvas.view.zoomPercent = 100;
+    canvas.chooseTool(toolTriangle);
+    click({100, 100});
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure),
+              (std::vector<Point>{{100, 50}, {50, 150}, {150, 150}}));
+}
+
+TEST_F(CreateTest, NewFigureTakesTheCurrentAttributesAndGoesOnTop) {
+    Figure* earlier = add(Quadrilateral, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kNoFill, 1);
+    canvas.currentLineColor = 0x0000FF;
+    canvas.currentFillColor = 0x00FF00;
+    canvas.currentTextColor = 0xFF0000;
+    canvas.currentLineWidth = 3;
+    canvas.currentTextSize = 22;
+    struct Case {
+        int tool;
+        const char* name;
+        int textSize;
+    };
+    for (Case c : {Case{toolQuadrilateral, texts::kUnnamed, 22}, Case{toolLine, texts::kUnnamed, 0},
+                   Case{toolBitmap, texts::kDemoPictureName, 22}}) {
+        SCOPED_TRACE(c.tool);
+        canvas.chooseTool(c.tool);
+        const int repaints = host.repaints;
+        click({300, 300});
+        Figure* f = canvas.drawing.lastFigure;
+        EXPECT_EQ(f->name, c.name);
+        EXPECT_EQ(f->textSize, c.textSize);
+        EXPECT_EQ(f->lineColor, 0x0000FF);
+        EXPECT_EQ(f->fillColor, 0x00FF00);
+        EXPECT_EQ(f->textColor, 0xFF0000);
+        EXPECT_EQ(f->lineWidth, 3);
+        EXPECT_EQ(f->selected, 1);
+        EXPECT_EQ(canvas.currentFigure, f);
+        EXPECT_GT(host.repaints, repaints);
+    }
+    EXPECT_EQ(canvas.drawing.firstFigure, earlier);
+    EXPECT_EQ(earlier->selected, 1);
+}
+
+TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
+    canvas.chooseTool(toolQuadrilateral);
+    press({100, 100});
+    EXPECT_EQ(canvas.modified, 1);
+    canvas.modified = 0;
+    move({120, 130});
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.lastPoint, (Point{120, 130}));
+    release({120, 130});
+
+    canvas.modified = 0;
+    canvas.toggleDrawing();
+    for (int tool : {toolLine, toolTriangle, toolBitmap, toolPoint}) {
+        canvas.tool = tool;
+        dragFromTo({100, 100}, {150, 130});
+    }
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+}
+
+TEST_F(CreateTest, ReleaseMakesTheFigureEvenWhenThePressWasOutside) {
+    canvas.chooseTool(toolTriangle);
+    press({-20, 50});
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+    release({-20, 50});
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+
+    canvas.chooseTool(toolLine);
+    press({-20, 50});
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+    release({-20, 50});
+    ASSERT_EQ(canvas.drawing.figureCount(), 1);
+    // trunc(-2000 + 0.5) rounds towards zero
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{-1999, 5000}, {3000, 5000}}));
+}
+
+TEST_F(CreateTest, PolylineIsBuiltClickByClickAndFinishedByTheRightButton) {
+    canvas.chooseTool(toolPolyline);
+    move({50, 50});
+    EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{50, 50}}));
+    click({10, 10});
+    click({20, 30});
+    move({70, 80});
+    EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{70, 80}, {10, 10}, {20, 30}}));
+    EXPECT_EQ(canvas.lastPoint, (Point{70, 80}));
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+
+    canvas.view.zoomPercent = 2;  // clicked points stay where they were on the screen
+    canvas.onRightButtonDown({70, 80});
+    ASSERT_EQ(canvas.drawing.figureCount(), 1);
+    Figure* f = canvas.drawing.lastFigure;
+    EXPECT_EQ(f->type, Polyline);
+    EXPECT_EQ(vertices(f), (std::vector<Point>{{500, 500}, {1000, 1500}}));
+    EXPECT_EQ(f->pointCount, 2);
+    EXPECT_EQ(canvas.currentFigure, f);
+    EXPECT_EQ(canvas.tool, toolSelect);
+}
+
+TEST_F(CreateTest, PolylineOfOneClickHasOneVertex) {
+    canvas.chooseTool(toolPolyline);
+    click({10, 10});
+    canvas.onRightButtonDown({10, 10});
+    ASSERT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1000, 1000}}));
+}
+
+TEST_F(CreateTest, RightButtonWithoutClickedVertexMakesNothing) {
+    canvas.chooseTool(toolPolyline);
+    move({40, 40});
+    canvas.onRightButtonDown({40, 40});
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_EQ(canvas.tool, toolSelect);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// Editor state: defaults, the background picture at start, tool commands and
+// their enable rules, the drawing switch, pointer tracking and the pointer shape.
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "MouseFixture.h"
+#include "model/Texts.h"
+
+namespace {
+
+using StateTest = MouseFixture;
+
+// Runs the body with the process's current directory set to a fresh folder.
+template <class Body>
+void inFreshDirectory(Body body) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    body(dir);
+    QDir::setCurrent(previous);
+}
+
+TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
+    inFreshDirectory([](QTemporaryDir&) {
+        ScriptedHost host;
+        CChildView canvas(host);
+        EXPECT_TRUE(canvas.drawing.isEmpty());
+        EXPECT_EQ(canvas.currentFigure, nullptr);
+        EXPECT_EQ(canvas.copiedFigure, nullptr);
+        EXPECT_EQ(canvas.grabbedVertex, nullptr);
+        EXPECT_EQ(canvas.backgroundColor, 0x808000);
+        EXPECT_EQ(canvas.currentLineColor, 0);
+        EXPECT_EQ(canvas.currentFillColor, 0xFFFFFF);
+        EXPECT_EQ(canvas.currentTextColor, 0);
+        EXPECT_EQ(canvas.currentLineWidth, 1);
+        EXPECT_EQ(canvas.currentTextSize, 15);
+        EXPECT_EQ(canvas.tool, toolSelect);
+        EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
+        EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
+        EXPECT_TRUE(canvas.polylinePoints.empty());
+        EXPECT_EQ(canvas.canvasWidth, 101900);
+        EXPECT_EQ(canvas.canvasHeight, 66800);
+        EXPECT_EQ(canvas.title, texts::kDefaultTitle);
+        EXPECT_EQ(canvas.filePath, "");
+        EXPECT_EQ(canvas.showGrid, 0);
+        EXPECT_EQ(canvas.showBackgroundPicture, 0);
+        EXPECT_EQ(canvas.drawingEnabled, 0);
+        EXPECT_EQ(canvas.pointerOutside, 0);
+        EXPECT_EQ(canvas.exportPending, 0);
+        EXPECT_EQ(canvas.modified, 0);
+        EXPECT_EQ(canvas.view.zoomPercent, 1);
+        EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+
+        EXPECT_TRUE(canvas.backgroundPicture.isNull());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("提示"));
+        EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
+    });
+}
+
+TEST(StateStart, LoadsBackgroundPictureFromCurrentDirectory) {
+    inFreshDirectory([](QTemporaryDir& dir) {
+        QImage picture(37, 21, QImage::Format_RGB32);
+        picture.fill(0x123456);
+        ASSERT_TRUE(picture.save(dir.filePath(QString::fromUtf8("背景图.bmp")), "BMP"));
+        ScriptedHost host;
+        CChildView canvas(host);
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(canvas.backgroundPicture.size(), QSize(37, 21));
+    });
+}
+
+TEST(StateStart, UnreadableBackgroundPictureIsReportedAsMissing) {
+    inFreshDirectory([](QTemporaryDir& dir) {
+        QFile file(dir.filePath(QString::fromUtf8("背景图.bmp")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        ScriptedHost host;
+        CChildView canvas(host);
+        EXPECT_TRUE(canvas.backgroundPicture.isNull());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
+    });
+}
+
+struct ToolCase {
+    int code;
+    bool resetsGesture;
+    bool repaints;
+    bool enabledWithoutDrawing;
+};
+
+const ToolCase kTools[] = {
+    {toolSelect, false, false, false},     {toolPolyline, true, false, false},
+    {toolLine, true, false, false},        {toolTriangle, true, false, false},
+    {toolQuadrilateral, true, false, false}, {toolCircle, true, false, false},
+    {toolPoint, true, false, false},       {toolBitmap, true, false, false},
+    {toolPan, false, false, true},         {toolZoomIn, false, true, true},
+    {toolZoomOut, false, true, true},      {toolMeasure, true, false, true},
+};
+
+TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
+    enableDrawing();
+    Figure* f = add(Line, {{0, 0}, {100, 100}}, kNoFill, 1);
+    for (const ToolCase& c : kTools) {
+        SCOPED_TRACE(c.code);
+        canvas.currentFigure = f;
+        canvas.pressPoint = {7, 8};
+        canvas.lastPoint = {9, 10};
+        canvas.modified = 0;
+        const int repaints = host.repaints;
+        canvas.chooseTool(c.code);
+        EXPECT_EQ(canvas.tool, c.code);
+        EXPECT_EQ(canvas.pressPoint, (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
+        EXPECT_EQ(canvas.lastPoint, (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
+        EXPECT_EQ(host.repaints - repaints, c.repaints ? 1 : 0);
+        EXPECT_EQ(canvas.modified, c.code == toolPolyline ? 1 : 0);
+        EXPECT_EQ(canvas.currentFigure, f);
+        EXPECT_EQ(f->selected, 1);
+    }
+}
+
+TEST_F(StateTest, EnableRulesFollowTheDrawingSwitch) {
+    for (int drawing : {0, 1}) {
+        if (drawing) enableDrawing();
+        for (const ToolCase& c : kTools) {
+            SCOPED_TRACE(c.code);
+            EXPECT_EQ(canvas.toolCommandEnabled(c.code), drawing == 1 || c.enabledWithoutDrawing);
+        }
+    }
+}
+
+TEST_F(StateTest, DisabledToolCommandDoesNothing) {
+    canvas.chooseTool(toolLine);
+    EXPECT_EQ(canvas.tool, toolSelect);
+    canvas.chooseTool(toolMeasure);
+    EXPECT_EQ(canvas.tool, toolMeasure);
+}
+
+TEST_F(StateTest, PolylineCommandStartsAnEmptyPolyline) {
+    enableDrawing();
+    canvas.polylinePoints = {{1, 1}, {2, 2}, {3, 3}};
+    canvas.chooseTool(toolPolyline);
+    EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{0, 0}}));
+}
+
+TEST_F(StateTest, DrawingSwitchFlipsAndEndsTheGestureButKeepsTheTool) {
+    enableDrawing();
+    canvas.chooseTool(toolQuadrilateral);
+    for (int expected : {0, 1}) {
+        canvas.pressPoint = {20, 30};
+        const int repaints = host.repaints;
+        canvas.toggleDrawing();
+        EXPECT_EQ(canvas.drawingEnabled, expected);
+        EXPECT_EQ(canvas.pressPoint.x, -1);
+        EXPECT_EQ(canvas.tool, toolQuadrilateral);
+        EXPECT_EQ(host.repaints, repaints + 1);
+    }
+}
+
+TEST_F(StateTest, PointerTrackingShowsTheClampedWorldPosition) {
+    struct Case {
+        Point pointer;
+        const char* status;
+        int outside;
+    };
+    const Case cases[] = {
+        {{10, 20}, "x=1000 y=2000 放大倍数=1", 0},
+        {{5000, 20}, "x=101900 y=2000 放大倍数=1", 1},
+        {{-3, 700}, "x=0 y=66800 放大倍数=1", 1},
+        {{1019, 668}, "x=101900 y=66800 放大倍数=1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        move(c.pointer);
+        EXPECT_EQ(host.statusText, QString::fromUtf8(c.status));
+        EXPECT_EQ(canvas.pointerOutside, c.outside);
+    }
+    canvas.view.zoomPercent = 7;
+    move({70, 0});
+    EXPECT_EQ(host.statusText, QString::fromUtf8("x=1000 y=0 放大倍数=7"));
+}
+
+// Beyond the sheet a drawing drag keeps its last inside position, while the
+// measure line, which runs outside as well, is held at the edge.
+TEST_F(StateTest, DragsStopAtTheEdgeOfTheSheet) {
+    enableDrawing();
+    canvas.chooseTool(toolLine);
+    press({100, 100});
+    move({1010, 100});
+    move({5000, 300});
+    EXPECT_EQ(canvas.lastPoint, (Point{1010, 100}));
+    release({5000, 300});
+
+    canvas.chooseTool(toolMeasure);
+    press({100, 100});
+    move({5000, 300});
+    EXPECT_EQ(canvas.lastPoint, (Point{1019, 300}));
+}
+
+TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
+    enableDrawing();
+    const std::pair<int, CursorShape> shapes[] = {
+        {toolSelect, CursorShape::arrow},          {toolPolyline, CursorShape::pencil},
+        {toolLine, CursorShape::linePencil},       {toolTriangle, CursorShape::trianglePencil},
+        {toolQuadrilateral, CursorShape::rectanglePencil},
+        {toolCircle, CursorShape::circlePencil},   {toolPoint, CursorShape::pin},
+        {toolBitmap, CursorShape::arrow},          {toolPan, CursorShape::hand},
+        {toolZoomIn, CursorShape::zoomIn},         {toolZoomOut, CursorShape::zoomOut},
+        {toolMeasure, CursorShape::ruler},
+    };
+    for (auto [code, shape] : shapes) {
+        SCOPED_TRACE(code);
+        canvas.chooseTool(code);
+        move({10, 10});
+        EXPECT_EQ(canvas.cursorShape(), shape);
+        move({-10, 10});
+        EXPECT_EQ(canvas.cursorShape(), CursorShape::forbidden);
+    }
+}
+
+TEST_F(StateTest, PressOutsideTheSheetOnlyRecordsThePoint) {
+    enableDrawing();
+    add(Quadrilateral, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    for (int code : {toolZoomIn, toolTriangle, toolSelect}) {
+        SCOPED_TRACE(code);
+        canvas.chooseTool(code);
+        move({-5, 5});
+        const int repaints = host.repaints;
+        canvas.onLeftButtonDown({-5, 5});
+        EXPECT_EQ(canvas.pressPoint, (Point{-5, 5}));
+        EXPECT_EQ(canvas.lastPoint, (Point{-5, 5}));
+        EXPECT_EQ(canvas.view.zoomPercent, 1);
+        EXPECT_EQ(canvas.drawing.figureCount(), 1);
+        EXPECT_EQ(canvas.currentFigure, nullptr);
+        EXPECT_EQ(host.repaints, repaints);
+        canvas.onLeftButtonUp({-5, 5});
+    }
+}
+
+// The second release of a double click comes without a press of its own; it
+// must not make a figure from the finished gesture or pan the view.
+TEST_F(StateTest, ReleaseWithoutPressDoesNothing) {
+    enableDrawing();
+    for (int code : {toolLine, toolQuadrilateral, toolCircle, toolPoint, toolPan}) {
+        SCOPED_TRACE(code);
+        canvas.chooseTool(code);
+        const int before = canvas.drawing.figureCount();
+        const Point origin = canvas.view.worldOrigin;
+        dragFromTo({100, 100}, {150, 130});
+        canvas.onLeftButtonDoubleClick({150, 130});
+        release({180, 170});
+        EXPECT_EQ(canvas.drawing.figureCount(), before + (code == toolPan ? 0 : 1));
+        if (code == toolPan) EXPECT_EQ(canvas.view.worldOrigin.x, origin.x - 5000);
+        EXPECT_EQ(canvas.pressPoint.x, -1);
+    }
+}
+
+TEST_F(StateTest, StartsWithSelectionAndDrawingDisabled) {
+    add(Quadrilateral, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}});
+    click({50, 50});
+    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.drawing.firstFigure->selected, 0);
+    EXPECT_FALSE(canvas.toolCommandEnabled(toolSelect));
+    canvas.chooseTool(toolZoomIn);
+    click({50, 50});
+    EXPECT_EQ(canvas.view.zoomPercent, 2);
+}
+
+TEST_F(StateTest, PaintingDrawsIntoTheWholeWindow) {
+    QImage window(200, 150, QImage::Format_RGB32);
+    window.fill(Qt::magenta);
+    canvas.onPaint(window, window.rect());
+    int untouched = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) untouched += window.pixel(x, y) == QColor(Qt::magenta).rgb();
+    EXPECT_EQ(untouched, 0);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The view gestures: zoom tools, wheel, pan and measure, and the zoom limit.
+#include <cstdlib>
+
+#include "MouseFixture.h"
+
+namespace {
+
+class ViewTest : public MouseFixture {
+protected:
+    // The zoom moves by factor only when the drawing has a figure.
+    void addAFigure() { add(Line, {{0, 0}, {1000, 1000}}); }
+};
+
+TEST_F(ViewTest, ZoomInSequenceFromOne) {
+    addAFigure();
+    canvas.chooseTool(toolZoomIn);
+    const std::vector<int> expected{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                    17, 19, 21, 23, 25, 28};
+    std::vector<int> zooms;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        click({400, 300});
+        zooms.push_back(canvas.view.zoomPercent);
+    }
+    EXPECT_EQ(zooms, expected);
+}
+
+TEST_F(ViewTest, ZoomInOnAnEmptyDrawingAddsOne) {
+    canvas.chooseTool(toolZoomIn);
+    canvas.view.zoomPercent = 20;
+    for (int expected : {21, 22, 23}) {
+        click({400, 300});
+        EXPECT_EQ(canvas.view.zoomPercent, expected);
+    }
+}
+
+TEST_F(ViewTest, ZoomOutSteps) {
+    addAFigure();
+    canvas.chooseTool(toolZoomOut);
+    const std::pair<int, int> cases[] = {{2, 1}, {1, 1}, {15, 13}, {10, 9}, {100, 90}};
+    for (auto [from, to] : cases) {
+        SCOPED_TRACE(from);
+        canvas.view.zoomPercent = from;
+        canvas.view.worldOrigin = {1234, 567};
+        click({400, 300});
+        EXPECT_EQ(canvas.view.zoomPercent, to);
+        if (from == 1) EXPECT_EQ(canvas.view.worldOrigin, (Point{1234, 567}));
+    }
+}
+
+TEST_F(ViewTest, ZoomKeepsTheWorldPointUnderThePointer) {
+    addAFigure();
+    const Point c{400, 300};
+    for (int code : {toolZoomIn, toolZoomOut}) {
+        canvas.chooseTool(code);
+        for (int zoom : {3, 15, 40, 250}) {
+            SCOPED_TRACE(testing::Message() << code << " at " << zoom);
+            canvas.view.zoomPercent = zoom;
+            canvas.view.worldOrigin = {5000, 7000};
+            const Point before = canvas.view.screenToWorld(c);
+            click(c);
+            ASSERT_NE(canvas.view.zoomPercent, zoom);
+            const Point after = canvas.view.screenToWorld(c);
+            const int pixel = 100 / canvas.view.zoomPercent + 1;  // world units in a pixel
+            EXPECT_LE(std::abs(after.x - before.x), pixel);
+            EXPECT_LE(std::abs(after.y - before.y), pixel);
+        }
+    }
+}
+
+TEST_F(ViewTest, ZoomToolsAndWheelStopAtTheLimit) {
+    addAFigure();
+    const int limit = ViewTransform::kMaxZoomPercent;
+    for (int code : {toolZoomIn, toolZoomOut}) {
+        canvas.chooseTool(code);
+        for (int start : {limit - 1, limit - 300, limit}) {
+            SCOPED_TRACE(testing::Message() << code << " from " << start);
+            canvas.view.zoomPercent = start;
+            for (int i = 0; i < 4; ++i) {
+                if (code == toolZoomIn) click({400, 300});
+                canvas.onMouseWheel(120, {400, 300});
+            }
+            EXPECT_EQ(canvas.view.zoomPercent, limit);
+        }
+    }
+}
+
+// On a sheet so large that the model's limit would overflow 32-bit screen
+// positions, the gestures stop where the whole sheet is still at most 2^30
+// pixels across.
+TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
+    addAFigure();
+    canvas.canvasWidth = 2'000'000'000;
+    canvas.canvasHeight = 100;
+    const long long budget = 1LL << 30;
+    for (int code : {toolZoomIn, toolZoomOut}) {
+        canvas.chooseTool(code);
+        canvas.view.zoomPercent = 30;
+        for (int i = 0; i < 30; ++i) {
+            if (code == toolZoomIn) click({400, 300});
+            canvas.onMouseWheel(120, {400, 300});
+        }
+        const long long zoom = canvas.view.zoomPercent;
+        EXPECT_LE(2'000'000'000LL * zoom / 100, budget);
+        EXPECT_GT(2'000'000'000LL * (zoom + 1) / 100, budget);
+    }
+    canvas.view.worldOrigin = {0, 0};
+    EXPECT_LE(canvas.view.worldToScreen({canvas.canvasWidth, 0}).x, budget);
+}
+
+TEST_F(ViewTest, WheelScrollsAboutTwelvePixelsPerNotch) {
+    for (int zoom : {1, 3, 7, 100, 1200}) {
+        SCOPED_TRACE(zoom);
+        canvas.view.zoomPercent = zoom;
+        canvas.view.worldOrigin = {0, 0};
+        canvas.onMouseWheel(120, {10, 10});
+        EXPECT_EQ(canvas.view.worldOrigin.y, -(1200 / zoom));
+        canvas.onMouseWheel(-240, {10, 10});
+        EXPECT_EQ(canvas.view.worldOrigin.y, -(1200 / zoom) + 2400 / zoom);
+        EXPECT_EQ(canvas.view.zoomPercent, zoom);
+    }
+}
+
+TEST_F(ViewTest, WheelZoomsWithEitherZoomTool) {
+    addAFigure();
+    struct Case {
+        int tool;
+        int delta;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {toolZoomOut, 120, 1, 2}, {toolZoomOut, 120, 2, 4}, {toolZoomIn, 120, 4, 9},
+        {toolZoomIn, 120, 10, 11}, {toolZoomIn, -120, 15, 13}, {toolZoomIn, 0, 2, 1},
+        {toolZoomOut, -120, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tool << " " << c.delta << " from " << c.from);
+        canvas.chooseTool(c.tool);
+        canvas.view.zoomPercent = c.from;
+        canvas.onMouseWheel(c.delta, {300, 200});
+        EXPECT_EQ(canvas.view.zoomPercent, c.to);
+    }
+}
+
+TEST_F(ViewTest, WheelOnAnEmptyDrawingStepsByOne) {
+    canvas.chooseTool(toolZoomIn);
+    canvas.view.zoomPercent = 4;
+    canvas.onMouseWheel(120, {300, 200});
+    EXPECT_EQ(canvas.view.zoomPercent, 5);
+}
+
+TEST_F(ViewTest, PanMovesTheViewAtTheRelease) {
+    canvas.chooseTool(toolPan);
+    press({100, 100});
+    move({200, 100});
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    release({200, 100});
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{-10000, 0}));
+}
+
+TEST_F(ViewTest, PanEndingOutsideTheSheetDoesNotMove) {
+    canvas.view.worldOrigin = {0, 0};
+    canvas.chooseTool(toolPan);
+    press({100, 100});
+    release({-50, 100});
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+}
+
+TEST_F(ViewTest, MeasureFollowsThePointerWithoutDrawingEnabled) {
+    canvas.view.zoomPercent = 2;
+    canvas.chooseTool(toolMeasure);
+    EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
+    move({320, 200});
+    EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));  // no press yet
+    press({100, 200});
+    const int repaints = host.repaints;
+    move({400, 160});
+    EXPECT_EQ(canvas.lastPoint, (Point{400, 160}));
+    EXPECT_EQ(host.repaints, repaints + 1);
+    // the painted text: the separation in hundreds of world units
+    EXPECT_EQ((canvas.lastPoint.x - canvas.pressPoint.x) / canvas.view.zoomPercent, 150);
+    EXPECT_EQ((canvas.lastPoint.y - canvas.pressPoint.y) / canvas.view.zoomPercent, -20);
+    canvas.onLeftButtonUp({400, 160});
+    EXPECT_EQ(canvas.pressPoint.x, -1);
+    EXPECT_EQ(host.repaints, repaints + 1);
+}
+
+}  // namespace
