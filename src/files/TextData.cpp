@@ -66,23 +66,56 @@ bool CTextArchive::readLine(std::string& out) {
     }
 }
 
+namespace {
+
+struct SeparatorTable {
+    bool separator[256] = {};
+    constexpr SeparatorTable() {
+        for (unsigned char c : {' ', '\n', '\r', '\t', ','}) separator[c] = true;
+    }
+};
+constexpr SeparatorTable kTokenSeparators;
+
+bool isTokenSeparator(unsigned char c) { return kTokenSeparators.separator[c]; }
+
+}  // namespace
+
+void CTextArchive::readToken(std::string& out) {
+    out.clear();
+    // Separators first, refilling as often as they run over the buffer's end.
+    for (;;) {
+        if (pos_ == end_ && !refill()) return;
+        while (pos_ < end_ && isTokenSeparator(static_cast<unsigned char>(buffer_[pos_]))) ++pos_;
+        if (pos_ < end_) break;
+    }
+    for (;;) {
+        const std::size_t start = pos_;
+        while (pos_ < end_ && !isTokenSeparator(static_cast<unsigned char>(buffer_[pos_]))) ++pos_;
+        out.append(buffer_.data() + start, pos_ - start);
+        if (pos_ < end_) {
+            ++pos_;  // the separator that ended the token
+            return;
+        }
+        if (!refill()) return;  // the token ran to the end of the file
+    }
+}
+
+void CTextArchive::writeOut(const char* data, std::size_t size) {
+    if (std::fwrite(data, 1, size, file_) != size) throw CArchiveException(CArchiveException::writeFailed);
+}
+
 void CTextArchive::flushBuffer() {
     if (pos_ == 0) return;
-    const std::size_t written = std::fwrite(buffer_.data(), 1, pos_, file_);
-    const bool complete = written == pos_;
+    const std::size_t size = pos_;
     pos_ = 0;
-    if (!complete) throw CArchiveException(CArchiveException::writeFailed);
+    writeOut(buffer_.data(), size);
 }
 
 void CTextArchive::writeText(std::string_view text) {
     if (isLoading() || closed_) throw CArchiveException(CArchiveException::generic);
     if (text.size() > buffer_.size() - pos_) {
         flushBuffer();
-        if (text.size() >= buffer_.size()) {
-            if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-                throw CArchiveException(CArchiveException::writeFailed);
-            return;
-        }
+        if (text.size() >= buffer_.size()) return writeOut(text.data(), text.size());
     }
     std::memcpy(buffer_.data() + pos_, text.data(), text.size());
     pos_ += text.size();
@@ -105,8 +138,6 @@ namespace {
 bool isScanSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-bool isTokenSeparator(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ','; }
 
 std::size_t skipScanSpace(std::string_view s, std::size_t i) {
     while (i < s.size() && isScanSpace(static_cast<unsigned char>(s[i]))) ++i;
@@ -170,12 +201,7 @@ void CTextData::serialize(CTextArchive& archive) {
 
 std::string CTextData::readToken(CTextArchive& archive) {
     std::string token;
-    int c = archive.nextByte();
-    while (c >= 0 && isTokenSeparator(c)) c = archive.nextByte();
-    while (c >= 0 && !isTokenSeparator(c)) {
-        token.push_back(static_cast<char>(c));
-        c = archive.nextByte();
-    }
+    archive.readToken(token);
     return token;
 }
 

@@ -41,6 +41,11 @@ public:
         if (pos_ == end_ && !refill()) return -1;
         return static_cast<unsigned char>(buffer_[pos_++]);
     }
+    // Skips the token separators (blank, \n, \r, \t, comma), then appends to out
+    // the bytes up to the next separator, which is consumed. out stays empty when
+    // the file ends first.
+    void readToken(std::string& out);
+
     void writeText(std::string_view text);
     // Writes out the buffer; throws CArchiveException(writeFailed) on failure.
     void close();
@@ -48,6 +53,7 @@ public:
 private:
     bool refill();
     void flushBuffer();
+    void writeOut(const char* data, std::size_t size);
 
     std::FILE* file_;
     Mode mode_;
@@ -77,6 +83,8 @@ public:
     // The next token; separators are blank, \n, \r, \t and comma. Any length.
     // An empty token means the file ended.
     std::string readToken(CTextArchive& archive);
+    // The same into a buffer the caller keeps, for readers of many tokens.
+    void readToken(CTextArchive& archive, std::string& token) { archive.readToken(token); }
 
     // Writes to a temporary file beside path and renames it over path, so the
     // old file survives any failure. False when the save could not be completed.

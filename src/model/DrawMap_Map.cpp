@@ -1,5 +1,6 @@
 // The .map body of a drawing: the drawing line, the column line and two lines
 // per figure, after the header line that CTextData handles.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -105,11 +106,17 @@ int coordinateFromToken(std::string_view token) {
         negative = token[0] == '-';
         token.remove_prefix(1);
     }
+    // Plain integers, nearly every coordinate, without going through double.
+    if (!token.empty() && token.size() <= 9) {
+        int magnitude = 0;
+        std::size_t i = 0;
+        for (; i < token.size() && isDigit(token[i]); ++i) magnitude = magnitude * 10 + (token[i] - '0');
+        if (i == token.size()) return negative ? -magnitude : magnitude;
+    }
     const std::size_t length = leadingNumberLength(token);
     if (length == 0) return 0;
     const std::string_view number = token.substr(0, length);
 
-    // Plain integers, nearly every coordinate, without going through double.
     if (number.find_first_not_of("0123456789") == std::string_view::npos) {
         long long magnitude = 0;
         for (char c : number)
@@ -135,26 +142,47 @@ int coordinateFromToken(std::string_view token) {
 // ---------------------------------------------------------------------------
 // Writing
 
-void appendInt(std::string& out, long long v) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, result.ptr);
-}
-
-// A name is one token of its line: an empty one would shift the fields after
-// it, and white space would split it, so neither reaches the file.
-void appendNameToken(std::string& out, const std::string& name) {
-    if (name.empty()) {
-        out.append(texts::kUnnamed);
-        return;
+// Text assembled in a buffer that only grows, with numbers formatted in place:
+// the writer spends its time here.
+class CTextBuilder {
+public:
+    void putInt(int v) {
+        char* at = room(12);
+        size_ = std::to_chars(at, buffer_.data() + buffer_.size(), v).ptr - buffer_.data();
     }
-    for (char c : name) out.push_back(isScanSpace(static_cast<unsigned char>(c)) ? '_' : c);
-}
+    void putChar(char c) { *room(1) = c, ++size_; }
+    void put(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        size_ += text.size();
+    }
+    // A name is one token of its line: an empty one would shift the fields after
+    // it, and white space would split it, so neither reaches the file.
+    void putNameToken(const std::string& name) {
+        if (name.empty()) return put(texts::kUnnamed);
+        char* at = room(name.size());
+        for (char c : name) *at++ = isScanSpace(static_cast<unsigned char>(c)) ? '_' : c;
+        size_ += name.size();
+    }
+    // The title ends its line, so blanks in it are harmless; a line break is not.
+    void putTitle(const std::string& title) {
+        char* at = room(title.size());
+        for (char c : title) *at++ = c == '\r' || c == '\n' ? ' ' : c;
+        size_ += title.size();
+    }
 
-// The title ends its line, so blanks in it are harmless; a line break is not.
-void appendTitle(std::string& out, const std::string& title) {
-    for (char c : title) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
-}
+    std::size_t size() const { return size_; }
+    std::string_view text() const { return {buffer_.data(), size_}; }
+    void clear() { size_ = 0; }
+
+private:
+    char* room(std::size_t n) {
+        if (buffer_.size() - size_ < n) buffer_.resize(std::max(buffer_.size() * 2, size_ + n));
+        return buffer_.data() + size_;
+    }
+
+    std::string buffer_;
+    std::size_t size_ = 0;
+};
 
 // The vertices actually written: pointCount steps along the chain, fewer if
 // the chain is shorter.
@@ -167,49 +195,44 @@ int writableVertexCount(const Figure& f) {
 }  // namespace
 
 void CDrawMap::writeBody(CTextArchive& archive) {
-    std::string line;
+    CTextBuilder out;
     if (title.empty()) title = texts::kDefaultTitle;
-    for (long long v : {static_cast<long long>(canvasWidth), static_cast<long long>(canvasHeight),
-                        static_cast<long long>(view_.zoomPercent), static_cast<long long>(view_.worldOrigin.x),
-                        static_cast<long long>(view_.worldOrigin.y)}) {
-        appendInt(line, v);
-        line.push_back(' ');
+    for (int v : {canvasWidth, canvasHeight, view_.zoomPercent, view_.worldOrigin.x, view_.worldOrigin.y}) {
+        out.putInt(v);
+        out.putChar(' ');
     }
-    appendTitle(line, title);
-    line.append("\r\n");
-    line.append(texts::kColumnLine);
-    line.append("\r\n");
-    archive.writeText(line);
+    out.putTitle(title);
+    out.put("\r\n");
+    out.put(texts::kColumnLine);
+    out.put("\r\n");
 
-    // Figures are gathered into one piece of text per batch, which the archive
-    // then copies in one go.
-    constexpr std::size_t kBatchBytes = 32 * 1024;
-    line.clear();
+    // Batches larger than the archive's buffer go to the file without a copy.
+    constexpr std::size_t kBatchBytes = 256 * 1024;
     for (const Figure* f = firstFigure; f; f = f->next) {
         const int count = writableVertexCount(*f);
-        appendInt(line, f->type);
-        line.push_back(' ');
-        appendNameToken(line, f->name);
+        out.putInt(f->type);
+        out.putChar(' ');
+        out.putNameToken(f->name);
         for (int v : {f->lineColor, f->fillColor, f->textColor, f->lineWidth, count, f->textSize}) {
-            line.push_back(' ');
-            appendInt(line, v);
+            out.putChar(' ');
+            out.putInt(v);
         }
-        line.append("\r\n");
+        out.put("\r\n");
         const FigurePoint* p = f->points;
         for (int i = 0; i < count; ++i, p = p->next) {
-            appendInt(line, p->x);
-            line.push_back(' ');
-            appendInt(line, p->y);
-            line.push_back(' ');
+            out.putInt(p->x);
+            out.putChar(' ');
+            out.putInt(p->y);
+            out.putChar(' ');
         }
-        line.append("\r\n");
-        if (line.size() >= kBatchBytes) {
-            archive.writeText(line);
-            line.clear();
+        out.put("\r\n");
+        if (out.size() >= kBatchBytes) {
+            archive.writeText(out.text());
+            out.clear();
         }
     }
-    line.append("\r\n");
-    archive.writeText(line);
+    out.put("\r\n");
+    archive.writeText(out.text());
 }
 
 // ---------------------------------------------------------------------------
@@ -253,10 +276,10 @@ void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount)
     // are bounded by the file's size.
     std::string token;
     for (; remaining > 0; --remaining) {
-        token = readToken(archive);
+        readToken(archive, token);
         if (token.empty()) break;  // the file ended
         const int x = coordinateFromToken(token);
-        token = readToken(archive);
+        readToken(archive, token);
         link(x, coordinateFromToken(token));
         if (token.empty()) {
             --remaining;
@@ -294,7 +317,7 @@ void CDrawMap::readBody(CTextArchive& archive) {
         if (!scanFigureLine(line, fields)) continue;
         Figure* f = makeFigure();
         f->type = fields.type;
-        f->name = std::string(fields.name);
+        f->name.assign(fields.name);
         f->lineColor = fields.lineColor;
         f->fillColor = fields.fillColor;
         f->textColor = fields.textColor;

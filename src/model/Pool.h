@@ -17,9 +17,13 @@ public:
     CObjectPool& operator=(const CObjectPool&) = delete;
 
     T* make() {
-        if (!free_) grow();
         Slot* slot = free_;
-        free_ = slot->nextFree;
+        if (slot) {
+            free_ = slot->nextFree;
+        } else {
+            if (carved_ == blockSize_) grow();
+            slot = &blocks_.back()[carved_++];
+        }
         ++live_;
         return ::new (static_cast<void*>(slot->storage)) T();
     }
@@ -42,25 +46,24 @@ private:
     static constexpr std::size_t kFirstBlock = 64;
     static constexpr std::size_t kLargestBlock = 64 * 1024;
 
+    // Slots of the newest block are handed out in order, so the pages of its
+    // unused tail are never touched and cost no memory.
     void grow() {
-        const std::size_t size = blocks_.empty() ? kFirstBlock : std::min(nextSize_, kLargestBlock);
-        nextSize_ = size * 2;
-        blocks_.emplace_back(new Slot[size]);
-        Slot* block = blocks_.back().get();
-        for (std::size_t i = size; i-- > 0;) {
-            block[i].nextFree = free_;
-            free_ = &block[i];
-        }
+        blockSize_ = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
+        blocks_.emplace_back(new Slot[blockSize_]);
+        carved_ = 0;
     }
 
     void reset() {
         blocks_.clear();
         free_ = nullptr;
-        nextSize_ = kFirstBlock;
+        blockSize_ = 0;
+        carved_ = 0;
     }
 
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     Slot* free_ = nullptr;
     std::size_t live_ = 0;
-    std::size_t nextSize_ = kFirstBlock;
+    std::size_t blockSize_ = 0;  // slots in the newest block
+    std::size_t carved_ = 0;     // slots of the newest block handed out so far
 };
