@@ -1,0 +1,210 @@
+#include "render/BmpWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <QBuffer>
+#include <QSaveFile>
+
+namespace {
+
+struct PaletteEntry {
+    std::uint8_t r, g, b;
+};
+
+void put16(std::uint8_t*& p, std::uint16_t v) {
+    *p++ = v & 0xFF;
+    *p++ = v >> 8;
+}
+
+void put32(std::uint8_t*& p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) *p++ = (v >> (8 * i)) & 0xFF;
+}
+
+// The standard 16 colours in their usual order.
+constexpr std::array<PaletteEntry, 16> kSixteen = {{
+    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+
+std::vector<PaletteEntry> paletteFor(int bits) {
+    std::vector<PaletteEntry> palette;
+    if (bits == 1) {
+        palette = {{0, 0, 0}, {255, 255, 255}};
+    } else if (bits == 4) {
+        palette.assign(kSixteen.begin(), kSixteen.end());
+    } else if (bits == 8) {
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    palette.push_back({std::uint8_t(r * 51), std::uint8_t(g * 51), std::uint8_t(b * 51)});
+        for (int i = 0; i < 40; ++i) {
+            const auto v = std::uint8_t((i * 255 + 20) / 39);
+            palette.push_back({v, v, v});
+        }
+    }
+    return palette;
+}
+
+int distance(const PaletteEntry& e, int r, int g, int b) {
+    return (e.r - r) * (e.r - r) + (e.g - g) * (e.g - g) + (e.b - b) * (e.b - b);
+}
+
+// The palette index a colour is reduced to.
+class ColourReducer {
+public:
+    ColourReducer(int bits, const std::vector<PaletteEntry>& palette) : bits_(bits), palette_(palette) {}
+
+    int indexOf(QRgb rgb) {
+        const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
+        if (bits_ == 1) return (r * 299 + g * 587 + b * 114) >= 128000 ? 1 : 0;
+        if (bits_ == 8) return cubeOrGrey(r, g, b);
+        if (rgb == lastRgb_) return lastIndex_;
+        int best = 0;
+        for (int i = 1; i < int(palette_.size()); ++i)
+            if (distance(palette_[i], r, g, b) < distance(palette_[best], r, g, b)) best = i;
+        lastRgb_ = rgb;
+        lastIndex_ = best;
+        return best;
+    }
+
+private:
+    int cubeOrGrey(int r, int g, int b) const {
+        const int cube = ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
+        const int grey = 216 + ((r + g + b) / 3 * 39 + 127) / 255;
+        return distance(palette_[grey], r, g, b) < distance(palette_[cube], r, g, b) ? grey : cube;
+    }
+
+    int bits_;
+    const std::vector<PaletteEntry>& palette_;
+    QRgb lastRgb_ = 0xFFFFFFFF;
+    int lastIndex_ = 0;
+};
+
+void fail(QString* error, const QString& message) {
+    if (error) *error = message;
+}
+
+}  // namespace
+
+int bmpBitsForDepth(int depth) {
+    if (depth <= 1) return 1;
+    if (depth <= 4) return 4;
+    if (depth <= 8) return 8;
+    if (depth <= 24) return 24;
+    return 32;
+}
+
+bool isBmpBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+
+bool writeBmp(QIODevice& device, const QImage& source, int bits, QString* error) {
+    if (!isBmpBitCount(bits)) {
+        fail(error, QStringLiteral("不支持每像素 %1 位的 BMP 文件。").arg(bits));
+        return false;
+    }
+    if (source.isNull()) {
+        fail(error, QStringLiteral("没有可写出的图片。"));
+        return false;
+    }
+    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    const long long width = picture.width(), height = picture.height();
+    const long long tableBytes = bits <= 8 ? 4ll << bits : 0;
+    const long long rowBytes = (width * bits + 31) / 32 * 4;
+    const long long pixelBytes = rowBytes * height;
+    const long long fileBytes = 54 + tableBytes + pixelBytes;
+    if (fileBytes > std::numeric_limits<std::uint32_t>::max()) {
+        fail(error, QStringLiteral("图片过大，无法写成 BMP 文件。"));
+        return false;
+    }
+
+    std::vector<std::uint8_t> head(54 + tableBytes, 0);
+    std::uint8_t* p = head.data();
+    *p++ = 'B';
+    *p++ = 'M';
+    put32(p, std::uint32_t(fileBytes));
+    put16(p, 0);
+    put16(p, 0);
+    put32(p, std::uint32_t(54 + tableBytes));
+    put32(p, 40);
+    put32(p, std::uint32_t(width));
+    put32(p, std::uint32_t(height));
+    put16(p, 1);
+    put16(p, std::uint16_t(bits));
+    for (int i = 0; i < 6; ++i) put32(p, 0);  // compression, image size, resolution, colours used and important
+    const std::vector<PaletteEntry> palette = paletteFor(bits);
+    for (const PaletteEntry& e : palette) {
+        *p++ = e.b;
+        *p++ = e.g;
+        *p++ = e.r;
+        *p++ = 0;
+    }
+    if (device.write(reinterpret_cast<const char*>(head.data()), qint64(head.size())) != qint64(head.size())) {
+        fail(error, device.errorString());
+        return false;
+    }
+
+    ColourReducer reducer(bits, palette);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    for (long long y = height - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(int(y)));
+        for (long long x = 0; x < width; ++x) {
+            const QRgb rgb = pixels[x];
+            switch (bits) {
+            case 32:
+                row[x * 4 + 0] = qBlue(rgb);
+                row[x * 4 + 1] = qGreen(rgb);
+                row[x * 4 + 2] = qRed(rgb);
+                break;
+            case 24:
+                row[x * 3 + 0] = qBlue(rgb);
+                row[x * 3 + 1] = qGreen(rgb);
+                row[x * 3 + 2] = qRed(rgb);
+                break;
+            case 8:
+                row[x] = std::uint8_t(reducer.indexOf(rgb));
+                break;
+            case 4:
+                row[x / 2] |= std::uint8_t(reducer.indexOf(rgb) << (x % 2 == 0 ? 4 : 0));
+                break;
+            case 1:
+                row[x / 8] |= std::uint8_t(reducer.indexOf(rgb) << (7 - x % 8));
+                break;
+            }
+        }
+        if (device.write(reinterpret_cast<const char*>(row.data()), rowBytes) != rowBytes) {
+            fail(error, device.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray encodeBmp(const QImage& picture, int bits) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeBmp(buffer, picture, bits)) return QByteArray();
+    return bytes;
+}
+
+bool writeBitmapFile(const QImage& picture, int bits, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(error, QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString()));
+        return false;
+    }
+    QString why;
+    if (!writeBmp(file, picture, bits, &why)) {
+        file.cancelWriting();
+        fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, why));
+        return false;
+    }
+    if (!file.commit()) {
+        fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,235 @@
+#include "render/CanvasPainter.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "model/DrawMap.h"
+#include "model/Gbk.h"
+#include "render/FigureRenderer.h"
+#include "render/Surface.h"
+
+namespace {
+
+constexpr COLORREF kTitleColor = 0x00FFFF;    // yellow
+constexpr COLORREF kPreviewColor = 0x0000FF;  // red
+constexpr int kPreviewPenWidth = 2;
+constexpr int kTitleHeight = 40;
+constexpr int kTextureBlock = 512;
+
+int saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+// The texture repeated into one larger block, so the window takes a handful of
+// copies instead of thousands; the tiles still start at the window's corner.
+const QImage& textureBlock() {
+    static const QImage block = [] {
+        const QImage& tile = canvasTexture();
+        const int across = std::max(1, kTextureBlock / tile.width()), down = std::max(1, kTextureBlock / tile.height());
+        QImage out(tile.width() * across, tile.height() * down, QImage::Format_RGB32);
+        QPainter p(&out);
+        for (int y = 0; y < down; ++y)
+            for (int x = 0; x < across; ++x) p.drawImage(x * tile.width(), y * tile.height(), tile);
+        return out;
+    }();
+    return block;
+}
+
+void paintTexture(CSurface& s) {
+    const QImage& block = textureBlock();
+    const QRect shown = s.bounds();
+    // Block positions are multiples of the block size, which is a multiple of the tile.
+    auto floorTo = [](long long v, long long step) { return v >= 0 ? v / step * step : -((-v + step - 1) / step) * step; };
+    const long long right = static_cast<long long>(shown.left()) + shown.width();
+    const long long bottom = static_cast<long long>(shown.top()) + shown.height();
+    for (long long y = floorTo(shown.top(), block.height()); y < bottom; y += block.height())
+        for (long long x = floorTo(shown.left(), block.width()); x < right; x += block.width())
+            s.blockCopy(int(x), int(y), block);
+}
+
+void paintFrame(CSurface& s, Point k0, Point k1) {
+    s.moveTo(k0);
+    s.lineTo(Point{saturate(k1.x - 1ll), k0.y});
+    s.lineTo(Point{saturate(k1.x - 1ll), saturate(k1.y - 1ll)});
+    s.lineTo(Point{k0.x, saturate(k1.y - 1ll)});
+    s.lineTo(k0);
+}
+
+// Lines i = 0 … n at k0 + i × step; only those near the surface are drawn,
+// which leaves the picture the same and the work bounded by the window.
+template <class DrawAt>
+void gridLines(long long origin, long long step, long long n, long long shownFirst, long long shownLast, DrawAt draw) {
+    if (n < 0 || step <= 0) {
+        if (n >= 0) draw(origin);  // zoom 0 cannot happen; one line at the edge
+        return;
+    }
+    long long first = std::max<long long>(0, (shownFirst - origin) / step - 1);
+    long long last = std::min<long long>(n, (shownLast - origin) / step + 1);
+    for (long long i = first; i <= last; ++i) draw(origin + i * step);
+}
+
+void paintGrid(CSurface& s, const SheetLook& sheet, int zoom, Point k0, Point k1) {
+    const QRect shown = s.bounds();
+    const long long stepX = sheet.canvasWidth > 10000 ? 10 : 1;
+    const long long stepY = sheet.canvasHeight > 10000 ? 10 : 1;
+    gridLines(k0.x, zoom * stepX, sheet.canvasWidth / 100 / stepX, shown.left(),
+              static_cast<long long>(shown.left()) + shown.width(), [&](long long x) {
+                  s.moveTo(Point{saturate(x), k0.y});
+                  s.lineTo(Point{saturate(x), k1.y});
+              });
+    gridLines(k0.y, zoom * stepY, sheet.canvasHeight / 100 / stepY, shown.top(),
+              static_cast<long long>(shown.top()) + shown.height(), [&](long long y) {
+                  s.moveTo(Point{k0.x, saturate(y)});
+                  s.lineTo(Point{k1.x, saturate(y)});
+              });
+}
+
+void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing) {
+    const int zoom = std::max(1, drawing.view().zoomPercent);
+    const Point t0 = drawing.worldToScreen(Point{0, -5000 / zoom});
+    const Point t1 = drawing.worldToScreen(Point{sheet.canvasWidth, 0});
+    const CFont previous = s.selectFont(CFont{"楷体", kTitleHeight, 400, true});
+    s.setOpaqueText(false);
+    s.setTextColor(kTitleColor);
+    s.drawTextInRect(t0.x, t0.y, t1.x, t1.y, QString::fromStdString(gbk::toUtf8(sheet.title)));
+    s.selectFont(previous);
+}
+
+void rubberBand(CSurface& s, Point p, Point q) {
+    s.moveTo(p);
+    s.lineTo(Point{p.x, q.y});
+    s.lineTo(q);
+    s.lineTo(Point{q.x, p.y});
+    s.lineTo(p);
+}
+
+}  // namespace
+
+const QImage& canvasTexture() {
+    static const QImage texture = [] {
+        QImage loaded(QStringLiteral(":/texture152.xpm"));
+        if (loaded.isNull()) {
+            // Never expected: the texture is built into the program.
+            loaded = QImage(8, 8, QImage::Format_RGB32);
+            loaded.fill(QColor(0x70, 0x7c, 0x8c));
+        }
+        return loaded.convertToFormat(QImage::Format_RGB32);
+    }();
+    return texture;
+}
+
+void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                 CanvasLayers layers) {
+    const Point k0 = drawing.worldToScreen(Point{0, 0});
+    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
+    const CBrush background{sheet.backgroundColor, false};
+    const CBrush previousBrush = s.selectBrush(background);
+
+    if (layers.texture) paintTexture(s);
+    s.fillRect(k0.x, k0.y, k1.x, k1.y, background);
+    const bool withPicture = sheet.showBackgroundPicture && sheet.backgroundPicture &&
+                             !sheet.backgroundPicture->isNull();
+    if (withPicture) {
+        s.rectangle(k0.x, k0.y, k1.x, k1.y);
+        s.stretchCopy(k0.x, k0.y, saturate(static_cast<long long>(k1.x) - k0.x),
+                      saturate(static_cast<long long>(k1.y) - k0.y), *sheet.backgroundPicture);
+    } else {
+        paintFrame(s, k0, k1);
+    }
+    if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
+    if (!drawing.isEmpty()) renderer.drawAll(drawing, s);
+    if (layers.title) paintTitle(s, sheet, drawing);
+    s.selectBrush(previousBrush);
+}
+
+void paintToolPreview(CSurface& s, const ToolPreview& preview) {
+    const Point p = preview.pressPoint, q = preview.lastPoint;
+    const bool pressed = p.x != -1;
+    const CPen previousPen = s.selectPen(CPen{kPreviewPenWidth, kPreviewColor});
+    switch (preview.tool) {
+    case 0:
+        if (pressed && !preview.hasCurrentFigure) rubberBand(s, p, q);
+        break;
+    case 1: {
+        const std::vector<Point>& e = preview.polylinePoints;
+        if (e.empty()) break;
+        if (e.size() > 1) {
+            s.moveTo(e[1]);
+            for (std::size_t i = 1; i < e.size(); ++i) s.lineTo(e[i]);
+            s.lineTo(e[0]);
+            s.lineTo(q);
+        }
+        s.moveTo(e[0]);
+        s.lineTo(q);
+        break;
+    }
+    case 2:
+        if (pressed) {
+            s.moveTo(p);
+            s.lineTo(q);
+        }
+        break;
+    case 4:
+        if (pressed) rubberBand(s, p, q);
+        break;
+    case 5:
+        if (pressed) CFigureRenderer::drawEllipse(s, p.x, p.y, q.x, q.y);
+        break;
+    case 6:
+        if (pressed) {
+            const long long w = static_cast<long long>(q.x) - p.x, h = static_cast<long long>(q.y) - p.y;
+            s.moveTo(Point{q.x, saturate(p.y + h / 2)});
+            s.fullCircle(Point{saturate(p.x + w / 2), saturate(p.y + h / 2)}, saturate(w / 2));
+        }
+        break;
+    case 14:
+        if (pressed) {
+            s.moveTo(p);
+            s.lineTo(q);
+            const int zoom = std::max(1, preview.zoomPercent);
+            const long long dx = (static_cast<long long>(q.x) - p.x) / zoom;
+            const long long dy = (static_cast<long long>(q.y) - p.y) / zoom;
+            s.textOut(Point{saturate(q.x + 10ll), q.y}, QStringLiteral("x=%1 y=%2").arg(dx).arg(dy));
+        }
+        break;
+    default:
+        break;
+    }
+    s.selectPen(previousPen);
+}
+
+void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet, const ToolPreview& preview,
+                 CDrawMap& drawing, CFigureRenderer& renderer) {
+    // The window's own picture is the work picture: its size is the window's
+    // whatever the zoom, and what is outside it never shows.
+    if (window.isNull() || !updateRect.intersects(window.rect())) return;
+    {
+        CSurface picture(window);
+        paintCanvas(picture, sheet, drawing, renderer);
+    }
+    CSurface windowSurface(window);
+    paintToolPreview(windowSurface, preview);
+}
+
+QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem) {
+    const Point k0 = drawing.worldToScreen(Point{0, 0});
+    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
+    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
+    if (w <= 0 || h <= 0) return QImage();
+    if (w > INT_MAX / 4 || h > INT_MAX / 4 || w * h * 4 > kExportPictureBudget) {
+        if (problem)
+            *problem = QStringLiteral("图片过大（%1×%2 像素），超过 %3 MB 的限度，无法导出。请缩小后再试。")
+                           .arg(w)
+                           .arg(h)
+                           .arg(kExportPictureBudget / (1024 * 1024));
+        return QImage();
+    }
+    QImage picture(int(w), int(h), QImage::Format_RGB32);
+    if (picture.isNull()) {
+        if (problem) *problem = QStringLiteral("内存不足，无法生成 %1×%2 像素的图片。").arg(w).arg(h);
+        return QImage();
+    }
+    {
+        CSurface surface(picture, QPoint(k0.x, k0.y));
+        paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false});
+    }
+    return picture;
+}

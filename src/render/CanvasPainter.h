@@ -10,6 +10,7 @@
 
 class CDrawMap;
 class CFigureRenderer;
+class CSurface;
 
 // What the canvas painting needs to know of the sheet besides the drawing.
 struct SheetLook {
@@ -38,6 +39,26 @@ struct ToolPreview {
 // Work is bounded by the window, whatever the zoom.
 void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet,
                  const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+
+// Which layers a painting has: the window shows all, an export only the sheet.
+struct CanvasLayers {
+    bool texture = true;
+    bool title = true;
+};
+
+// The one painting of the canvas, used by the window, the picture export and
+// vemo-export: texture, sheet background, background picture or frame, grid,
+// figures (drawAll), title. The surface may show any part of the window's
+// coordinates; the view is the drawing's.
+void paintCanvas(CSurface& surface, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                 CanvasLayers layers = {});
+
+// The current tool's preview in the red preview pen, on a fresh window surface.
+void paintToolPreview(CSurface& window, const ToolPreview& preview);
+
+// The canvas texture (resource 152): a small tile repeated from the window's
+// top-left corner.
+const QImage& canvasTexture();
 
 // Largest picture the export renders (bytes of 32-bit pixels).
 constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;

@@ -1,0 +1,401 @@
+#include "render/FigureRenderer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "model/DrawMap.h"
+#include "model/Figure.h"
+#include "model/Gbk.h"
+#include "model/Texts.h"
+#include "render/Dib.h"
+#include "render/Pictures.h"
+#include "render/Surface.h"
+
+namespace {
+
+constexpr int kMarkHalf = 3;
+constexpr int kArrowSize = 5;
+constexpr int kDefaultLabelHeight = 15;
+constexpr std::size_t kLabelTextCacheLimit = 20000;
+
+int saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+Point offset(Point p, long long dx, long long dy) { return Point{saturate(p.x + dx), saturate(p.y + dy)}; }
+
+bool isUnnamed(const std::string& name) { return name == texts::kUnnamed; }
+
+bool isPictureName(const std::string& name) {
+    return name.find(".bmp") != std::string::npos || name.find(".BMP") != std::string::npos;
+}
+
+int sign(long long v) { return v > 0 ? 1 : -1; }
+
+// How many vertices each kind needs before it can be drawn at all.
+std::size_t verticesNeeded(int type) {
+    switch (type) {
+    case Polyline: return 1;
+    case Line: return 2;
+    case Triangle: return 3;
+    case Quadrilateral: return 4;
+    case Circle: return 4;
+    case PointFigure: return 2;
+    case Bitmap: return 4;
+    default: return SIZE_MAX;
+    }
+}
+
+CFont labelFont(int height) { return CFont{"aRIAL", height, 400, false}; }
+
+}  // namespace
+
+CFigureRenderer::CFigureRenderer() : dib_(std::make_unique<CDib>()) {}
+
+CFigureRenderer::~CFigureRenderer() = default;
+
+CDib& CFigureRenderer::dib() { return *dib_; }
+
+// ---- picture cache ----
+
+const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
+    if (auto found = slotOfName_.find(gbkName); found != slotOfName_.end()) {
+        const QImage& picture = bitmapHandles[found->second];
+        return picture.isNull() ? nullptr : &picture;
+    }
+    for (int i = 0; i < kCacheSlots; ++i) {
+        if (!bitmapNames[i].empty()) continue;
+        // A file that cannot be read keeps its slot without a picture and is
+        // not tried again.
+        bitmapNames[i] = gbkName;
+        bitmapHandles[i] = loadBmpPicture(picturePathFromName(gbkName));
+        slotOfName_.emplace(gbkName, i);
+        return bitmapHandles[i].isNull() ? nullptr : &bitmapHandles[i];
+    }
+    // Every slot holds another name. Such names keep their own pictures aside;
+    // the set is bounded by starting afresh when it grows large.
+    auto found = overflow_.find(gbkName);
+    if (found == overflow_.end()) {
+        if (overflow_.size() >= 64) overflow_.clear();
+        found = overflow_.emplace(gbkName, loadBmpPicture(picturePathFromName(gbkName))).first;
+    }
+    return found->second.isNull() ? nullptr : &found->second;
+}
+
+const QString& CFigureRenderer::labelText(const std::string& gbkName) {
+    auto found = labelTexts_.find(gbkName);
+    if (found != labelTexts_.end()) return found->second;
+    if (labelTexts_.size() >= kLabelTextCacheLimit) labelTexts_.clear();
+    return labelTexts_.emplace(gbkName, QString::fromStdString(gbk::toUtf8(gbkName))).first->second;
+}
+
+// ---- drawAll ----
+
+void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface) {
+    if (drawing.isEmpty()) return;
+    CSurface pathSurface;
+    pathSurface.limitColumns(surface.firstVisibleColumn(), surface.lastVisibleColumn());
+    paths_ = &pathSurface;
+    for (Figure* f = drawing.firstFigure; f; f = f->next) {
+        v_.clear();
+        for (FigurePoint* p = f->points; p; p = p->next) v_.push_back(drawing.worldToScreen(Point{p->x, p->y}));
+        if (f->type == PointFigure && v_.size() >= 2) {
+            // The second vertex of a point holds its radius in pixels, unconverted.
+            v_[1] = Point{f->points->next->x, f->points->next->y};
+        }
+        if (v_.size() < verticesNeeded(f->type)) continue;
+
+        const CPen previousPen = surface.selectPen(CPen{f->lineWidth, f->lineColor});
+        const CBrush previousBrush =
+            surface.selectBrush(f->fillColor == kNoFill ? CBrush{0, true} : CBrush{f->fillColor, false});
+        drawFigure(*f, surface);
+        surface.selectPen(previousPen);
+        surface.selectBrush(previousBrush);
+    }
+    paths_ = nullptr;
+}
+
+void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {
+    switch (f.type) {
+    case Polyline: drawPolyline(f, s); break;
+    case Line: drawLine(f, s); break;
+    case Triangle: drawTriangle(f, s); break;
+    case Quadrilateral: drawQuadrilateral(f, s); break;
+    case Circle: drawCircle(f, s); break;
+    case PointFigure: drawPoint(f, s); break;
+    case Bitmap: drawBitmap(f, s); break;
+    default: break;
+    }
+}
+
+void CFigureRenderer::drawMark(CSurface& s, Point p) {
+    const CPen figurePen = s.selectPen(CPen{1, 0});
+    s.rectangle(saturate(p.x - 3ll), saturate(p.y - 3ll), saturate(p.x + 3ll), saturate(p.y + 3ll));
+    s.selectPen(figurePen);
+}
+
+// Fills the closed shape through v_[first …] with the current brush; the outline
+// is recorded on the scratch surface, so the target's current position stays.
+void CFigureRenderer::fillShape(CSurface& s, std::size_t first, std::size_t count) {
+    if (s.brush().null || count == 0) return;
+    paths_->beginPath();
+    paths_->moveTo(v_[first]);
+    for (std::size_t i = first + 1; i < first + count; ++i) paths_->lineTo(v_[i]);
+    paths_->endPath();
+    s.fillRegion(paths_->regionFromPath(), s.brush());
+}
+
+void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
+    const std::size_t n = v_.size();
+    s.moveTo(v_[0]);
+    fillShape(s, 0, n);
+    if (f.selected == 1) {
+        // One box with the figure's own pen and brush: at the last vertex of a
+        // filled polyline, at the first of an open one.
+        const Point at = s.brush().null ? v_[0] : v_[n - 1];
+        s.rectangle(saturate(at.x - 3ll), saturate(at.y - 3ll), saturate(at.x + 3ll), saturate(at.y + 3ll));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        s.lineTo(v_[i]);
+        if (f.selected == 1) drawMark(s, v_[i]);
+    }
+}
+
+void CFigureRenderer::drawLine(Figure& f, CSurface& s) {
+    const Point a = v_[0], b = v_[1];
+    s.moveTo(a);
+    s.lineTo(b);
+    // Arrow heads only on screen-horizontal or -vertical lines; a line whose ends
+    // share one pixel has no direction and gets none.
+    if (f.textSize > 0 && !(a == b)) {
+        if (a.y == b.y) {
+            const int d = sign(static_cast<long long>(a.x) - b.x);
+            s.lineTo(offset(b, kArrowSize * d, -kArrowSize));
+            s.moveTo(b);
+            s.lineTo(offset(b, kArrowSize * d, kArrowSize));
+        }
+        if (a.x == b.x) {
+            const int d = sign(static_cast<long long>(a.y) - b.y);
+            s.lineTo(offset(b, -kArrowSize, kArrowSize * d));
+            s.moveTo(b);
+            s.lineTo(offset(b, kArrowSize, kArrowSize * d));
+        }
+    }
+    if (f.selected == 1) {
+        drawMark(s, a);
+        drawMark(s, b);
+    }
+}
+
+void CFigureRenderer::drawTriangle(Figure& f, CSurface& s) {
+    fillShape(s, 0, 3);
+    s.moveTo(v_[0]);
+    s.lineTo(v_[1]);
+    s.lineTo(v_[2]);
+    s.lineTo(v_[0]);
+    if (f.selected == 1)
+        for (int i = 0; i < 3; ++i) drawMark(s, v_[i]);
+}
+
+void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
+    const Point a = v_[0], c = v_[2];
+    fillShape(s, 0, 4);
+    if (!isUnnamed(f.name)) {
+        if (isPictureName(f.name)) {
+            // A picture quadrilateral is known elsewhere by its width 0; this
+            // paint's pen keeps the width it was made with.
+            f.lineWidth = 0;
+            if (const QImage* picture = lookupPicture(f.name))
+                s.stretchCopy(a.x, a.y, saturate(static_cast<long long>(c.x) - a.x),
+                              saturate(static_cast<long long>(c.y) - a.y), *picture);
+        } else {
+            drawLabel(s, f, a, c, true);
+        }
+    }
+    s.moveTo(v_[0]);
+    for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
+    if (f.selected == 1)
+        for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
+}
+
+void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
+    const Point a = v_[0], b = v_[1], c = v_[2];
+    const Point start = offset(b, 0, (static_cast<long long>(c.y) - a.y) / 2);
+    if (!s.brush().null) {
+        paths_->beginPath();
+        paths_->moveTo(start);
+        drawEllipse(*paths_, a.x, a.y, c.x, c.y);
+        paths_->endPath();
+        s.fillRegion(paths_->regionFromPath(), s.brush());
+    }
+    s.moveTo(start);
+    drawEllipse(s, a.x, a.y, c.x, c.y);
+    if (!isUnnamed(f.name)) drawLabel(s, f, a, c, false);
+    if (f.selected == 1)
+        for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
+}
+
+void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
+    const Point centre = v_[0];
+    // A negative radius is not a circle; such a point is drawn as radius 0.
+    const long long r = std::max(0, v_[1].x);
+    const Point start = offset(centre, r, 0);
+    if (!s.brush().null) {
+        paths_->beginPath();
+        paths_->moveTo(start);
+        paths_->fullCircle(centre, static_cast<int>(r));
+        paths_->endPath();
+        s.fillRegion(paths_->regionFromPath(), s.brush());
+        s.moveTo(start);
+        s.fullCircle(centre, static_cast<int>(r));
+    }
+    if (!isUnnamed(f.name)) {
+        long long top = centre.y - 7ll, bottom = centre.y + 7ll;
+        int height = kDefaultLabelHeight;
+        if (f.textSize > 0) {
+            height = f.textSize;
+            if (f.textSize <= 2 * r) {
+                top = centre.y - f.textSize / 2;
+                bottom = centre.y + f.textSize / 2;
+            } else {
+                top = centre.y - r;
+                bottom = centre.y + r;
+            }
+        }
+        drawText(s, f, height, centre.x - r, top, centre.x + r, bottom);
+    }
+    if (f.selected == 1) {
+        drawMark(s, centre);
+        drawMark(s, offset(centre, r, r));
+    }
+}
+
+void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
+    const std::size_t n = v_.size();
+    const Point a = v_[0], c = v_[2];
+    const bool unnamed = isUnnamed(f.name);
+    if (n > 4) s.moveTo(v_[4]);
+    CRegion outline;
+    if (n > 4) {
+        paths_->beginPath();
+        paths_->moveTo(v_[4]);
+        for (std::size_t i = 5; i < n; ++i) paths_->lineTo(v_[i]);
+        paths_->endPath();
+        outline = paths_->regionFromPath();
+    }
+    if (!unnamed) {
+        if (isPictureName(f.name)) {
+            if (const QImage* picture = lookupPicture(f.name)) compositePicture(s, a, c, outline, *picture);
+        } else {
+            drawLabel(s, f, a, c, true);
+        }
+    }
+    for (std::size_t i = 4; i < n; ++i) {
+        if (unnamed) s.lineTo(v_[i]);
+        if (f.selected == 1) drawMark(s, v_[i]);
+    }
+    if (f.selected == 1) {
+        s.moveTo(v_[0]);
+        for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
+        s.ellipse(saturate(a.x - 3ll), saturate(a.y - 3ll), saturate(a.x + 3ll), saturate(a.y + 3ll));
+        s.ellipse(saturate(c.x - 5ll), saturate(c.y - 5ll), saturate(c.x + 5ll), saturate(c.y + 5ll));
+    }
+}
+
+// Inside the outline the picture, stretched over the rectangle a … c, replaces
+// what lies below; outside it the earlier content stays. Only the part of the
+// rectangle inside the target is worked on, so the cost is bounded by the
+// target whatever the zoom.
+void CFigureRenderer::compositePicture(CSurface& target, Point a, Point c, const CRegion& outline,
+                                       const QImage& picture) {
+    const long long w = static_cast<long long>(c.x) - a.x, h = static_cast<long long>(c.y) - a.y;
+    if (w <= 0 || h <= 0 || outline.isEmpty()) return;
+    const QRect bounds = target.bounds();
+    const long long left = std::max<long long>(a.x, bounds.left());
+    const long long top = std::max<long long>(a.y, bounds.top());
+    const long long right = std::min<long long>(a.x + w, static_cast<long long>(bounds.left()) + bounds.width());
+    const long long bottom = std::min<long long>(a.y + h, static_cast<long long>(bounds.top()) + bounds.height());
+    if (right <= left || bottom <= top) return;
+
+    CDib& work = *dib_;
+    work.captureFrom(target, int(left), int(top), int(right - left), int(bottom - top));
+    if (!work.bits) return;
+    QImage shown = work.toImage();
+    {
+        CSurface composite(shown, QPoint(int(left), int(top)));
+        composite.setClipRegion(&outline);
+        composite.stretchCopy(a.x, a.y, saturate(w), saturate(h), picture);
+    }
+    target.blockCopy(int(left), int(top), shown);
+}
+
+// ---- labels ----
+
+void CFigureRenderer::drawLabel(CSurface& s, const Figure& f, Point a, Point c, bool widen) {
+    long long left = a.x, top = a.y, right = c.x, bottom = c.y;
+    const long long length = static_cast<long long>(f.name.size());  // GBK bytes: a Chinese character counts 2
+    const long long w0 = right - left;
+    int height;
+    if (f.textSize > 0 && bottom - top > f.textSize) {
+        top += (bottom - top - f.textSize) / 2;
+        height = f.textSize;
+    } else {
+        height = kDefaultLabelHeight;
+        top += (static_cast<long long>(c.y) - a.y) / 2;
+        top -= 8;
+    }
+    if (widen && right - left < length * height) {
+        const long long d = (length * height - w0) / 2;
+        left = a.x - d;
+        right = c.x + d;
+    }
+    drawText(s, f, height, left, top, right, bottom);
+}
+
+void CFigureRenderer::drawText(CSurface& s, const Figure& f, int fontHeight, long long left, long long top,
+                               long long right, long long bottom) {
+    const CFont previous = s.selectFont(labelFont(fontHeight));
+    s.setOpaqueText(false);
+    s.setTextColor(f.textColor);
+    s.drawTextInRect(saturate(left), saturate(top), saturate(right), saturate(bottom), labelText(f.name));
+    s.selectFont(previous);
+}
+
+// ---- drawEllipse ----
+
+void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int right, int bottom) {
+    const long long a = (static_cast<long long>(right) - left) / 2;
+    const long long b = (static_cast<long long>(bottom) - top) / 2;
+    const long long cx = left + a, cy = top + b;
+    // The column's height above or below cy. Columns beyond the ellipse (the
+    // first lower column of an odd width) and the single column of a width
+    // below 2 have no real root: they sit on the centre line, or at full height
+    // in the centre column.
+    auto column = [&](long long x, int side) {
+        double q;
+        if (a == 0) {
+            q = x == cx ? 1.0 : 0.0;
+        } else {
+            const double dx = static_cast<double>(x - cx);
+            q = std::max(0.0, 1.0 - dx * dx / (static_cast<double>(a) * a));
+        }
+        const long long dy = static_cast<long long>(std::trunc(std::sqrt(q) * static_cast<double>(b)));
+        return Point{saturate(x), saturate(cy + side * dy)};
+    };
+    // Runs of columns that cannot show are shortened to one segment: every
+    // point of it lies beyond the same side of the visible columns.
+    const long long firstShown = surface.firstVisibleColumn(), lastShown = surface.lastVisibleColumn();
+
+    surface.moveTo(Point{left, saturate(cy)});
+    for (long long x = left; x < right; ++x) {
+        const long long lastHidden = std::min<long long>(firstShown, right) - 1;
+        if (x < firstShown && x < lastHidden) x = lastHidden;
+        else if (x > lastShown && x < right - 1) x = right - 1;
+        surface.lineTo(column(x, -1));
+    }
+    for (long long x = right; x >= left; --x) {
+        const long long firstHidden = std::max<long long>(lastShown + 1, left);
+        if (x > lastShown && x > firstHidden) x = firstHidden;
+        else if (x < firstShown && x > left) x = left;
+        surface.lineTo(column(x, +1));
+    }
+}

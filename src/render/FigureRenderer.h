@@ -1,13 +1,21 @@
 #pragma once
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <QImage>
+#include <QString>
+
+#include "model/Geometry.h"
 
 class CDrawMap;
 class CSurface;
 class CDib;
+class CRegion;
+struct Figure;
 
 // Draws the figures of a drawing and keeps what lives as long as the drawing:
 // the cache of pictures named by figures and the work picture of bitmap figures.
@@ -26,7 +34,10 @@ public:
     // The ellipse inscribed in (left, top, right, bottom), one segment per column,
     // starting with a move to (left, cy) so that it can be recorded into a path.
     static void drawEllipse(CSurface& surface, int left, int top, int right, int bottom);
-    // The picture loaded from the file a figure names (GBK), or null.
+    // The picture loaded from the file a figure names (GBK), or null. A name
+    // that finds every slot taken by other names is still shown with its own
+    // picture (kept aside), never with another name's. The pointer stays valid
+    // until the next lookup.
     const QImage* lookupPicture(const std::string& gbkName);
 
     std::array<std::string, kCacheSlots> bitmapNames;  // empty = free slot
@@ -34,5 +45,30 @@ public:
     CDib& dib();
 
 private:
+    void drawFigure(Figure& f, CSurface& surface);
+    void drawPolyline(Figure& f, CSurface& s);
+    void drawLine(Figure& f, CSurface& s);
+    void drawTriangle(Figure& f, CSurface& s);
+    void drawQuadrilateral(Figure& f, CSurface& s);
+    void drawCircle(Figure& f, CSurface& s);
+    void drawPoint(Figure& f, CSurface& s);
+    void drawBitmap(Figure& f, CSurface& s);
+    void drawMark(CSurface& s, Point p);
+    void fillShape(CSurface& s, std::size_t first, std::size_t count);
+    // The label of a quadrilateral, circle or bitmap figure in (a, c); widened
+    // when the name is wider than the figure and widen is set.
+    void drawLabel(CSurface& s, const Figure& f, Point a, Point c, bool widen);
+    void drawText(CSurface& s, const Figure& f, int fontHeight, long long left, long long top, long long right,
+                  long long bottom);
+    void compositePicture(CSurface& target, Point a, Point c, const CRegion& outline, const QImage& picture);
+    const QString& labelText(const std::string& gbkName);
+
     std::unique_ptr<CDib> dib_;
+    std::unordered_map<std::string, int> slotOfName_;
+    std::map<std::string, QImage> overflow_;  // names that found no free slot
+    std::unordered_map<std::string, QString> labelTexts_;
+    // Per drawAll call: the vertices of the current figure on screen and the
+    // scratch surface on which outlines become regions.
+    std::vector<Point> v_;
+    CSurface* paths_ = nullptr;
 };

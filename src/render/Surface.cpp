@@ -1,0 +1,593 @@
+#include "render/Surface.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include <QFontMetricsF>
+#include <QPainterPathStroker>
+
+namespace {
+
+// Drawing reaches this far beyond the picture before it is clipped away; more
+// than half of the widest pen, so that clipping never shows.
+constexpr int kGuardMargin = 4096 + 64;
+constexpr int kMaxPenWidth = 4096;
+constexpr int kMaxFontHeight = 2000;
+// Circles beyond this radius are drawn as clipped polygons: the rasteriser's
+// own curve flattening is too coarse for them.
+constexpr int kLargeRadius = 1 << 14;
+constexpr std::size_t kPolylineBatch = 4096;
+
+int saturate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Liang-Barsky: the part of segment a-b inside r, or nothing.
+std::optional<QLineF> clipSegment(QPointF a, QPointF b, const QRectF& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return std::nullopt;
+    }
+    return QLineF(a.x() + t0 * dx, a.y() + t0 * dy, a.x() + t1 * dx, a.y() + t1 * dy);
+}
+
+// The vertices of a circle fine enough that no chord strays half a pixel.
+std::vector<QPointF> circlePolygon(double cx, double cy, double r) {
+    const int n = static_cast<int>(std::clamp(std::numbers::pi * std::sqrt(2 * r) + 16, 64.0, 400000.0));
+    std::vector<QPointF> points;
+    points.reserve(n + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        points.emplace_back(cx + r * std::cos(a), cy - r * std::sin(a));
+    }
+    return points;
+}
+
+QStringList familiesFor(const std::string& face) {
+    QString f = QString::fromStdString(face).toLower();
+    if (f == "arial") return {"Liberation Sans", "Arial", "Noto Sans CJK SC", "AR PL UKai CN"};
+    if (f == QStringLiteral("楷体") || f == "kaiti" || f == "simkai")
+        return {"AR PL UKai CN", "KaiTi", "Noto Serif CJK SC", "Noto Sans CJK SC"};
+    return {"Liberation Sans", "DejaVu Sans", "Noto Sans CJK SC"};
+}
+
+// Windows heights count the whole cell (ascent + descent); Qt sizes count the em.
+double cellPerEm(const QFont& font) {
+    thread_local std::map<QString, double> ratios;
+    const QString key = font.families().join(',');
+    auto found = ratios.find(key);
+    if (found != ratios.end()) return found->second;
+    QFont probe = font;
+    probe.setPixelSize(256);
+    QFontMetricsF metrics(probe);
+    double ratio = metrics.height() > 0 ? metrics.height() / 256.0 : 1.0;
+    ratios.emplace(key, ratio);
+    return ratio;
+}
+
+}  // namespace
+
+QColor colorOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+COLORREF colorRefOf(QRgb rgb) { return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16); }
+
+QFont qtFontFor(const CFont& font) {
+    QFont q;
+    q.setFamilies(familiesFor(font.face));
+    q.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 100, 900)));
+    q.setUnderline(font.underline);
+    q.setItalic(false);
+    q.setStyleHint(QFont::SansSerif);
+    const int height = std::clamp(font.height, 1, kMaxFontHeight);
+    q.setPixelSize(std::max(1, static_cast<int>(std::lround(height / cellPerEm(q)))));
+    return q;
+}
+
+bool CRegion::contains(Point pixel) const {
+    return path_.contains(QPointF(pixel.x + 0.5, pixel.y + 0.5));
+}
+
+// ---------------------------------------------------------------------------
+
+CSurface::CSurface() : visibleLeft_(INT_MIN), visibleRight_(INT_MAX) {}
+
+CSurface::CSurface(QImage& picture, QPoint origin)
+    : picture_(&picture),
+      origin_(origin),
+      visibleLeft_(saturate(static_cast<long long>(origin.x()) - kGuardMargin)),
+      visibleRight_(saturate(static_cast<long long>(origin.x()) + picture.width() + kGuardMargin)) {}
+
+CSurface::~CSurface() {
+    flushPolyline();
+    if (painter_) painter_->end();
+}
+
+QPainter* CSurface::painter() {
+    if (!picture_ || picture_->isNull()) return nullptr;
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(picture_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        penApplied_ = brushApplied_ = false;
+    }
+    return painter_.get();
+}
+
+QRect CSurface::bounds() const {
+    if (!picture_) return QRect(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2));
+    return QRect(origin_, picture_->size());
+}
+
+QPoint CSurface::toDevice(Point p) const {
+    return QPoint(saturate(static_cast<long long>(p.x) - origin_.x()),
+                  saturate(static_cast<long long>(p.y) - origin_.y()));
+}
+
+QRectF CSurface::deviceRect(long long left, long long top, long long right, long long bottom) const {
+    // Clamped to the guard band: edges far outside the picture stay outside it.
+    const double w = picture_ ? picture_->width() : 0, h = picture_ ? picture_->height() : 0;
+    auto cx = [&](long long v) { return std::clamp<double>(double(v - origin_.x()), -kGuardMargin, w + kGuardMargin); };
+    auto cy = [&](long long v) { return std::clamp<double>(double(v - origin_.y()), -kGuardMargin, h + kGuardMargin); };
+    return QRectF(QPointF(cx(left), cy(top)), QPointF(cx(right), cy(bottom)));
+}
+
+void CSurface::applyPen() {
+    if (penApplied_ || !painter_) return;
+    QPen q;
+    if (pen_.null) {
+        q = QPen(Qt::NoPen);
+    } else if (pen_.width <= 1) {
+        q = QPen(colorOf(pen_.color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    } else {
+        q = QPen(colorOf(pen_.color), std::min(pen_.width, kMaxPenWidth), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    }
+    painter_->setPen(q);
+    penApplied_ = true;
+}
+
+void CSurface::applyBrush() {
+    if (brushApplied_ || !painter_) return;
+    painter_->setBrush(brush_.null ? QBrush(Qt::NoBrush) : QBrush(colorOf(brush_.color)));
+    brushApplied_ = true;
+}
+
+// ---- selection ----
+
+CPen CSurface::selectPen(const CPen& pen) {
+    flushPolyline();
+    CPen previous = pen_;
+    if (!(pen == pen_)) penApplied_ = false;
+    pen_ = pen;
+    return previous;
+}
+
+CBrush CSurface::selectBrush(const CBrush& brush) {
+    CBrush previous = brush_;
+    if (!(brush == brush_)) brushApplied_ = false;
+    brush_ = brush;
+    return previous;
+}
+
+CFont CSurface::selectFont(const CFont& font) {
+    CFont previous = font_;
+    font_ = font;
+    return previous;
+}
+
+COLORREF CSurface::setTextColor(COLORREF color) {
+    COLORREF previous = textColor_;
+    textColor_ = color;
+    return previous;
+}
+
+bool CSurface::setOpaqueText(bool opaque) {
+    bool previous = opaqueText_;
+    opaqueText_ = opaque;
+    return previous;
+}
+
+// ---- lines ----
+
+void CSurface::moveTo(Point p) {
+    if (recording_) {
+        path_.moveTo(p.x, p.y);
+        havePath_ = true;
+    } else {
+        flushPolyline();
+    }
+    current_ = p;
+}
+
+void CSurface::lineTo(Point p) {
+    if (recording_) {
+        if (!havePath_) path_.moveTo(current_.x, current_.y);
+        path_.lineTo(p.x, p.y);
+        havePath_ = true;
+    } else {
+        strokeSegment(current_, p);
+    }
+    current_ = p;
+}
+
+std::optional<QLineF> CSurface::clipToGuard(Point a, Point b) const {
+    const double w = picture_->width(), h = picture_->height();
+    const QRectF guard(-kGuardMargin, -kGuardMargin, w + 2.0 * kGuardMargin, h + 2.0 * kGuardMargin);
+    const QPointF da(double(a.x) - origin_.x(), double(a.y) - origin_.y());
+    const QPointF db(double(b.x) - origin_.x(), double(b.y) - origin_.y());
+    return clipSegment(da, db, guard);
+}
+
+void CSurface::strokeSegment(Point a, Point b) {
+    if (pen_.null || !painter()) return;
+    const long long ax = static_cast<long long>(a.x) - origin_.x(), ay = static_cast<long long>(a.y) - origin_.y();
+    const long long bx = static_cast<long long>(b.x) - origin_.x(), by = static_cast<long long>(b.y) - origin_.y();
+    const long long w = picture_->width(), h = picture_->height();
+    auto inside = [&](long long x, long long y) {
+        return x >= -kGuardMargin && y >= -kGuardMargin && x <= w + kGuardMargin && y <= h + kGuardMargin;
+    };
+    if (inside(ax, ay) && inside(bx, by)) {
+        // Consecutive lines are drawn together: the same pixels, one call.
+        if (polyline_.empty()) polyline_.emplace_back(int(ax), int(ay));
+        polyline_.emplace_back(int(bx), int(by));
+        if (polyline_.size() >= kPolylineBatch) {
+            flushPolyline();
+            polyline_.emplace_back(int(bx), int(by));
+        }
+        return;
+    }
+    flushPolyline();
+    if (auto line = clipToGuard(a, b)) {
+        applyPen();
+        painter_->drawLine(*line);
+    }
+}
+
+void CSurface::flushPolyline() {
+    if (polyline_.size() >= 2 && painter_) {
+        applyPen();
+        painter_->drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+    }
+    polyline_.clear();
+}
+
+void CSurface::flush() { flushPolyline(); }
+
+// ---- shapes ----
+
+void CSurface::rectangle(int left, int top, int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (right - static_cast<long long>(left) < 1 || bottom - static_cast<long long>(top) < 1) return;
+    if (!painter()) return;
+    flushPolyline();
+    const QRectF r = deviceRect(left, top, right, bottom);
+    if (!brush_.null) painter_->fillRect(r, colorOf(brush_.color));
+    if (!pen_.null) {
+        applyPen();
+        painter_->setBrush(Qt::NoBrush);
+        brushApplied_ = false;
+        painter_->drawRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+    }
+}
+
+void CSurface::ellipse(int left, int top, int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (!painter()) return;
+    flushPolyline();
+    const double x = double(left) - origin_.x(), y = double(top) - origin_.y();
+    const double w = double(right) - left - 1, h = double(bottom) - top - 1;
+    if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
+    if (!QRectF(x, y, w + 1, h + 1).intersects(QRectF(0, 0, picture_->width(), picture_->height()))) return;
+    applyPen();
+    applyBrush();
+    painter_->drawEllipse(QRectF(x, y, w, h));
+}
+
+void CSurface::fullCircle(Point centre, int radius) {
+    lineTo(Point{saturate(static_cast<long long>(centre.x) + radius), centre.y});
+    const double r = std::abs(double(radius));
+    if (recording_) {
+        if (r <= kLargeRadius) {
+            path_.arcTo(QRectF(centre.x - r, centre.y - r, 2 * r, 2 * r), 0, 360);
+        } else {
+            for (const QPointF& p : circlePolygon(centre.x, centre.y, r)) path_.lineTo(p);
+        }
+        return;
+    }
+    if (pen_.null || !painter() || r == 0) return;
+    flushPolyline();
+    const double cx = double(centre.x) - origin_.x(), cy = double(centre.y) - origin_.y();
+    const double reach = r + kGuardMargin;
+    if (cx + reach < 0 || cy + reach < 0 || cx - reach > picture_->width() || cy - reach > picture_->height()) return;
+    applyPen();
+    if (r <= kLargeRadius) {
+        painter_->setBrush(Qt::NoBrush);
+        brushApplied_ = false;
+        painter_->drawEllipse(QPointF(cx, cy), r, r);
+        return;
+    }
+    const QRectF guard(-kGuardMargin, -kGuardMargin, picture_->width() + 2.0 * kGuardMargin,
+                       picture_->height() + 2.0 * kGuardMargin);
+    const std::vector<QPointF> ring = circlePolygon(cx, cy, r);
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        if (auto line = clipSegment(ring[i - 1], ring[i], guard)) painter_->drawLine(*line);
+    }
+}
+
+void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& brush) {
+    if (brush.null || right <= left || bottom <= top || !painter()) return;
+    flushPolyline();
+    painter_->fillRect(deviceRect(left, top, right, bottom), colorOf(brush.color));
+}
+
+// ---- paths and regions ----
+
+void CSurface::beginPath() {
+    flushPolyline();
+    path_ = QPainterPath();
+    path_.setFillRule(Qt::OddEvenFill);
+    havePath_ = false;
+    recording_ = true;
+}
+
+void CSurface::endPath() { recording_ = false; }
+
+void CSurface::widenPath() {
+    // Pixel (x, y) is the unit square at (x, y); a pen centred on a line through
+    // integer points covers the pixels of that line, so stroke about the centres.
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(1, std::min(pen_.width, kMaxPenWidth)));
+    stroker.setCapStyle(pen_.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    stroker.setJoinStyle(pen_.width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+    QPainterPath centred = path_.translated(0.5, 0.5);
+    QPainterPath widened = stroker.createStroke(centred).translated(-0.5, -0.5);
+    widened.setFillRule(Qt::WindingFill);
+    path_ = widened;
+}
+
+CRegion CSurface::regionFromPath() {
+    recording_ = false;
+    CRegion region(path_);
+    path_ = QPainterPath();
+    havePath_ = false;
+    return region;
+}
+
+void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
+    if (brush.null || region.isEmpty() || !painter()) return;
+    flushPolyline();
+    const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
+    if (!box.intersects(QRectF(0, 0, picture_->width() + 1, picture_->height() + 1))) return;
+    painter_->save();
+    painter_->translate(-origin_.x(), -origin_.y());
+    painter_->fillPath(region.path(), colorOf(brush.color));
+    painter_->restore();
+}
+
+void CSurface::setClipRegion(const CRegion* region) {
+    if (!painter()) return;
+    flushPolyline();
+    if (!region) {
+        painter_->setClipping(false);
+        return;
+    }
+    painter_->setClipPath(region->path().translated(-origin_.x(), -origin_.y()));
+}
+
+// ---- text ----
+
+void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
+    if (right <= left || bottom <= top || text.isEmpty() || !painter()) return;
+    flushPolyline();
+    const QRectF clip = deviceRect(left, top, right, bottom)
+                            .intersected(QRectF(0, 0, picture_->width(), picture_->height()));
+    if (clip.isEmpty()) return;
+    const QFont qfont = qtFontFor(font_);
+    const QFontMetricsF metrics(qfont);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    painter_->save();
+    painter_->setClipRect(clip, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter_->setFont(qfont);
+    painter_->setPen(colorOf(textColor_));
+    long long lineTop = top;
+    for (const QString& line : lines) {
+        if (lineTop - origin_.y() > clip.bottom()) break;
+        const long long width = static_cast<long long>(std::ceil(metrics.horizontalAdvance(line)));
+        const long long x = left + (static_cast<long long>(right) - left - width) / 2;
+        const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), metrics.height());
+        if (box.intersects(clip)) {
+            if (opaqueText_) painter_->fillRect(box, Qt::white);
+            painter_->drawText(QPointF(box.left(), box.top() + metrics.ascent()), line);
+        }
+        lineTop += static_cast<long long>(std::ceil(metrics.height()));
+    }
+    painter_->restore();
+    penApplied_ = brushApplied_ = false;
+}
+
+void CSurface::textOut(Point p, const QString& text) {
+    if (text.isEmpty() || !painter()) return;
+    flushPolyline();
+    const QFont qfont = qtFontFor(font_);
+    const QFontMetricsF metrics(qfont);
+    const QPointF at(double(p.x) - origin_.x(), double(p.y) - origin_.y());
+    const QRectF box(at, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    if (!box.intersects(QRectF(0, 0, picture_->width(), picture_->height()))) return;
+    painter_->save();
+    painter_->setFont(qfont);
+    if (opaqueText_) painter_->fillRect(box, Qt::white);
+    painter_->setPen(colorOf(textColor_));
+    painter_->drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
+    painter_->restore();
+    penApplied_ = brushApplied_ = false;
+}
+
+// ---- pictures ----
+
+void CSurface::blockCopy(int x, int y, const QImage& picture) {
+    if (picture.isNull() || !painter()) return;
+    flushPolyline();
+    const QPoint at = toDevice(Point{x, y});
+    if (!QRect(at, picture.size()).intersects(QRect(QPoint(0, 0), picture_->size()))) return;
+    painter_->save();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->drawImage(at, picture);
+    painter_->restore();
+}
+
+void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
+    if (w <= 0 || h <= 0 || picture.isNull() || !painter()) return;
+    flushPolyline();
+    // Only the part that shows is scaled, so a picture stretched over millions of
+    // pixels at a high zoom costs no more than the window.
+    const QRectF target(double(x) - origin_.x(), double(y) - origin_.y(), double(w), double(h));
+    const QRectF shown = target.intersected(QRectF(0, 0, picture_->width(), picture_->height()));
+    if (shown.isEmpty()) return;
+    const double sx = picture.width() / target.width(), sy = picture.height() / target.height();
+    const QRectF source((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
+                        shown.width() * sx, shown.height() * sy);
+    painter_->drawImage(shown, picture, source);
+}
+
+COLORREF CSurface::pixel(Point p) {
+    if (!picture_) return -1;
+    flushPolyline();
+    const long long x = static_cast<long long>(p.x) - origin_.x(), y = static_cast<long long>(p.y) - origin_.y();
+    if (x < 0 || y < 0 || x >= picture_->width() || y >= picture_->height()) return -1;
+    return colorRefOf(picture_->pixel(int(x), int(y)));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string pointText(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+std::string rectText(int l, int t, int r, int b) {
+    return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+}
+
+std::string hex(COLORREF c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%06x", static_cast<unsigned>(c) & 0xFFFFFFFFu);
+    return buffer;
+}
+
+std::string brushText(const CBrush& b) { return b.null ? "null" : hex(b.color); }
+
+}  // namespace
+
+CRecordingSurface::CRecordingSurface(int width, int height)
+    : RecordingPicture{QImage(width, height, QImage::Format_RGB32)}, CSurface(image) {
+    image.fill(Qt::white);
+}
+
+std::vector<std::string> CRecordingSurface::callsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+}
+
+void CRecordingSurface::note(std::string text) { calls.push_back(std::move(text)); }
+
+CPen CRecordingSurface::selectPen(const CPen& pen) {
+    note("pen " + std::to_string(pen.width) + " " + (pen.null ? "null" : hex(pen.color)));
+    return CSurface::selectPen(pen);
+}
+CBrush CRecordingSurface::selectBrush(const CBrush& brush) {
+    note("brush " + brushText(brush));
+    return CSurface::selectBrush(brush);
+}
+CFont CRecordingSurface::selectFont(const CFont& font) {
+    note("font " + font.face + " " + std::to_string(font.height) + (font.underline ? " underline" : ""));
+    return CSurface::selectFont(font);
+}
+COLORREF CRecordingSurface::setTextColor(COLORREF color) {
+    note("textColor " + hex(color));
+    return CSurface::setTextColor(color);
+}
+bool CRecordingSurface::setOpaqueText(bool opaque) {
+    note(opaque ? "textBackground opaque" : "textBackground transparent");
+    return CSurface::setOpaqueText(opaque);
+}
+void CRecordingSurface::moveTo(Point p) {
+    note("moveTo " + pointText(p));
+    CSurface::moveTo(p);
+}
+void CRecordingSurface::lineTo(Point p) {
+    note("lineTo " + pointText(p));
+    CSurface::lineTo(p);
+}
+void CRecordingSurface::rectangle(int l, int t, int r, int b) {
+    note("rectangle " + rectText(l, t, r, b));
+    CSurface::rectangle(l, t, r, b);
+}
+void CRecordingSurface::ellipse(int l, int t, int r, int b) {
+    note("ellipse " + rectText(l, t, r, b));
+    CSurface::ellipse(l, t, r, b);
+}
+void CRecordingSurface::fullCircle(Point c, int radius) {
+    note("circle " + pointText(c) + " " + std::to_string(radius));
+    CSurface::fullCircle(c, radius);
+}
+void CRecordingSurface::fillRect(int l, int t, int r, int b, const CBrush& brush) {
+    note("fillRect " + rectText(l, t, r, b) + " " + brushText(brush));
+    CSurface::fillRect(l, t, r, b, brush);
+}
+void CRecordingSurface::beginPath() {
+    note("beginPath");
+    CSurface::beginPath();
+}
+void CRecordingSurface::endPath() {
+    note("endPath");
+    CSurface::endPath();
+}
+void CRecordingSurface::widenPath() {
+    note("widenPath");
+    CSurface::widenPath();
+}
+CRegion CRecordingSurface::regionFromPath() {
+    note("region");
+    return CSurface::regionFromPath();
+}
+void CRecordingSurface::fillRegion(const CRegion& region, const CBrush& brush) {
+    note("fillRegion " + brushText(brush));
+    CSurface::fillRegion(region, brush);
+}
+void CRecordingSurface::setClipRegion(const CRegion* region) {
+    note(region ? "clip region" : "clip none");
+    CSurface::setClipRegion(region);
+}
+void CRecordingSurface::drawTextInRect(int l, int t, int r, int b, const QString& text) {
+    note("text " + rectText(l, t, r, b) + " " + text.toStdString());
+    CSurface::drawTextInRect(l, t, r, b, text);
+}
+void CRecordingSurface::textOut(Point p, const QString& text) {
+    note("textOut " + pointText(p) + " " + text.toStdString());
+    CSurface::textOut(p, text);
+}
+void CRecordingSurface::blockCopy(int x, int y, const QImage& picture) {
+    note("blockCopy " + pointText(Point{x, y}) + " " + std::to_string(picture.width()) + "x" +
+         std::to_string(picture.height()));
+    CSurface::blockCopy(x, y, picture);
+}
+void CRecordingSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
+    note("stretchCopy " + rectText(x, y, w, h) + " from " + std::to_string(picture.width()) + "x" +
+         std::to_string(picture.height()));
+    CSurface::stretchCopy(x, y, w, h, picture);
+}

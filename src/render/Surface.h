@@ -1,0 +1,232 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
+#include <QString>
+
+#include "model/Geometry.h"
+
+// The drawing surface: the Windows drawing semantics the renderer, the hit tests
+// and the export were written against, on top of QPainter and a Format_RGB32
+// QImage. Lines leave out their end pixel, rectangles their right and bottom
+// edges, interiors follow the even-odd rule, pens of width 0 and 1 are one pixel,
+// nothing is antialiased.
+//
+// Coordinates are those of the canvas window. A surface may stand for only part
+// of it: pixel (0, 0) of its picture shows window point `origin`, so the export
+// can paint just the sheet. Geometry far outside the picture is clipped here in
+// 64-bit and double arithmetic before QPainter sees it, so a high zoom never
+// overflows the rasteriser.
+
+// Pens, brushes and fonts are plain values; "selecting" one returns the one it
+// replaces, which the caller selects again when done, as with the Windows calls.
+struct CPen {
+    int width = 1;       // pixels; 0 and 1 both draw one pixel
+    COLORREF color = 0;  // 0x00BBGGRR
+    bool null = false;   // draws nothing
+    friend bool operator==(const CPen&, const CPen&) = default;
+};
+
+struct CBrush {
+    COLORREF color = 0xFFFFFF;
+    bool null = false;  // paints nothing (a hollow brush)
+    friend bool operator==(const CBrush&, const CBrush&) = default;
+};
+
+struct CFont {
+    std::string face = "System";  // Windows face name, UTF-8 ("aRIAL", "楷体" …)
+    int height = 16;              // cell height in pixels, as a positive Windows height
+    int weight = 400;
+    bool underline = false;
+    friend bool operator==(const CFont&, const CFont&) = default;
+};
+
+// The Qt colour of a COLORREF (0x00BBGGRR).
+QColor colorOf(COLORREF c);
+// The COLORREF of a Qt RGB value (0xAARRGGBB).
+COLORREF colorRefOf(QRgb rgb);
+// The Debian face that stands for a Windows face, with the right pixel size.
+QFont qtFontFor(const CFont& font);
+
+// A region built from a path: a set of pixels, interior by the even-odd rule
+// (or by the winding rule for a widened outline).
+class CRegion {
+public:
+    CRegion() = default;
+    explicit CRegion(QPainterPath path) : path_(std::move(path)) {}
+    bool isEmpty() const { return path_.isEmpty(); }
+    // Whether pixel (x, y) belongs to the region: its centre lies inside.
+    bool contains(Point pixel) const;
+    const QPainterPath& path() const { return path_; }
+
+private:
+    QPainterPath path_;
+};
+
+class CSurface {
+public:
+    // A path-only scratch surface: records paths and makes regions, shows nothing.
+    CSurface();
+    // Draws into picture (Format_RGB32); its pixel (0, 0) shows window point origin.
+    explicit CSurface(QImage& picture, QPoint origin = QPoint(0, 0));
+    virtual ~CSurface();
+    CSurface(const CSurface&) = delete;
+    CSurface& operator=(const CSurface&) = delete;
+
+    // ---- pens, brushes, fonts, text attributes ----
+    virtual CPen selectPen(const CPen& pen);
+    virtual CBrush selectBrush(const CBrush& brush);
+    virtual CFont selectFont(const CFont& font);
+    virtual COLORREF setTextColor(COLORREF color);
+    // true = opaque text background (the default), false = transparent.
+    virtual bool setOpaqueText(bool opaque);
+    const CPen& pen() const { return pen_; }
+    const CBrush& brush() const { return brush_; }
+    const CFont& font() const { return font_; }
+    COLORREF textColor() const { return textColor_; }
+
+    // ---- lines ----
+    virtual void moveTo(Point p);
+    // From the current position to p, p's pixel left out; p becomes current.
+    virtual void lineTo(Point p);
+    Point currentPosition() const { return current_; }
+
+    // ---- shapes: outline with the pen, interior with the brush ----
+    virtual void rectangle(int left, int top, int right, int bottom);
+    virtual void ellipse(int left, int top, int right, int bottom);
+    // A line from the current position to (centre.x + radius, centre.y), then the
+    // whole circle counter-clockwise from angle 0; the current position ends there.
+    virtual void fullCircle(Point centre, int radius);
+    // Paints the rectangle with the brush, right and bottom edges excluded.
+    virtual void fillRect(int left, int top, int right, int bottom, const CBrush& brush);
+
+    // ---- paths and regions ----
+    virtual void beginPath();
+    virtual void endPath();
+    bool recordingPath() const { return recording_; }
+    // Strokes the finished path with the current pen: the path becomes its outline.
+    virtual void widenPath();
+    // The region of the finished path, even-odd; the path is used up.
+    virtual CRegion regionFromPath();
+    virtual void fillRegion(const CRegion& region, const CBrush& brush);
+    // Limits every later drawing to region (null: no limit).
+    virtual void setClipRegion(const CRegion* region);
+
+    // ---- text ----
+    // Horizontally centred, from the rectangle's top, clipped to it, in the
+    // current font and text colour; lines break only at '\n'.
+    virtual void drawTextInRect(int left, int top, int right, int bottom, const QString& text);
+    // The text with its top-left corner at p in the current font and text colour,
+    // on a white box when the text background is opaque.
+    virtual void textOut(Point p, const QString& text);
+
+    // ---- pictures ----
+    // Copies picture pixel for pixel with its top-left corner at (x, y).
+    virtual void blockCopy(int x, int y, const QImage& picture);
+    // Copies the whole picture stretched onto the w x h rectangle at (x, y);
+    // nothing when w or h is not positive.
+    virtual void stretchCopy(int x, int y, int w, int h, const QImage& picture);
+    // The colour of pixel p, or -1 (CLR_INVALID) outside the picture.
+    virtual COLORREF pixel(Point p);
+    // Draws what is still pending, so that the picture can be read directly.
+    void flush();
+
+    // ---- what the surface stands for ----
+    QImage* picture() { return picture_; }
+    const QImage* picture() const { return picture_; }
+    QPoint origin() const { return origin_; }
+    // The window rectangle the picture shows; for a path-only surface, everything.
+    QRect bounds() const;
+    // Columns, in window coordinates, in which drawing can show (with a margin
+    // for wide pens). Long chains of segments outside them may be shortened.
+    int firstVisibleColumn() const { return visibleLeft_; }
+    int lastVisibleColumn() const { return visibleRight_; }
+    // For a scratch surface whose paths serve only one target: paths need be
+    // exact only in these columns.
+    void limitColumns(int first, int last) {
+        visibleLeft_ = first;
+        visibleRight_ = last;
+    }
+
+private:
+    // The painter of the picture, made on first use; null for a path-only surface.
+    QPainter* painter();
+    void flushPolyline();
+    void applyPen();
+    void applyBrush();
+    QPoint toDevice(Point p) const;
+    std::optional<QLineF> clipToGuard(Point a, Point b) const;
+    void strokeSegment(Point a, Point b);
+    QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
+
+    QImage* picture_ = nullptr;
+    QPoint origin_;
+    std::unique_ptr<QPainter> painter_;
+    bool penApplied_ = false;
+    bool brushApplied_ = false;
+    int visibleLeft_;
+    int visibleRight_;
+
+    CPen pen_;
+    CBrush brush_;
+    CFont font_;
+    COLORREF textColor_ = 0;
+    bool opaqueText_ = true;
+    Point current_{0, 0};
+
+    bool recording_ = false;
+    QPainterPath path_;
+    bool havePath_ = false;
+
+    std::vector<QPoint> polyline_;  // device points of pending consecutive lines
+};
+
+// A surface that also writes down what it is asked to draw, one line per call,
+// so that tests can compare exact call sequences. It draws as well, into its own
+// picture, so regions and pixels can be checked alongside.
+struct RecordingPicture {
+    QImage image;
+};
+
+class CRecordingSurface : private RecordingPicture, public CSurface {
+public:
+    explicit CRecordingSurface(int width = 64, int height = 64);
+
+    std::vector<std::string> calls;
+    // The calls whose text starts with prefix, in order.
+    std::vector<std::string> callsStartingWith(const std::string& prefix) const;
+
+    CPen selectPen(const CPen& pen) override;
+    CBrush selectBrush(const CBrush& brush) override;
+    CFont selectFont(const CFont& font) override;
+    COLORREF setTextColor(COLORREF color) override;
+    bool setOpaqueText(bool opaque) override;
+    void moveTo(Point p) override;
+    void lineTo(Point p) override;
+    void rectangle(int left, int top, int right, int bottom) override;
+    void ellipse(int left, int top, int right, int bottom) override;
+    void fullCircle(Point centre, int radius) override;
+    void fillRect(int left, int top, int right, int bottom, const CBrush& brush) override;
+    void beginPath() override;
+    void endPath() override;
+    void widenPath() override;
+    CRegion regionFromPath() override;
+    void fillRegion(const CRegion& region, const CBrush& brush) override;
+    void setClipRegion(const CRegion* region) override;
+    void drawTextInRect(int left, int top, int right, int bottom, const QString& text) override;
+    void textOut(Point p, const QString& text) override;
+    void blockCopy(int x, int y, const QImage& picture) override;
+    void stretchCopy(int x, int y, int w, int h, const QImage& picture) override;
+
+private:
+    void note(std::string text);
+};
