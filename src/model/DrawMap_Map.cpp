@@ -170,11 +170,45 @@ public:
         size_ += title.size();
     }
 
+    // The figure line and the vertex line of f, with count vertices. Written
+    // through a local pointer into room reserved once: stores through a char
+    // pointer would otherwise make the compiler reload the buffer's state.
+    void putFigure(const Figure& f, int count) {
+        constexpr std::size_t kIntBytes = 11;
+        const std::size_t name = f.name.empty() ? sizeof texts::kUnnamed : f.name.size();
+        char* const start = room(name + 8 * (kIntBytes + 1) + 4 + static_cast<std::size_t>(count) * 2 * (kIntBytes + 1));
+        char* at = start;
+        at = writeInt(at, f.type);
+        *at++ = ' ';
+        size_ += at - start;
+        putNameToken(f.name);
+        at = buffer_.data() + size_;
+        char* const rest = at;
+        for (int v : {f.lineColor, f.fillColor, f.textColor, f.lineWidth, count, f.textSize}) {
+            *at++ = ' ';
+            at = writeInt(at, v);
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        const FigurePoint* p = f.points;
+        for (int i = 0; i < count; ++i, p = p->next) {
+            at = writeInt(at, p->x);
+            *at++ = ' ';
+            at = writeInt(at, p->y);
+            *at++ = ' ';
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        size_ += at - rest;
+    }
+
     std::size_t size() const { return size_; }
     std::string_view text() const { return {buffer_.data(), size_}; }
     void clear() { size_ = 0; }
 
 private:
+    static char* writeInt(char* at, int v) { return std::to_chars(at, at + 11, v).ptr; }
+
     char* room(std::size_t n) {
         if (buffer_.size() - size_ < n) buffer_.resize(std::max(buffer_.size() * 2, size_ + n));
         return buffer_.data() + size_;
@@ -210,22 +244,7 @@ void CDrawMap::writeBody(CTextArchive& archive) {
     constexpr std::size_t kBatchBytes = 256 * 1024;
     for (const Figure* f = firstFigure; f; f = f->next) {
         const int count = writableVertexCount(*f);
-        out.putInt(f->type);
-        out.putChar(' ');
-        out.putNameToken(f->name);
-        for (int v : {f->lineColor, f->fillColor, f->textColor, f->lineWidth, count, f->textSize}) {
-            out.putChar(' ');
-            out.putInt(v);
-        }
-        out.put("\r\n");
-        const FigurePoint* p = f->points;
-        for (int i = 0; i < count; ++i, p = p->next) {
-            out.putInt(p->x);
-            out.putChar(' ');
-            out.putInt(p->y);
-            out.putChar(' ');
-        }
-        out.put("\r\n");
+        out.putFigure(*f, count);
         if (out.size() >= kBatchBytes) {
             archive.writeText(out.text());
             out.clear();
