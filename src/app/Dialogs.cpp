@@ -47,7 +47,18 @@ void refuse(QDialog* dialog, const QString& message, QLineEdit* field) {
     }
 }
 
-const char kNotAnInteger[] = "请输入一个整数。";
+// Whether every integer field holds an integer; refuses the first that does not.
+bool integersEntered(QDialog* dialog, std::initializer_list<QLineEdit*> fields) {
+    for (QLineEdit* field : fields) {
+        if (!parseDialogInteger(field->text())) {
+            refuse(dialog, notAnIntegerMessage(), field);
+            return false;
+        }
+    }
+    return true;
+}
+
+int integerIn(const QLineEdit* field) { return parseDialogInteger(field->text()).value_or(0); }
 
 void fixSize(QDialog* dialog, const DialogUnits& du, int width, int height) {
     dialog->setFixedSize(du.size(width, height));
@@ -68,13 +79,6 @@ QRect DialogUnits::rect(int x, int y, int width, int height) const {
 
 QSize DialogUnits::size(int width, int height) const {
     return QSize(width * baseX_ / 4, height * baseY_ / 8);
-}
-
-bool parseDialogInteger(const QString& text, int* value) {
-    bool ok = false;
-    const int parsed = text.trimmed().toInt(&ok, 10);
-    if (ok) *value = parsed;
-    return ok;
 }
 
 QFont songFont(int pointSize) {
@@ -115,19 +119,13 @@ void CSettingsDialog::setValues(const SettingsValues& values) {
 SettingsValues CSettingsDialog::values() const {
     SettingsValues values;
     values.title = title_->text();
-    parseDialogInteger(length_->text(), &values.length);
-    parseDialogInteger(width_->text(), &values.width);
+    values.length = integerIn(length_);
+    values.width = integerIn(width_);
     return values;
 }
 
 void CSettingsDialog::accept() {
-    int number = 0;
-    for (QLineEdit* field : {length_, width_}) {
-        if (!parseDialogInteger(field->text(), &number)) {
-            refuse(this, QString::fromUtf8(kNotAnInteger), field);
-            return;
-        }
-    }
+    if (!integersEntered(this, {length_, width_})) return;
     const QString problem = settingsProblem(values());
     if (!problem.isEmpty()) {
         refuse(this, problem, nullptr);
@@ -163,19 +161,13 @@ void CFigurePropertiesDialog::setValues(const PropertiesValues& values) {
 PropertiesValues CFigurePropertiesDialog::values() const {
     PropertiesValues values;
     values.name = name_->text();
-    parseDialogInteger(lineWidth_->text(), &values.lineWidth);
-    parseDialogInteger(textSize_->text(), &values.textSize);
+    values.lineWidth = integerIn(lineWidth_);
+    values.textSize = integerIn(textSize_);
     return values;
 }
 
 void CFigurePropertiesDialog::accept() {
-    int number = 0;
-    for (QLineEdit* field : {lineWidth_, textSize_}) {
-        if (!parseDialogInteger(field->text(), &number)) {
-            refuse(this, QString::fromUtf8(kNotAnInteger), field);
-            return;
-        }
-    }
+    if (!integersEntered(this, {lineWidth_, textSize_})) return;
     const QString problem = propertiesProblem(values());
     if (!problem.isEmpty()) {
         refuse(this, problem, name_);

@@ -19,10 +19,6 @@ private:
     int baseY_;
 };
 
-// An integer typed into a field, read as the dialogs read them; false for text
-// that is not one integer in the 32-bit range.
-bool parseDialogInteger(const QString& text, int* value);
-
 // Dialog 151, "设置属性": the drawing's title and the sheet's extent in hundreds
 // of world units. OK is refused, and the dialog stays open, while a field does
 // not hold an integer or settingsProblem objects to the values.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 
@@ -127,4 +128,9 @@ void QtEditorHost::runInBackground(std::function<void()> work, std::function<voi
                      },
                      Qt::QueuedConnection);
     worker->start();
+}
+
+int QtEditorHost::displayColorDepth() {
+    const QScreen* screen = window_.screen();
+    return screen != nullptr ? screen->depth() : 32;
 }

@@ -37,6 +37,7 @@ public:
     bool runPropertiesDialog(PropertiesValues& values) override;
     void showContextMenu(Point screenPosition) override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    int displayColorDepth() override;
 
 private:
     QWidget& window_;

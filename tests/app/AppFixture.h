@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+
+#include <QDir>
+#include <QImage>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ModalWatcher.h"
+#include "app/MainFrm.h"
+#include "app/Menus.h"
+#include "canvas/ChildView.h"
+
+// The real main window, started in a fresh folder that holds a "背景图.bmp",
+// with a watcher that answers whatever box it opens.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+        frame = std::make_unique<CMainFrame>();
+    }
+
+    void TearDown() override {
+        frame.reset();
+        QDir::setCurrent(previous);
+    }
+
+    void showAndActivate() {
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    }
+
+    CChildView& view() { return frame->view(); }
+
+    QMenu* menu(int index) { return frame->menuBar()->actions().at(index)->menu(); }
+
+    // Opens the menu as the user would see it: its enable rules are asked now.
+    QMenu* openedMenu(int index) {
+        QMenu* m = menu(index);
+        emit m->aboutToShow();
+        return m;
+    }
+
+    QAction* action(int id) {
+        for (QAction* top : frame->menuBar()->actions())
+            if (QAction* a = findAction(*top->menu(), id)) return a;
+        return nullptr;
+    }
+
+    // A line drawn with the mouse tools: the drawing gets a current figure.
+    void drawLine() {
+        if (!view().drawingEnabled) view().toggleDrawing();
+        view().chooseTool(toolLine);
+        view().onMouseMove({40, 40});
+        view().onLeftButtonDown({40, 40});
+        view().onMouseMove({120, 90});
+        view().onLeftButtonUp({120, 90});
+    }
+
+    QTemporaryDir folder;
+    QString previous;
+    ModalWatcher watcher;
+    std::unique_ptr<CMainFrame> frame;
+};

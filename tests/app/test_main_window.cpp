@@ -1,0 +1,248 @@
+// The real main window offscreen: its menus, accelerators, status bar and the
+// way it hands events to the canvas.
+#include <QLabel>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+#include "AppFixture.h"
+#include "app/CanvasWidget.h"
+#include "app/HelpWindow.h"
+#include "app/QtEditorHost.h"
+#include <QTextBrowser>
+#include "canvas/CommandIds.h"
+
+namespace {
+
+// A menu as text: item texts, "-" for separators, "填充色>" before a submenu's items.
+QStringList itemsOf(QMenu& menu) {
+    QStringList items;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) items << QStringLiteral("-");
+        else if (a->menu() != nullptr) items << a->text() + QStringLiteral(">") << itemsOf(*a->menu()) << QStringLiteral("<");
+        else items << a->text();
+    }
+    return items;
+}
+
+QStringList split(const char* items) { return QString::fromUtf8(items).split(QLatin1Char('|')); }
+
+}  // namespace
+
+TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu) {
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"文件(&F)", "新建(&N)|打开(&O)|保存(&S)|另存为(&O)|-|存为Bmp文件|-|设置|-|退出(&X)"},
+        {"编辑(&E)", "删除(&T)\tCtrl+X|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
+        {"查看(&V)", "状态栏(&S)|网格|背景图|-|更换背景图|更换背景色"},
+        {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
+        {"基本图形编辑",
+         "选择对象|-|选择边线颜色|填充色>|选择填充色|取消填充色|<|选择字符颜色|-|第一点顶对齐|第一点左对齐|四边形大小相同"},
+        {"基本操作", "移动|放大|缩小|测距"},
+        {"帮助(&H)", "关于 Vemo(&A)...|操作手册"},
+    };
+    const QList<QAction*> menus = frame->menuBar()->actions();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(menus[i]->text(), QString::fromUtf8(expected[i].first));
+        EXPECT_EQ(itemsOf(*menus[i]->menu()), split(expected[i].second)) << expected[i].first;
+    }
+}
+
+TEST_F(MainWindowTest, StartsWithDrawingCommandsDisabledAndFileCommandsNeedingFigures) {
+    struct Case { int id; bool enabled; };
+    const Case cases[] = {
+        {cmd::fileNew, true},     {cmd::fileOpen, true},      {cmd::fileSave, false},
+        {cmd::fileSaveAs, false}, {cmd::exportPicture, false}, {cmd::settings, true},
+        {cmd::editCut, false},    {cmd::editCopy, false},      {cmd::editPaste, false},
+        {cmd::toggleDrawing, true}, {cmd::toolLine, false},    {cmd::toolBitmap, false},
+        {cmd::toolSelect, false}, {cmd::pickLineColor, false}, {cmd::sameSize, false},
+        {cmd::toolPan, true},     {cmd::toolZoomIn, true},     {cmd::toolMeasure, true},
+        {cmd::appAbout, true},    {cmd::manual, true},
+    };
+    for (int i = 0; i < frame->menuBar()->actions().size(); ++i) openedMenu(i);
+    for (const Case& c : cases) EXPECT_EQ(action(c.id)->isEnabled(), c.enabled) << c.id;
+    EXPECT_FALSE(action(cmd::toggleDrawing)->isChecked());
+    EXPECT_TRUE(action(cmd::viewStatusBar)->isChecked());
+}
+
+TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) {
+    openedMenu(0);
+    openedMenu(3);
+    ASSERT_FALSE(action(cmd::fileSave)->isEnabled());
+    ASSERT_FALSE(action(cmd::toolLine)->isEnabled());
+
+    action(cmd::toggleDrawing)->trigger();
+    EXPECT_EQ(view().drawingEnabled, 1);
+    drawLine();
+    ASSERT_TRUE(view().hasCurrentFigure());
+
+    openedMenu(3);
+    EXPECT_TRUE(action(cmd::toolLine)->isEnabled());
+    EXPECT_TRUE(action(cmd::toggleDrawing)->isChecked());
+    openedMenu(0);
+    EXPECT_TRUE(action(cmd::fileSave)->isEnabled());
+    EXPECT_TRUE(action(cmd::exportPicture)->isEnabled());
+    openedMenu(1);
+    EXPECT_TRUE(action(cmd::editCopy)->isEnabled());
+    EXPECT_FALSE(action(cmd::editPaste)->isEnabled());  // nothing copied yet
+    auto* fill = qobject_cast<QMenu*>(action(cmd::removeFill)->parent());  // the submenu "填充色"
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->title(), QStringLiteral("填充色"));
+    emit fill->aboutToShow();
+    EXPECT_TRUE(action(cmd::removeFill)->isEnabled());
+
+    action(cmd::toggleGrid)->trigger();
+    openedMenu(2);
+    EXPECT_TRUE(action(cmd::toggleGrid)->isChecked());
+    EXPECT_EQ(view().showGrid, 1);
+}
+
+TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighlighted) {
+    EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("就绪"));
+    struct Case { int id; const char* prompt; };
+    const Case cases[] = {
+        {cmd::editCopy, "复制被选对象并将其置于剪贴板上"},
+        {cmd::editCut, "剪切被选对象并将其置于剪贴板上"},
+        {cmd::editPaste, "插入剪贴板内容"},
+        {cmd::appAbout, "显示程序信息，版本号和版权"},
+        {cmd::appExit, "退出应用程序；提示保存文档"},
+        {cmd::viewStatusBar, "显示或隐藏状态栏"},
+        {cmd::toolQuadrilateral, "画四边形"},
+        {cmd::toolTriangle, "画三角形"},
+        {cmd::toolLine, "画直线"},
+        {cmd::toolPoint, "固定大小的圆"},
+        {cmd::toolCircle, "就绪"},  // no prompt of its own
+    };
+    for (const Case& c : cases) {
+        action(c.id)->showStatusText(frame.get());
+        EXPECT_EQ(frame->messagePane()->text(), QString::fromUtf8(c.prompt)) << c.id;
+    }
+    emit menu(1)->aboutToHide();
+    EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("就绪"));
+}
+
+TEST_F(MainWindowTest, StatusBarToggleHidesAndShowsTheBarWithItsCheckMark) {
+    showAndActivate();
+    const int fullHeight = frame->canvas()->height();
+    action(cmd::viewStatusBar)->trigger();
+    openedMenu(2);
+    EXPECT_TRUE(frame->statusBar()->isHidden());
+    EXPECT_FALSE(action(cmd::viewStatusBar)->isChecked());
+    QTest::qWait(20);
+    EXPECT_GT(frame->canvas()->height(), fullHeight);  // the canvas takes the space
+
+    action(cmd::viewStatusBar)->trigger();
+    openedMenu(2);
+    EXPECT_FALSE(frame->statusBar()->isHidden());
+    EXPECT_TRUE(action(cmd::viewStatusBar)->isChecked());
+}
+
+TEST_F(MainWindowTest, LockPanesShowTheirTextOnlyWhileTheKeyIsOn) {
+    frame->showLockKeys(LockKeyState{true, false, true});
+    EXPECT_EQ(frame->capsPane()->text(), QStringLiteral("大写"));
+    EXPECT_EQ(frame->numPane()->text(), QString());
+    EXPECT_EQ(frame->scrollPane()->text(), QStringLiteral("滚动"));
+    frame->showLockKeys(LockKeyState{false, true, false});
+    EXPECT_EQ(frame->numPane()->text(), QStringLiteral("数字"));
+    EXPECT_EQ(frame->capsPane()->text(), QString());
+    frame->showLockKeys(std::nullopt);  // a window system that cannot tell
+    EXPECT_TRUE(frame->capsPane()->isHidden());
+}
+
+TEST_F(MainWindowTest, FocusGivenToTheFrameGoesToTheCanvas) {
+    showAndActivate();
+    frame->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), frame->canvas());
+}
+
+TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
+    showAndActivate();
+    drawLine();
+    Figure* line = view().currentFigure;
+    ASSERT_NE(line, nullptr);
+
+    QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // nothing copied: no paste
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+    QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(view().copiedFigure, line);
+    QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(view().drawing.figureCount(), 2);
+
+    for (auto [key, modifiers] : {std::pair{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_F6, Qt::NoModifier},
+                                  {Qt::Key_F6, Qt::ShiftModifier}, {Qt::Key_Backspace, Qt::AltModifier},
+                                  {Qt::Key_Delete, Qt::NoModifier}}) {
+        QTest::keyClick(frame.get(), key, modifiers);
+        EXPECT_EQ(view().drawing.figureCount(), 2) << key;
+    }
+    view().currentFigure = line;
+    QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().currentFigure, nullptr);
+}
+
+TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
+    showAndActivate();
+    CCanvasWidget* canvas = frame->canvas();
+    QTest::mouseMove(canvas, QPoint(10, 20));
+    EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("x=1000 y=2000 放大倍数=1"));
+
+    const int y = view().view.worldOrigin.y;
+    QWheelEvent notch(QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &notch);
+    EXPECT_EQ(view().view.worldOrigin.y, y - 1200);
+
+    view().chooseTool(toolMeasure);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
+    EXPECT_EQ(view().tool, toolSelect);
+}
+
+TEST_F(MainWindowTest, RightClickWithACurrentFigureOpensTheQuickMenu) {
+    showAndActivate();
+    drawLine();
+    QTest::mouseClick(frame->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(15, 15));
+    QTest::qWait(50);
+    ASSERT_FALSE(watcher.seen.empty());
+    EXPECT_EQ(watcher.seen.back().menuItems,
+              split("边线色|字符色|填充色|无填充|-|置底|置顶|-|属性|-|复制|粘贴|删除"));
+}
+
+TEST_F(MainWindowTest, QuickMenuItemsFollowTheirEnableRules) {
+    drawLine();
+    std::unique_ptr<QMenu> quick(frame->host().buildContextMenu());
+    EXPECT_EQ(quick->title(), QStringLiteral("快速操作"));
+    emit quick->aboutToShow();
+    EXPECT_TRUE(findAction(*quick, cmd::ctxCopy)->isEnabled());
+    EXPECT_FALSE(findAction(*quick, cmd::ctxPaste)->isEnabled());
+    findAction(*quick, cmd::ctxCopy)->trigger();
+    emit quick->aboutToShow();
+    EXPECT_TRUE(findAction(*quick, cmd::ctxPaste)->isEnabled());
+}
+
+TEST_F(MainWindowTest, AboutCommandShowsTheAboutBoxModally) {
+    action(cmd::appAbout)->trigger();
+    ASSERT_FALSE(watcher.seen.empty());
+    EXPECT_EQ(watcher.seen.back().title, QStringLiteral("关于 Vemo"));
+}
+
+TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
+    action(cmd::manual)->trigger();
+    ASSERT_NE(frame->helpWindow(), nullptr);
+    EXPECT_TRUE(frame->helpWindow()->isVisible());
+    EXPECT_EQ(frame->helpWindow()->browser()->source(), CHelpWindow::topicUrl(102));
+    // The manual covers every command of the menus and the quick menu.
+    const QString manual = frame->helpWindow()->browser()->toPlainText();
+    for (const Command& command : commandTable()) {
+        const QString text = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
+        if (!text.isEmpty()) EXPECT_TRUE(manual.contains(text)) << command.text;
+    }
+}
+
+TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
+    showAndActivate();
+    drawLine();
+    ASSERT_EQ(view().modified, 1);
+    action(cmd::appExit)->trigger();
+    EXPECT_FALSE(frame->isVisible());
+    ASSERT_FALSE(watcher.seen.empty());
+    EXPECT_EQ(watcher.seen.back().text, QStringLiteral("文件已修改，是否保存？"));
+}

@@ -1,0 +1,56 @@
+// Start-up of the application object: the maximized frame with its caption, and
+// the optional drawing named on the command line.
+#include "AppFixture.h"
+#include "app/VemoApp.h"
+
+#include <QFile>
+
+using StartUpTest = MainWindowTest;
+
+TEST_F(StartUpTest, ShowsTheFrameMaximizedWithItsCaptionAndAnEmptyUnnamedDrawing) {
+    CVemoApp app;
+    app.initInstance();
+    CMainFrame* started = app.mainFrame();
+    ASSERT_NE(started, nullptr);
+    EXPECT_TRUE(started->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(started->isVisible());
+    EXPECT_EQ(started->windowTitle(), QStringLiteral("平面示意图"));
+    EXPECT_TRUE(started->view().drawing.isEmpty());
+    EXPECT_TRUE(started->view().filePath.empty());
+}
+
+TEST_F(StartUpTest, OpensTheDrawingNamedOnTheCommandLineAsOpenWould) {
+    drawLine();
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("线.map"));
+    view().filePath = path.toStdString();
+    view().fileSave();
+    ASSERT_EQ(view().modified, 0);
+
+    CVemoApp app;
+    app.initInstance(path);
+    EXPECT_EQ(app.mainFrame()->view().drawing.figureCount(), 1);
+    EXPECT_EQ(app.mainFrame()->view().filePath, path.toStdString());
+}
+
+TEST_F(StartUpTest, AMissingFileStartsAnEmptyDrawingUnderThatNameAsOpenWould) {
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("新图.map"));
+    CVemoApp app;
+    app.initInstance(path);
+    EXPECT_TRUE(app.mainFrame()->view().drawing.isEmpty());
+    EXPECT_EQ(app.mainFrame()->view().filePath, path.toStdString());  // Save creates it
+}
+
+TEST_F(StartUpTest, AFileOfAnotherFormatIsReportedAndNotTakenOn) {
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("别的.map"));
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("not a drawing\n");
+    other.close();
+
+    CVemoApp app;
+    app.initInstance(path);
+    EXPECT_TRUE(app.mainFrame()->view().drawing.isEmpty());
+    EXPECT_TRUE(app.mainFrame()->view().filePath.empty());
+    ASSERT_FALSE(watcher.seen.empty());
+    EXPECT_EQ(watcher.seen.back().text, QStringLiteral("文件格式不正确，无法打开。"));
+}

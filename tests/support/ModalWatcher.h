@@ -1,0 +1,55 @@
+#pragma once
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+// Answers the modal boxes and popup menus that the code under test opens, so a
+// test never waits for a person, and remembers what they showed. A message box
+// is answered with its "no" button if it has one, otherwise with its default
+// button; any other modal dialog is cancelled; a popup menu is shut.
+class ModalWatcher : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;           // a message box's text
+        QStringList menuItems;  // a popup menu's items, "-" for separators
+    };
+
+    ModalWatcher() {
+        connect(&timer_, &QTimer::timeout, this, &ModalWatcher::answer);
+        timer_.start(10);
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    void answer() {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            Seen s{menu->title(), {}, {}};
+            for (QAction* a : menu->actions()) s.menuItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            seen.push_back(s);
+            menu->close();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back({box->windowTitle(), box->text(), {}});
+            QAbstractButton* button = box->button(QMessageBox::No);
+            if (button == nullptr) button = box->defaultButton();
+            if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
+            if (button != nullptr) button->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            seen.push_back({dialog->windowTitle(), {}, {}});
+            dialog->reject();
+        }
+    }
+
+    QTimer timer_;
+};
