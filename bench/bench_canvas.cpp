@@ -1,0 +1,116 @@
+// Mouse editing on large drawings: a press of the select tool on 10,000
+// figures (the pick walks them all), and one drag step of 1,000 selected
+// figures together with the repaint of a full-HD window.
+#include <random>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include "canvas/ChildView.h"
+
+namespace {
+
+// Answers nothing and counts nothing: the canvas alone is measured.
+class QuietHost : public EditorHost {
+public:
+    void requestRepaint() override {}
+    void setStatusText(const QString&) override {}
+    void showMessage(const QString&, const QString&, MessageIcon) override {}
+    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+    std::optional<int> chooseColor() override { return std::nullopt; }
+    std::optional<QString> chooseFile(FileDialogKind) override { return std::nullopt; }
+    bool runSettingsDialog(SettingsValues&) override { return false; }
+    bool runPropertiesDialog(PropertiesValues&) override { return false; }
+    void showContextMenu(Point) override {}
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        work();
+        if (done) done();
+    }
+};
+
+// Figures of every kind with a small screen size, scattered over the part of
+// the sheet that a 1920 x 1080 window shows at zoom 2, away from its edges.
+void scatterFigures(CChildView& canvas, int count, int selected) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(5000, 90000), y(5000, 50000);
+    std::uniform_int_distribution<int> kind(Polyline, Bitmap);
+    CDrawMap& drawing = canvas.drawing;
+    for (int i = 0; i < count; ++i) {
+        Figure* f = drawing.makeFigure();
+        f->type = kind(random);
+        f->name.assign(1, 'n');
+        f->fillColor = i % 2 ? kNoFill : 0x00FFFF;
+        f->lineWidth = 1;
+        f->selected = i < selected;
+        const int cx = x(random), cy = y(random), d = 1000;
+        auto add = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
+        switch (f->type) {
+        case Line: add(cx, cy); add(cx + d, cy + d); break;
+        case Triangle: add(cx, cy - d); add(cx - d, cy + d); add(cx + d, cy + d); break;
+        case PointFigure: add(cx, cy); add(5, 0); break;
+        case Bitmap:
+            f->type = Polyline;  // no picture files here: a bitmap would only draw its frame
+            [[fallthrough]];
+        case Polyline: add(cx, cy); add(cx + d, cy); add(cx + d, cy + d); add(cx, cy + 2 * d); break;
+        default: add(cx - d, cy - d); add(cx + d, cy - d); add(cx + d, cy + d); add(cx - d, cy + d);
+        }
+        drawing.appendFigure(f);
+    }
+    canvas.view.zoomPercent = 2;
+    canvas.view.worldOrigin = {0, 0};
+    canvas.toggleDrawing();
+}
+
+void BM_PressOn10000Figures(benchmark::State& state) {
+    QuietHost host;
+    CChildView canvas(host);
+    scatterFigures(canvas, 10000, 0);
+    // A filled square on top, so that the press hits and the release has no band.
+    Figure* top = canvas.drawing.makeFigure();
+    top->type = Quadrilateral;
+    top->fillColor = 0xFF;
+    for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
+        canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
+    canvas.drawing.appendFigure(top);
+    const Point press = canvas.view.worldToScreen({51000, 31000});
+    canvas.onMouseMove(press);
+    for (auto _ : state) {
+        canvas.onLeftButtonDown(press);
+        canvas.onLeftButtonUp(press);
+        top->selected = 0;  // keep its handles out of the next press
+    }
+    if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+}
+BENCHMARK(BM_PressOn10000Figures)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_DragStepOf1000SelectedWithRepaint(benchmark::State& state) {
+    QuietHost host;
+    CChildView canvas(host);
+    scatterFigures(canvas, 1000, 1000);
+    canvas.currentFigure = canvas.drawing.firstFigure;
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    Point at{900, 500};
+    canvas.onMouseMove(at);
+    canvas.pressPoint = at;  // a press on the selection, already made
+    int step = 1;
+    for (auto _ : state) {
+        at.x += step * 10;
+        step = -step;
+        canvas.onMouseMove(at);
+        canvas.onPaint(window, window.rect());
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+BENCHMARK(BM_DragStepOf1000SelectedWithRepaint)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // painting labels needs fonts
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
