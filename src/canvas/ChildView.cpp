@@ -105,7 +105,12 @@ CursorShape CChildView::cursorShape() const {
 void CChildView::onLeftButtonDown(Point p) {
     pressPoint = p;
     lastPoint = p;
-    if (pointerOutside) return;
+    if (pointerOutside) {
+        // No pick happens out here; a drag that comes back onto the sheet must
+        // not move a vertex grabbed by an earlier press.
+        if (tool == toolSelect) grabbedVertex = nullptr;
+        return;
+    }
     if (tool == toolZoomIn) zoomInAt(p);
     if (tool == toolZoomOut) zoomOutAt(p);
     if (!drawingEnabled) return;

@@ -57,17 +57,21 @@ void keepRectangle(Figure& f) {
     v2->y = v1->y;
 }
 
-// Vertex 1 of a bitmap carries its frame with it; the outline stays put.
-void carryBitmapFrame(Figure& f) {
+// Vertex 1 of a bitmap carries its frame with it; the outline stays put. Near
+// the edge the whole frame is held back, so that no corner leaves the sheet.
+void carryBitmapFrame(Figure& f, int width, int height) {
     FigurePoint* v1 = f.vertex(0);
     FigurePoint* v4 = f.vertex(3);
     if (!v4) return;
-    const int a = v4->x - v1->x;
-    const int b = v1->next->y - v1->y;
+    const long long a = (long long)v4->x - v1->x;
+    const long long b = (long long)v1->next->y - v1->y;
     for (FigurePoint* v = v1->next; v && v != v4->next; v = v->next) {
-        v->x -= a;
-        v->y -= b;
+        v->x = ViewTransform::saturate(v->x - a);
+        v->y = ViewTransform::saturate(v->y - b);
     }
+    Delta back;
+    clampDelta(back, v1, 4, width, height);
+    shift(v1, 4, back);
 }
 
 bool close(const FigurePoint* v, Point n) {
@@ -130,7 +134,8 @@ void CChildView::moveSelection(Point s) {
 
 void CChildView::moveVertex(Point s) {
     modified = 1;
-    Figure* f = currentFigure ? currentFigure : grabbedVertex->owner;
+    // the handle's own figure, which the handle press made current
+    Figure* f = grabbedVertex->owner ? grabbedVertex->owner : currentFigure;
     FigurePoint* v = grabbedVertex;
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(s);
@@ -160,7 +165,7 @@ void CChildView::moveVertex(Point s) {
         grabbedVertex = mergeIntoNeighbour(drawing, *f, v, index, n);
         const int grabbed = indexOf(*f, grabbedVertex);
         if (f->type == Quadrilateral && f->lineWidth == 0 && grabbed == 2) keepRectangle(*f);
-        if (f->type == Bitmap && grabbed == 0) carryBitmapFrame(*f);
+        if (f->type == Bitmap && grabbed == 0) carryBitmapFrame(*f, canvasWidth, canvasHeight);
         if (f->type == Bitmap && grabbed == 2) keepRectangle(*f);
     }
     pressPoint = s;

@@ -165,6 +165,31 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
     }
 }
 
+TEST_F(ReshapeTest, BitmapFrameCarriedByVertexOneStaysOnTheSheet) {
+    canvas.canvasWidth = 1000;
+    Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200},
+                             {150, 120}, {120, 180}, {180, 180}});
+    dragVertex(f, 0, {950, 130});
+    EXPECT_EQ(vertices(f), (std::vector<Point>{{900, 130}, {1000, 130}, {1000, 230}, {900, 230},
+                                               {150, 120}, {120, 180}, {180, 180}}));
+}
+
+// A press off the sheet picks nothing; the drag that follows it onto the sheet
+// must not reshape the figure whose handle an earlier press grabbed.
+TEST_F(ReshapeTest, PressOffTheSheetForgetsTheGrabbedVertex) {
+    canvas.view.worldOrigin = {-100, 0};  // the sheet starts at pixel 100
+    Figure* f = add(Line, {{100, 100}, {200, 100}}, kNoFill, 1);
+    press({200, 100});
+    ASSERT_EQ(canvas.grabbedVertex, f->points);
+    release({200, 100});
+    press({50, 100});
+    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    move({260, 100});
+    release({260, 100});
+    const std::vector<Point> v = vertices(f);
+    EXPECT_EQ(v[1].x - v[0].x, 100);
+}
+
 TEST_F(ReshapeTest, VertexIsClampedToTheSheet) {
     canvas.canvasWidth = 1000;
     Figure* f = add(Line, {{900, 100}, {950, 150}}, kNoFill, 1);
