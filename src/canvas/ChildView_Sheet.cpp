@@ -5,6 +5,7 @@
 #include "canvas/ChildView.h"
 #include "model/Gbk.h"
 #include "model/Texts.h"
+#include "render/Pictures.h"
 
 namespace {
 
@@ -55,11 +56,8 @@ void CChildView::toggleBackgroundPicture() {
 // The new picture shows once the "背景图" switch is on; loading does not switch it.
 void CChildView::changeBackgroundPicture() {
     if (const std::optional<QString> path = host.chooseFile(FileDialogKind::backgroundPicture)) {
-        QImage picture;
-        if (picture.load(*path, "BMP")) {
-            backgroundPicture = picture;
-        } else {
-            backgroundPicture = QImage();
+        backgroundPicture = loadBmpPicture(*path);
+        if (backgroundPicture.isNull()) {
             host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                              QString::fromUtf8(texts::kOpenFileFailed), MessageIcon::error);
         }
