@@ -1,0 +1,248 @@
+#include <climits>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "render/Surface.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+
+QImage white(int w, int h) {
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+// Pixels of the picture that are not white.
+int inked(const QImage& picture) {
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) != 0xFFFFFFFFu;
+    return n;
+}
+
+}  // namespace
+
+TEST(Surface, LineLeavesOutItsEndPixelAndMovesTheCurrentPosition) {
+    QImage picture = white(20, 10);
+    CSurface s(picture);
+    s.moveTo({2, 3});
+    s.lineTo({8, 3});
+    EXPECT_EQ(s.currentPosition(), (Point{8, 3}));
+    s.flush();
+    for (int x = 2; x < 8; ++x) EXPECT_EQ(s.pixel({x, 3}), kBlack) << x;
+    EXPECT_EQ(s.pixel({8, 3}), kWhite);
+    EXPECT_EQ(s.pixel({1, 3}), kWhite);
+    EXPECT_EQ(inked(picture), 6);
+}
+
+TEST(Surface, PenWidthsZeroAndOneAreBothOnePixel) {
+    for (int width : {0, 1}) {
+        QImage picture = white(20, 10);
+        {
+            CSurface s(picture);
+            s.selectPen(CPen{width, kBlack});
+            s.moveTo({0, 5});
+            s.lineTo({10, 5});
+        }
+        EXPECT_EQ(inked(picture), 10) << width;
+    }
+}
+
+TEST(Surface, RectangleLeavesOutRightAndBottomEdges) {
+    QImage picture = white(20, 20);
+    CSurface s(picture);
+    s.selectBrush(CBrush{0x00FF00});
+    s.rectangle(2, 2, 8, 8);
+    // 6 x 6 pixels: a black border around a green inside.
+    EXPECT_EQ(s.pixel({2, 2}), kBlack);
+    EXPECT_EQ(s.pixel({7, 7}), kBlack);
+    EXPECT_EQ(s.pixel({4, 4}), 0x00FF00);
+    EXPECT_EQ(s.pixel({8, 4}), kWhite);
+    EXPECT_EQ(s.pixel({4, 8}), kWhite);
+    EXPECT_EQ(inked(picture), 36);
+}
+
+TEST(Surface, SelectingReturnsWhatWasSelectedBefore) {
+    CSurface s;
+    EXPECT_EQ(s.pen(), (CPen{1, kBlack}));  // a new surface has a black one-pixel pen
+    const CPen first = s.selectPen(CPen{3, 0xFF});
+    EXPECT_EQ(first, (CPen{1, kBlack}));
+    EXPECT_EQ(s.selectPen(first), (CPen{3, 0xFF}));
+    const CBrush brush = s.selectBrush(CBrush{0x123456});
+    EXPECT_EQ(s.selectBrush(brush).color, 0x123456);
+    const CFont font = s.selectFont(CFont{"aRIAL", 20});
+    EXPECT_EQ(s.selectFont(font).height, 20);
+    EXPECT_EQ(s.font(), font);
+}
+
+TEST(Surface, PathsAreRecordedNotDrawnAndTheirRegionsAreEvenOdd) {
+    QImage picture = white(40, 40);
+    CSurface s(picture);
+    // A pentagram: its middle lies inside twice, so even-odd leaves a hole.
+    s.beginPath();
+    s.moveTo({20, 2});
+    s.lineTo({32, 36});
+    s.lineTo({2, 14});
+    s.lineTo({38, 14});
+    s.lineTo({8, 36});
+    s.endPath();
+    const CRegion star = s.regionFromPath();
+    EXPECT_EQ(inked(picture), 0);
+    EXPECT_FALSE(star.contains({20, 20}));  // the hole
+    EXPECT_TRUE(star.contains({20, 8}));    // a point of the star
+    EXPECT_FALSE(star.contains({2, 2}));
+    s.fillRegion(star, CBrush{0x0000FF});
+    EXPECT_EQ(s.pixel({20, 8}), 0x0000FF);
+    EXPECT_EQ(s.pixel({20, 20}), kWhite);
+}
+
+TEST(Surface, AnOpenPathIsClosedForItsRegion) {
+    CSurface s;
+    s.beginPath();
+    s.moveTo({0, 0});
+    s.lineTo({10, 0});
+    s.lineTo({10, 10});
+    s.endPath();
+    const CRegion r = s.regionFromPath();
+    EXPECT_TRUE(r.contains({8, 2}));
+    EXPECT_FALSE(r.contains({2, 8}));
+}
+
+TEST(Surface, WideningTwiceMakesABandAboutThreePixelsWide) {
+    CSurface s;
+    s.beginPath();
+    s.moveTo({0, 10});
+    s.lineTo({30, 10});
+    s.endPath();
+    s.widenPath();
+    s.widenPath();
+    const CRegion band = s.regionFromPath();
+    EXPECT_FALSE(band.contains({15, 8}));
+    EXPECT_TRUE(band.contains({15, 9}));
+    EXPECT_TRUE(band.contains({15, 10}));
+    EXPECT_TRUE(band.contains({15, 11}));
+    EXPECT_FALSE(band.contains({15, 12}));
+}
+
+TEST(Surface, TextInARectangleIsCentredFromTheTopAndClipped) {
+    QImage picture = white(200, 60);
+    CSurface s(picture);
+    s.selectFont(CFont{"aRIAL", 30});
+    s.setOpaqueText(false);
+    s.setTextColor(0x0000FF);
+    s.drawTextInRect(60, 10, 140, 30, QStringLiteral("WWWWWWWWWWWW"));
+    s.flush();
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != 0xFFFFFFFFu) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0);
+    // The text is wider than the rectangle: it fills it and stops at its edges.
+    EXPECT_EQ(left, 60);
+    EXPECT_EQ(right, 139);
+    EXPECT_GE(top, 10);
+    EXPECT_LE(bottom, 29);
+}
+
+TEST(Surface, TextAtAPointHasAnOpaqueWhiteBoxByDefault) {
+    QImage picture(100, 40, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    CSurface s(picture);
+    s.textOut({10, 5}, QStringLiteral("x=1 y=0"));
+    EXPECT_EQ(s.pixel({11, 6}), kWhite);  // the box, above the letters
+    EXPECT_EQ(s.pixel({5, 5}), 0xFF0000);  // outside: the old blue
+    bool black = false;
+    for (int y = 5; y < 30; ++y)
+        for (int x = 10; x < 60; ++x) black = black || s.pixel({x, y}) == kBlack;
+    EXPECT_TRUE(black);
+}
+
+TEST(Surface, BlockAndStretchedCopies) {
+    QImage tile(2, 2, QImage::Format_RGB32);
+    tile.setPixel(0, 0, qRgb(255, 0, 0));
+    tile.setPixel(1, 0, qRgb(0, 255, 0));
+    tile.setPixel(0, 1, qRgb(0, 0, 255));
+    tile.setPixel(1, 1, qRgb(0, 0, 0));
+    QImage picture = white(20, 20);
+    CSurface s(picture);
+    s.blockCopy(1, 1, tile);
+    EXPECT_EQ(s.pixel({1, 1}), 0x0000FF);
+    EXPECT_EQ(s.pixel({2, 2}), kBlack);
+    s.stretchCopy(10, 10, 8, 8, tile);
+    EXPECT_EQ(s.pixel({10, 10}), 0x0000FF);
+    EXPECT_EQ(s.pixel({17, 10}), 0x00FF00);
+    EXPECT_EQ(s.pixel({10, 17}), 0xFF0000);
+    EXPECT_EQ(s.pixel({17, 17}), kBlack);
+    EXPECT_EQ(s.pixel({18, 18}), kWhite);
+    EXPECT_EQ(s.pixel({-1, 0}), -1);
+}
+
+TEST(Surface, ASurfaceForPartOfTheWindowDrawsInWindowCoordinates) {
+    QImage picture = white(10, 10);
+    CSurface s(picture, QPoint(100, 200));
+    s.moveTo({95, 205});
+    s.lineTo({120, 205});
+    s.flush();
+    EXPECT_EQ(picture.pixel(0, 5), 0xFF000000u);
+    EXPECT_EQ(picture.pixel(9, 5), 0xFF000000u);
+    EXPECT_EQ(s.pixel({100, 205}), kBlack);
+    EXPECT_EQ(s.bounds(), QRect(100, 200, 10, 10));
+}
+
+TEST(Surface, CoordinatesNearTheEndsOfTheIntegerRangeDrawWhatShows) {
+    QImage picture = white(50, 50);
+    CSurface s(picture);
+    s.beginPath();
+    s.moveTo({-2000000000, -2000000000});
+    s.lineTo({2000000000, -2000000000});
+    s.lineTo({2000000000, 2000000000});
+    s.endPath();
+    s.fillRegion(s.regionFromPath(), CBrush{0xFF0000});
+    s.moveTo({INT_MIN, 10});
+    s.lineTo({INT_MAX, 10});  // a horizontal line through the picture
+    s.moveTo({INT_MIN, INT_MIN});
+    s.lineTo({INT_MAX, INT_MIN});  // far above: nothing
+    s.selectBrush(CBrush{0x00FF00});
+    s.rectangle(INT_MIN, 30, INT_MAX, 40);
+    s.flush();
+    for (int x = 0; x < 50; ++x) EXPECT_EQ(s.pixel({x, 10}), kBlack) << x;
+    EXPECT_EQ(s.pixel({10, 35}), 0x00FF00);
+    EXPECT_EQ(s.pixel({40, 5}), 0xFF0000);  // above the diagonal of the huge triangle
+    EXPECT_EQ(s.pixel({5, 45}), kWhite);    // below it
+    EXPECT_EQ(s.pixel({5, 5}), kWhite);
+}
+
+TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {
+    QImage picture = white(50, 50);
+    CSurface s(picture);
+    // The top of a circle of radius 10^9 passes row 20: here it is a straight line.
+    const Point centre{25, 20 + 1000000000};
+    s.moveTo({centre.x + 1000000000, centre.y});
+    s.fullCircle(centre, 1000000000);
+    s.flush();
+    for (int x : {0, 25, 49}) {
+        const bool edge = s.pixel({x, 19}) == kBlack || s.pixel({x, 20}) == kBlack || s.pixel({x, 21}) == kBlack;
+        EXPECT_TRUE(edge) << x;
+    }
+    EXPECT_LE(inked(picture), 3 * 50);
+}
+
+TEST(Surface, RecordingSurfaceWritesDownEveryCall) {
+    CRecordingSurface s(32, 32);
+    s.moveTo({1, 2});
+    s.lineTo({3, 4});
+    s.rectangle(0, 0, 6, 6);
+    s.beginPath();
+    s.fullCircle({10, 10}, 4);
+    s.endPath();
+    EXPECT_EQ(s.calls, (std::vector<std::string>{"moveTo 1,2", "lineTo 3,4", "rectangle 0,0,6,6", "beginPath",
+                                                 "circle 10,10 4", "lineTo 14,10", "endPath"}));
+    EXPECT_EQ(s.pixel({0, 0}), kBlack);  // it draws as well
+}
