@@ -105,6 +105,33 @@ FigurePoint* mergeIntoNeighbour(CDrawMap& drawing, Figure& f, FigurePoint* v, in
     return survivor;
 }
 
+int clampToRange(long long v, int high) { return (int)std::clamp(v, 0LL, (long long)high); }
+
+void place(FigurePoint* v, Point n) {
+    v->x = n.x;
+    v->y = n.y;
+}
+
+// The radius of a point follows the horizontal pointer movement in pixels, but
+// stays one pixel at least, so that the point is still drawn and can be picked.
+void growRadius(FigurePoint* radius, int pixels) {
+    radius->x = ViewTransform::saturate(std::max(1LL, (long long)radius->x + pixels));
+}
+
+// Polylines, lines, triangles, quadrilaterals and bitmaps: the vertex goes to
+// n, may merge into a neighbour, and then picture quadrilaterals and bitmap
+// frames are kept in shape. Returns the vertex the drag goes on with.
+FigurePoint* moveChainVertex(CDrawMap& drawing, Figure& f, FigurePoint* v, int index, Point n,
+                             int width, int height) {
+    place(v, n);
+    FigurePoint* grabbed = mergeIntoNeighbour(drawing, f, v, index, n);
+    const int at = grabbed == v ? index : indexOf(f, grabbed);
+    const bool pictureQuadrilateral = f.type == Quadrilateral && f.lineWidth == 0;
+    if ((pictureQuadrilateral || f.type == Bitmap) && at == 2) keepRectangle(f);
+    if (f.type == Bitmap && at == 0) carryBitmapFrame(f, width, height);
+    return grabbed;
+}
+
 }  // namespace
 
 void CChildView::dragStep(Point s) {
@@ -135,38 +162,25 @@ void CChildView::moveSelection(Point s) {
 void CChildView::moveVertex(Point s) {
     modified = 1;
     // the handle's own figure, which the handle press made current
-    Figure* f = grabbedVertex->owner ? grabbedVertex->owner : currentFigure;
-    FigurePoint* v = grabbedVertex;
+    Figure& f = grabbedVertex->owner ? *grabbedVertex->owner : *currentFigure;
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(s);
-    const Point n{
-        (int)std::clamp((long long)v->x + ((long long)to.x - from.x), 0LL, (long long)canvasWidth),
-        (int)std::clamp((long long)v->y + ((long long)to.y - from.y), 0LL, (long long)canvasHeight)};
-    const int index = indexOf(*f, v);
-
-    if (f->type == PointFigure) {
-        if (index == 0) {
-            v->x = n.x;
-            v->y = n.y;
-        } else if (index == 1) {
-            // the radius follows the horizontal pointer movement in pixels; one
-            // pixel at least, so the point stays drawn and can still be picked
-            v->x = (int)std::max(1LL, (long long)v->x + s.x - pressPoint.x);
-        }
-    } else if (f->type == Circle) {
+    const Point n{clampToRange((long long)grabbedVertex->x + to.x - from.x, canvasWidth),
+                  clampToRange((long long)grabbedVertex->y + to.y - from.y, canvasHeight)};
+    const int index = indexOf(f, grabbedVertex);
+    switch (f.type) {
+    case PointFigure:
+        if (index == 0) place(grabbedVertex, n);
+        if (index == 1) growRadius(grabbedVertex, s.x - pressPoint.x);
+        break;
+    case Circle:
         if (index == 2) {
-            v->x = n.x;
-            v->y = n.y;
-            keepRectangle(*f);
+            place(grabbedVertex, n);
+            keepRectangle(f);
         }
-    } else {
-        v->x = n.x;
-        v->y = n.y;
-        grabbedVertex = mergeIntoNeighbour(drawing, *f, v, index, n);
-        const int grabbed = indexOf(*f, grabbedVertex);
-        if (f->type == Quadrilateral && f->lineWidth == 0 && grabbed == 2) keepRectangle(*f);
-        if (f->type == Bitmap && grabbed == 0) carryBitmapFrame(*f, canvasWidth, canvasHeight);
-        if (f->type == Bitmap && grabbed == 2) keepRectangle(*f);
+        break;
+    default:
+        grabbedVertex = moveChainVertex(drawing, f, grabbedVertex, index, n, canvasWidth, canvasHeight);
     }
     pressPoint = s;
 }
