@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -242,6 +243,18 @@ mode_t modeForReplacement(const std::string& path) {
     return 0666 & ~mask;
 }
 
+// A path that is a symbolic link saves into the file the link points to, so
+// the link survives the rename. A dangling link is replaced like a file.
+std::string resolveLink(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* target = realpath(path.c_str(), nullptr);
+    if (!target) return path;
+    std::string resolved(target);
+    std::free(target);
+    return resolved;
+}
+
 void syncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
@@ -253,6 +266,7 @@ void syncFolder(const std::string& folder) {
 
 bool CTextData::saveToFile(std::string path) {
     if (path.empty()) return false;
+    path = resolveLink(path);
     // The new content goes to a temporary file beside the old one and replaces it
     // in one rename, so a failed save leaves the old file exactly as it was.
     std::string temporary = path + ".XXXXXX";

@@ -181,6 +181,18 @@ TEST_F(TextFiles, SaveKeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+TEST_F(TextFiles, SavingThroughALinkWritesTheFileItPointsTo) {
+    const std::string target = folder.file("real.txt");
+    const std::string link = folder.file("link.txt");
+    TempFolder::write(target, "old");
+    std::filesystem::create_symlink(target, link);
+    CHeaderOnly object;
+    ASSERT_TRUE(object.saveToFile(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempFolder::read(target), "Vemo 1 Vemo Data\r\n");
+    EXPECT_EQ(folder.entryCount(), 2);
+}
+
 TEST_F(TextFiles, FailedSaveReportsFalseAndKeepsTheOldFile) {
     const std::string path = folder.file("keep.txt");
     TempFolder::write(path, "the old content");
