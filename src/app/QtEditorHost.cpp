@@ -49,6 +49,9 @@ QtEditorHost::~QtEditorHost() {
     for (QThread* worker : workers_) delete worker;
 }
 
+void QtEditorHost::setCanvas(QWidget* canvas) { canvas_ = canvas; }
+void QtEditorHost::setMessagePane(QLabel* pane) { messagePane_ = pane; }
+
 void QtEditorHost::requestRepaint() {
     if (canvas_) canvas_->update();  // pending repaints coalesce into one paint
 }

@@ -21,8 +21,8 @@ public:
     ~QtEditorHost() override;
 
     // The frame hands these over once it has made them.
-    void setCanvas(QWidget* canvas) { canvas_ = canvas; }
-    void setMessagePane(QLabel* pane) { messagePane_ = pane; }
+    void setCanvas(QWidget* canvas);
+    void setMessagePane(QLabel* pane);
 
     // The popup "快速操作", built from the command table (not yet shown).
     QMenu* buildContextMenu();

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLibraryInfo>
+#include <QScreen>
 
 #include "app/MainFrm.h"
 #include "canvas/ChildView.h"
@@ -42,6 +43,9 @@ void CVemoApp::initInstance(const QString& fileToOpen) {
     useChineseFonts();
     frame_ = std::make_unique<CMainFrame>();
     QApplication::setWindowIcon(frame_->windowIcon());
+    // Without a window manager a maximize request does nothing, so the normal
+    // size already fills the screen.
+    if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     frame_->setWindowTitle(QString::fromUtf8(texts::kMainCaption));
     if (!fileToOpen.isEmpty()) frame_->view().openAtStart(fileToOpen);
