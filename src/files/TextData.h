@@ -86,8 +86,9 @@ public:
     // The same into a buffer the caller keeps, for readers of many tokens.
     void readToken(CTextArchive& archive, std::string& token) { archive.readToken(token); }
 
-    // Writes to a temporary file beside path and renames it over path, so the
-    // old file survives any failure. False when the save could not be completed.
+    // Writes to a temporary file beside path (beside its target, for a link),
+    // flushes it to disk and renames it over path, so the old file survives any
+    // failure. False when the save could not be completed.
     virtual bool saveToFile(std::string path);
     // False when the file cannot be opened; throws CArchiveException(badFormat)
     // for a bad first line (the object is then unchanged).
