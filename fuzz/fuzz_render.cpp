@@ -55,7 +55,7 @@ void paintBoth(CDrawMap& drawing, CFigureRenderer& renderer, bool withTool) {
     // when the sheet is small at this view.
     long long w = 1ll * drawing.canvasWidth * drawing.view().zoomPercent / 100;
     long long h = 1ll * drawing.canvasHeight * drawing.view().zoomPercent / 100;
-    if (w >= 0 && h >= 0 && w * h <= 512 * 512) renderSheetPicture(sheet, drawing, renderer);
+    if (w >= 0 && h >= 0 && w <= 512 && h <= 512) renderSheetPicture(sheet, drawing, renderer);
 }
 
 }  // namespace
