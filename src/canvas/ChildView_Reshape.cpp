@@ -2,6 +2,7 @@
 // with the rules that keep each kind of figure in shape; and the double click
 // that inserts a vertex.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "canvas/ChildView.h"
@@ -150,7 +151,7 @@ void CChildView::moveSelection(Point s) {
     Delta d{(long long)to.x - from.x, (long long)to.y - from.y};
     for (Figure* f = drawing.firstFigure; f; f = f->next) {
         if (f->selected != 1) continue;
-        const int limit = f->type == PointFigure ? 1 : f->pointCount;  // a point's radius stays
+        const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
         clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
         shift(f->points, limit, d);
         modified = 1;
