@@ -45,7 +45,10 @@ void CChildView::createPress(Point p) {
     modified = 1;
     const Point w = view.screenToWorld(p);
     switch (tool) {
-    case toolPolyline: polylinePoints.push_back(p); break;
+    case toolPolyline:
+        if (polylinePoints.empty()) polylinePoints.push_back({0, 0});  // the floating point
+        polylinePoints.push_back(p);
+        break;
     case toolTriangle: {
         const int d = 5000 / view.zoomPercent;  // 50 pixels
         Figure* f = newFigure(Triangle);
