@@ -89,7 +89,7 @@ TEST_F(ViewTest, ZoomToolsAndWheelStopAtTheLimit) {
 // pixels across.
 TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
     addAFigure();
-    canvas.canvasWidth = 2'000'000'000;
+    canvas.canvasWidth = 1'900'000'000;
     canvas.canvasHeight = 100;
     const long long budget = 1LL << 30;
     for (int code : {toolZoomIn, toolZoomOut}) {
@@ -100,8 +100,8 @@ TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
             canvas.onMouseWheel(120, {400, 300});
         }
         const long long zoom = canvas.view.zoomPercent;
-        EXPECT_LE(2'000'000'000LL * zoom / 100, budget);
-        EXPECT_GT(2'000'000'000LL * (zoom + 1) / 100, budget);
+        EXPECT_LE(1'900'000'000LL * zoom / 100, budget);
+        EXPECT_GT(1'900'000'000LL * (zoom + 1) / 100, budget);
     }
     canvas.view.worldOrigin = {0, 0};
     EXPECT_LE(canvas.view.worldToScreen({canvas.canvasWidth, 0}).x, budget);
