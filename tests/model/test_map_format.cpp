@@ -211,9 +211,11 @@ TEST_F(MapFormat, LinesThatAreNoFigureLinesAreSkipped) {
 
 TEST_F(MapFormat, FiguresKeepTheirFieldsAndOrder) {
     ASSERT_TRUE(load(fileStart() + "5 bottom -1 -1 -1 0 4 -7\r\n0 0 1 0 1 1 0 1 \r\n" +
-                     "6 top 16777215 255 65280 2 2 99\r\n50 60 8 0 \r\n\r\n"));
+                     "6 mid 16777215 255 65280 2 2 99\r\n50 60 8 0 \r\n" +
+                     "3 top 0 0 0 1 1 0\r\n5 5 \r\n\r\n"));  // fewer vertices than a triangle needs
     EXPECT_EQ(describe(map), "5|bottom|-1|-1|-1|0|4|-7|0: 0,0 1,0 1,1 0,1\n"
-                             "6|top|16777215|255|65280|2|2|99|0: 50,60 8,0\n");
+                             "6|mid|16777215|255|65280|2|2|99|0: 50,60 8,0\n"
+                             "3|top|0|0|0|1|1|0|0: 5,5\n");
     EXPECT_EQ(map.firstFigure->points->owner, map.firstFigure);
 }
 
