@@ -54,6 +54,8 @@ void CMainFrame::createStatusBar() {
     QStatusBar* bar = statusBar();
     messagePane_ = new QLabel(QString::fromUtf8(texts::kReady), bar);
     messagePane_->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Texts of any length fit without laying the bar out again at every move.
+    messagePane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(messagePane_, 1);
     capsPane_ = makeLockPane(bar);
     numPane_ = makeLockPane(bar);

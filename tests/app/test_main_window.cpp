@@ -246,3 +246,20 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
     ASSERT_FALSE(watcher.seen.empty());
     EXPECT_EQ(watcher.seen.back().text, QStringLiteral("文件已修改，是否保存？"));
 }
+
+TEST_F(MainWindowTest, FileAndColourDialogsAreQtsOwnAndCancelGivesNothing) {
+    struct Case { FileDialogKind kind; const char* filter; };
+    for (const Case& c : {Case{FileDialogKind::map, "(*.map)"}, Case{FileDialogKind::backgroundPicture, "(*.bmp)"}}) {
+        EXPECT_EQ(frame->host().chooseFile(c.kind), std::nullopt);
+        ASSERT_FALSE(watcher.seen.empty());
+        EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QFileDialog"));  // a widget, not a native dialog
+        EXPECT_EQ(watcher.seen.back().nameFilters, QStringList{QString::fromUtf8(c.filter)});
+    }
+    EXPECT_EQ(frame->host().chooseColor(), std::nullopt);
+    EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QColorDialog"));
+}
+
+TEST(ColorRef, ConvertsBetweenQtColoursAndTheProgramsColourValues) {
+    EXPECT_EQ(colorRefOf(QColor(0x12, 0x34, 0x56)), 0x563412);
+    EXPECT_EQ(colorOfRef(0x808000), QColor(0x00, 0x80, 0x80));
+}

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,8 @@ public:
         QString title;
         QString text;           // a message box's text
         QStringList menuItems;  // a popup menu's items, "-" for separators
+        QString className;      // the widget's class, e.g. "QFileDialog"
+        QStringList nameFilters;  // a file dialog's filters
     };
 
     ModalWatcher() {
@@ -31,7 +34,7 @@ public:
 private:
     void answer() {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            Seen s{menu->title(), {}, {}};
+            Seen s{menu->title(), {}, {}, QString::fromUtf8(menu->metaObject()->className()), {}};
             for (QAction* a : menu->actions()) s.menuItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
             seen.push_back(s);
             menu->close();
@@ -40,13 +43,15 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            seen.push_back({box->windowTitle(), box->text(), {}});
+            seen.push_back({box->windowTitle(), box->text(), {}, QStringLiteral("QMessageBox"), {}});
             QAbstractButton* button = box->button(QMessageBox::No);
             if (button == nullptr) button = box->defaultButton();
             if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
             if (button != nullptr) button->click();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            seen.push_back({dialog->windowTitle(), {}, {}});
+            const auto* files = qobject_cast<QFileDialog*>(dialog);
+            seen.push_back({dialog->windowTitle(), {}, {}, QString::fromUtf8(dialog->metaObject()->className()),
+                            files != nullptr ? files->nameFilters() : QStringList()});
             dialog->reject();
         }
     }
