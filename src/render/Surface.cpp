@@ -19,7 +19,6 @@ constexpr int kMaxFontHeight = 2000;
 // Circles beyond this radius are drawn as clipped polygons: the rasteriser's
 // own curve flattening is too coarse for them.
 constexpr int kLargeRadius = 1 << 14;
-constexpr std::size_t kPolylineBatch = 4096;
 
 int saturate(long long v) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
@@ -111,7 +110,6 @@ CSurface::CSurface(QImage& picture, QPoint origin)
       visibleRight_(saturate(static_cast<long long>(origin.x()) + picture.width() + kGuardMargin)) {}
 
 CSurface::~CSurface() {
-    flushPolyline();
     if (painter_) painter_->end();
 }
 
@@ -121,6 +119,8 @@ QPainter* CSurface::painter() {
         painter_ = std::make_unique<QPainter>(picture_);
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // The painter has made the picture's pixels its own; lines go there too.
+        bits_ = picture_->bits();
         penApplied_ = brushApplied_ = false;
     }
     return painter_.get();
@@ -167,7 +167,6 @@ void CSurface::applyBrush() {
 // ---- selection ----
 
 CPen CSurface::selectPen(const CPen& pen) {
-    flushPolyline();
     CPen previous = pen_;
     if (!(pen == pen_)) penApplied_ = false;
     pen_ = pen;
@@ -206,7 +205,6 @@ void CSurface::moveTo(Point p) {
         path_.moveTo(p.x, p.y);
         havePath_ = true;
     } else {
-        flushPolyline();
     }
     current_ = p;
 }
@@ -232,6 +230,14 @@ std::optional<QLineF> CSurface::clipToGuard(Point a, Point b) const {
 
 void CSurface::strokeSegment(Point a, Point b) {
     if (pen_.null || !painter()) return;
+    if (pen_.width > 1 || painter_->hasClipping()) {
+        // Wide pens have round ends; which end pixel they cover does not matter.
+        if (auto line = clipToGuard(a, b)) {
+            applyPen();
+            painter_->drawLine(*line);
+        }
+        return;
+    }
     const long long ax = static_cast<long long>(a.x) - origin_.x(), ay = static_cast<long long>(a.y) - origin_.y();
     const long long bx = static_cast<long long>(b.x) - origin_.x(), by = static_cast<long long>(b.y) - origin_.y();
     const long long w = picture_->width(), h = picture_->height();
@@ -239,31 +245,43 @@ void CSurface::strokeSegment(Point a, Point b) {
         return x >= -kGuardMargin && y >= -kGuardMargin && x <= w + kGuardMargin && y <= h + kGuardMargin;
     };
     if (inside(ax, ay) && inside(bx, by)) {
-        // Consecutive lines are drawn together: the same pixels, one call.
-        if (polyline_.empty()) polyline_.emplace_back(int(ax), int(ay));
-        polyline_.emplace_back(int(bx), int(by));
-        if (polyline_.size() >= kPolylineBatch) {
-            flushPolyline();
-            polyline_.emplace_back(int(bx), int(by));
+        plotLine(int(ax), int(ay), int(bx), int(by));
+    } else if (auto line = clipToGuard(a, b)) {
+        plotLine(int(std::lround(line->x1())), int(std::lround(line->y1())), int(std::lround(line->x2())),
+                 int(std::lround(line->y2())));
+    }
+}
+
+// One-pixel lines are walked here rather than by QPainter, whose lines leave out
+// the pixel at their lower right end whichever way they run: a line always
+// starts with its first pixel and stops before its end pixel, as the program's
+// figures and arrow heads expect. The walk is the work picture's line walk.
+void CSurface::plotLine(int x1, int y1, int x2, int y2) {
+    const QRgb colour = colorOf(pen_.color).rgb();
+    const int w = picture_->width(), h = picture_->height();
+    uchar* bits = bits_;
+    const qsizetype stride = picture_->bytesPerLine();
+    const long long dx = static_cast<long long>(x2) - x1, dy = static_cast<long long>(y2) - y1;
+    const bool majorX = std::llabs(dy) < std::llabs(dx);
+    const long long major = majorX ? std::llabs(dx) : std::llabs(dy);
+    const long long minor = majorX ? std::llabs(dy) : std::llabs(dx);
+    const int stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
+    long long x = x1, y = y1, error = 2 * minor - major;
+    for (long long i = 0; i < major; ++i) {
+        if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+        if (error >= 0) {
+            if (majorX) y += stepY;
+            else x += stepX;
+            error += 2 * minor - 2 * major;
+        } else {
+            error += 2 * minor;
         }
-        return;
-    }
-    flushPolyline();
-    if (auto line = clipToGuard(a, b)) {
-        applyPen();
-        painter_->drawLine(*line);
+        if (majorX) x += stepX;
+        else y += stepY;
+        // Once past the picture along the major axis, nothing more can show.
+        if (majorX ? (stepX > 0 ? x >= w : x < 0) : (stepY > 0 ? y >= h : y < 0)) break;
     }
 }
-
-void CSurface::flushPolyline() {
-    if (polyline_.size() >= 2 && painter_) {
-        applyPen();
-        painter_->drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
-    }
-    polyline_.clear();
-}
-
-void CSurface::flush() { flushPolyline(); }
 
 // ---- shapes ----
 
@@ -272,7 +290,6 @@ void CSurface::rectangle(int left, int top, int right, int bottom) {
     if (top > bottom) std::swap(top, bottom);
     if (right - static_cast<long long>(left) < 1 || bottom - static_cast<long long>(top) < 1) return;
     if (!painter()) return;
-    flushPolyline();
     const QRectF r = deviceRect(left, top, right, bottom);
     if (!brush_.null) painter_->fillRect(r, colorOf(brush_.color));
     if (!pen_.null) {
@@ -287,7 +304,6 @@ void CSurface::ellipse(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (!painter()) return;
-    flushPolyline();
     const double x = double(left) - origin_.x(), y = double(top) - origin_.y();
     const double w = double(right) - left - 1, h = double(bottom) - top - 1;
     if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
@@ -309,7 +325,6 @@ void CSurface::fullCircle(Point centre, int radius) {
         return;
     }
     if (pen_.null || !painter() || r == 0) return;
-    flushPolyline();
     const double cx = double(centre.x) - origin_.x(), cy = double(centre.y) - origin_.y();
     const double reach = r + kGuardMargin;
     if (cx + reach < 0 || cy + reach < 0 || cx - reach > picture_->width() || cy - reach > picture_->height()) return;
@@ -330,33 +345,35 @@ void CSurface::fullCircle(Point centre, int radius) {
 
 void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& brush) {
     if (brush.null || right <= left || bottom <= top || !painter()) return;
-    flushPolyline();
     painter_->fillRect(deviceRect(left, top, right, bottom), colorOf(brush.color));
 }
 
 // ---- paths and regions ----
 
 void CSurface::beginPath() {
-    flushPolyline();
     path_ = QPainterPath();
     path_.setFillRule(Qt::OddEvenFill);
     havePath_ = false;
+    widened_ = false;
     recording_ = true;
 }
 
 void CSurface::endPath() { recording_ = false; }
 
 void CSurface::widenPath() {
-    // Pixel (x, y) is the unit square at (x, y); a pen centred on a line through
-    // integer points covers the pixels of that line, so stroke about the centres.
+    // Pixel (x, y) is the unit square at (x, y), and a one-pixel pen along a line
+    // through integer points covers that line's pixels: so a line path is
+    // stroked about the pixel centres. An outline made by an earlier widening
+    // already lies in pixel squares. The stroke is a hair wider than the pen so
+    // that an edge falling exactly on a row of pixel centres takes that row in.
     QPainterPathStroker stroker;
-    stroker.setWidth(std::max(1, std::min(pen_.width, kMaxPenWidth)));
+    stroker.setWidth(std::max(1, std::min(pen_.width, kMaxPenWidth)) + 0.01);
     stroker.setCapStyle(pen_.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     stroker.setJoinStyle(pen_.width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
-    QPainterPath centred = path_.translated(0.5, 0.5);
-    QPainterPath widened = stroker.createStroke(centred).translated(-0.5, -0.5);
-    widened.setFillRule(Qt::WindingFill);
-    path_ = widened;
+    const QPainterPath source = widened_ ? path_ : path_.translated(0.5, 0.5);
+    path_ = stroker.createStroke(source);
+    path_.setFillRule(Qt::WindingFill);
+    widened_ = true;
 }
 
 CRegion CSurface::regionFromPath() {
@@ -364,12 +381,12 @@ CRegion CSurface::regionFromPath() {
     CRegion region(path_);
     path_ = QPainterPath();
     havePath_ = false;
+    widened_ = false;
     return region;
 }
 
 void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     if (brush.null || region.isEmpty() || !painter()) return;
-    flushPolyline();
     const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
     if (!box.intersects(QRectF(0, 0, picture_->width() + 1, picture_->height() + 1))) return;
     painter_->save();
@@ -380,7 +397,6 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
 
 void CSurface::setClipRegion(const CRegion* region) {
     if (!painter()) return;
-    flushPolyline();
     if (!region) {
         painter_->setClipping(false);
         return;
@@ -392,7 +408,6 @@ void CSurface::setClipRegion(const CRegion* region) {
 
 void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
     if (right <= left || bottom <= top || text.isEmpty() || !painter()) return;
-    flushPolyline();
     const QRectF clip = deviceRect(left, top, right, bottom)
                             .intersected(QRectF(0, 0, picture_->width(), picture_->height()));
     if (clip.isEmpty()) return;
@@ -421,7 +436,6 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
 
 void CSurface::textOut(Point p, const QString& text) {
     if (text.isEmpty() || !painter()) return;
-    flushPolyline();
     const QFont qfont = qtFontFor(font_);
     const QFontMetricsF metrics(qfont);
     const QPointF at(double(p.x) - origin_.x(), double(p.y) - origin_.y());
@@ -440,7 +454,6 @@ void CSurface::textOut(Point p, const QString& text) {
 
 void CSurface::blockCopy(int x, int y, const QImage& picture) {
     if (picture.isNull() || !painter()) return;
-    flushPolyline();
     const QPoint at = toDevice(Point{x, y});
     if (!QRect(at, picture.size()).intersects(QRect(QPoint(0, 0), picture_->size()))) return;
     painter_->save();
@@ -451,7 +464,6 @@ void CSurface::blockCopy(int x, int y, const QImage& picture) {
 
 void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
     if (w <= 0 || h <= 0 || picture.isNull() || !painter()) return;
-    flushPolyline();
     // Only the part that shows is scaled, so a picture stretched over millions of
     // pixels at a high zoom costs no more than the window.
     const QRectF target(double(x) - origin_.x(), double(y) - origin_.y(), double(w), double(h));
@@ -465,7 +477,6 @@ void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
 
 COLORREF CSurface::pixel(Point p) {
     if (!picture_) return -1;
-    flushPolyline();
     const long long x = static_cast<long long>(p.x) - origin_.x(), y = static_cast<long long>(p.y) - origin_.y();
     if (x < 0 || y < 0 || x >= picture_->width() || y >= picture_->height()) return -1;
     return colorRefOf(picture_->pixel(int(x), int(y)));

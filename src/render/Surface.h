@@ -137,8 +137,6 @@ public:
     virtual void stretchCopy(int x, int y, int w, int h, const QImage& picture);
     // The colour of pixel p, or -1 (CLR_INVALID) outside the picture.
     virtual COLORREF pixel(Point p);
-    // Draws what is still pending, so that the picture can be read directly.
-    void flush();
 
     // ---- what the surface stands for ----
     QImage* picture() { return picture_; }
@@ -160,12 +158,13 @@ public:
 private:
     // The painter of the picture, made on first use; null for a path-only surface.
     QPainter* painter();
-    void flushPolyline();
+
     void applyPen();
     void applyBrush();
     QPoint toDevice(Point p) const;
     std::optional<QLineF> clipToGuard(Point a, Point b) const;
     void strokeSegment(Point a, Point b);
+    void plotLine(int x1, int y1, int x2, int y2);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 
     QImage* picture_ = nullptr;
@@ -186,8 +185,9 @@ private:
     bool recording_ = false;
     QPainterPath path_;
     bool havePath_ = false;
+    bool widened_ = false;  // the path is a widened outline in pixel squares
 
-    std::vector<QPoint> polyline_;  // device points of pending consecutive lines
+    uchar* bits_ = nullptr;  // the picture's pixels, as the painter holds them
 };
 
 // A surface that also writes down what it is asked to draw, one line per call,

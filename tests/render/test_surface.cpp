@@ -32,7 +32,6 @@ TEST(Surface, LineLeavesOutItsEndPixelAndMovesTheCurrentPosition) {
     s.moveTo({2, 3});
     s.lineTo({8, 3});
     EXPECT_EQ(s.currentPosition(), (Point{8, 3}));
-    s.flush();
     for (int x = 2; x < 8; ++x) EXPECT_EQ(s.pixel({x, 3}), kBlack) << x;
     EXPECT_EQ(s.pixel({8, 3}), kWhite);
     EXPECT_EQ(s.pixel({1, 3}), kWhite);
@@ -135,7 +134,6 @@ TEST(Surface, TextInARectangleIsCentredFromTheTopAndClipped) {
     s.setOpaqueText(false);
     s.setTextColor(0x0000FF);
     s.drawTextInRect(60, 10, 140, 30, QStringLiteral("WWWWWWWWWWWW"));
-    s.flush();
     int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -189,7 +187,6 @@ TEST(Surface, ASurfaceForPartOfTheWindowDrawsInWindowCoordinates) {
     CSurface s(picture, QPoint(100, 200));
     s.moveTo({95, 205});
     s.lineTo({120, 205});
-    s.flush();
     EXPECT_EQ(picture.pixel(0, 5), 0xFF000000u);
     EXPECT_EQ(picture.pixel(9, 5), 0xFF000000u);
     EXPECT_EQ(s.pixel({100, 205}), kBlack);
@@ -211,7 +208,6 @@ TEST(Surface, CoordinatesNearTheEndsOfTheIntegerRangeDrawWhatShows) {
     s.lineTo({INT_MAX, INT_MIN});  // far above: nothing
     s.selectBrush(CBrush{0x00FF00});
     s.rectangle(INT_MIN, 30, INT_MAX, 40);
-    s.flush();
     for (int x = 0; x < 50; ++x) EXPECT_EQ(s.pixel({x, 10}), kBlack) << x;
     EXPECT_EQ(s.pixel({10, 35}), 0x00FF00);
     EXPECT_EQ(s.pixel({40, 5}), 0xFF0000);  // above the diagonal of the huge triangle
@@ -226,7 +222,6 @@ TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {
     const Point centre{25, 20 + 1000000000};
     s.moveTo({centre.x + 1000000000, centre.y});
     s.fullCircle(centre, 1000000000);
-    s.flush();
     for (int x : {0, 25, 49}) {
         const bool edge = s.pixel({x, 19}) == kBlack || s.pixel({x, 20}) == kBlack || s.pixel({x, 21}) == kBlack;
         EXPECT_TRUE(edge) << x;
