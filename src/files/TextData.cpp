@@ -1,5 +1,7 @@
 #include "files/TextData.h"
 
+#include "files/LineScanner.h"
+
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -131,48 +133,6 @@ void CTextArchive::close() {
 }
 
 // ---------------------------------------------------------------------------
-// Header line
-
-namespace {
-
-// The white space of the C library's scanner; GBK bytes are never white space.
-bool isScanSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::size_t skipScanSpace(std::string_view s, std::size_t i) {
-    while (i < s.size() && isScanSpace(static_cast<unsigned char>(s[i]))) ++i;
-    return i;
-}
-
-// A run of at most maxLength non-blank bytes starting after any blanks.
-std::string_view scanWord(std::string_view s, std::size_t& i, std::size_t maxLength) {
-    i = skipScanSpace(s, i);
-    const std::size_t start = i;
-    while (i < s.size() && i - start < maxLength && !isScanSpace(static_cast<unsigned char>(s[i]))) ++i;
-    return s.substr(start, i - start);
-}
-
-// A decimal integer after any blanks, saturated to 32 bits; false when none.
-bool scanInt(std::string_view s, std::size_t& i, int& value) {
-    std::size_t j = skipScanSpace(s, i);
-    bool negative = false;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) negative = s[j++] == '-';
-    if (j >= s.size() || s[j] < '0' || s[j] > '9') return false;
-    long long magnitude = 0;
-    for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j)
-        if (magnitude <= (1LL << 32)) magnitude = magnitude * 10 + (s[j] - '0');
-    long long v = negative ? -magnitude : magnitude;
-    if (v > 2147483647LL) v = 2147483647LL;
-    if (v < -2147483648LL) v = -2147483648LL;
-    value = static_cast<int>(v);
-    i = j;
-    return true;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
 // CTextData
 
 CTextData::CTextData() : dataSetName("Vemo Data") {}
@@ -187,17 +147,18 @@ void CTextData::serialize(CTextArchive& archive) {
         return;
     }
 
+    // "%4s %d %100s", except that the name is taken whole, whatever its length.
     std::string line;
     archive.readLine(line);
-    const std::string_view s = line;
-    std::size_t i = 0;
-    const std::string_view magic = scanWord(s, i, 4);
+    CLineScanner scan(line);
+    std::string_view magic;
     int version = 0;
-    const bool versionRead = !magic.empty() && scanInt(s, i, version);
-    if (magic != kMagic || !versionRead || version != formatVersion)
+    const bool headerRead = scan.readWord(magic, 4) && scan.readInt(version);
+    if (!headerRead || magic != kMagic || version != formatVersion)
         throw CArchiveException(CArchiveException::badFormat);
-    // The name is one token, whatever its length; a blank ends it.
-    dataSetName = std::string(scanWord(s, i, std::string_view::npos));
+    std::string_view name;  // a header without a third field gives an empty name
+    scan.readWord(name);
+    dataSetName = std::string(name);
 }
 
 std::string CTextData::readToken(CTextArchive& archive) {

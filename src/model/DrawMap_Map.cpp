@@ -7,63 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "files/LineScanner.h"
 #include "model/DrawMap.h"
 #include "model/Texts.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Scanning lines the way the C library's "%d" and "%s" do.
-
-bool isScanSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-class CLineScanner {
-public:
-    explicit CLineScanner(std::string_view line) : s_(line) {}
-
-    // A signed decimal integer after any blanks, saturated to 32 bits.
-    bool readInt(int& value) {
-        std::size_t j = skipSpace();
-        bool negative = false;
-        if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) negative = s_[j++] == '-';
-        if (j >= s_.size() || !isDigit(s_[j])) return false;
-        long long magnitude = 0;
-        for (; j < s_.size() && isDigit(s_[j]); ++j)
-            if (magnitude <= (1LL << 32)) magnitude = magnitude * 10 + (s_[j] - '0');
-        value = saturate(negative ? -magnitude : magnitude);
-        i_ = j;
-        return true;
-    }
-
-    // A run of non-blank bytes after any blanks; false when the line has none left.
-    bool readWord(std::string_view& word) {
-        std::size_t j = skipSpace();
-        const std::size_t start = j;
-        while (j < s_.size() && !isScanSpace(static_cast<unsigned char>(s_[j]))) ++j;
-        if (j == start) return false;
-        word = s_.substr(start, j - start);
-        i_ = j;
-        return true;
-    }
-
-private:
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static int saturate(long long v) {
-        if (v > 2147483647LL) return 2147483647;
-        if (v < -2147483648LL) return -2147483647 - 1;
-        return static_cast<int>(v);
-    }
-    std::size_t skipSpace() const {
-        std::size_t j = i_;
-        while (j < s_.size() && isScanSpace(static_cast<unsigned char>(s_[j]))) ++j;
-        return j;
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Vertex coordinates: the longest leading decimal number of a token (sign,
