@@ -264,10 +264,14 @@ void CDrawMap::readBody(CTextArchive& archive) {
 
     // "%d %d %d %d %d %s", each number stored the moment it is scanned.
     CLineScanner scan(line);
-    int zoom = 0;
+    auto readZoom = [&] {
+        int zoom = 0;
+        if (!scan.readInt(zoom)) return false;
+        view_.zoomPercent = ViewTransform::clampZoom(zoom);  // the conversions divide by it
+        return true;
+    };
     std::string_view titleToken;
-    const bool complete = scan.readInt(canvasWidth) && scan.readInt(canvasHeight) &&
-                          (scan.readInt(zoom) ? (view_.zoomPercent = ViewTransform::clampZoom(zoom), true) : false) &&
+    const bool complete = scan.readInt(canvasWidth) && scan.readInt(canvasHeight) && readZoom() &&
                           scan.readInt(view_.worldOrigin.x) && scan.readInt(view_.worldOrigin.y) &&
                           scan.readWord(titleToken);
     if (!complete) {
