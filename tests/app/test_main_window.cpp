@@ -263,3 +263,24 @@ TEST(ColorRef, ConvertsBetweenQtColoursAndTheProgramsColourValues) {
     EXPECT_EQ(colorRefOf(QColor(0x12, 0x34, 0x56)), 0x563412);
     EXPECT_EQ(colorOfRef(0x808000), QColor(0x00, 0x80, 0x80));
 }
+
+TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {
+    showAndActivate();
+    CCanvasWidget* canvas = frame->canvas();
+    // At zoom 1 with the origin at (0, 0) the sheet starts at the top-left pixel.
+    EXPECT_EQ(canvas->grab().toImage().pixelColor(20, 20), QColor(0x00, 0x80, 0x80));
+
+    view().toggleDrawing();
+    view().chooseTool(toolPolyline);
+    for (Point p : {Point{30, 30}, Point{130, 30}}) {
+        view().onMouseMove(p);
+        view().onLeftButtonDown(p);
+        view().onLeftButtonUp(p);
+    }
+    view().onRightButtonDown({130, 30});
+    ASSERT_NE(view().currentFigure, nullptr);
+    ASSERT_EQ(view().currentFigure->pointCount, 2);
+
+    QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 30));
+    EXPECT_EQ(view().currentFigure->pointCount, 3);  // a vertex inserted on the segment
+}
