@@ -102,13 +102,12 @@ void CMainFrame::createAccelerators() {
 void CMainFrame::showReady() { messagePane_->setText(QString::fromUtf8(texts::kReady)); }
 
 void CMainFrame::showLockKeys(const std::optional<LockKeyState>& state) {
-    const bool known = state.has_value();
     const LockKeyState s = state.value_or(LockKeyState{});
-    const std::pair<QLabel*, std::pair<bool, const char*>> panes[] = {
-        {capsPane_, {s.caps, "大写"}}, {numPane_, {s.num, "数字"}}, {scrollPane_, {s.scroll, "滚动"}}};
-    for (const auto& [pane, onAndText] : panes) {
-        pane->setVisible(known);
-        pane->setText(onAndText.first ? QString::fromUtf8(onAndText.second) : QString());
+    struct Pane { QLabel* label; bool on; const char* text; };
+    for (const Pane& pane : {Pane{capsPane_, s.caps, "大写"}, Pane{numPane_, s.num, "数字"},
+                             Pane{scrollPane_, s.scroll, "滚动"}}) {
+        pane.label->setVisible(state.has_value());
+        pane.label->setText(pane.on ? QString::fromUtf8(pane.text) : QString());
     }
 }
 

@@ -31,6 +31,7 @@ void CVemoApp::prepareProcess() {
 }
 
 bool CVemoApp::loadQtTranslations() {
+    if (!qtTranslator_.isEmpty()) return true;
     if (!qtTranslator_.load(QStringLiteral("qtbase_zh_CN"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;

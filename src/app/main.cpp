@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     CVemoApp::prepareProcess();
     QApplication qt(argc, argv);
     CVemoApp app;
+    app.loadQtTranslations();  // before the command line, so its help is Chinese too
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("平面示意图编辑程序"));
