@@ -2,6 +2,7 @@
 // way it hands events to the canvas.
 #include <QLabel>
 #include <QStatusBar>
+#include <QThread>
 #include <QWheelEvent>
 
 #include "AppFixture.h"
@@ -283,4 +284,14 @@ TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {
 
     QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 30));
     EXPECT_EQ(view().currentFigure->pointCount, 3);  // a vertex inserted on the segment
+}
+
+TEST_F(MainWindowTest, BackgroundWorkRunsOnAWorkerAndItsCompletionOnTheGuiThread) {
+    QThread* workThread = nullptr;
+    QThread* doneThread = nullptr;
+    frame->host().runInBackground([&] { workThread = QThread::currentThread(); },
+                                  [&] { doneThread = QThread::currentThread(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneThread != nullptr; }, 5000));
+    EXPECT_NE(workThread, QThread::currentThread());
+    EXPECT_EQ(doneThread, QThread::currentThread());
 }
