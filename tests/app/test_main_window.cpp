@@ -295,3 +295,20 @@ TEST_F(MainWindowTest, BackgroundWorkRunsOnAWorkerAndItsCompletionOnTheGuiThread
     EXPECT_NE(workThread, QThread::currentThread());
     EXPECT_EQ(doneThread, QThread::currentThread());
 }
+
+TEST_F(MainWindowTest, ExportFromTheMenuWritesThePictureAndConfirmsIt) {
+    showAndActivate();
+    drawLine();
+    openedMenu(0);
+    ASSERT_TRUE(action(cmd::exportPicture)->isEnabled());
+    action(cmd::exportPicture)->trigger();
+    // The next paint captures the sheet; a worker writes the file; the
+    // confirmation comes back to this thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !watcher.seen.empty() && watcher.seen.back().text == QStringLiteral("“效果图.bmp”文件保存完毕！");
+    }, 5000));
+    QImage written(QStringLiteral("效果图.bmp"));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.width(), 1019);  // the sheet at zoom 1: 101900 units, 100 per pixel
+    EXPECT_EQ(written.height(), 668);
+}
