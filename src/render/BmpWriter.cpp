@@ -61,10 +61,11 @@ public:
         const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
         if (bits_ == 1) return (r * 299 + g * 587 + b * 114) >= 128000 ? 1 : 0;
         if (bits_ == 8) return cubeOrGrey(r, g, b);
-        if (rgb == lastRgb_) return lastIndex_;
+        if (haveLast_ && rgb == lastRgb_) return lastIndex_;
         int best = 0;
         for (int i = 1; i < int(palette_.size()); ++i)
             if (distance(palette_[i], r, g, b) < distance(palette_[best], r, g, b)) best = i;
+        haveLast_ = true;
         lastRgb_ = rgb;
         lastIndex_ = best;
         return best;
@@ -79,7 +80,8 @@ private:
 
     int bits_;
     const std::vector<PaletteEntry>& palette_;
-    QRgb lastRgb_ = 0xFFFFFFFF;
+    bool haveLast_ = false;
+    QRgb lastRgb_ = 0;
     int lastIndex_ = 0;
 };
 

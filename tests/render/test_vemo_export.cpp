@@ -1,0 +1,136 @@
+#include <cstdint>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small drawing: a yellow quadrilateral labelled "Hello", a line with an
+// arrow head, an unnamed filled point; the view is zoom 1 at origin (0, 0).
+const QByteArray kMap =
+    "Vemo 1 Vemo Data\r\n"
+    "101900 66800 1 0 0 \xca\xbe\xd2\xe2\xcd\xbc\r\n"
+    "columns\r\n"
+    "4 Hello 0 65535 255 1 4 15\r\n"
+    "20000 20000 40000 20000 40000 30000 20000 30000 \r\n"
+    "2 \xce\xde\xc3\xfb 0 16777215 0 1 2 1\r\n"
+    "1000 50000 6000 50000 \r\n"
+    "6 \xce\xde\xc3\xfb 0 255 0 1 2 0\r\n"
+    "70000 40000 8 0 \r\n"
+    "\r\n";
+
+struct ExportRun {
+    int code;
+    QString out, err;
+};
+
+class VemoExport : public ::testing::Test {
+protected:
+    VemoExport() {
+        write("a.map", kMap);
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void write(const QString& name, const QByteArray& content) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    QByteArray read(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    ExportRun run(const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(VEMO_EXPORT_BINARY), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QTemporaryDir dir;
+};
+
+std::uint32_t u32(const QByteArray& b, int at) {
+    return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 | std::uint8_t(b[at + 2]) << 16 |
+           std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+}  // namespace
+
+TEST_F(VemoExport, WritesTheSheetAsA24BitBmpByDefault) {
+    const ExportRun r = run({"a.map", "out.bmp", "--grid"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("3 个图形"))) << r.out.toStdString();
+    const QByteArray bmp = read("out.bmp");
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(u32(bmp, 18), 1019u);
+    EXPECT_EQ(u32(bmp, 22), 668u);
+    EXPECT_EQ(bmp[28], 24);
+    EXPECT_EQ(u32(bmp, 2), std::uint32_t(bmp.size()));
+    // Pixels by their screen position: rows stored bottom-up, 3060 bytes each.
+    auto pixel = [&](int x, int y) { return bmp.mid(54 + (667 - y) * 3060 + x * 3, 3); };
+    EXPECT_EQ(pixel(250, 220), QByteArray("\x00\xff\xff", 3));  // inside the yellow quadrilateral
+    EXPECT_EQ(pixel(10, 600), QByteArray("\x00\x00\x00", 3));   // a grid line
+    EXPECT_EQ(pixel(15, 605), QByteArray("\x80\x80\x00", 3));   // the background 0x808000
+    EXPECT_EQ(pixel(700, 400), QByteArray("\x00\x00\xff", 3));  // the red point
+}
+
+TEST_F(VemoExport, WritesPngAndTakesOptionsAnywhere) {
+    ExportRun r = run({"--zoom", "2", "a.map", "out.png"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QImage png(path("out.png"));
+    EXPECT_EQ(png.size(), QSize(2038, 1336));
+    EXPECT_EQ(png.pixel(450, 420), qRgb(255, 255, 0));
+    EXPECT_NE(png.pixel(20, 1200), qRgb(0, 0, 0));  // no grid without --grid
+
+    r = run({"a.map", "--bits", "8", "out8.bmp"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QByteArray bmp = read("out8.bmp");
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(bmp[28], 8);
+    EXPECT_EQ(u32(bmp, 10), 1078u);
+}
+
+TEST_F(VemoExport, StillWritesMapFiles) {
+    const ExportRun r = run({"a.map", "b.map"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(read("b.map").startsWith("Vemo 1 "));
+    EXPECT_TRUE(read("b.map").contains("4 Hello 0 65535 255 1 4 15"));
+}
+
+TEST_F(VemoExport, ErrorsHaveExitCodesAndMessages) {
+    write("bad.map", "Something else\r\n");
+    write("illegal.map", "Vemo 1 Vemo Data\r\nnot numbers\r\n");
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {{"a.map", "out.gif"}, 2, QStringLiteral("不支持的输出文件类型")},
+        {{"a.map"}, 2, QStringLiteral("用法")},
+        {{"a.map", "out.bmp", "--zoom", "0"}, 2, QStringLiteral("放大倍数")},
+        {{"a.map", "out.bmp", "--bits", "7"}, 2, QStringLiteral("每像素位数")},
+        {{"a.map", "out.png", "--bits", "8"}, 2, QStringLiteral("--bits")},
+        {{"a.map", "out.bmp", "--frobnicate"}, 2, QStringLiteral("未知选项")},
+        {{"missing.map", "out.bmp"}, 1, QStringLiteral("无法打开文件")},
+        {{"bad.map", "out.bmp"}, 1, QStringLiteral("文件格式不正确")},
+        {{"illegal.map", "out.bmp"}, 1, QStringLiteral("非法数据！")},
+        {{"a.map", "out.bmp", "--zoom", "10000"}, 3, QStringLiteral("图片过大")},
+        {{"a.map", "no/such/folder/out.bmp"}, 3, QStringLiteral("无法创建文件")},
+    };
+    for (const Case& c : cases) {
+        const ExportRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));  // nothing is written when anything failed
+    EXPECT_FALSE(QFile::exists(path("out.gif")));
+}
