@@ -1,10 +1,8 @@
 // Arbitrary bytes as a drawing file: reading never crashes, and whatever was read
 // saves and reads back as the same drawing.
 #include <cstdint>
-#include <cstdlib>
-#include <cstdio>
 
-#include "FuzzFile.h"
+#include "FuzzSupport.h"
 #include "model/DrawMap.h"
 
 namespace {
@@ -14,13 +12,6 @@ struct Drawing {
     CDrawMap map{view};
     ~Drawing() { map.clearFigures(); }
 };
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_map: %s\n", what);
-        std::abort();
-    }
-}
 
 bool sameFigure(const Figure& a, const Figure& b) {
     if (a.type != b.type || a.name != b.name || a.lineColor != b.lineColor ||

@@ -1,37 +1,15 @@
 // Arbitrary bytes as a picture file: loading never crashes nor allocates beyond
 // the picture limit, and a loaded picture written out as a BMP loads back equal.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#include <QBuffer>
-#include <QGuiApplication>
 
-#include "FuzzFile.h"
+#include "FuzzApplication.h"
+#include "FuzzSupport.h"
 #include "render/BmpWriter.h"
 #include "render/Pictures.h"
 
-namespace {
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "fuzz_picture";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_picture: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    application();
+    fuzzApplication();
     static FuzzFile input("vemo-fuzz-picture");
     static FuzzFile rewritten("vemo-fuzz-picture-rewritten");
     input.write(data, size);

@@ -3,23 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include <QGuiApplication>
 #include <QImage>
 
-#include "FuzzFile.h"
+#include "FuzzApplication.h"
+#include "FuzzSupport.h"
 #include "model/DrawMap.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
 
 namespace {
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "fuzz_render";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 // The last 12 bytes of an input choose a second view: zoom, then origin.
 struct ViewChoice {
@@ -61,7 +53,7 @@ void paintBoth(CDrawMap& drawing, CFigureRenderer& renderer, bool withTool) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    application();
+    fuzzApplication();
     static FuzzFile input("vemo-fuzz-render");
     static CFigureRenderer renderer;  // lives across inputs, as it lives across documents
     input.write(data, size);

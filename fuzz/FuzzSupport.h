@@ -3,7 +3,16 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <cstdlib>
 #include <unistd.h>
+
+// Stops the fuzzer with a message when a property of the program does not hold.
+inline void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "property broken: %s\n", what);
+        std::abort();
+    }
+}
 
 // A file in the temporary folder that a fuzz input is written to, because the
 // readers under test open files by path. One per process, reused by every input.
