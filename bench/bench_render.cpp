@@ -1,0 +1,222 @@
+// Rendering benchmarks: a full paint of a 1920 x 1080 canvas window holding
+// 1,000 or 10,000 mixed figures, the same paint at zooms 1 to 1000, the bitmap
+// composite of a 1000 x 1000-pixel picture through a 20-vertex outline, BMP
+// writing throughput, and vemo-export of a 10,000-figure drawing as a process.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "model/DrawMap.h"
+#include "model/Texts.h"
+#include "model/ViewTransform.h"
+#include "render/BmpWriter.h"
+#include "render/CanvasPainter.h"
+#include "render/FigureRenderer.h"
+#include "render/Surface.h"
+
+namespace {
+
+void ensureGuiApplication() {
+    static int argc = 1;
+    static char name[] = "bench_render";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A drawing of n filled figures of all seven kinds spread over the default
+// sheet, one in ten labelled.
+struct Scene {
+    ViewTransform view;
+    CDrawMap drawing{view};
+    CFigureRenderer renderer;
+    SheetLook sheet;
+
+    explicit Scene(int n) {
+        sheet.title = texts::kDefaultTitle;
+        std::mt19937 random(12345);
+        auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        for (int i = 0; i < n; ++i) {
+            Figure* f = drawing.makeFigure();
+            f->type = 1 + i % 7;
+            f->name = i % 10 == 0 ? "L" + std::to_string(i) : std::string(texts::kUnnamed);
+            f->lineColor = between(0, 0xFFFFFF);
+            f->fillColor = between(0, 0xFFFFFF);
+            f->textColor = 0;
+            f->lineWidth = 1 + i % 2;
+            f->textSize = f->type == Line ? i % 2 : 15;
+            const int x = between(0, 97000), y = between(0, 62000), w = between(500, 4000), h = between(500, 4000);
+            auto point = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
+            switch (f->type) {
+            case Polyline:
+                for (int k = 0; k < 5; ++k) point(x + between(0, w), y + between(0, h));
+                break;
+            case Line:
+                point(x, y);
+                if (i % 3 == 0) point(x + w, y);
+                else point(x + w, y + h);
+                break;
+            case Triangle:
+                point(x, y + h), point(x + w / 2, y), point(x + w, y + h);
+                break;
+            case PointFigure:
+                point(x, y), point(between(3, 12), 0);
+                break;
+            default:  // quadrilateral, circle, bitmap: the rectangle, a bitmap its outline too
+                point(x, y), point(x + w, y), point(x + w, y + h), point(x, y + h);
+                if (f->type == Bitmap)
+                    for (int k = 0; k < 6; ++k) point(x + between(0, w), y + between(0, h));
+                break;
+            }
+            drawing.appendFigure(f);
+        }
+    }
+    ~Scene() { drawing.clearFigures(); }
+
+    // The view at the zoom, centred on the middle of the sheet.
+    void viewAt(int zoom, int windowWidth, int windowHeight) {
+        view.zoomPercent = zoom;
+        const long long cx = sheet.canvasWidth / 2, cy = sheet.canvasHeight / 2;
+        view.worldOrigin = {int(cx - 100ll * windowWidth / 2 / zoom), int(cy - 100ll * windowHeight / 2 / zoom)};
+    }
+};
+
+void paintOnce(Scene& scene, QImage& window) {
+    paintWindow(window, window.rect(), scene.sheet, ToolPreview{}, scene.drawing, scene.renderer);
+    benchmark::DoNotOptimize(window.constBits());
+}
+
+// Full paint of the window at zoom 1, the whole sheet in view.
+void BM_PaintWindow(benchmark::State& state) {
+    ensureGuiApplication();
+    Scene scene(int(state.range(0)));
+    scene.view.zoomPercent = 1;
+    scene.view.worldOrigin = {0, -4999};
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    for (auto _ : state) paintOnce(scene, window);
+    state.counters["figures"] = double(state.range(0));
+}
+BENCHMARK(BM_PaintWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The 10,000-figure paint at zoom 1, 10, 100 and 1000: the window stays the
+// work picture, so neither time nor memory grows with the zoom.
+void BM_PaintWindowAtZoom(benchmark::State& state) {
+    ensureGuiApplication();
+    Scene scene(10000);
+    scene.viewAt(int(state.range(0)), 1920, 1080);
+    scene.sheet.showGrid = true;
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    for (auto _ : state) paintOnce(scene, window);
+    state.counters["zoom"] = double(state.range(0));
+    state.counters["peak_RSS_MB"] = double(peakResidentKb()) / 1024.0;
+}
+BENCHMARK(BM_PaintWindowAtZoom)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One bitmap figure: a 1000 x 1000-pixel picture rectangle cut by a 20-vertex outline.
+void BM_BitmapComposite(benchmark::State& state) {
+    ensureGuiApplication();
+    QTemporaryDir dir;
+    QImage source(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QString file = dir.filePath("picture.bmp");
+    source.save(file, "BMP");
+
+    ViewTransform view;
+    view.zoomPercent = 100;
+    CDrawMap drawing(view);
+    CFigureRenderer renderer;
+    Figure* f = drawing.makeFigure();
+    f->type = Bitmap;
+    f->name = file.toStdString();
+    f->lineWidth = 1;
+    f->fillColor = kNoFill;
+    for (Point p : {Point{50, 50}, Point{1050, 50}, Point{1050, 1050}, Point{50, 1050}})
+        drawing.appendPoint(f, drawing.makePoint(p.x, p.y));
+    for (int k = 0; k < 20; ++k) {
+        const double a = 2 * M_PI * k / 20, r = k % 2 ? 480 : 300;
+        drawing.appendPoint(f, drawing.makePoint(550 + int(r * std::cos(a)), 550 + int(r * std::sin(a))));
+    }
+    drawing.appendFigure(f);
+    QImage target(1100, 1100, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    for (auto _ : state) {
+        CSurface surface(target);
+        renderer.drawAll(drawing, surface);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    drawing.clearFigures();
+}
+BENCHMARK(BM_BitmapComposite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// BMP files of a 1920 x 1080 picture at each depth, to disk.
+void BM_WriteBmp(benchmark::State& state) {
+    ensureGuiApplication();
+    QTemporaryDir dir;
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const int bits = int(state.range(0));
+    const QString path = dir.filePath("out.bmp");
+    for (auto _ : state) {
+        if (!writeBitmapFile(picture, bits, path)) state.SkipWithError("write failed");
+    }
+    const long long fileBytes = 54 + (bits <= 8 ? 4ll << bits : 0) + (1920ll * bits + 31) / 32 * 4 * 1080;
+    state.SetBytesProcessed(state.iterations() * fileBytes);
+    state.counters["bits"] = bits;
+}
+BENCHMARK(BM_WriteBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// vemo-export of a 10,000-figure drawing to BMP, the whole process.
+void BM_VemoExportProcess(benchmark::State& state) {
+    ensureGuiApplication();
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const QString binary = QString::fromStdString((self.parent_path().parent_path() / "tools/vemo-export/vemo-export").string());
+    if (!QFile::exists(binary)) {
+        state.SkipWithError("vemo-export is not built");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString map = dir.filePath("big.map");
+    {
+        Scene scene(10000);
+        if (!scene.drawing.saveToFile(map.toStdString())) {
+            state.SkipWithError("could not write the drawing");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.start(binary, {map, dir.filePath("out.bmp")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) state.SkipWithError("vemo-export failed");
+    }
+}
+BENCHMARK(BM_VemoExportProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+}  // namespace
