@@ -97,6 +97,7 @@ void CDib::captureFrom(CSurface& surface, int x, int y, int w, int h) {
     if (!(size == DibSize{w, h})) create(w, h);
     if (!bits) return;
     std::memset(bits, 0, static_cast<std::size_t>(w) * h * 4);
+    surface.flush();
     const QImage* picture = surface.picture();
     if (!picture || picture->isNull()) return;
     const long long left = static_cast<long long>(x) - surface.origin().x();

@@ -16,6 +16,9 @@ namespace {
 constexpr int kGuardMargin = 4096 + 64;
 constexpr int kMaxPenWidth = 4096;
 constexpr int kMaxFontHeight = 2000;
+// Pens up to this width draw with a square nib walked along the line; wider
+// ones are stroked by QPainter with round ends and joins.
+constexpr int kMaxNibWidth = 8;
 // Circles beyond this radius are drawn as clipped polygons: the rasteriser's
 // own curve flattening is too coarse for them.
 constexpr int kLargeRadius = 1 << 14;
@@ -45,7 +48,7 @@ std::optional<QLineF> clipSegment(QPointF a, QPointF b, const QRectF& r) {
 
 // The vertices of a circle fine enough that no chord strays half a pixel.
 std::vector<QPointF> circlePolygon(double cx, double cy, double r) {
-    const int n = static_cast<int>(std::clamp(std::numbers::pi * std::sqrt(2 * r) + 16, 64.0, 400000.0));
+    const int n = static_cast<int>(std::clamp(std::numbers::pi * std::sqrt(2 * r) + 8, 16.0, 400000.0));
     std::vector<QPointF> points;
     points.reserve(n + 1);
     for (int i = 0; i <= n; ++i) {
@@ -110,6 +113,7 @@ CSurface::CSurface(QImage& picture, QPoint origin)
       visibleRight_(saturate(static_cast<long long>(origin.x()) + picture.width() + kGuardMargin)) {}
 
 CSurface::~CSurface() {
+    flush();
     if (painter_) painter_->end();
 }
 
@@ -167,6 +171,7 @@ void CSurface::applyBrush() {
 // ---- selection ----
 
 CPen CSurface::selectPen(const CPen& pen) {
+    if (!(pen == pen_)) flush();
     CPen previous = pen_;
     if (!(pen == pen_)) penApplied_ = false;
     pen_ = pen;
@@ -205,6 +210,7 @@ void CSurface::moveTo(Point p) {
         path_.moveTo(p.x, p.y);
         havePath_ = true;
     } else {
+        flush();
     }
     current_ = p;
 }
@@ -230,14 +236,11 @@ std::optional<QLineF> CSurface::clipToGuard(Point a, Point b) const {
 
 void CSurface::strokeSegment(Point a, Point b) {
     if (pen_.null || !painter()) return;
-    if (pen_.width > 1 || painter_->hasClipping()) {
-        // Wide pens have round ends; which end pixel they cover does not matter.
-        if (auto line = clipToGuard(a, b)) {
-            applyPen();
-            painter_->drawLine(*line);
-        }
+    if (pen_.width > kMaxNibWidth || painter_->hasClipping()) {
+        strokeWideSegment(a, b);
         return;
     }
+    flush();
     const long long ax = static_cast<long long>(a.x) - origin_.x(), ay = static_cast<long long>(a.y) - origin_.y();
     const long long bx = static_cast<long long>(b.x) - origin_.x(), by = static_cast<long long>(b.y) - origin_.y();
     const long long w = picture_->width(), h = picture_->height();
@@ -252,15 +255,57 @@ void CSurface::strokeSegment(Point a, Point b) {
     }
 }
 
-// One-pixel lines are walked here rather than by QPainter, whose lines leave out
-// the pixel at their lower right end whichever way they run: a line always
-// starts with its first pixel and stops before its end pixel, as the program's
-// figures and arrow heads expect. The walk is the work picture's line walk.
+// Wide pens have round ends and joins, so a run of lines is one polyline: the
+// same pixels as its segments one by one, stroked in one go.
+void CSurface::strokeWideSegment(Point a, Point b) {
+    const QPointF da(double(a.x) - origin_.x(), double(a.y) - origin_.y());
+    const QPointF db(double(b.x) - origin_.x(), double(b.y) - origin_.y());
+    const QRectF guard(-kGuardMargin, -kGuardMargin, picture_->width() + 2.0 * kGuardMargin,
+                       picture_->height() + 2.0 * kGuardMargin);
+    if (guard.contains(da) && guard.contains(db)) {
+        if (widePolyline_.empty()) widePolyline_.push_back(da);
+        widePolyline_.push_back(db);
+        return;
+    }
+    flush();
+    if (auto line = clipToGuard(a, b)) {
+        applyPen();
+        painter_->drawLine(*line);
+    }
+}
+
+void CSurface::flush() {
+    if (widePolyline_.size() >= 2 && painter_) {
+        applyPen();
+        painter_->drawPolyline(widePolyline_.data(), int(widePolyline_.size()));
+    }
+    widePolyline_.clear();
+}
+
+// Lines of narrow pens are walked here rather than by QPainter, whose lines
+// leave out the pixel at their lower right end whichever way they run: a line
+// always starts with its first pixel and stops before its end pixel, as the
+// program's figures and arrow heads expect. The walk is the work picture's
+// line walk; a pen wider than one pixel sets a square of its width about each
+// pixel of the walk.
 void CSurface::plotLine(int x1, int y1, int x2, int y2) {
     const QRgb colour = colorOf(pen_.color).rgb();
     const int w = picture_->width(), h = picture_->height();
-    uchar* bits = bits_;
     const qsizetype stride = picture_->bytesPerLine();
+    const int nib = std::max(1, pen_.width);
+    const int before = (nib - 1) / 2, after = nib / 2;
+    auto plot = [&](long long x, long long y) {
+        if (nib == 1) {
+            if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(bits_ + y * stride)[x] = colour;
+            return;
+        }
+        const long long x0 = std::max<long long>(0, x - before), x1 = std::min<long long>(w - 1, x + after);
+        const long long y0 = std::max<long long>(0, y - before), y1 = std::min<long long>(h - 1, y + after);
+        for (long long yy = y0; yy <= y1; ++yy) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits_ + yy * stride);
+            for (long long xx = x0; xx <= x1; ++xx) row[xx] = colour;
+        }
+    };
     const long long dx = static_cast<long long>(x2) - x1, dy = static_cast<long long>(y2) - y1;
     const bool majorX = std::llabs(dy) < std::llabs(dx);
     const long long major = majorX ? std::llabs(dx) : std::llabs(dy);
@@ -268,7 +313,7 @@ void CSurface::plotLine(int x1, int y1, int x2, int y2) {
     const int stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
     long long x = x1, y = y1, error = 2 * minor - major;
     for (long long i = 0; i < major; ++i) {
-        if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+        plot(x, y);
         if (error >= 0) {
             if (majorX) y += stepY;
             else x += stepX;
@@ -279,13 +324,14 @@ void CSurface::plotLine(int x1, int y1, int x2, int y2) {
         if (majorX) x += stepX;
         else y += stepY;
         // Once past the picture along the major axis, nothing more can show.
-        if (majorX ? (stepX > 0 ? x >= w : x < 0) : (stepY > 0 ? y >= h : y < 0)) break;
+        if (majorX ? (stepX > 0 ? x >= w + after : x < -before) : (stepY > 0 ? y >= h + after : y < -before)) break;
     }
 }
 
 // ---- shapes ----
 
 void CSurface::rectangle(int left, int top, int right, int bottom) {
+    flush();
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (right - static_cast<long long>(left) < 1 || bottom - static_cast<long long>(top) < 1) return;
@@ -301,6 +347,7 @@ void CSurface::rectangle(int left, int top, int right, int bottom) {
 }
 
 void CSurface::ellipse(int left, int top, int right, int bottom) {
+    flush();
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (!painter()) return;
@@ -317,17 +364,23 @@ void CSurface::fullCircle(Point centre, int radius) {
     lineTo(Point{saturate(static_cast<long long>(centre.x) + radius), centre.y});
     const double r = std::abs(double(radius));
     if (recording_) {
-        if (r <= kLargeRadius) {
-            path_.arcTo(QRectF(centre.x - r, centre.y - r, 2 * r, 2 * r), 0, 360);
-        } else {
-            for (const QPointF& p : circlePolygon(centre.x, centre.y, r)) path_.lineTo(p);
-        }
+        // Recorded as a fine polygon: regions of curves cost the rasteriser
+        // far more, and look the same at this size.
+        for (const QPointF& p : circlePolygon(centre.x, centre.y, r)) path_.lineTo(p);
         return;
     }
+    flush();
     if (pen_.null || !painter() || r == 0) return;
     const double cx = double(centre.x) - origin_.x(), cy = double(centre.y) - origin_.y();
     const double reach = r + kGuardMargin;
     if (cx + reach < 0 || cy + reach < 0 || cx - reach > picture_->width() || cy - reach > picture_->height()) return;
+    if (pen_.width > 1 && pen_.width <= kMaxNibWidth && r <= kLargeRadius) {
+        const std::vector<QPointF> ring = circlePolygon(cx, cy, r);
+        for (std::size_t i = 1; i < ring.size(); ++i)
+            plotLine(int(std::lround(ring[i - 1].x())), int(std::lround(ring[i - 1].y())), int(std::lround(ring[i].x())),
+                     int(std::lround(ring[i].y())));
+        return;
+    }
     applyPen();
     if (r <= kLargeRadius) {
         painter_->setBrush(Qt::NoBrush);
@@ -344,6 +397,7 @@ void CSurface::fullCircle(Point centre, int radius) {
 }
 
 void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& brush) {
+    flush();
     if (brush.null || right <= left || bottom <= top || !painter()) return;
     painter_->fillRect(deviceRect(left, top, right, bottom), colorOf(brush.color));
 }
@@ -351,6 +405,7 @@ void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& 
 // ---- paths and regions ----
 
 void CSurface::beginPath() {
+    flush();
     path_ = QPainterPath();
     path_.setFillRule(Qt::OddEvenFill);
     havePath_ = false;
@@ -386,9 +441,14 @@ CRegion CSurface::regionFromPath() {
 }
 
 void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
+    flush();
     if (brush.null || region.isEmpty() || !painter()) return;
     const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
     if (!box.intersects(QRectF(0, 0, picture_->width() + 1, picture_->height() + 1))) return;
+    if (origin_.isNull()) {
+        painter_->fillPath(region.path(), colorOf(brush.color));
+        return;
+    }
     painter_->save();
     painter_->translate(-origin_.x(), -origin_.y());
     painter_->fillPath(region.path(), colorOf(brush.color));
@@ -396,6 +456,7 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
 }
 
 void CSurface::setClipRegion(const CRegion* region) {
+    flush();
     if (!painter()) return;
     if (!region) {
         painter_->setClipping(false);
@@ -407,12 +468,13 @@ void CSurface::setClipRegion(const CRegion* region) {
 // ---- text ----
 
 void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
+    flush();
     if (right <= left || bottom <= top || text.isEmpty() || !painter()) return;
     const QRectF clip = deviceRect(left, top, right, bottom)
                             .intersected(QRectF(0, 0, picture_->width(), picture_->height()));
     if (clip.isEmpty()) return;
-    const QFont qfont = qtFontFor(font_);
-    const QFontMetricsF metrics(qfont);
+    const QFont& qfont = currentQtFont();
+    const QFontMetricsF& metrics = *fontMetrics_;
     const QStringList lines = text.split(QLatin1Char('\n'));
     painter_->save();
     painter_->setClipRect(clip, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -435,9 +497,10 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
 }
 
 void CSurface::textOut(Point p, const QString& text) {
+    flush();
     if (text.isEmpty() || !painter()) return;
-    const QFont qfont = qtFontFor(font_);
-    const QFontMetricsF metrics(qfont);
+    const QFont& qfont = currentQtFont();
+    const QFontMetricsF& metrics = *fontMetrics_;
     const QPointF at(double(p.x) - origin_.x(), double(p.y) - origin_.y());
     const QRectF box(at, QSizeF(metrics.horizontalAdvance(text), metrics.height()));
     if (!box.intersects(QRectF(0, 0, picture_->width(), picture_->height()))) return;
@@ -450,9 +513,20 @@ void CSurface::textOut(Point p, const QString& text) {
     penApplied_ = brushApplied_ = false;
 }
 
+const QFont& CSurface::currentQtFont() {
+    // Labels of one size follow each other; making the Qt font is the costly part.
+    if (!qtFont_ || !(qtFontFor_ == font_)) {
+        qtFont_ = std::make_unique<QFont>(qtFontFor(font_));
+        fontMetrics_ = std::make_unique<QFontMetricsF>(*qtFont_);
+        qtFontFor_ = font_;
+    }
+    return *qtFont_;
+}
+
 // ---- pictures ----
 
 void CSurface::blockCopy(int x, int y, const QImage& picture) {
+    flush();
     if (picture.isNull() || !painter()) return;
     const QPoint at = toDevice(Point{x, y});
     if (!QRect(at, picture.size()).intersects(QRect(QPoint(0, 0), picture_->size()))) return;
@@ -463,6 +537,7 @@ void CSurface::blockCopy(int x, int y, const QImage& picture) {
 }
 
 void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
+    flush();
     if (w <= 0 || h <= 0 || picture.isNull() || !painter()) return;
     // Only the part that shows is scaled, so a picture stretched over millions of
     // pixels at a high zoom costs no more than the window.
@@ -477,6 +552,7 @@ void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
 
 COLORREF CSurface::pixel(Point p) {
     if (!picture_) return -1;
+    flush();
     const long long x = static_cast<long long>(p.x) - origin_.x(), y = static_cast<long long>(p.y) - origin_.y();
     if (x < 0 || y < 0 || x >= picture_->width() || y >= picture_->height()) return -1;
     return colorRefOf(picture_->pixel(int(x), int(y)));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -137,6 +138,8 @@ public:
     virtual void stretchCopy(int x, int y, int w, int h, const QImage& picture);
     // The colour of pixel p, or -1 (CLR_INVALID) outside the picture.
     virtual COLORREF pixel(Point p);
+    // Draws the run of wide lines still gathered, so the picture can be read.
+    void flush();
 
     // ---- what the surface stands for ----
     QImage* picture() { return picture_; }
@@ -164,6 +167,8 @@ private:
     QPoint toDevice(Point p) const;
     std::optional<QLineF> clipToGuard(Point a, Point b) const;
     void strokeSegment(Point a, Point b);
+    void strokeWideSegment(Point a, Point b);
+    const QFont& currentQtFont();
     void plotLine(int x1, int y1, int x2, int y2);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 
@@ -188,6 +193,10 @@ private:
     bool widened_ = false;  // the path is a widened outline in pixel squares
 
     uchar* bits_ = nullptr;  // the picture's pixels, as the painter holds them
+    std::vector<QPointF> widePolyline_;  // device points of a run of wide lines
+    std::unique_ptr<QFont> qtFont_;      // the Qt font of qtFontFor_
+    std::unique_ptr<QFontMetricsF> fontMetrics_;
+    CFont qtFontFor_;
 };
 
 // A surface that also writes down what it is asked to draw, one line per call,
