@@ -2,17 +2,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "CanvasFixture.h"
 
-#include "ScriptedHost.h"
-#include "canvas/ChildView.h"
-
-// A canvas with a scripted host and a way to put figures on it directly.
-class EditFixture : public ::testing::Test {
+// A canvas with figures put on it directly, for the editing commands.
+class EditFixture : public CanvasFixture {
 protected:
-    ScriptedHost host;
-    CChildView canvas{host};
-
     Figure* addFigure(int type, std::initializer_list<Point> vertices, int selected = 0) {
         Figure* f = canvas.drawing.makeFigure();
         f->type = type;
@@ -22,18 +16,6 @@ protected:
         f->selected = selected;
         canvas.drawing.appendFigure(f);
         return f;
-    }
-
-    std::vector<Figure*> figures() const {
-        std::vector<Figure*> list;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f);
-        return list;
-    }
-
-    static std::vector<Point> vertices(const Figure* f) {
-        std::vector<Point> list;
-        for (FigurePoint* p = f->points; p; p = p->next) list.push_back({p->x, p->y});
-        return list;
     }
 
     // The three references of the canvas point into its list or are empty.

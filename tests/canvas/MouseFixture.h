@@ -2,18 +2,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "ScriptedHost.h"
-#include "canvas/ChildView.h"
+#include "CanvasFixture.h"
 
 // A canvas driven by pointer gestures, with figures put on it directly.
 // Every gesture begins with a pointer move, as the window system delivers them.
-class MouseFixture : public ::testing::Test {
+class MouseFixture : public CanvasFixture {
 protected:
-    ScriptedHost host;
-    CChildView canvas{host};
-
     // At zoom 100 with the origin at (0, 0) one pixel is one world unit.
     void pixelsAreWorldUnits() {
         canvas.view.zoomPercent = 100;
@@ -54,25 +48,4 @@ protected:
         move(to);
         release(to);
     }
-
-    std::vector<Figure*> figures() const {
-        std::vector<Figure*> list;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f);
-        return list;
-    }
-    static std::vector<Point> vertices(const Figure* f) {
-        std::vector<Point> list;
-        for (FigurePoint* p = f->points; p; p = p->next) list.push_back({p->x, p->y});
-        return list;
-    }
-    std::vector<Figure*> selectedFigures() const {
-        std::vector<Figure*> list;
-        for (Figure* f : figures())
-            if (f->selected) list.push_back(f);
-        return list;
-    }
 };
-
-inline std::ostream& operator<<(std::ostream& os, Point p) {
-    return os << "(" << p.x << ", " << p.y << ")";
-}

@@ -157,9 +157,8 @@ TEST_F(ExportTest, SameBytesAsRenderingTheSheetAndWritingItDirectly) {
 }
 
 TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
-    const QString exporter =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/vemo-export/vemo-export");
-    if (!QFileInfo(exporter).isExecutable()) GTEST_SKIP() << "vemo-export is not built next to the tests";
+    const QString exporter = QStringLiteral(VEMO_EXPORT_PROGRAM);
+    ASSERT_TRUE(QFileInfo(exporter).isExecutable()) << exporter.toStdString();
 
     // The file keeps no selection, so the canvas shows none either.
     for (Figure* f : figures()) f->selected = 0;

@@ -1,0 +1,36 @@
+#pragma once
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedHost.h"
+#include "canvas/ChildView.h"
+
+// A canvas with a scripted host, and the views of its drawing that tests compare.
+class CanvasFixture : public ::testing::Test {
+protected:
+    ScriptedHost host;
+    CChildView canvas{host};
+
+    std::vector<Figure*> figures() const {
+        std::vector<Figure*> list;
+        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f);
+        return list;
+    }
+    static std::vector<Point> vertices(const Figure* f) {
+        std::vector<Point> list;
+        for (FigurePoint* p = f->points; p; p = p->next) list.push_back({p->x, p->y});
+        return list;
+    }
+    std::vector<Figure*> selectedFigures() const {
+        std::vector<Figure*> list;
+        for (Figure* f : figures())
+            if (f->selected) list.push_back(f);
+        return list;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, Point p) {
+    return os << "(" << p.x << ", " << p.y << ")";
+}
