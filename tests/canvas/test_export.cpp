@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
