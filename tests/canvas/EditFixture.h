@@ -1,6 +1,9 @@
 #pragma once
+#include <filesystem>
 #include <initializer_list>
 #include <vector>
+
+#include <QTemporaryDir>
 
 #include "CanvasFixture.h"
 
@@ -34,3 +37,18 @@ protected:
     }
 };
 
+// The working directory is a fresh temporary folder, so the files a command
+// writes by default ("VemoData.map", "效果图.bmp") are the test's own.
+class FolderFixture : public EditFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path().toStdString());
+        host.messages.clear();  // the start-up notice about the background picture
+    }
+    void TearDown() override { std::filesystem::current_path(previous); }
+
+    QTemporaryDir folder;
+    std::filesystem::path previous;
+};

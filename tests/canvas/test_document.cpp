@@ -25,18 +25,8 @@ void writeBytes(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-// The working directory is a fresh temporary folder, so the default file
-// "VemoData.map" of each test is its own.
-class DocumentTest : public EditFixture {
+class DocumentTest : public FolderFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous = fs::current_path();
-        fs::current_path(folder.path().toStdString());
-        host.messages.clear();  // the start-up notice about the background picture
-    }
-    void TearDown() override { fs::current_path(previous); }
-
     std::string at(const std::string& name) const { return (fs::path(folder.path().toStdString()) / name).string(); }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -78,9 +68,6 @@ protected:
         f->name = name;
         return f;
     }
-
-    QTemporaryDir folder;
-    fs::path previous;
 };
 
 TEST_F(DocumentTest, SaveAndSaveAsNeedFigures) {

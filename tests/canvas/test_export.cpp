@@ -27,13 +27,10 @@ std::uint32_t le32(const QByteArray& b, int at) {
            std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
-class ExportTest : public EditFixture {
+class ExportTest : public FolderFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous = fs::current_path();
-        fs::current_path(folder.path().toStdString());
-        host.messages.clear();  // the start-up notice about the background picture
+        FolderFixture::SetUp();
         canvas.canvasWidth = 20000;
         canvas.canvasHeight = 10000;
         Figure* q = addFigure(Quadrilateral, {{1000, 1000}, {9000, 1000}, {9000, 6000}, {1000, 6000}}, 1);
@@ -44,7 +41,6 @@ protected:
         addFigure(Circle, {{12000, 2000}, {18000, 8000}});
         addFigure(Line, {{500, 9000}, {19000, 500}})->textSize = 1;
     }
-    void TearDown() override { fs::current_path(previous); }
 
     void paint() {
         QImage window(1200, 800, QImage::Format_RGB32);
@@ -59,8 +55,6 @@ protected:
         return list;
     }
 
-    QTemporaryDir folder;
-    fs::path previous;
 };
 
 TEST_F(ExportTest, NeedsFigures) {
