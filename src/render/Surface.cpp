@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
@@ -98,8 +99,54 @@ QFont qtFontFor(const CFont& font) {
     return q;
 }
 
+namespace {
+
+QPainterPath pathOf(const Polygons& polygons) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const std::vector<QPointF>& polygon : polygons) {
+        if (polygon.empty()) continue;
+        path.moveTo(polygon.front());
+        for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
+    }
+    return path;
+}
+
+}  // namespace
+
+bool CRegion::isEmpty() const {
+    if (polygons()) {
+        for (const std::vector<QPointF>& polygon : polygons_)
+            if (polygon.size() >= 3) return false;
+        return true;
+    }
+    return path_.isEmpty();
+}
+
 bool CRegion::contains(Point pixel) const {
-    return path_.contains(QPointF(pixel.x + 0.5, pixel.y + 0.5));
+    const QPointF centre(pixel.x + 0.5, pixel.y + 0.5);
+    if (!polygons()) return path_.contains(centre);
+    // Even-odd: count the outline edges a ray to the right crosses.
+    bool inside = false;
+    for (const std::vector<QPointF>& polygon : polygons_) {
+        const std::size_t n = polygon.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % n];
+            if ((a.y() > centre.y()) == (b.y() > centre.y())) continue;
+            const double x = a.x() + (centre.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (x > centre.x()) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+const QPainterPath& CRegion::path() const {
+    if (!havePath_) {
+        path_ = pathOf(polygons_);
+        havePath_ = true;
+    }
+    return path_;
 }
 
 // ---------------------------------------------------------------------------
@@ -207,8 +254,7 @@ bool CSurface::setOpaqueText(bool opaque) {
 
 void CSurface::moveTo(Point p) {
     if (recording_) {
-        path_.moveTo(p.x, p.y);
-        havePath_ = true;
+        subpaths_.push_back({QPointF(p.x, p.y)});
     } else {
         flush();
     }
@@ -217,9 +263,8 @@ void CSurface::moveTo(Point p) {
 
 void CSurface::lineTo(Point p) {
     if (recording_) {
-        if (!havePath_) path_.moveTo(current_.x, current_.y);
-        path_.lineTo(p.x, p.y);
-        havePath_ = true;
+        if (subpaths_.empty()) subpaths_.push_back({QPointF(current_.x, current_.y)});
+        subpaths_.back().emplace_back(p.x, p.y);
     } else {
         strokeSegment(current_, p);
     }
@@ -366,7 +411,8 @@ void CSurface::fullCircle(Point centre, int radius) {
     if (recording_) {
         // Recorded as a fine polygon: regions of curves cost the rasteriser
         // far more, and look the same at this size.
-        for (const QPointF& p : circlePolygon(centre.x, centre.y, r)) path_.lineTo(p);
+        const std::vector<QPointF> ring = circlePolygon(centre.x, centre.y, r);
+        subpaths_.back().insert(subpaths_.back().end(), ring.begin(), ring.end());
         return;
     }
     flush();
@@ -406,10 +452,9 @@ void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& 
 
 void CSurface::beginPath() {
     flush();
-    path_ = QPainterPath();
-    path_.setFillRule(Qt::OddEvenFill);
-    havePath_ = false;
-    widened_ = false;
+    subpaths_.clear();
+    widened_ = QPainterPath();
+    isWidened_ = false;
     recording_ = true;
 }
 
@@ -425,24 +470,29 @@ void CSurface::widenPath() {
     stroker.setWidth(std::max(1, std::min(pen_.width, kMaxPenWidth)) + 0.01);
     stroker.setCapStyle(pen_.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     stroker.setJoinStyle(pen_.width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
-    const QPainterPath source = widened_ ? path_ : path_.translated(0.5, 0.5);
-    path_ = stroker.createStroke(source);
-    path_.setFillRule(Qt::WindingFill);
-    widened_ = true;
+    const QPainterPath source = isWidened_ ? widened_ : pathOf(subpaths_).translated(0.5, 0.5);
+    widened_ = stroker.createStroke(source);
+    widened_.setFillRule(Qt::WindingFill);
+    isWidened_ = true;
+    subpaths_.clear();
 }
 
 CRegion CSurface::regionFromPath() {
     recording_ = false;
-    CRegion region(path_);
-    path_ = QPainterPath();
-    havePath_ = false;
-    widened_ = false;
+    CRegion region = isWidened_ ? CRegion(std::move(widened_)) : CRegion(std::move(subpaths_));
+    subpaths_.clear();
+    widened_ = QPainterPath();
+    isWidened_ = false;
     return region;
 }
 
 void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     flush();
     if (brush.null || region.isEmpty() || !painter()) return;
+    if (region.polygons() && !painter_->hasClipping()) {
+        fillPolygons(*region.polygons(), colorOf(brush.color).rgb());
+        return;
+    }
     const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
     if (!box.intersects(QRectF(0, 0, picture_->width() + 1, picture_->height() + 1))) return;
     if (origin_.isNull()) {
@@ -453,6 +503,50 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     painter_->translate(-origin_.x(), -origin_.y());
     painter_->fillPath(region.path(), colorOf(brush.color));
     painter_->restore();
+}
+
+// Even-odd scanline fill of pixels whose centres lie inside, straight into the
+// picture: the rows shown, and in each the spans between pairs of crossings.
+void CSurface::fillPolygons(const Polygons& polygons, QRgb colour) {
+    const int w = picture_->width(), h = picture_->height();
+    const double ox = origin_.x(), oy = origin_.y();
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    for (const std::vector<QPointF>& polygon : polygons)
+        for (const QPointF& p : polygon) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
+    // Rows whose centre y + 0.5 lies in [top, bottom).
+    const long long firstRow = std::max<long long>(0, static_cast<long long>(std::ceil(top - 0.5)));
+    const long long lastRow = std::min<long long>(h - 1, static_cast<long long>(std::ceil(bottom - 0.5)) - 1);
+    if (firstRow > lastRow) return;
+    const std::size_t rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+    if (crossings_.size() < rows) crossings_.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) crossings_[r].clear();
+
+    for (const std::vector<QPointF>& polygon : polygons) {
+        const std::size_t n = polygon.size();
+        if (n < 3) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double ax = polygon[i].x() - ox, ay = polygon[i].y() - oy;
+            const double bx = polygon[(i + 1) % n].x() - ox, by = polygon[(i + 1) % n].y() - oy;
+            if (ay == by) continue;
+            const double lo = std::min(ay, by), hi = std::max(ay, by);
+            const long long from = std::max<long long>(firstRow, static_cast<long long>(std::ceil(lo - 0.5)));
+            const long long to = std::min<long long>(lastRow, static_cast<long long>(std::ceil(hi - 0.5)) - 1);
+            const double slope = (bx - ax) / (by - ay);
+            for (long long y = from; y <= to; ++y) crossings_[y - firstRow].push_back(ax + (y + 0.5 - ay) * slope);
+        }
+    }
+    const qsizetype stride = picture_->bytesPerLine();
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::vector<double>& xs = crossings_[r];
+        if (xs.size() < 2) continue;
+        std::sort(xs.begin(), xs.end());
+        QRgb* row = reinterpret_cast<QRgb*>(bits_ + (firstRow + static_cast<long long>(r)) * stride);
+        for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+            const long long from = std::max<long long>(0, static_cast<long long>(std::ceil(xs[k] - 0.5)));
+            const long long to = std::min<long long>(w - 1, static_cast<long long>(std::ceil(xs[k + 1] - 0.5)) - 1);
+            for (long long x = from; x <= to; ++x) row[x] = colour;
+        }
+    }
 }
 
 void CSurface::setClipRegion(const CRegion* region) {

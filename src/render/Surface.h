@@ -60,17 +60,30 @@ QFont qtFontFor(const CFont& font);
 
 // A region built from a path: a set of pixels, interior by the even-odd rule
 // (or by the winding rule for a widened outline).
+// Outlines recorded by a path: closed polygons in window coordinates, each
+// closed implicitly from its last point back to its first.
+using Polygons = std::vector<std::vector<QPointF>>;
+
 class CRegion {
 public:
     CRegion() = default;
-    explicit CRegion(QPainterPath path) : path_(std::move(path)) {}
-    bool isEmpty() const { return path_.isEmpty(); }
+    // An outline stroked by widening: interior by the winding rule.
+    explicit CRegion(QPainterPath path) : path_(std::move(path)), havePath_(true) {}
+    // Recorded outlines: interior by the even-odd rule.
+    explicit CRegion(Polygons polygons) : polygons_(std::move(polygons)) {}
+
+    bool isEmpty() const;
     // Whether pixel (x, y) belongs to the region: its centre lies inside.
     bool contains(Point pixel) const;
-    const QPainterPath& path() const { return path_; }
+    // The region as a Qt path (made on first use for recorded outlines).
+    const QPainterPath& path() const;
+    // The recorded outlines, or null for a widened one.
+    const Polygons* polygons() const { return havePath_ && polygons_.empty() ? nullptr : &polygons_; }
 
 private:
-    QPainterPath path_;
+    Polygons polygons_;
+    mutable QPainterPath path_;
+    mutable bool havePath_ = false;
 };
 
 class CSurface {
@@ -168,6 +181,7 @@ private:
     std::optional<QLineF> clipToGuard(Point a, Point b) const;
     void strokeSegment(Point a, Point b);
     void strokeWideSegment(Point a, Point b);
+    void fillPolygons(const Polygons& polygons, QRgb colour);
     const QFont& currentQtFont();
     void plotLine(int x1, int y1, int x2, int y2);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
@@ -188,9 +202,10 @@ private:
     Point current_{0, 0};
 
     bool recording_ = false;
-    QPainterPath path_;
-    bool havePath_ = false;
-    bool widened_ = false;  // the path is a widened outline in pixel squares
+    Polygons subpaths_;        // the path being recorded
+    QPainterPath widened_;     // once widened: the outline, in pixel squares
+    bool isWidened_ = false;
+    std::vector<std::vector<double>> crossings_;  // per row, while filling
 
     uchar* bits_ = nullptr;  // the picture's pixels, as the painter holds them
     std::vector<QPointF> widePolyline_;  // device points of a run of wide lines

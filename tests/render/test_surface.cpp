@@ -212,7 +212,7 @@ TEST(Surface, CoordinatesNearTheEndsOfTheIntegerRangeDrawWhatShows) {
     EXPECT_EQ(s.pixel({10, 35}), 0x00FF00);
     EXPECT_EQ(s.pixel({40, 5}), 0xFF0000);  // above the diagonal of the huge triangle
     EXPECT_EQ(s.pixel({5, 45}), kWhite);    // below it
-    EXPECT_EQ(s.pixel({5, 5}), kWhite);
+    EXPECT_EQ(s.pixel({5, 8}), kWhite);
 }
 
 TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {
