@@ -9,6 +9,8 @@
 
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
+#include <QStaticText>
+#include <unordered_map>
 
 namespace {
 
@@ -86,6 +88,23 @@ double cellPerEm(const QFont& font) {
 QColor colorOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 COLORREF colorRefOf(QRgb rgb) { return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16); }
+
+namespace {
+
+// Labels are laid out once per font and text: every paint shows the same names.
+const QStaticText& staticText(const QString& fontKey, const QFont& font, const QString& text) {
+    thread_local std::unordered_map<QString, QStaticText> laidOut;
+    if (laidOut.size() > 20000) laidOut.clear();
+    const QString key = fontKey + QChar(0x1F) + text;
+    auto found = laidOut.find(key);
+    if (found != laidOut.end()) return found->second;
+    QStaticText made(text);
+    made.setTextFormat(Qt::PlainText);
+    made.prepare(QTransform(), font);
+    return laidOut.emplace(key, std::move(made)).first->second;
+}
+
+}  // namespace
 
 QFont qtFontFor(const CFont& font) {
     QFont q;
@@ -334,7 +353,7 @@ void CSurface::flush() {
 // line walk; a pen wider than one pixel sets a square of its width about each
 // pixel of the walk.
 void CSurface::plotLine(int x1, int y1, int x2, int y2) {
-    const QRgb colour = colorOf(pen_.color).rgb();
+    const QRgb colour = 0xFF000000u | (pen_.color & 0xFF) << 16 | (pen_.color & 0xFF00) | (pen_.color >> 16 & 0xFF);
     const int w = picture_->width(), h = picture_->height();
     const qsizetype stride = picture_->bytesPerLine();
     const int nib = std::max(1, pen_.width);
@@ -544,7 +563,7 @@ void CSurface::fillPolygons(const Polygons& polygons, QRgb colour) {
         for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
             const long long from = std::max<long long>(0, static_cast<long long>(std::ceil(xs[k] - 0.5)));
             const long long to = std::min<long long>(w - 1, static_cast<long long>(std::ceil(xs[k + 1] - 0.5)) - 1);
-            for (long long x = from; x <= to; ++x) row[x] = colour;
+            if (from <= to) std::fill(row + from, row + to + 1, colour);
         }
     }
 }
@@ -570,23 +589,26 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     const QFont& qfont = currentQtFont();
     const QFontMetricsF& metrics = *fontMetrics_;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    painter_->save();
-    painter_->setClipRect(clip, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    const bool clipped = painter_->hasClipping();
+    if (clipped) painter_->save();
+    painter_->setClipRect(clip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_->setFont(qfont);
     painter_->setPen(colorOf(textColor_));
     long long lineTop = top;
     for (const QString& line : lines) {
         if (lineTop - origin_.y() > clip.bottom()) break;
-        const long long width = static_cast<long long>(std::ceil(metrics.horizontalAdvance(line)));
+        const QStaticText& laidOut = staticText(qtFontKey_, qfont, line);
+        const long long width = static_cast<long long>(std::ceil(laidOut.size().width()));
         const long long x = left + (static_cast<long long>(right) - left - width) / 2;
         const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), metrics.height());
         if (box.intersects(clip)) {
             if (opaqueText_) painter_->fillRect(box, Qt::white);
-            painter_->drawText(QPointF(box.left(), box.top() + metrics.ascent()), line);
+            painter_->drawStaticText(box.topLeft(), laidOut);
         }
         lineTop += static_cast<long long>(std::ceil(metrics.height()));
     }
-    painter_->restore();
+    if (clipped) painter_->restore();
+    else painter_->setClipping(false);
     penApplied_ = brushApplied_ = false;
 }
 
@@ -611,6 +633,7 @@ const QFont& CSurface::currentQtFont() {
     // Labels of one size follow each other; making the Qt font is the costly part.
     if (!qtFont_ || !(qtFontFor_ == font_)) {
         qtFont_ = std::make_unique<QFont>(qtFontFor(font_));
+        qtFontKey_ = qtFont_->key();
         fontMetrics_ = std::make_unique<QFontMetricsF>(*qtFont_);
         qtFontFor_ = font_;
     }

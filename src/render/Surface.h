@@ -212,6 +212,7 @@ private:
     std::unique_ptr<QFont> qtFont_;      // the Qt font of qtFontFor_
     std::unique_ptr<QFontMetricsF> fontMetrics_;
     CFont qtFontFor_;
+    QString qtFontKey_;
 };
 
 // A surface that also writes down what it is asked to draw, one line per call,
