@@ -141,7 +141,7 @@ void CFigureRenderer::fillShape(CSurface& s, std::size_t first, std::size_t coun
     paths_->moveTo(v_[first]);
     for (std::size_t i = first + 1; i < first + count; ++i) paths_->lineTo(v_[i]);
     paths_->endPath();
-    s.fillRegion(paths_->regionFromPath(), s.brush());
+    s.fillPathOf(*paths_, s.brush());
 }
 
 void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
@@ -225,7 +225,7 @@ void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
         paths_->moveTo(start);
         drawEllipse(*paths_, a.x, a.y, c.x, c.y);
         paths_->endPath();
-        s.fillRegion(paths_->regionFromPath(), s.brush());
+        s.fillPathOf(*paths_, s.brush());
     }
     s.moveTo(start);
     drawEllipse(s, a.x, a.y, c.x, c.y);
@@ -244,7 +244,7 @@ void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
         paths_->moveTo(start);
         paths_->fullCircle(centre, static_cast<int>(r));
         paths_->endPath();
-        s.fillRegion(paths_->regionFromPath(), s.brush());
+        s.fillPathOf(*paths_, s.brush());
         s.moveTo(start);
         s.fullCircle(centre, static_cast<int>(r));
     }

@@ -120,10 +120,11 @@ QFont qtFontFor(const CFont& font) {
 
 namespace {
 
-QPainterPath pathOf(const Polygons& polygons) {
+QPainterPath pathOf(const Polygons& polygons, std::size_t count) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    for (const std::vector<QPointF>& polygon : polygons) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<QPointF>& polygon = polygons[k];
         if (polygon.empty()) continue;
         path.moveTo(polygon.front());
         for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
@@ -162,7 +163,7 @@ bool CRegion::contains(Point pixel) const {
 
 const QPainterPath& CRegion::path() const {
     if (!havePath_) {
-        path_ = pathOf(polygons_);
+        path_ = pathOf(polygons_, polygons_.size());
         havePath_ = true;
     }
     return path_;
@@ -273,7 +274,7 @@ bool CSurface::setOpaqueText(bool opaque) {
 
 void CSurface::moveTo(Point p) {
     if (recording_) {
-        subpaths_.push_back({QPointF(p.x, p.y)});
+        startSubpath(QPointF(p.x, p.y));
     } else {
         flush();
     }
@@ -282,8 +283,8 @@ void CSurface::moveTo(Point p) {
 
 void CSurface::lineTo(Point p) {
     if (recording_) {
-        if (subpaths_.empty()) subpaths_.push_back({QPointF(current_.x, current_.y)});
-        subpaths_.back().emplace_back(p.x, p.y);
+        if (usedSubpaths_ == 0) startSubpath(QPointF(current_.x, current_.y));
+        subpaths_[usedSubpaths_ - 1].emplace_back(p.x, p.y);
     } else {
         strokeSegment(current_, p);
     }
@@ -358,9 +359,16 @@ void CSurface::plotLine(int x1, int y1, int x2, int y2) {
     const qsizetype stride = picture_->bytesPerLine();
     const int nib = std::max(1, pen_.width);
     const int before = (nib - 1) / 2, after = nib / 2;
+    // Segments well inside the picture, the usual case, need no pixel checks.
+    const bool inside = std::min(x1, x2) - before >= 0 && std::min(y1, y2) - before >= 0 &&
+                        static_cast<long long>(std::max(x1, x2)) + after < w &&
+                        static_cast<long long>(std::max(y1, y2)) + after < h;
     auto plot = [&](long long x, long long y) {
-        if (nib == 1) {
-            if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(bits_ + y * stride)[x] = colour;
+        if (inside) {
+            for (long long yy = y - before; yy <= y + after; ++yy) {
+                QRgb* row = reinterpret_cast<QRgb*>(bits_ + yy * stride);
+                for (long long xx = x - before; xx <= x + after; ++xx) row[xx] = colour;
+            }
             return;
         }
         const long long x0 = std::max<long long>(0, x - before), x1 = std::min<long long>(w - 1, x + after);
@@ -431,7 +439,8 @@ void CSurface::fullCircle(Point centre, int radius) {
         // Recorded as a fine polygon: regions of curves cost the rasteriser
         // far more, and look the same at this size.
         const std::vector<QPointF> ring = circlePolygon(centre.x, centre.y, r);
-        subpaths_.back().insert(subpaths_.back().end(), ring.begin(), ring.end());
+        std::vector<QPointF>& last = subpaths_[usedSubpaths_ - 1];
+        last.insert(last.end(), ring.begin(), ring.end());
         return;
     }
     flush();
@@ -471,7 +480,7 @@ void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& 
 
 void CSurface::beginPath() {
     flush();
-    subpaths_.clear();
+    usedSubpaths_ = 0;
     widened_ = QPainterPath();
     isWidened_ = false;
     recording_ = true;
@@ -489,17 +498,18 @@ void CSurface::widenPath() {
     stroker.setWidth(std::max(1, std::min(pen_.width, kMaxPenWidth)) + 0.01);
     stroker.setCapStyle(pen_.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
     stroker.setJoinStyle(pen_.width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
-    const QPainterPath source = isWidened_ ? widened_ : pathOf(subpaths_).translated(0.5, 0.5);
+    const QPainterPath source = isWidened_ ? widened_ : pathOf(subpaths_, usedSubpaths_).translated(0.5, 0.5);
     widened_ = stroker.createStroke(source);
     widened_.setFillRule(Qt::WindingFill);
     isWidened_ = true;
-    subpaths_.clear();
+    usedSubpaths_ = 0;
 }
 
 CRegion CSurface::regionFromPath() {
     recording_ = false;
-    CRegion region = isWidened_ ? CRegion(std::move(widened_)) : CRegion(std::move(subpaths_));
-    subpaths_.clear();
+    CRegion region = isWidened_ ? CRegion(std::move(widened_))
+                                : CRegion(Polygons(subpaths_.begin(), subpaths_.begin() + usedSubpaths_));
+    usedSubpaths_ = 0;
     widened_ = QPainterPath();
     isWidened_ = false;
     return region;
@@ -509,7 +519,7 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     flush();
     if (brush.null || region.isEmpty() || !painter()) return;
     if (region.polygons() && !painter_->hasClipping()) {
-        fillPolygons(*region.polygons(), colorOf(brush.color).rgb());
+        fillPolygons(*region.polygons(), region.polygons()->size(), colorOf(brush.color).rgb());
         return;
     }
     const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
@@ -526,12 +536,12 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
 
 // Even-odd scanline fill of pixels whose centres lie inside, straight into the
 // picture: the rows shown, and in each the spans between pairs of crossings.
-void CSurface::fillPolygons(const Polygons& polygons, QRgb colour) {
+void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour) {
     const int w = picture_->width(), h = picture_->height();
     const double ox = origin_.x(), oy = origin_.y();
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
-    for (const std::vector<QPointF>& polygon : polygons)
-        for (const QPointF& p : polygon) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
+    for (std::size_t k = 0; k < count; ++k)
+        for (const QPointF& p : polygons[k]) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
     // Rows whose centre y + 0.5 lies in [top, bottom).
     const long long firstRow = std::max<long long>(0, static_cast<long long>(std::ceil(top - 0.5)));
     const long long lastRow = std::min<long long>(h - 1, static_cast<long long>(std::ceil(bottom - 0.5)) - 1);
@@ -540,7 +550,8 @@ void CSurface::fillPolygons(const Polygons& polygons, QRgb colour) {
     if (crossings_.size() < rows) crossings_.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) crossings_[r].clear();
 
-    for (const std::vector<QPointF>& polygon : polygons) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<QPointF>& polygon = polygons[k];
         const std::size_t n = polygon.size();
         if (n < 3) continue;
         for (std::size_t i = 0; i < n; ++i) {
@@ -566,6 +577,25 @@ void CSurface::fillPolygons(const Polygons& polygons, QRgb colour) {
             if (from <= to) std::fill(row + from, row + to + 1, colour);
         }
     }
+}
+
+void CSurface::fillPathOf(CSurface& paths, const CBrush& brush) {
+    flush();
+    if (brush.null || !painter()) return;
+    if (paths.isWidened_ || painter_->hasClipping()) {
+        fillRegion(paths.regionFromPath(), brush);
+        return;
+    }
+    fillPolygons(paths.subpaths_, paths.usedSubpaths_, colorOf(brush.color).rgb());
+    paths.usedSubpaths_ = 0;
+}
+
+std::vector<QPointF>& CSurface::startSubpath(QPointF p) {
+    if (usedSubpaths_ == subpaths_.size()) subpaths_.emplace_back();
+    std::vector<QPointF>& subpath = subpaths_[usedSubpaths_++];
+    subpath.clear();
+    subpath.push_back(p);
+    return subpath;
 }
 
 void CSurface::setClipRegion(const CRegion* region) {
@@ -772,6 +802,10 @@ CRegion CRecordingSurface::regionFromPath() {
 void CRecordingSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     note("fillRegion " + brushText(brush));
     CSurface::fillRegion(region, brush);
+}
+void CRecordingSurface::fillPathOf(CSurface& paths, const CBrush& brush) {
+    note("fillRegion " + brushText(brush));
+    CSurface::fillPathOf(paths, brush);
 }
 void CRecordingSurface::setClipRegion(const CRegion* region) {
     note(region ? "clip region" : "clip none");

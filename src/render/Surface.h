@@ -132,6 +132,9 @@ public:
     // The region of the finished path, even-odd; the path is used up.
     virtual CRegion regionFromPath();
     virtual void fillRegion(const CRegion& region, const CBrush& brush);
+    // Paints the region of the path just finished on paths with brush, as
+    // fillRegion(paths.regionFromPath()) does, without keeping the region.
+    virtual void fillPathOf(CSurface& paths, const CBrush& brush);
     // Limits every later drawing to region (null: no limit).
     virtual void setClipRegion(const CRegion* region);
 
@@ -181,7 +184,8 @@ private:
     std::optional<QLineF> clipToGuard(Point a, Point b) const;
     void strokeSegment(Point a, Point b);
     void strokeWideSegment(Point a, Point b);
-    void fillPolygons(const Polygons& polygons, QRgb colour);
+    void fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour);
+    std::vector<QPointF>& startSubpath(QPointF p);
     const QFont& currentQtFont();
     void plotLine(int x1, int y1, int x2, int y2);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
@@ -202,7 +206,8 @@ private:
     Point current_{0, 0};
 
     bool recording_ = false;
-    Polygons subpaths_;        // the path being recorded
+    Polygons subpaths_;        // the path being recorded: its first usedSubpaths_
+    std::size_t usedSubpaths_ = 0;
     QPainterPath widened_;     // once widened: the outline, in pixel squares
     bool isWidened_ = false;
     std::vector<std::vector<double>> crossings_;  // per row, while filling
@@ -246,6 +251,7 @@ public:
     void widenPath() override;
     CRegion regionFromPath() override;
     void fillRegion(const CRegion& region, const CBrush& brush) override;
+    void fillPathOf(CSurface& paths, const CBrush& brush) override;
     void setClipRegion(const CRegion* region) override;
     void drawTextInRect(int left, int top, int right, int bottom, const QString& text) override;
     void textOut(Point p, const QString& text) override;
