@@ -306,18 +306,8 @@ void CSurface::strokeSegment(Point a, Point b) {
         return;
     }
     flush();
-    const long long ax = static_cast<long long>(a.x) - origin_.x(), ay = static_cast<long long>(a.y) - origin_.y();
-    const long long bx = static_cast<long long>(b.x) - origin_.x(), by = static_cast<long long>(b.y) - origin_.y();
-    const long long w = picture_->width(), h = picture_->height();
-    auto inside = [&](long long x, long long y) {
-        return x >= -kGuardMargin && y >= -kGuardMargin && x <= w + kGuardMargin && y <= h + kGuardMargin;
-    };
-    if (inside(ax, ay) && inside(bx, by)) {
-        plotLine(int(ax), int(ay), int(bx), int(by));
-    } else if (auto line = clipToGuard(a, b)) {
-        plotLine(int(std::lround(line->x1())), int(std::lround(line->y1())), int(std::lround(line->x2())),
-                 int(std::lround(line->y2())));
-    }
+    plotLine(static_cast<long long>(a.x) - origin_.x(), static_cast<long long>(a.y) - origin_.y(),
+             static_cast<long long>(b.x) - origin_.x(), static_cast<long long>(b.y) - origin_.y());
 }
 
 // Wide pens have round ends and joins, so a run of lines is one polyline: the
@@ -353,50 +343,60 @@ void CSurface::flush() {
 // program's figures and arrow heads expect. The walk is the work picture's
 // line walk; a pen wider than one pixel sets a square of its width about each
 // pixel of the walk.
-void CSurface::plotLine(int x1, int y1, int x2, int y2) {
+void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) {
     const QRgb colour = 0xFF000000u | (pen_.color & 0xFF) << 16 | (pen_.color & 0xFF00) | (pen_.color >> 16 & 0xFF);
-    const int w = picture_->width(), h = picture_->height();
+    const long long w = picture_->width(), h = picture_->height();
     const qsizetype stride = picture_->bytesPerLine();
     const int nib = std::max(1, pen_.width);
     const int before = (nib - 1) / 2, after = nib / 2;
+    // A line wholly beside the picture leaves no pixel in it.
+    if (std::max(x1, x2) + after < 0 || std::max(y1, y2) + after < 0 || std::min(x1, x2) - before >= w ||
+        std::min(y1, y2) - before >= h)
+        return;
     // Segments well inside the picture, the usual case, need no pixel checks.
     const bool inside = std::min(x1, x2) - before >= 0 && std::min(y1, y2) - before >= 0 &&
-                        static_cast<long long>(std::max(x1, x2)) + after < w &&
-                        static_cast<long long>(std::max(y1, y2)) + after < h;
+                        std::max(x1, x2) + after < w && std::max(y1, y2) + after < h;
     auto plot = [&](long long x, long long y) {
-        if (inside) {
-            for (long long yy = y - before; yy <= y + after; ++yy) {
-                QRgb* row = reinterpret_cast<QRgb*>(bits_ + yy * stride);
-                for (long long xx = x - before; xx <= x + after; ++xx) row[xx] = colour;
-            }
-            return;
+        long long x0 = x - before, xe = x + after, y0 = y - before, ye = y + after;
+        if (!inside) {
+            x0 = std::max<long long>(0, x0), xe = std::min(w - 1, xe);
+            y0 = std::max<long long>(0, y0), ye = std::min(h - 1, ye);
         }
-        const long long x0 = std::max<long long>(0, x - before), x1 = std::min<long long>(w - 1, x + after);
-        const long long y0 = std::max<long long>(0, y - before), y1 = std::min<long long>(h - 1, y + after);
-        for (long long yy = y0; yy <= y1; ++yy) {
+        for (long long yy = y0; yy <= ye; ++yy) {
             QRgb* row = reinterpret_cast<QRgb*>(bits_ + yy * stride);
-            for (long long xx = x0; xx <= x1; ++xx) row[xx] = colour;
+            for (long long xx = x0; xx <= xe; ++xx) row[xx] = colour;
         }
     };
-    const long long dx = static_cast<long long>(x2) - x1, dy = static_cast<long long>(y2) - y1;
+    const long long dx = x2 - x1, dy = y2 - y1;
     const bool majorX = std::llabs(dy) < std::llabs(dx);
     const long long major = majorX ? std::llabs(dx) : std::llabs(dy);
     const long long minor = majorX ? std::llabs(dy) : std::llabs(dx);
-    const int stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -1 : 1;
-    long long x = x1, y = y1, error = 2 * minor - major;
-    for (long long i = 0; i < major; ++i) {
-        plot(x, y);
+    const int stepMajor = (majorX ? dx : dy) < 0 ? -1 : 1, stepMinor = (majorX ? dy : dx) < 0 ? -1 : 1;
+    const long long majorStart = majorX ? x1 : y1, minorStart = majorX ? y1 : x1;
+    const long long majorSize = majorX ? w : h;
+    // Steps before the walk reaches the picture along its major axis are
+    // skipped in one go: after k steps the minor coordinate has advanced
+    // floor((2 minor k + major) / (2 major)) times.
+    long long skip = 0;
+    if (stepMajor > 0 && majorStart < -before) skip = -before - majorStart;
+    if (stepMajor < 0 && majorStart >= majorSize + after) skip = majorStart - (majorSize + after - 1);
+    skip = std::min(skip, major);
+    const long long advanced =
+        major == 0 ? 0 : static_cast<long long>((__int128(2) * minor * skip + major) / (__int128(2) * major));
+    long long along = majorStart + stepMajor * skip, across = minorStart + stepMinor * advanced;
+    long long error = 2 * minor - major + 2 * minor * skip - 2 * major * advanced;
+    for (long long i = skip; i < major; ++i) {
+        if (majorX) plot(along, across);
+        else plot(across, along);
         if (error >= 0) {
-            if (majorX) y += stepY;
-            else x += stepX;
+            across += stepMinor;
             error += 2 * minor - 2 * major;
         } else {
             error += 2 * minor;
         }
-        if (majorX) x += stepX;
-        else y += stepY;
+        along += stepMajor;
         // Once past the picture along the major axis, nothing more can show.
-        if (majorX ? (stepX > 0 ? x >= w + after : x < -before) : (stepY > 0 ? y >= h + after : y < -before)) break;
+        if (stepMajor > 0 ? along >= majorSize + after : along < -before) break;
     }
 }
 

@@ -187,7 +187,7 @@ private:
     void fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour);
     std::vector<QPointF>& startSubpath(QPointF p);
     const QFont& currentQtFont();
-    void plotLine(int x1, int y1, int x2, int y2);
+    void plotLine(long long x1, long long y1, long long x2, long long y2);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 
     QImage* picture_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "render/Dib.h"
 #include "render/Surface.h"
 
 namespace {
@@ -213,6 +214,20 @@ TEST(Surface, CoordinatesNearTheEndsOfTheIntegerRangeDrawWhatShows) {
     EXPECT_EQ(s.pixel({40, 5}), 0xFF0000);  // above the diagonal of the huge triangle
     EXPECT_EQ(s.pixel({5, 45}), kWhite);    // below it
     EXPECT_EQ(s.pixel({5, 8}), kWhite);
+}
+
+TEST(Surface, ALineStartingFarOutsideHasThePixelsOfTheWholeWalk) {
+    // The walk of the work picture from the true start, for comparison.
+    CDib whole;
+    ASSERT_TRUE(whole.create(2100, 40));
+    whole.line(0, 3, 2000, 28, 255, 255, 255);
+    QImage picture = white(40, 40);
+    CSurface s(picture);
+    s.moveTo({-1500, 3});
+    s.lineTo({500, 28});
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(s.pixel({x, y}) == kBlack, whole.pixelAt(x + 1500, y)[0] == 255) << x << "," << y;
 }
 
 TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {
