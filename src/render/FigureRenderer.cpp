@@ -93,7 +93,7 @@ const QString& CFigureRenderer::labelText(const std::string& gbkName) {
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface) {
     if (drawing.isEmpty()) return;
     CSurface pathSurface;
-    pathSurface.limitColumns(surface.firstVisibleColumn(), surface.lastVisibleColumn());
+    pathSurface.limitToVisibleAreaOf(surface);
     paths_ = &pathSurface;
     for (Figure* f = drawing.firstFigure; f; f = f->next) {
         v_.clear();
@@ -382,10 +382,18 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
         return Point{saturate(x), saturate(cy + side * dy)};
     };
     // Runs of columns that cannot show are shortened to one segment: every
-    // point of it lies beyond the same side of the visible columns.
-    const long long firstShown = surface.firstVisibleColumn(), lastShown = surface.lastVisibleColumn();
+    // point of it lies beyond the same side of the visible columns. An ellipse
+    // wholly outside the visible area is one flat run there and back.
+    const CSurface::Area shown = surface.visibleArea();
+    const long long firstShown = shown.left, lastShown = shown.right;
 
     surface.moveTo(Point{left, saturate(cy)});
+    const long long reach = b < 0 ? -b : b;
+    if (right > left && (right < shown.left || left > shown.right || cy + reach < shown.top || cy - reach > shown.bottom)) {
+        surface.lineTo(Point{right, saturate(cy)});
+        surface.lineTo(Point{left, saturate(cy)});
+        return;
+    }
     for (long long x = left; x < right; ++x) {
         const long long lastHidden = std::min<long long>(firstShown, right) - 1;
         if (x < firstShown && x < lastHidden) x = lastHidden;

@@ -171,13 +171,26 @@ const QPainterPath& CRegion::path() const {
 
 // ---------------------------------------------------------------------------
 
-CSurface::CSurface() : visibleLeft_(INT_MIN), visibleRight_(INT_MAX) {}
+CSurface::CSurface() = default;
 
 CSurface::CSurface(QImage& picture, QPoint origin)
-    : picture_(&picture),
-      origin_(origin),
-      visibleLeft_(saturate(static_cast<long long>(origin.x()) - kGuardMargin)),
-      visibleRight_(saturate(static_cast<long long>(origin.x()) + picture.width() + kGuardMargin)) {}
+    : picture_(&picture), origin_(origin) {}
+
+CSurface::Area CSurface::visibleArea() const {
+    if (limit_) return *limit_;
+    if (!picture_) return Area{LLONG_MIN / 4, LLONG_MIN / 4, LLONG_MAX / 4, LLONG_MAX / 4};
+    const long long margin = std::min(std::max(pen_.width, 1), kMaxPenWidth) / 2 + 2;
+    return Area{origin_.x() - margin, origin_.y() - margin,
+                static_cast<long long>(origin_.x()) + picture_->width() - 1 + margin,
+                static_cast<long long>(origin_.y()) + picture_->height() - 1 + margin};
+}
+
+void CSurface::limitToVisibleAreaOf(const CSurface& target) {
+    if (!target.picture_) return;
+    limit_ = Area{target.origin_.x() - 2ll, target.origin_.y() - 2ll,
+                  static_cast<long long>(target.origin_.x()) + target.picture_->width() + 1,
+                  static_cast<long long>(target.origin_.y()) + target.picture_->height() + 1};
+}
 
 CSurface::~CSurface() {
     flush();

@@ -163,16 +163,15 @@ public:
     QPoint origin() const { return origin_; }
     // The window rectangle the picture shows; for a path-only surface, everything.
     QRect bounds() const;
-    // Columns, in window coordinates, in which drawing can show (with a margin
-    // for wide pens). Long chains of segments outside them may be shortened.
-    int firstVisibleColumn() const { return visibleLeft_; }
-    int lastVisibleColumn() const { return visibleRight_; }
-    // For a scratch surface whose paths serve only one target: paths need be
-    // exact only in these columns.
-    void limitColumns(int first, int last) {
-        visibleLeft_ = first;
-        visibleRight_ = last;
-    }
+    // The window area, inclusive and with a margin for the current pen, in
+    // which drawing can show. Long runs of segments outside it may be shortened.
+    struct Area {
+        long long left, top, right, bottom;
+    };
+    Area visibleArea() const;
+    // For a scratch surface whose paths serve only target: its paths need be
+    // exact only where target shows.
+    void limitToVisibleAreaOf(const CSurface& target);
 
 private:
     // The painter of the picture, made on first use; null for a path-only surface.
@@ -195,8 +194,7 @@ private:
     std::unique_ptr<QPainter> painter_;
     bool penApplied_ = false;
     bool brushApplied_ = false;
-    int visibleLeft_;
-    int visibleRight_;
+    std::optional<Area> limit_;  // of a scratch surface serving another
 
     CPen pen_;
     CBrush brush_;

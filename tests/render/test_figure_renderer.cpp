@@ -62,6 +62,8 @@ TEST(DrawEllipse, ColumnsFarOutsideTheSurfaceAreShortened) {
     EXPECT_LT(s.calls.size(), 40000u);
     // The surface lies deep inside the ellipse: nothing of it shows.
     for (int x = 0; x < 100; x += 10) EXPECT_EQ(s.pixel({x, 50}), 0xFFFFFF);
+    // An ellipse wholly away from the surface is one flat run there and back.
+    EXPECT_EQ(ellipseCalls(1000, 1000, 1010, 1006), (Calls{"moveTo 1000,1003", "lineTo 1010,1003", "lineTo 1000,1003"}));
 }
 
 // ---- lines and arrow heads ----
