@@ -71,7 +71,9 @@ TEST(SettingsDialog, RefusesWhatCannotBeStoredAndStaysOpen) {
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.length << " " << c.width;
         EXPECT_EQ(dialog.isVisible(), !c.accepted) << c.length;
         EXPECT_EQ(watcher.seen.empty(), c.accepted) << c.length;
-        if (!watcher.seen.empty()) EXPECT_FALSE(watcher.seen.back().text.isEmpty());
+        if (!watcher.seen.empty()) {
+            EXPECT_FALSE(watcher.seen.back().text.isEmpty());
+        }
     }
 }
 
@@ -118,7 +120,9 @@ TEST(PropertiesDialog, RefusesNamesThatCannotBeOneTokenAndNonIntegersAndStaysOpe
         ASSERT_EQ(watcher.seen.empty(), c.accepted) << c.name.toStdString();
         if (c.accepted) continue;
         EXPECT_FALSE(watcher.seen.back().text.isEmpty());
-        if (!c.message.isEmpty()) EXPECT_EQ(watcher.seen.back().text, c.message);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(watcher.seen.back().text, c.message);
+        }
     }
 }
 

@@ -234,7 +234,9 @@ TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
     const QString manual = frame->helpWindow()->browser()->toPlainText();
     for (const Command& command : commandTable()) {
         const QString text = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
-        if (!text.isEmpty()) EXPECT_TRUE(manual.contains(text)) << command.text;
+        if (!text.isEmpty()) {
+            EXPECT_TRUE(manual.contains(text)) << command.text;
+        }
     }
 }
 

@@ -314,7 +314,9 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
         canvas.tool = toolZoomIn;  // any tool
         canvas.onLeftButtonDoubleClick(c.click);
         EXPECT_EQ(f->pointCount, count + (c.insertedAt >= 0 ? 1 : 0));
-        if (c.insertedAt >= 0) EXPECT_EQ(vertices(f)[c.insertedAt], c.click);
+        if (c.insertedAt >= 0) {
+            EXPECT_EQ(vertices(f)[c.insertedAt], c.click);
+        }
         EXPECT_EQ(canvas.drawing.checkInvariants(), "");
         EXPECT_EQ(canvas.modified, 0);
     }

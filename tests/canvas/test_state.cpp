@@ -255,7 +255,9 @@ TEST_F(StateTest, ReleaseWithoutPressDoesNothing) {
         canvas.onLeftButtonDoubleClick({150, 130});
         release({180, 170});
         EXPECT_EQ(canvas.drawing.figureCount(), before + (code == toolPan ? 0 : 1));
-        if (code == toolPan) EXPECT_EQ(canvas.view.worldOrigin.x, origin.x - 5000);
+        if (code == toolPan) {
+            EXPECT_EQ(canvas.view.worldOrigin.x, origin.x - 5000);
+        }
         EXPECT_EQ(canvas.pressPoint.x, -1);
     }
 }

@@ -43,7 +43,9 @@ TEST_F(ViewTest, ZoomOutSteps) {
         canvas.view.worldOrigin = {1234, 567};
         click({400, 300});
         EXPECT_EQ(canvas.view.zoomPercent, to);
-        if (from == 1) EXPECT_EQ(canvas.view.worldOrigin, (Point{1234, 567}));
+        if (from == 1) {
+            EXPECT_EQ(canvas.view.worldOrigin, (Point{1234, 567}));
+        }
     }
 }
 
