@@ -55,23 +55,35 @@ int distance(const PaletteEntry& e, int r, int g, int b) {
 // The palette index a colour is reduced to.
 class ColourReducer {
 public:
-    ColourReducer(int bits, const std::vector<PaletteEntry>& palette) : bits_(bits), palette_(palette) {}
+    ColourReducer(int bits, const std::vector<PaletteEntry>& palette) : bits_(bits), palette_(palette) {
+        if (bits_ == 4) buildSixteenTable();
+    }
 
-    int indexOf(QRgb rgb) {
+    int indexOf(QRgb rgb) const {
         const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
         if (bits_ == 1) return (r * 299 + g * 587 + b * 114) >= 128000 ? 1 : 0;
         if (bits_ == 8) return cubeOrGrey(r, g, b);
-        if (haveLast_ && rgb == lastRgb_) return lastIndex_;
-        int best = 0;
-        for (int i = 1; i < int(palette_.size()); ++i)
-            if (distance(palette_[i], r, g, b) < distance(palette_[best], r, g, b)) best = i;
-        haveLast_ = true;
-        lastRgb_ = rgb;
-        lastIndex_ = best;
-        return best;
+        return sixteen_[(r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)];
     }
 
 private:
+    int nearest(int r, int g, int b) const {
+        int best = 0;
+        for (int i = 1; i < int(palette_.size()); ++i)
+            if (distance(palette_[i], r, g, b) < distance(palette_[best], r, g, b)) best = i;
+        return best;
+    }
+
+    // The nearest of the 16 colours for every colour of 5 bits a channel, so a
+    // picture costs one look-up a pixel.
+    void buildSixteenTable() {
+        sixteen_.resize(1 << 15);
+        for (int r = 0; r < 32; ++r)
+            for (int g = 0; g < 32; ++g)
+                for (int b = 0; b < 32; ++b)
+                    sixteen_[r << 10 | g << 5 | b] = std::uint8_t(nearest(r * 8 + 4, g * 8 + 4, b * 8 + 4));
+    }
+
     int cubeOrGrey(int r, int g, int b) const {
         const int cube = ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
         const int grey = 216 + ((r + g + b) / 3 * 39 + 127) / 255;
@@ -80,9 +92,7 @@ private:
 
     int bits_;
     const std::vector<PaletteEntry>& palette_;
-    bool haveLast_ = false;
-    QRgb lastRgb_ = 0;
-    int lastIndex_ = 0;
+    std::vector<std::uint8_t> sixteen_;
 };
 
 void fail(QString* error, const QString& message) {
