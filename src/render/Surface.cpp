@@ -385,6 +385,31 @@ void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) 
     const long long major = majorX ? std::llabs(dx) : std::llabs(dy);
     const long long minor = majorX ? std::llabs(dy) : std::llabs(dx);
     const int stepMajor = (majorX ? dx : dy) < 0 ? -1 : 1, stepMinor = (majorX ? dy : dx) < 0 ? -1 : 1;
+    if (inside) {
+        // The common case: the same walk, stepping a pixel pointer.
+        const qsizetype row = stride / qsizetype(sizeof(QRgb));
+        const qsizetype alongStep = majorX ? stepMajor : stepMajor * row;
+        const qsizetype acrossStep = majorX ? stepMinor * row : stepMinor;
+        QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + y1 * stride) + x1;
+        long long error = 2 * minor - major;
+        for (long long i = 0; i < major; ++i) {
+            if (nib == 1) {
+                *pixel = colour;
+            } else {
+                QRgb* corner = pixel - before * row - before;
+                for (int yy = 0; yy < nib; ++yy, corner += row)
+                    for (int xx = 0; xx < nib; ++xx) corner[xx] = colour;
+            }
+            if (error >= 0) {
+                pixel += acrossStep;
+                error += 2 * minor - 2 * major;
+            } else {
+                error += 2 * minor;
+            }
+            pixel += alongStep;
+        }
+        return;
+    }
     const long long majorStart = majorX ? x1 : y1, minorStart = majorX ? y1 : x1;
     const long long majorSize = majorX ? w : h;
     // Steps before the walk reaches the picture along its major axis are
