@@ -93,15 +93,20 @@ namespace {
 
 // Labels are laid out once per font and text: every paint shows the same names.
 const QStaticText& staticText(const QString& fontKey, const QFont& font, const QString& text) {
-    thread_local std::unordered_map<QString, QStaticText> laidOut;
-    if (laidOut.size() > 20000) laidOut.clear();
-    const QString key = fontKey + QChar(0x1F) + text;
-    auto found = laidOut.find(key);
+    thread_local std::unordered_map<QString, std::unordered_map<QString, QStaticText>> byFont;
+    thread_local std::size_t entries = 0;
+    if (entries > 20000) {
+        byFont.clear();
+        entries = 0;
+    }
+    std::unordered_map<QString, QStaticText>& laidOut = byFont[fontKey];
+    auto found = laidOut.find(text);
     if (found != laidOut.end()) return found->second;
     QStaticText made(text);
     made.setTextFormat(Qt::PlainText);
     made.prepare(QTransform(), font);
-    return laidOut.emplace(key, std::move(made)).first->second;
+    ++entries;
+    return laidOut.emplace(text, std::move(made)).first->second;
 }
 
 }  // namespace
@@ -572,6 +577,18 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     painter_->restore();
 }
 
+namespace {
+
+// The first pixel index whose centre (index + 0.5) is at or after v.
+inline long long firstCentreAtOrAfter(double v) {
+    const double t = std::clamp(v - 0.5, -1e18, 1e18);
+    long long i = static_cast<long long>(t);  // toward zero
+    if (double(i) < t) ++i;
+    return i;
+}
+
+}  // namespace
+
 // Even-odd scanline fill of pixels whose centres lie inside, straight into the
 // picture: the rows shown, and in each the spans between pairs of crossings.
 void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour) {
@@ -581,9 +598,9 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
     for (std::size_t k = 0; k < count; ++k)
         for (const QPointF& p : polygons[k]) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
     // Rows whose centre y + 0.5 lies in [top, bottom).
-    const long long firstRow = std::max<long long>(0, static_cast<long long>(std::ceil(top - 0.5)));
-    const long long lastRow = std::min<long long>(h - 1, static_cast<long long>(std::ceil(bottom - 0.5)) - 1);
-    if (firstRow > lastRow) return;
+    const long long firstRow = std::max<long long>(0, firstCentreAtOrAfter(top));
+    const long long lastRow = std::min<long long>(h - 1, firstCentreAtOrAfter(bottom) - 1);
+    if (!(top <= bottom) || firstRow > lastRow) return;
     const std::size_t rows = static_cast<std::size_t>(lastRow - firstRow + 1);
     if (crossings_.size() < rows) crossings_.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) crossings_[r].clear();
@@ -597,8 +614,8 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
             const double bx = polygon[(i + 1) % n].x() - ox, by = polygon[(i + 1) % n].y() - oy;
             if (ay == by) continue;
             const double lo = std::min(ay, by), hi = std::max(ay, by);
-            const long long from = std::max<long long>(firstRow, static_cast<long long>(std::ceil(lo - 0.5)));
-            const long long to = std::min<long long>(lastRow, static_cast<long long>(std::ceil(hi - 0.5)) - 1);
+            const long long from = std::max<long long>(firstRow, firstCentreAtOrAfter(lo));
+            const long long to = std::min<long long>(lastRow, firstCentreAtOrAfter(hi) - 1);
             const double slope = (bx - ax) / (by - ay);
             for (long long y = from; y <= to; ++y) crossings_[y - firstRow].push_back(ax + (y + 0.5 - ay) * slope);
         }
@@ -610,8 +627,8 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
         std::sort(xs.begin(), xs.end());
         QRgb* row = reinterpret_cast<QRgb*>(bits_ + (firstRow + static_cast<long long>(r)) * stride);
         for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-            const long long from = std::max<long long>(0, static_cast<long long>(std::ceil(xs[k] - 0.5)));
-            const long long to = std::min<long long>(w - 1, static_cast<long long>(std::ceil(xs[k + 1] - 0.5)) - 1);
+            const long long from = std::max<long long>(0, firstCentreAtOrAfter(xs[k]));
+            const long long to = std::min<long long>(w - 1, firstCentreAtOrAfter(xs[k + 1]) - 1);
             if (from <= to) std::fill(row + from, row + to + 1, colour);
         }
     }
@@ -656,7 +673,8 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     if (clip.isEmpty()) return;
     const QFont& qfont = currentQtFont();
     const QFontMetricsF& metrics = *fontMetrics_;
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Names hold a line break only rarely; most labels are one line.
+    const QStringList lines = text.contains(QLatin1Char('\n')) ? text.split(QLatin1Char('\n')) : QStringList{text};
     const bool clipped = painter_->hasClipping();
     if (clipped) painter_->save();
     painter_->setClipRect(clip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
