@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPoint>
-#include <QPolygon>
 #include <QRect>
 #include <QString>
 
