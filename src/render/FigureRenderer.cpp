@@ -254,8 +254,8 @@ void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
         if (f.textSize > 0) {
             height = f.textSize;
             if (f.textSize <= 2 * r) {
-                top = centre.y - f.textSize / 2;
-                bottom = centre.y + f.textSize / 2;
+                top = centre.y - f.textSize / 2ll;
+                bottom = centre.y + f.textSize / 2ll;
             } else {
                 top = centre.y - r;
                 bottom = centre.y + r;

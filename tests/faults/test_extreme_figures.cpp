@@ -1,0 +1,73 @@
+// Figures at the very edge of the coordinate range, as a damaged or hostile
+// file can hold them: drawing them never wraps around onto the visible picture.
+#include <climits>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "model/DrawMap.h"
+#include "render/FigureRenderer.h"
+#include "render/Surface.h"
+
+namespace {
+
+struct ExtremeCase {
+    const char* what;
+    int type;
+    std::vector<Point> vertices;  // world units; the view is pixel for unit
+    int textSize;
+};
+
+class ExtremeFigures : public ::testing::TestWithParam<ExtremeCase> {
+protected:
+    ExtremeFigures() { view.zoomPercent = 100; }
+    ~ExtremeFigures() override { drawing.clearFigures(); }
+
+    void add(const ExtremeCase& c) {
+        Figure* f = drawing.makeFigure();
+        f->type = c.type;
+        f->name = "label";
+        f->lineColor = 0x0000FF;
+        f->fillColor = 0x00FF00;
+        f->lineWidth = 3;
+        f->textSize = c.textSize;
+        f->selected = 1;
+        for (Point p : c.vertices) drawing.appendPoint(f, drawing.makePoint(p.x, p.y));
+        drawing.appendFigure(f);
+    }
+
+    ViewTransform view;
+    CDrawMap drawing{view};
+    CFigureRenderer renderer;
+};
+
+TEST_P(ExtremeFigures, LeaveTheVisiblePictureUntouched) {
+    add(GetParam());
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QImage untouched = picture.copy();
+    CSurface surface(picture);
+    renderer.drawAll(drawing, surface);
+    EXPECT_TRUE(picture == untouched) << GetParam().what;
+}
+
+constexpr int kMin = INT_MIN;
+constexpr int kMax = INT_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheEdgeOfTheRange, ExtremeFigures,
+    ::testing::Values(
+        ExtremeCase{"point above everything, label inside its circle", PointFigure, {{50, kMin}, {10, 0}}, 9},
+        ExtremeCase{"point below everything, label taller than its circle", PointFigure, {{50, kMax}, {2, 0}}, 45},
+        ExtremeCase{"point below everything, label inside its circle", PointFigure, {{50, kMax}, {30, 0}}, 10},
+        ExtremeCase{"polyline along the top edge", Polyline, {{kMin, kMin}, {kMax, kMin}, {kMax, kMin + 1}}, 12},
+        ExtremeCase{"line with arrow below everything", Line, {{kMin, kMax}, {kMax, kMax}}, 20},
+        ExtremeCase{"triangle far left", Triangle, {{kMin, 0}, {kMin + 10, 80}, {kMin, 80}}, 15},
+        ExtremeCase{"quadrilateral far right", Quadrilateral, {{kMax - 10, 0}, {kMax, 0}, {kMax, 80}, {kMax - 10, 80}}, 15},
+        ExtremeCase{"circle far below", Circle, {{0, kMax - 10}, {100, kMax - 10}, {100, kMax}, {0, kMax}}, 15},
+        ExtremeCase{"bitmap frame far above", Bitmap, {{0, kMin}, {100, kMin}, {100, kMin + 10}, {0, kMin + 10}}, 0}));
+
+}  // namespace
