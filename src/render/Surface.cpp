@@ -9,7 +9,6 @@
 
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
-#include <QStaticText>
 #include <unordered_map>
 
 namespace {
@@ -91,22 +90,50 @@ COLORREF colorRefOf(QRgb rgb) { return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(r
 
 namespace {
 
-// Labels are laid out once per font and text: every paint shows the same names.
-const QStaticText& staticText(const QString& fontKey, const QFont& font, const QString& text) {
-    thread_local std::unordered_map<QString, std::unordered_map<QString, QStaticText>> byFont;
+// Labels are drawn once per font, colour and text into a small transparent
+// picture that later paints copy: every paint shows the same names.
+constexpr double kMaxKeptTextPixels = 1 << 16;
+
+struct RenderedText {
+    QImage picture;  // premultiplied ARGB; offset() places it against the line's left end
+    double width = 0;
+};
+
+const RenderedText& renderedText(const QString& fontKey, const QFont& font, const QFontMetricsF& metrics,
+                                 QRgb colour, const QString& text) {
+    thread_local std::unordered_map<QString, std::unordered_map<QString, RenderedText>> byFontAndColour;
+    // Bounded by the pixels kept (some 32 MB) and the number of texts.
+    thread_local double keptPixels = 0;
     thread_local std::size_t entries = 0;
-    if (entries > 20000) {
-        byFont.clear();
+    if (entries > 50000 || keptPixels > 8e6) {
+        byFontAndColour.clear();
         entries = 0;
+        keptPixels = 0;
     }
-    std::unordered_map<QString, QStaticText>& laidOut = byFont[fontKey];
-    auto found = laidOut.find(text);
-    if (found != laidOut.end()) return found->second;
-    QStaticText made(text);
-    made.setTextFormat(Qt::PlainText);
-    made.prepare(QTransform(), font);
+    std::unordered_map<QString, RenderedText>& cache =
+        byFontAndColour[fontKey + QChar(0x1F) + QString::number(colour, 16)];
+    auto found = cache.find(text);
+    if (found != cache.end()) return found->second;
+    RenderedText made;
+    made.width = metrics.horizontalAdvance(text);
+    // Room on both sides for glyphs that reach beyond their advance.
+    const int pad = int(std::ceil(metrics.height() / 4));
+    const double pixels = (made.width + 2 * pad) * std::ceil(metrics.height());
+    // Huge labels are not kept: they are drawn directly (a null picture).
+    if (pixels <= kMaxKeptTextPixels)
+        made.picture = QImage(int(std::ceil(made.width)) + 2 * pad, int(std::ceil(metrics.height())),
+                              QImage::Format_ARGB32_Premultiplied);
+    if (!made.picture.isNull()) {
+        made.picture.fill(Qt::transparent);
+        made.picture.setOffset(QPoint(-pad, 0));
+        QPainter p(&made.picture);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(colour));
+        p.drawText(QPointF(pad, metrics.ascent()), text);
+    }
     ++entries;
-    return laidOut.emplace(text, std::move(made)).first->second;
+    keptPixels += double(made.picture.width()) * made.picture.height();
+    return cache.emplace(text, std::move(made)).first->second;
 }
 
 }  // namespace
@@ -683,13 +710,16 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     long long lineTop = top;
     for (const QString& line : lines) {
         if (lineTop - origin_.y() > clip.bottom()) break;
-        const QStaticText& laidOut = staticText(qtFontKey_, qfont, line);
-        const long long width = static_cast<long long>(std::ceil(laidOut.size().width()));
+        const RenderedText& laidOut = renderedText(qtFontKey_, qfont, metrics, colorOf(textColor_).rgb(), line);
+        const long long width = static_cast<long long>(std::ceil(laidOut.width));
         const long long x = left + (static_cast<long long>(right) - left - width) / 2;
         const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), metrics.height());
         if (box.intersects(clip)) {
             if (opaqueText_) painter_->fillRect(box, Qt::white);
-            painter_->drawStaticText(box.topLeft(), laidOut);
+            if (laidOut.picture.isNull())
+                painter_->drawText(QPointF(box.left(), box.top() + metrics.ascent()), line);
+            else
+                painter_->drawImage(box.topLeft() + laidOut.picture.offset(), laidOut.picture);
         }
         lineTop += static_cast<long long>(std::ceil(metrics.height()));
     }

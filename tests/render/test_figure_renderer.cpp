@@ -152,6 +152,17 @@ TEST_F(RenderFixture, LabelPixelsAreClippedToTheirRectangle) {
     EXPECT_LE(right, 59);
 }
 
+TEST_F(RenderFixture, AHugeLabelStaysInItsRectangle) {
+    // A 2000-pixel font: drawn directly rather than kept, and still clipped.
+    add(PointFigure, {{50, 30}, {10, 0}}, "WWW", kNoFill, 2000);
+    const QImage picture = paint(100, 60);
+    int outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            outside += picture.pixel(x, y) != 0xFFFFFFFFu && !(x >= 40 && x < 60 && y >= 20 && y < 40);
+    EXPECT_EQ(outside, 0);
+}
+
 // ---- points ----
 
 TEST_F(RenderFixture, APointWithoutFillShowsNoCircleButItsLabelAndMarks) {
