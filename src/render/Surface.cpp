@@ -454,7 +454,9 @@ void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) 
     const long long advanced =
         major == 0 ? 0 : static_cast<long long>((__int128(2) * minor * skip + major) / (__int128(2) * major));
     long long along = majorStart + stepMajor * skip, across = minorStart + stepMinor * advanced;
-    long long error = 2 * minor - major + 2 * minor * skip - 2 * major * advanced;
+    // Each product may pass 64 bits; their difference is the small error term.
+    long long error = static_cast<long long>(__int128(2) * minor - major + __int128(2) * minor * skip -
+                                             __int128(2) * major * advanced);
     for (long long i = skip; i < major; ++i) {
         if (majorX) plot(along, across);
         else plot(across, along);

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "model/DrawMap.h"
+#include "model/Texts.h"
 #include "render/FigureRenderer.h"
 #include "render/Surface.h"
 
 namespace {
+
+constexpr int kMin = INT_MIN;
+constexpr int kMax = INT_MAX;
 
 struct ExtremeCase {
     const char* what;
@@ -21,10 +25,10 @@ struct ExtremeCase {
     int textSize;
 };
 
-class ExtremeFigures : public ::testing::TestWithParam<ExtremeCase> {
+class ExtremeDrawing : public ::testing::Test {
 protected:
-    ExtremeFigures() { view.zoomPercent = 100; }
-    ~ExtremeFigures() override { drawing.clearFigures(); }
+    ExtremeDrawing() { view.zoomPercent = 100; }
+    ~ExtremeDrawing() override { drawing.clearFigures(); }
 
     void add(const ExtremeCase& c) {
         Figure* f = drawing.makeFigure();
@@ -44,6 +48,23 @@ protected:
     CFigureRenderer renderer;
 };
 
+class ExtremeFigures : public ExtremeDrawing, public ::testing::WithParamInterface<ExtremeCase> {};
+
+TEST_F(ExtremeDrawing, ALineAcrossTheWholeRangeShowsItsDiagonal) {
+    add({"diagonal", Line, {{kMin, kMin}, {kMax, kMax}}, 0});
+    drawing.firstFigure->lineWidth = 1;
+    drawing.firstFigure->selected = 0;
+    drawing.firstFigure->name = texts::kUnnamed;
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    CSurface surface(picture);
+    renderer.drawAll(drawing, surface);
+    for (int i = 0; i < 90; ++i) {
+        EXPECT_EQ(picture.pixel(i, i), qRgb(0xFF, 0, 0)) << i;
+        EXPECT_EQ(picture.pixel(i + 20, i), qRgb(0xFF, 0xFF, 0xFF)) << i;
+    }
+}
+
 TEST_P(ExtremeFigures, LeaveTheVisiblePictureUntouched) {
     add(GetParam());
     QImage picture(120, 90, QImage::Format_RGB32);
@@ -54,8 +75,6 @@ TEST_P(ExtremeFigures, LeaveTheVisiblePictureUntouched) {
     EXPECT_TRUE(picture == untouched) << GetParam().what;
 }
 
-constexpr int kMin = INT_MIN;
-constexpr int kMax = INT_MAX;
 
 INSTANTIATE_TEST_SUITE_P(
     AtTheEdgeOfTheRange, ExtremeFigures,
