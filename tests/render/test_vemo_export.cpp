@@ -134,3 +134,12 @@ TEST_F(VemoExport, ErrorsHaveExitCodesAndMessages) {
     EXPECT_FALSE(QFile::exists(path("out.bmp")));  // nothing is written when anything failed
     EXPECT_FALSE(QFile::exists(path("out.gif")));
 }
+
+TEST_F(VemoExport, HelpPrintsTheUsageAndSucceeds) {
+    for (const char* flag : {"--help", "-h"}) {
+        const ExportRun r = run({flag});
+        EXPECT_EQ(r.code, 0) << flag;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("用法：vemo-export"))) << flag;
+        EXPECT_TRUE(r.out.contains(QStringLiteral("--grid"))) << flag;
+    }
+}

@@ -171,8 +171,13 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
 
+    const QStringList args = app.arguments();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return kOk;
+    }
     Options options;
-    if (const std::optional<QString> why = parse(app.arguments(), options)) return usageError(*why);
+    if (const std::optional<QString> why = parse(args, options)) return usageError(*why);
 
     ViewTransform view;
     CDrawMap drawing(view);
