@@ -274,8 +274,10 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
     const Point a = v_[0], c = v_[2];
     const bool unnamed = isUnnamed(f.name);
     if (n > 4) s.moveTo(v_[4]);
+    // The outline is wanted only to cut a picture out.
+    const bool picture = !unnamed && isPictureName(f.name);
     CRegion outline;
-    if (n > 4) {
+    if (n > 4 && picture) {
         paths_->beginPath();
         paths_->moveTo(v_[4]);
         for (std::size_t i = 5; i < n; ++i) paths_->lineTo(v_[i]);
@@ -283,8 +285,8 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
         outline = paths_->regionFromPath();
     }
     if (!unnamed) {
-        if (isPictureName(f.name)) {
-            if (const QImage* picture = lookupPicture(f.name)) compositePicture(s, a, c, outline, *picture);
+        if (picture) {
+            if (const QImage* image = lookupPicture(f.name)) compositePicture(s, a, c, outline, *image);
         } else {
             drawLabel(s, f, a, c, true);
         }

@@ -48,15 +48,41 @@ std::optional<QLineF> clipSegment(QPointF a, QPointF b, const QRectF& r) {
     return QLineF(a.x() + t0 * dx, a.y() + t0 * dy, a.x() + t1 * dx, a.y() + t1 * dy);
 }
 
-// The vertices of a circle fine enough that no chord strays half a pixel.
-std::vector<QPointF> circlePolygon(double cx, double cy, double r) {
+// The vertices of a circle about the origin fine enough that no chord strays
+// half a pixel, counter-clockwise from angle 0 on the screen (y down): the
+// point (x, y) stands for (cx + x, cy - y).
+std::vector<QPointF> circleOffsets(double r) {
     const int n = static_cast<int>(std::clamp(std::numbers::pi * std::sqrt(2 * r) + 8, 16.0, 400000.0));
     std::vector<QPointF> points;
     points.reserve(n + 1);
     for (int i = 0; i <= n; ++i) {
         const double a = 2 * std::numbers::pi * i / n;
-        points.emplace_back(cx + r * std::cos(a), cy - r * std::sin(a));
+        points.emplace_back(r * std::cos(a), r * std::sin(a));
     }
+    return points;
+}
+
+// The same for the radii of points and small circles, which recur: kept.
+const std::vector<QPointF>& keptCircleOffsets(double r, std::vector<QPointF>& scratch) {
+    constexpr double kKeptRadius = 512;
+    if (!(r <= kKeptRadius) || r != std::floor(r)) return scratch = circleOffsets(r);
+    thread_local std::vector<std::vector<QPointF>> kept(static_cast<std::size_t>(kKeptRadius) + 1);
+    std::vector<QPointF>& ring = kept[static_cast<std::size_t>(r)];
+    if (ring.empty()) ring = circleOffsets(r);
+    return ring;
+}
+
+// The circle's vertices about (cx, cy), appended to points.
+void appendCircle(std::vector<QPointF>& points, double cx, double cy, double r) {
+    std::vector<QPointF> scratch;
+    const std::vector<QPointF>& ring = keptCircleOffsets(r, scratch);
+    points.reserve(points.size() + ring.size());
+    for (const QPointF& p : ring) points.emplace_back(cx + p.x(), cy - p.y());
+}
+
+std::vector<QPointF> circlePolygon(double cx, double cy, double r) {
+    std::vector<QPointF> points;
+    appendCircle(points, cx, cy, r);
     return points;
 }
 
@@ -237,6 +263,10 @@ QPainter* CSurface::painter() {
         painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
         // The painter has made the picture's pixels its own; lines go there too.
         bits_ = picture_->bits();
+        width_ = picture_->width();
+        height_ = picture_->height();
+        stride_ = picture_->bytesPerLine();
+        clipping_ = false;
         penApplied_ = brushApplied_ = false;
     }
     return painter_.get();
@@ -346,7 +376,7 @@ std::optional<QLineF> CSurface::clipToGuard(Point a, Point b) const {
 
 void CSurface::strokeSegment(Point a, Point b) {
     if (pen_.null || !painter()) return;
-    if (pen_.width > kMaxNibWidth || painter_->hasClipping()) {
+    if (pen_.width > kMaxNibWidth || clipping_) {
         strokeWideSegment(a, b);
         return;
     }
@@ -382,6 +412,27 @@ void CSurface::flush() {
     widePolyline_.clear();
 }
 
+namespace {
+
+// The line walk over pixels known to lie in the picture: major steps along,
+// a step across whenever the error term calls for one; set marks each pixel.
+template <class Set>
+inline void walkInside(QRgb* pixel, long long major, long long minor, long long error, qsizetype alongStep,
+                       qsizetype acrossStep, Set set) {
+    for (long long i = 0; i < major; ++i) {
+        set(pixel);
+        if (error >= 0) {
+            pixel += acrossStep;
+            error += 2 * minor - 2 * major;
+        } else {
+            error += 2 * minor;
+        }
+        pixel += alongStep;
+    }
+}
+
+}  // namespace
+
 // Lines of narrow pens are walked here rather than by QPainter, whose lines
 // leave out the pixel at their lower right end whichever way they run: a line
 // always starts with its first pixel and stops before its end pixel, as the
@@ -390,8 +441,8 @@ void CSurface::flush() {
 // pixel of the walk.
 void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) {
     const QRgb colour = 0xFF000000u | (pen_.color & 0xFF) << 16 | (pen_.color & 0xFF00) | (pen_.color >> 16 & 0xFF);
-    const long long w = picture_->width(), h = picture_->height();
-    const qsizetype stride = picture_->bytesPerLine();
+    const long long w = width_, h = height_;
+    const qsizetype stride = stride_;
     const int nib = std::max(1, pen_.width);
     const int before = (nib - 1) / 2, after = nib / 2;
     // A line wholly beside the picture leaves no pixel in it.
@@ -423,22 +474,22 @@ void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) 
         const qsizetype alongStep = majorX ? stepMajor : stepMajor * row;
         const qsizetype acrossStep = majorX ? stepMinor * row : stepMinor;
         QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + y1 * stride) + x1;
-        long long error = 2 * minor - major;
-        for (long long i = 0; i < major; ++i) {
-            if (nib == 1) {
-                *pixel = colour;
-            } else {
-                QRgb* corner = pixel - before * row - before;
+        const long long error = 2 * minor - major;
+        switch (nib) {
+        case 1: walkInside(pixel, major, minor, error, alongStep, acrossStep, [&](QRgb* p) { *p = colour; }); break;
+        case 2:
+            walkInside(pixel, major, minor, error, alongStep, acrossStep, [&](QRgb* p) {
+                p[0] = p[1] = colour;
+                p[row] = p[row + 1] = colour;
+            });
+            break;
+        default:
+            walkInside(pixel, major, minor, error, alongStep, acrossStep, [&](QRgb* p) {
+                QRgb* corner = p - before * row - before;
                 for (int yy = 0; yy < nib; ++yy, corner += row)
                     for (int xx = 0; xx < nib; ++xx) corner[xx] = colour;
-            }
-            if (error >= 0) {
-                pixel += acrossStep;
-                error += 2 * minor - 2 * major;
-            } else {
-                error += 2 * minor;
-            }
-            pixel += alongStep;
+            });
+            break;
         }
         return;
     }
@@ -510,21 +561,24 @@ void CSurface::fullCircle(Point centre, int radius) {
     if (recording_) {
         // Recorded as a fine polygon: regions of curves cost the rasteriser
         // far more, and look the same at this size.
-        const std::vector<QPointF> ring = circlePolygon(centre.x, centre.y, r);
-        std::vector<QPointF>& last = subpaths_[usedSubpaths_ - 1];
-        last.insert(last.end(), ring.begin(), ring.end());
+        appendCircle(subpaths_[usedSubpaths_ - 1], centre.x, centre.y, r);
         return;
     }
     flush();
     if (pen_.null || !painter() || r == 0) return;
     const double cx = double(centre.x) - origin_.x(), cy = double(centre.y) - origin_.y();
     const double reach = r + kGuardMargin;
-    if (cx + reach < 0 || cy + reach < 0 || cx - reach > picture_->width() || cy - reach > picture_->height()) return;
+    if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) return;
     if (pen_.width > 1 && pen_.width <= kMaxNibWidth && r <= kLargeRadius) {
-        const std::vector<QPointF> ring = circlePolygon(cx, cy, r);
-        for (std::size_t i = 1; i < ring.size(); ++i)
-            plotLine(int(std::lround(ring[i - 1].x())), int(std::lround(ring[i - 1].y())), int(std::lround(ring[i].x())),
-                     int(std::lround(ring[i].y())));
+        thread_local std::vector<QPointF> ring;
+        ring.clear();
+        appendCircle(ring, cx, cy, r);
+        int x = int(std::lround(ring[0].x())), y = int(std::lround(ring[0].y()));
+        for (std::size_t i = 1; i < ring.size(); ++i) {
+            const int nx = int(std::lround(ring[i].x())), ny = int(std::lround(ring[i].y()));
+            plotLine(x, y, nx, ny);
+            x = nx, y = ny;
+        }
         return;
     }
     applyPen();
@@ -590,7 +644,7 @@ CRegion CSurface::regionFromPath() {
 void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     flush();
     if (brush.null || region.isEmpty() || !painter()) return;
-    if (region.polygons() && !painter_->hasClipping()) {
+    if (region.polygons() && !clipping_) {
         fillPolygons(*region.polygons(), region.polygons()->size(), colorOf(brush.color).rgb());
         return;
     }
@@ -621,7 +675,7 @@ inline long long firstCentreAtOrAfter(double v) {
 // Even-odd scanline fill of pixels whose centres lie inside, straight into the
 // picture: the rows shown, and in each the spans between pairs of crossings.
 void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour) {
-    const int w = picture_->width(), h = picture_->height();
+    const int w = width_, h = height_;
     const double ox = origin_.x(), oy = origin_.y();
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     for (std::size_t k = 0; k < count; ++k)
@@ -631,31 +685,67 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
     const long long lastRow = std::min<long long>(h - 1, firstCentreAtOrAfter(bottom) - 1);
     if (!(top <= bottom) || firstRow > lastRow) return;
     const std::size_t rows = static_cast<std::size_t>(lastRow - firstRow + 1);
-    if (crossings_.size() < rows) crossings_.resize(rows);
-    for (std::size_t r = 0; r < rows; ++r) crossings_[r].clear();
 
+    // The edges with the rows each crosses, and how many crossings each row has.
+    edges_.clear();
+    rowStart_.assign(rows + 1, 0);
     for (std::size_t k = 0; k < count; ++k) {
         const std::vector<QPointF>& polygon = polygons[k];
         const std::size_t n = polygon.size();
         if (n < 3) continue;
         for (std::size_t i = 0; i < n; ++i) {
-            const double ax = polygon[i].x() - ox, ay = polygon[i].y() - oy;
-            const double bx = polygon[(i + 1) % n].x() - ox, by = polygon[(i + 1) % n].y() - oy;
+            const QPointF& a = polygon[i];
+            const QPointF& b = i + 1 < n ? polygon[i + 1] : polygon[0];
+            const double ax = a.x() - ox, ay = a.y() - oy;
+            const double bx = b.x() - ox, by = b.y() - oy;
             if (ay == by) continue;
             const double lo = std::min(ay, by), hi = std::max(ay, by);
             const long long from = std::max<long long>(firstRow, firstCentreAtOrAfter(lo));
             const long long to = std::min<long long>(lastRow, firstCentreAtOrAfter(hi) - 1);
-            const double slope = (bx - ax) / (by - ay);
-            for (long long y = from; y <= to; ++y) crossings_[y - firstRow].push_back(ax + (y + 0.5 - ay) * slope);
+            if (from > to) continue;
+            edges_.push_back(FillEdge{ax, ay, (bx - ax) / (by - ay), int(from - firstRow), int(to - firstRow)});
+            ++rowStart_[from - firstRow];
+            --rowStart_[to - firstRow + 1];
         }
     }
-    const qsizetype stride = picture_->bytesPerLine();
+    // From changes of the number of crossings to each row's start.
+    long long crossing = 0, total = 0;
     for (std::size_t r = 0; r < rows; ++r) {
-        std::vector<double>& xs = crossings_[r];
-        if (xs.size() < 2) continue;
-        std::sort(xs.begin(), xs.end());
+        crossing += rowStart_[r];
+        rowStart_[r] = total;
+        total += crossing;
+    }
+    crossings_.resize(static_cast<std::size_t>(total));
+    // Each row's start advances as its crossings are written: afterwards row r
+    // runs from rowStart_[r - 1] (0 for the first) to rowStart_[r].
+    for (const FillEdge& e : edges_) {
+        for (int r = e.from; r <= e.to; ++r) {
+            const long long y = firstRow + r;
+            crossings_[static_cast<std::size_t>(rowStart_[r]++)] = e.ax + (y + 0.5 - e.ay) * e.slope;
+        }
+    }
+    const qsizetype stride = stride_;
+    long long start = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        double* xs = crossings_.data() + start;
+        const long long n = rowStart_[r] - start;
+        start = rowStart_[r];
+        if (n < 2) continue;
+        if (n == 2) {
+            if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+        } else if (n <= 16) {
+            // A handful of crossings, the usual case: insertion sort.
+            for (long long i = 1; i < n; ++i) {
+                const double v = xs[i];
+                long long j = i;
+                for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+                xs[j] = v;
+            }
+        } else {
+            std::sort(xs, xs + n);
+        }
         QRgb* row = reinterpret_cast<QRgb*>(bits_ + (firstRow + static_cast<long long>(r)) * stride);
-        for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+        for (long long k = 0; k + 1 < n; k += 2) {
             const long long from = std::max<long long>(0, firstCentreAtOrAfter(xs[k]));
             const long long to = std::min<long long>(w - 1, firstCentreAtOrAfter(xs[k + 1]) - 1);
             if (from <= to) std::fill(row + from, row + to + 1, colour);
@@ -666,7 +756,7 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
 void CSurface::fillPathOf(CSurface& paths, const CBrush& brush) {
     flush();
     if (brush.null || !painter()) return;
-    if (paths.isWidened_ || painter_->hasClipping()) {
+    if (paths.isWidened_ || clipping_) {
         fillRegion(paths.regionFromPath(), brush);
         return;
     }
@@ -687,9 +777,11 @@ void CSurface::setClipRegion(const CRegion* region) {
     if (!painter()) return;
     if (!region) {
         painter_->setClipping(false);
+        clipping_ = false;
         return;
     }
     painter_->setClipPath(region->path().translated(-origin_.x(), -origin_.y()));
+    clipping_ = true;
 }
 
 // ---- text ----
@@ -704,7 +796,7 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     const QFontMetricsF& metrics = *fontMetrics_;
     // Names hold a line break only rarely; most labels are one line.
     const QStringList lines = text.contains(QLatin1Char('\n')) ? text.split(QLatin1Char('\n')) : QStringList{text};
-    const bool clipped = painter_->hasClipping();
+    const bool clipped = clipping_;
     if (clipped) painter_->save();
     painter_->setClipRect(clip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_->setFont(qfont);

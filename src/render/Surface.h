@@ -207,9 +207,22 @@ private:
     std::size_t usedSubpaths_ = 0;
     QPainterPath widened_;     // once widened: the outline, in pixel squares
     bool isWidened_ = false;
-    std::vector<std::vector<double>> crossings_;  // per row, while filling
+    // While filling: the edges that cross rows shown, and their crossings, all
+    // of a row's together, the rows in order (rowStart_ marks where each begins).
+    struct FillEdge {
+        double ax, ay, slope;
+        int from, to;  // the rows crossed, counted from the first row filled
+    };
+    std::vector<FillEdge> edges_;
+    std::vector<double> crossings_;
+    std::vector<long long> rowStart_;
 
     uchar* bits_ = nullptr;  // the picture's pixels, as the painter holds them
+    // The picture's size and row length while the painter is active, and whether
+    // the painter clips: asked for by every segment, so kept at hand.
+    int width_ = 0, height_ = 0;
+    qsizetype stride_ = 0;
+    bool clipping_ = false;
     std::vector<QPointF> widePolyline_;  // device points of a run of wide lines
     std::unique_ptr<QFont> qtFont_;      // the Qt font of qtFontFor_
     std::unique_ptr<QFontMetricsF> fontMetrics_;
