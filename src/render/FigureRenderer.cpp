@@ -372,7 +372,7 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
     // first lower column of an odd width) and the single column of a width
     // below 2 have no real root: they sit on the centre line, or at full height
     // in the centre column.
-    auto column = [&](long long x, int side) {
+    auto height = [&](long long x) {
         double q;
         if (a == 0) {
             q = x == cx ? 1.0 : 0.0;
@@ -380,7 +380,28 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
             const double dx = static_cast<double>(x - cx);
             q = std::max(0.0, 1.0 - dx * dx / (static_cast<double>(a) * a));
         }
-        const long long dy = static_cast<long long>(std::trunc(std::sqrt(q) * static_cast<double>(b)));
+        return static_cast<long long>(std::trunc(std::sqrt(q) * static_cast<double>(b)));
+    };
+    // Each column is visited on the way there and on the way back, and a filled
+    // circle is walked twice, for its interior and its outline: the heights of
+    // the last ellipse of a modest width are kept.
+    constexpr long long kKeptWidth = 4096;
+    struct KeptHeights {
+        int left = 0, top = 0, right = -1, bottom = 0;
+        std::vector<long long> dy;
+    };
+    constexpr long long kNotYet = LLONG_MIN;
+    thread_local KeptHeights kept;
+    const bool keep = right >= left && static_cast<long long>(right) - left <= kKeptWidth;
+    auto column = [&](long long x, int side) {
+        long long dy;
+        if (keep) {
+            long long& known = kept.dy[static_cast<std::size_t>(x - left)];
+            if (known == kNotYet) known = height(x);
+            dy = known;
+        } else {
+            dy = height(x);
+        }
         return Point{saturate(x), saturate(cy + side * dy)};
     };
     // Runs of columns that cannot show are shortened to one segment: every
@@ -395,6 +416,10 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
         surface.lineTo(Point{right, saturate(cy)});
         surface.lineTo(Point{left, saturate(cy)});
         return;
+    }
+    if (keep && !(kept.left == left && kept.top == top && kept.right == right && kept.bottom == bottom)) {
+        kept.dy.assign(static_cast<std::size_t>(right - left + 1), kNotYet);
+        kept.left = left, kept.top = top, kept.right = right, kept.bottom = bottom;
     }
     for (long long x = left; x < right; ++x) {
         const long long lastHidden = std::min<long long>(firstShown, right) - 1;

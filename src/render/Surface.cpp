@@ -256,19 +256,18 @@ CSurface::~CSurface() {
 }
 
 QPainter* CSurface::painter() {
+    if (painter_) return painter_.get();
     if (!picture_ || picture_->isNull()) return nullptr;
-    if (!painter_) {
-        painter_ = std::make_unique<QPainter>(picture_);
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        // The painter has made the picture's pixels its own; lines go there too.
-        bits_ = picture_->bits();
-        width_ = picture_->width();
-        height_ = picture_->height();
-        stride_ = picture_->bytesPerLine();
-        clipping_ = false;
-        penApplied_ = brushApplied_ = false;
-    }
+    painter_ = std::make_unique<QPainter>(picture_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The painter has made the picture's pixels its own; lines go there too.
+    bits_ = picture_->bits();
+    width_ = picture_->width();
+    height_ = picture_->height();
+    stride_ = picture_->bytesPerLine();
+    clipping_ = false;
+    penApplied_ = brushApplied_ = false;
     return painter_.get();
 }
 
@@ -380,7 +379,7 @@ void CSurface::strokeSegment(Point a, Point b) {
         strokeWideSegment(a, b);
         return;
     }
-    flush();
+    if (!widePolyline_.empty()) flush();
     plotLine(static_cast<long long>(a.x) - origin_.x(), static_cast<long long>(a.y) - origin_.y(),
              static_cast<long long>(b.x) - origin_.x(), static_cast<long long>(b.y) - origin_.y());
 }
