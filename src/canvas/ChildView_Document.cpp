@@ -77,6 +77,13 @@ bool CChildView::loadFrom(const std::string& path) {
 }
 
 void CChildView::fileNew() {
+    // Unsaved figures would be gone for good, so New asks as the exit does;
+    // when they cannot be saved, the drawing stays.
+    if (modified && hasFigures() &&
+        host.askYesNo(utf8(texts::kNoticeCaption), utf8(texts::kAskSaveModified), MessageIcon::error)) {
+        fileSave();
+        if (modified) return;
+    }
     editSettings();  // confirmed or not, the drawing is cleared
     drawing.clearFigures();
     forgetFigureReferences();

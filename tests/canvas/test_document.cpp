@@ -290,6 +290,45 @@ TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
     EXPECT_TRUE(canvas.drawing.isEmpty());
 }
 
+struct NewCase {
+    const char* name;
+    int modified;
+    bool answerYes;
+    bool blockSave;  // the file cannot be written
+    bool asked;
+    bool cleared;
+    bool saved;
+};
+
+class NewQuestionTest : public DocumentTest, public ::testing::WithParamInterface<NewCase> {};
+
+TEST_P(NewQuestionTest, UnsavedFiguresAreOfferedASaveFirst) {
+    const NewCase& c = GetParam();
+    const std::string file = c.blockSave ? at("plan.map/inside.map") : at("plan.map");
+    if (c.blockSave) writeBytes(at("plan.map"), "not a folder");
+    canvas.filePath = file;
+    addNamed("work");
+    canvas.modified = c.modified;
+    host.yesNoAnswers = {c.answerYes};
+
+    canvas.fileNew();
+
+    EXPECT_EQ(host.questions.size(), c.asked ? 1u : 0u) << c.name;
+    EXPECT_EQ(canvas.drawing.isEmpty(), c.cleared) << c.name;
+    EXPECT_EQ(host.settingsShown.size(), c.cleared ? 1u : 0u) << c.name;
+    EXPECT_EQ(fs::exists(file), c.saved) << c.name;
+    if (!c.cleared) {
+        EXPECT_EQ(canvas.modified, 1) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    New, NewQuestionTest,
+    ::testing::Values(NewCase{"saved work is not asked about", 0, true, false, false, true, false},
+                      NewCase{"yes saves, then clears", 1, true, false, true, true, true},
+                      NewCase{"no clears without saving", 1, false, false, true, true, false},
+                      NewCase{"a failed save keeps the drawing", 1, true, true, true, false, false}));
+
 struct ExitCase {
     const char* name;
     int modified;
