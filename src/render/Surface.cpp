@@ -125,19 +125,47 @@ struct RenderedText {
     double width = 0;
 };
 
-const RenderedText& renderedText(const QString& fontKey, const QFont& font, const QFontMetricsF& metrics,
-                                 QRgb colour, const QString& text) {
-    thread_local std::unordered_map<QString, std::unordered_map<QString, RenderedText>> byFontAndColour;
-    // Bounded by the pixels kept (some 32 MB) and the number of texts.
-    thread_local double keptPixels = 0;
-    thread_local std::size_t entries = 0;
-    if (entries > 50000 || keptPixels > 8e6) {
-        byFontAndColour.clear();
-        entries = 0;
-        keptPixels = 0;
+}  // namespace
+
+// The kept texts of one font and colour.
+struct CSurface::KeptTextTable {
+    std::unordered_map<QString, RenderedText> texts;
+};
+
+namespace {
+
+// Every kept text, by font and colour. Bounded by the pixels kept (some 32 MB)
+// and the number of texts: past either, all are let go and the generation
+// moves on, so that surfaces holding on to one font's texts look them up again.
+struct KeptTexts {
+    std::unordered_map<QString, CSurface::KeptTextTable> byFontAndColour;
+    double pixels = 0;
+    std::size_t entries = 0;
+    std::uint64_t generation = 0;
+};
+
+KeptTexts& keptTexts() {
+    thread_local KeptTexts kept;
+    return kept;
+}
+
+void boundKeptTexts() {
+    KeptTexts& kept = keptTexts();
+    if (kept.entries > 50000 || kept.pixels > 8e6) {
+        kept.byFontAndColour.clear();
+        kept.entries = 0;
+        kept.pixels = 0;
+        ++kept.generation;
     }
-    std::unordered_map<QString, RenderedText>& cache =
-        byFontAndColour[fontKey + QChar(0x1F) + QString::number(colour, 16)];
+}
+
+CSurface::KeptTextTable& keptTextsOf(const QString& fontKey, QRgb colour) {
+    return keptTexts().byFontAndColour[fontKey + QChar(0x1F) + QString::number(colour, 16)];
+}
+
+const RenderedText& renderedText(CSurface::KeptTextTable& table, const QFont& font, const QFontMetricsF& metrics,
+                                 QRgb colour, const QString& text) {
+    auto& cache = table.texts;
     auto found = cache.find(text);
     if (found != cache.end()) return found->second;
     RenderedText made;
@@ -157,8 +185,8 @@ const RenderedText& renderedText(const QString& fontKey, const QFont& font, cons
         p.setPen(QColor::fromRgb(colour));
         p.drawText(QPointF(pad, metrics.ascent()), text);
     }
-    ++entries;
-    keptPixels += double(made.picture.width()) * made.picture.height();
+    ++keptTexts().entries;
+    keptTexts().pixels += double(made.picture.width()) * made.picture.height();
     return cache.emplace(text, std::move(made)).first->second;
 }
 
@@ -793,32 +821,58 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     if (clip.isEmpty()) return;
     const QFont& qfont = currentQtFont();
     const QFontMetricsF& metrics = *fontMetrics_;
+    const QRgb colour = colorOf(textColor_).rgb();
+    // Labels follow each other in one font and colour: their kept texts are
+    // looked up once.
+    boundKeptTexts();
+    if (!keptTable_ || keptTableColour_ != colour || keptTableGeneration_ != keptTexts().generation) {
+        keptTable_ = &keptTextsOf(qtFontKey_, colour);
+        keptTableColour_ = colour;
+        keptTableGeneration_ = keptTexts().generation;
+    }
     // Names hold a line break only rarely; most labels are one line.
-    const QStringList lines = text.contains(QLatin1Char('\n')) ? text.split(QLatin1Char('\n')) : QStringList{text};
+    const bool severalLines = text.contains(QLatin1Char('\n'));
+    const QStringList lines = severalLines ? text.split(QLatin1Char('\n')) : QStringList();
+    const qsizetype count = severalLines ? lines.size() : 1;
+    // The painter clips to the rectangle only when a line reaches beyond it.
     const bool clipped = clipping_;
-    if (clipped) painter_->save();
-    painter_->setClipRect(clip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-    painter_->setFont(qfont);
-    painter_->setPen(colorOf(textColor_));
+    bool clipSet = false, penSet = false;
+    auto clipToRect = [&] {
+        if (clipSet) return;
+        if (clipped) painter_->save();
+        painter_->setClipRect(clip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+        clipSet = true;
+    };
     long long lineTop = top;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& line = severalLines ? lines[i] : text;
         if (lineTop - origin_.y() > clip.bottom()) break;
-        const RenderedText& laidOut = renderedText(qtFontKey_, qfont, metrics, colorOf(textColor_).rgb(), line);
+        const RenderedText& laidOut = renderedText(*keptTable_, qfont, metrics, colour, line);
         const long long width = static_cast<long long>(std::ceil(laidOut.width));
         const long long x = left + (static_cast<long long>(right) - left - width) / 2;
         const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), metrics.height());
         if (box.intersects(clip)) {
-            if (opaqueText_) painter_->fillRect(box, Qt::white);
-            if (laidOut.picture.isNull())
+            if (laidOut.picture.isNull()) {
+                clipToRect();
+                if (opaqueText_) painter_->fillRect(box, Qt::white);
+                painter_->setFont(qfont);
+                painter_->setPen(QColor::fromRgb(colour));
+                penSet = true;
                 painter_->drawText(QPointF(box.left(), box.top() + metrics.ascent()), line);
-            else
-                painter_->drawImage(box.topLeft() + laidOut.picture.offset(), laidOut.picture);
+            } else {
+                const QPointF at = box.topLeft() + laidOut.picture.offset();
+                if (opaqueText_ || !clip.contains(QRectF(at, QSizeF(laidOut.picture.size())))) clipToRect();
+                if (opaqueText_) painter_->fillRect(box, Qt::white);
+                painter_->drawImage(at, laidOut.picture);
+            }
         }
         lineTop += static_cast<long long>(std::ceil(metrics.height()));
     }
-    if (clipped) painter_->restore();
-    else painter_->setClipping(false);
-    penApplied_ = brushApplied_ = false;
+    if (clipSet) {
+        if (clipped) painter_->restore();
+        else painter_->setClipping(false);
+    }
+    if (penSet) penApplied_ = brushApplied_ = false;
 }
 
 void CSurface::textOut(Point p, const QString& text) {
@@ -843,6 +897,7 @@ const QFont& CSurface::currentQtFont() {
     if (!qtFont_ || !(qtFontFor_ == font_)) {
         qtFont_ = std::make_unique<QFont>(qtFontFor(font_));
         qtFontKey_ = qtFont_->key();
+        keptTable_ = nullptr;
         fontMetrics_ = std::make_unique<QFontMetricsF>(*qtFont_);
         qtFontFor_ = font_;
     }

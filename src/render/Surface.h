@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -172,6 +173,9 @@ public:
     // exact only where target shows.
     void limitToVisibleAreaOf(const CSurface& target);
 
+    // Pictures of texts drawn before, in one font and colour.
+    struct KeptTextTable;
+
 private:
     // The painter of the picture, made on first use; null for a path-only surface.
     QPainter* painter();
@@ -228,6 +232,9 @@ private:
     std::unique_ptr<QFontMetricsF> fontMetrics_;
     CFont qtFontFor_;
     QString qtFontKey_;
+    KeptTextTable* keptTable_ = nullptr;  // those of the current Qt font
+    QRgb keptTableColour_ = 0;
+    std::uint64_t keptTableGeneration_ = 0;
 };
 
 // A surface that also writes down what it is asked to draw, one line per call,
