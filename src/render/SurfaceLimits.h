@@ -1,0 +1,24 @@
+#pragma once
+// What the surface's files share: limits of the drawing and small helpers.
+#include <algorithm>
+#include <climits>
+
+namespace surface_detail {
+
+// Drawing reaches this far beyond the picture before it is clipped away; more
+// than half of the widest pen, so that clipping never shows.
+constexpr int kGuardMargin = 4096 + 64;
+constexpr int kMaxPenWidth = 4096;
+constexpr int kMaxFontHeight = 2000;
+// Pens up to this width draw with a square nib walked along the line; wider
+// ones are stroked by QPainter with round ends and joins.
+constexpr int kMaxNibWidth = 8;
+// Circles beyond this radius are drawn as clipped polygons: the rasteriser's
+// own curve flattening is too coarse for them.
+constexpr int kLargeRadius = 1 << 14;
+
+inline int saturate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+}  // namespace surface_detail

@@ -1,0 +1,284 @@
+// Rectangles, ellipses, paths, regions and their fills.
+#include "render/Surface.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include <QPainterPathStroker>
+
+#include "render/SurfaceLimits.h"
+
+using namespace surface_detail;
+
+namespace {
+
+QPainterPath pathOf(const Polygons& polygons, std::size_t count) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<QPointF>& polygon = polygons[k];
+        if (polygon.empty()) continue;
+        path.moveTo(polygon.front());
+        for (std::size_t i = 1; i < polygon.size(); ++i) path.lineTo(polygon[i]);
+    }
+    return path;
+}
+
+}  // namespace
+
+bool CRegion::isEmpty() const {
+    if (polygons()) {
+        for (const std::vector<QPointF>& polygon : polygons_)
+            if (polygon.size() >= 3) return false;
+        return true;
+    }
+    return path_.isEmpty();
+}
+
+bool CRegion::contains(Point pixel) const {
+    const QPointF centre(pixel.x + 0.5, pixel.y + 0.5);
+    if (!polygons()) return path_.contains(centre);
+    // Even-odd: count the outline edges a ray to the right crosses.
+    bool inside = false;
+    for (const std::vector<QPointF>& polygon : polygons_) {
+        const std::size_t n = polygon.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % n];
+            if ((a.y() > centre.y()) == (b.y() > centre.y())) continue;
+            const double x = a.x() + (centre.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (x > centre.x()) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+const QPainterPath& CRegion::path() const {
+    if (!havePath_) {
+        path_ = pathOf(polygons_, polygons_.size());
+        havePath_ = true;
+    }
+    return path_;
+}
+
+// ---- shapes ----
+
+void CSurface::rectangle(int left, int top, int right, int bottom) {
+    flush();
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (right - static_cast<long long>(left) < 1 || bottom - static_cast<long long>(top) < 1) return;
+    if (!painter()) return;
+    const QRectF r = deviceRect(left, top, right, bottom);
+    if (!brush_.null) painter_->fillRect(r, colorOf(brush_.color));
+    if (!pen_.null) {
+        applyPen();
+        painter_->setBrush(Qt::NoBrush);
+        brushApplied_ = false;
+        painter_->drawRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+    }
+}
+
+void CSurface::ellipse(int left, int top, int right, int bottom) {
+    flush();
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (!painter()) return;
+    const double x = double(left) - origin_.x(), y = double(top) - origin_.y();
+    const double w = double(right) - left - 1, h = double(bottom) - top - 1;
+    if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
+    if (!QRectF(x, y, w + 1, h + 1).intersects(QRectF(0, 0, picture_->width(), picture_->height()))) return;
+    applyPen();
+    applyBrush();
+    painter_->drawEllipse(QRectF(x, y, w, h));
+}
+
+void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& brush) {
+    flush();
+    if (brush.null || right <= left || bottom <= top || !painter()) return;
+    painter_->fillRect(deviceRect(left, top, right, bottom), colorOf(brush.color));
+}
+
+// ---- paths and regions ----
+
+void CSurface::beginPath() {
+    flush();
+    usedSubpaths_ = 0;
+    widened_ = QPainterPath();
+    isWidened_ = false;
+    recording_ = true;
+}
+
+void CSurface::endPath() { recording_ = false; }
+
+void CSurface::widenPath() {
+    // Pixel (x, y) is the unit square at (x, y), and a one-pixel pen along a line
+    // through integer points covers that line's pixels: so a line path is
+    // stroked about the pixel centres. An outline made by an earlier widening
+    // already lies in pixel squares. The stroke is a hair wider than the pen so
+    // that an edge falling exactly on a row of pixel centres takes that row in.
+    QPainterPathStroker stroker;
+    stroker.setWidth(std::max(1, std::min(pen_.width, kMaxPenWidth)) + 0.01);
+    stroker.setCapStyle(pen_.width <= 1 ? Qt::FlatCap : Qt::RoundCap);
+    stroker.setJoinStyle(pen_.width <= 1 ? Qt::MiterJoin : Qt::RoundJoin);
+    const QPainterPath source = isWidened_ ? widened_ : pathOf(subpaths_, usedSubpaths_).translated(0.5, 0.5);
+    widened_ = stroker.createStroke(source);
+    widened_.setFillRule(Qt::WindingFill);
+    isWidened_ = true;
+    usedSubpaths_ = 0;
+}
+
+CRegion CSurface::regionFromPath() {
+    recording_ = false;
+    CRegion region = isWidened_ ? CRegion(std::move(widened_))
+                                : CRegion(Polygons(subpaths_.begin(), subpaths_.begin() + usedSubpaths_));
+    usedSubpaths_ = 0;
+    widened_ = QPainterPath();
+    isWidened_ = false;
+    return region;
+}
+
+void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
+    flush();
+    if (brush.null || region.isEmpty() || !painter()) return;
+    if (region.polygons() && !clipping_) {
+        fillPolygons(*region.polygons(), region.polygons()->size(), colorOf(brush.color).rgb());
+        return;
+    }
+    const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
+    if (!box.intersects(QRectF(0, 0, picture_->width() + 1, picture_->height() + 1))) return;
+    if (origin_.isNull()) {
+        painter_->fillPath(region.path(), colorOf(brush.color));
+        return;
+    }
+    painter_->save();
+    painter_->translate(-origin_.x(), -origin_.y());
+    painter_->fillPath(region.path(), colorOf(brush.color));
+    painter_->restore();
+}
+
+namespace {
+
+// The first pixel index whose centre (index + 0.5) is at or after v.
+inline long long firstCentreAtOrAfter(double v) {
+    const double t = std::clamp(v - 0.5, -1e18, 1e18);
+    long long i = static_cast<long long>(t);  // toward zero
+    if (double(i) < t) ++i;
+    return i;
+}
+
+}  // namespace
+
+// Even-odd scanline fill of pixels whose centres lie inside, straight into the
+// picture: the rows shown, and in each the spans between pairs of crossings.
+void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour) {
+    const int w = width_, h = height_;
+    const double ox = origin_.x(), oy = origin_.y();
+    double top = std::numeric_limits<double>::infinity(), bottom = -top;
+    for (std::size_t k = 0; k < count; ++k)
+        for (const QPointF& p : polygons[k]) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
+    // Rows whose centre y + 0.5 lies in [top, bottom).
+    const long long firstRow = std::max<long long>(0, firstCentreAtOrAfter(top));
+    const long long lastRow = std::min<long long>(h - 1, firstCentreAtOrAfter(bottom) - 1);
+    if (!(top <= bottom) || firstRow > lastRow) return;
+    const std::size_t rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+
+    // The edges with the rows each crosses, and how many crossings each row has.
+    edges_.clear();
+    rowStart_.assign(rows + 1, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::vector<QPointF>& polygon = polygons[k];
+        const std::size_t n = polygon.size();
+        if (n < 3) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = i + 1 < n ? polygon[i + 1] : polygon[0];
+            const double ax = a.x() - ox, ay = a.y() - oy;
+            const double bx = b.x() - ox, by = b.y() - oy;
+            if (ay == by) continue;
+            const double lo = std::min(ay, by), hi = std::max(ay, by);
+            const long long from = std::max<long long>(firstRow, firstCentreAtOrAfter(lo));
+            const long long to = std::min<long long>(lastRow, firstCentreAtOrAfter(hi) - 1);
+            if (from > to) continue;
+            edges_.push_back(FillEdge{ax, ay, (bx - ax) / (by - ay), int(from - firstRow), int(to - firstRow)});
+            ++rowStart_[from - firstRow];
+            --rowStart_[to - firstRow + 1];
+        }
+    }
+    // From changes of the number of crossings to each row's start.
+    long long crossing = 0, total = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        crossing += rowStart_[r];
+        rowStart_[r] = total;
+        total += crossing;
+    }
+    crossings_.resize(static_cast<std::size_t>(total));
+    // Each row's start advances as its crossings are written: afterwards row r
+    // runs from rowStart_[r - 1] (0 for the first) to rowStart_[r].
+    for (const FillEdge& e : edges_) {
+        for (int r = e.from; r <= e.to; ++r) {
+            const long long y = firstRow + r;
+            crossings_[static_cast<std::size_t>(rowStart_[r]++)] = e.ax + (y + 0.5 - e.ay) * e.slope;
+        }
+    }
+    const qsizetype stride = stride_;
+    long long start = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        double* xs = crossings_.data() + start;
+        const long long n = rowStart_[r] - start;
+        start = rowStart_[r];
+        if (n < 2) continue;
+        if (n == 2) {
+            if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+        } else if (n <= 16) {
+            // A handful of crossings, the usual case: insertion sort.
+            for (long long i = 1; i < n; ++i) {
+                const double v = xs[i];
+                long long j = i;
+                for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+                xs[j] = v;
+            }
+        } else {
+            std::sort(xs, xs + n);
+        }
+        QRgb* row = reinterpret_cast<QRgb*>(bits_ + (firstRow + static_cast<long long>(r)) * stride);
+        for (long long k = 0; k + 1 < n; k += 2) {
+            const long long from = std::max<long long>(0, firstCentreAtOrAfter(xs[k]));
+            const long long to = std::min<long long>(w - 1, firstCentreAtOrAfter(xs[k + 1]) - 1);
+            if (from <= to) std::fill(row + from, row + to + 1, colour);
+        }
+    }
+}
+
+void CSurface::fillPathOf(CSurface& paths, const CBrush& brush) {
+    flush();
+    if (brush.null || !painter()) return;
+    if (paths.isWidened_ || clipping_) {
+        fillRegion(paths.regionFromPath(), brush);
+        return;
+    }
+    fillPolygons(paths.subpaths_, paths.usedSubpaths_, colorOf(brush.color).rgb());
+    paths.usedSubpaths_ = 0;
+}
+
+std::vector<QPointF>& CSurface::startSubpath(QPointF p) {
+    if (usedSubpaths_ == subpaths_.size()) subpaths_.emplace_back();
+    std::vector<QPointF>& subpath = subpaths_[usedSubpaths_++];
+    subpath.clear();
+    subpath.push_back(p);
+    return subpath;
+}
+
+void CSurface::setClipRegion(const CRegion* region) {
+    flush();
+    if (!painter()) return;
+    if (!region) {
+        painter_->setClipping(false);
+        clipping_ = false;
+        return;
+    }
+    painter_->setClipPath(region->path().translated(-origin_.x(), -origin_.y()));
+    clipping_ = true;
+}
