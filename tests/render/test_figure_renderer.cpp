@@ -54,6 +54,24 @@ TEST(DrawEllipse, ANegativeHeightDrawsTheSameEllipse) {
     EXPECT_EQ(up[16], "lineTo 5,0");
 }
 
+TEST(DrawEllipse, AnEllipseAfterAnotherOfTheSameWidthHasItsOwnColumns) {
+    // The calls of the second ellipse, drawn just after the first.
+    auto after = [](QRect first, QRect second) {
+        CRecordingSurface s(40, 40);
+        CFigureRenderer::drawEllipse(s, first.left(), first.top(), first.right(), first.bottom());
+        s.calls.clear();
+        CFigureRenderer::drawEllipse(s, second.left(), second.top(), second.right(), second.bottom());
+        return s.calls;
+    };
+    const QRect other(QPoint(0, 0), QPoint(25, 7)), tall(QPoint(0, 0), QPoint(21, 36)), flat(QPoint(0, 0), QPoint(21, 8));
+    const Calls flatAlone = after(other, flat), tallAlone = after(other, tall);
+    EXPECT_EQ(after(tall, flat), flatAlone);
+    EXPECT_EQ(after(flat, tall), tallAlone);
+    // The second column stands 18 and 4 times the root of 0.19 above the centres.
+    EXPECT_EQ(tallAlone[2], "lineTo 1,11");
+    EXPECT_EQ(flatAlone[2], "lineTo 1,3");
+}
+
 TEST(DrawEllipse, ColumnsFarOutsideTheSurfaceAreShortened) {
     // A circle some 20 million pixels wide: only the columns near the surface
     // are drawn one by one.

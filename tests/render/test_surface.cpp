@@ -1,4 +1,6 @@
 #include <climits>
+#include <functional>
+#include <utility>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -52,6 +54,37 @@ TEST(Surface, PenWidthsZeroAndOneAreBothOnePixel) {
     }
 }
 
+TEST(Surface, NarrowPensSetASquareOfTheirWidthAboutEachPixelOfTheWalk) {
+    struct Case {
+        int width;
+        Point from, to;
+        int inked;
+        QRect box;
+    };
+    const Case cases[] = {
+        {2, {5, 5}, {10, 5}, 12, QRect(QPoint(5, 5), QPoint(10, 6))},
+        {2, {5, 5}, {9, 9}, 13, QRect(QPoint(5, 5), QPoint(9, 9))},
+        {3, {5, 5}, {5, 9}, 18, QRect(QPoint(4, 4), QPoint(6, 9))},
+        {2, {-3, 0}, {4, 0}, 10, QRect(QPoint(0, 0), QPoint(4, 1))},  // starts outside the picture
+        {3, {18, 7}, {25, 7}, 9, QRect(QPoint(17, 6), QPoint(19, 8))},  // leaves it at the lower right
+    };
+    for (const Case& c : cases) {
+        QImage picture = white(20, 12);
+        {
+            CSurface s(picture);
+            s.selectPen(CPen{c.width, kBlack});
+            s.moveTo(c.from);
+            s.lineTo(c.to);
+        }
+        QRect box;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != 0xFFFFFFFFu) box |= QRect(x, y, 1, 1);
+        EXPECT_EQ(inked(picture), c.inked) << c.width << " from " << c.from.x << "," << c.from.y;
+        EXPECT_EQ(box, c.box) << c.width << " from " << c.from.x << "," << c.from.y;
+    }
+}
+
 TEST(Surface, RectangleLeavesOutRightAndBottomEdges) {
     QImage picture = white(20, 20);
     CSurface s(picture);
@@ -98,6 +131,48 @@ TEST(Surface, PathsAreRecordedNotDrawnAndTheirRegionsAreEvenOdd) {
     s.fillRegion(star, CBrush{0x0000FF});
     EXPECT_EQ(s.pixel({20, 8}), 0x0000FF);
     EXPECT_EQ(s.pixel({20, 20}), kWhite);
+}
+
+TEST(Surface, AFilledOutlineHoldsExactlyThePixelsItsRegionContains) {
+    using Trace = std::function<void(CSurface&)>;
+    const std::pair<const char*, Trace> outlines[] = {
+        {"triangle", [](CSurface& s) { s.moveTo({3, 60}); s.lineTo({30, 2}); s.lineTo({61, 45}); }},
+        {"pentagram", [](CSurface& s) {
+             s.moveTo({32, 2}); s.lineTo({52, 60}); s.lineTo({2, 22}); s.lineTo({62, 22}); s.lineTo({12, 60});
+         }},
+        // Twelve teeth: some two dozen crossings in each row they span.
+        {"comb", [](CSurface& s) {
+             s.moveTo({2, 10});
+             for (int i = 0; i < 12; ++i) s.lineTo({4 + 5 * i, 50}), s.lineTo({6 + 5 * i, 10});
+             s.lineTo({62, 60});
+             s.lineTo({2, 60});
+         }},
+        {"circle and square", [](CSurface& s) {
+             s.moveTo({52, 30});
+             s.fullCircle({30, 30}, 22);
+             s.moveTo({20, 20}); s.lineTo({40, 20}); s.lineTo({40, 40}); s.lineTo({20, 40});
+         }},
+    };
+    for (const auto& [name, trace] : outlines) {
+        CSurface paths;
+        paths.beginPath();
+        trace(paths);
+        paths.endPath();
+        const CRegion region = paths.regionFromPath();
+        QImage picture = white(64, 64);
+        {
+            CSurface s(picture);
+            CSurface outline;
+            outline.beginPath();
+            trace(outline);
+            outline.endPath();
+            s.fillPathOf(outline, CBrush{kBlack});
+        }
+        EXPECT_GT(inked(picture), 200) << name;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(picture.pixel(x, y) != 0xFFFFFFFFu, region.contains({x, y})) << name << " " << x << "," << y;
+    }
 }
 
 TEST(Surface, AnOpenPathIsClosedForItsRegion) {
