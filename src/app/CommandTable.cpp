@@ -17,7 +17,7 @@ bool hasCurrentFigure(const CommandTarget& t) {
 bool hasCopiedFigure(const CommandTarget& t) {
     return t.view().hasCopiedFigure();
 }
-template <int code>
+template <ToolKind code>
 bool toolEnabled(const CommandTarget& t) {
     return t.view().toolCommandEnabled(code);
 }
@@ -28,7 +28,7 @@ bool backgroundPictureOn(const CommandTarget& t) {
 }
 bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
 
-template <int code>
+template <ToolKind code>
 void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
 
 // Runs a CChildView operation.
@@ -72,18 +72,18 @@ const std::vector<Command> kCommands = {
 
     // 基本图形绘制
     {cmd::toggleDrawing, "允许绘制", "", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
-    {cmd::toolLine, "直线", "画直线", "", chooseTool<toolLine>, toolEnabled<toolLine>, nullptr},
-    {cmd::toolTriangle, "三角形", "画三角形", "", chooseTool<toolTriangle>, toolEnabled<toolTriangle>,
+    {cmd::toolLine, "直线", "画直线", "", chooseTool<ToolKind::line>, toolEnabled<ToolKind::line>, nullptr},
+    {cmd::toolTriangle, "三角形", "画三角形", "", chooseTool<ToolKind::triangle>, toolEnabled<ToolKind::triangle>,
      nullptr},
-    {cmd::toolQuadrilateral, "四边形", "画四边形", "", chooseTool<toolQuadrilateral>,
-     toolEnabled<toolQuadrilateral>, nullptr},
-    {cmd::toolPolyline, "折线", "", "", chooseTool<toolPolyline>, toolEnabled<toolPolyline>, nullptr},
-    {cmd::toolCircle, "圆形", "", "", chooseTool<toolCircle>, toolEnabled<toolCircle>, nullptr},
-    {cmd::toolPoint, "点", "固定大小的圆", "", chooseTool<toolPoint>, toolEnabled<toolPoint>, nullptr},
-    {cmd::toolBitmap, "位图", "", "", chooseTool<toolBitmap>, toolEnabled<toolBitmap>, nullptr},
+    {cmd::toolQuadrilateral, "四边形", "画四边形", "", chooseTool<ToolKind::quadrilateral>,
+     toolEnabled<ToolKind::quadrilateral>, nullptr},
+    {cmd::toolPolyline, "折线", "", "", chooseTool<ToolKind::polyline>, toolEnabled<ToolKind::polyline>, nullptr},
+    {cmd::toolCircle, "圆形", "", "", chooseTool<ToolKind::circle>, toolEnabled<ToolKind::circle>, nullptr},
+    {cmd::toolPoint, "点", "固定大小的圆", "", chooseTool<ToolKind::point>, toolEnabled<ToolKind::point>, nullptr},
+    {cmd::toolBitmap, "位图", "", "", chooseTool<ToolKind::bitmap>, toolEnabled<ToolKind::bitmap>, nullptr},
 
     // 基本图形编辑
-    {cmd::toolSelect, "选择对象", "", "", chooseTool<toolSelect>, toolEnabled<toolSelect>, nullptr},
+    {cmd::toolSelect, "选择对象", "", "", chooseTool<ToolKind::select>, toolEnabled<ToolKind::select>, nullptr},
     {cmd::pickLineColor, "选择边线颜色", "", "", onView<&CChildView::pickLineColor>, hasCurrentFigure,
      nullptr},
     {cmd::pickFillColor, "选择填充色", "", "", onView<&CChildView::pickFillColor>, hasCurrentFigure,
@@ -99,10 +99,10 @@ const std::vector<Command> kCommands = {
      hasCurrentFigure, nullptr},
 
     // 基本操作
-    {cmd::toolPan, "移动", "", "", chooseTool<toolPan>, toolEnabled<toolPan>, nullptr},
-    {cmd::toolZoomIn, "放大", "", "", chooseTool<toolZoomIn>, toolEnabled<toolZoomIn>, nullptr},
-    {cmd::toolZoomOut, "缩小", "", "", chooseTool<toolZoomOut>, toolEnabled<toolZoomOut>, nullptr},
-    {cmd::toolMeasure, "测距", "", "", chooseTool<toolMeasure>, toolEnabled<toolMeasure>, nullptr},
+    {cmd::toolPan, "移动", "", "", chooseTool<ToolKind::pan>, toolEnabled<ToolKind::pan>, nullptr},
+    {cmd::toolZoomIn, "放大", "", "", chooseTool<ToolKind::zoomIn>, toolEnabled<ToolKind::zoomIn>, nullptr},
+    {cmd::toolZoomOut, "缩小", "", "", chooseTool<ToolKind::zoomOut>, toolEnabled<ToolKind::zoomOut>, nullptr},
+    {cmd::toolMeasure, "测距", "", "", chooseTool<ToolKind::measure>, toolEnabled<ToolKind::measure>, nullptr},
 
     // 帮助(&H)
     {cmd::appAbout, "关于 Vemo(&A)...", "显示程序信息，版本号和版权\n关于", "",

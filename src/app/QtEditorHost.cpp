@@ -1,5 +1,7 @@
 #include "app/QtEditorHost.h"
 
+#include "render/Surface.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,12 +34,6 @@ QString captionOrAppName(const QString& caption) {
 }
 
 }  // namespace
-
-int colorRefOf(const QColor& color) { return color.red() | (color.green() << 8) | (color.blue() << 16); }
-
-QColor colorOfRef(int colorRef) {
-    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
 
 QtEditorHost::QtEditorHost(QWidget& window, CommandTarget& commands)
     : window_(window), commands_(commands), threadReceiver_(std::make_unique<QObject>()) {}

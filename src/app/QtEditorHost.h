@@ -47,7 +47,3 @@ private:
     std::unique_ptr<QObject> threadReceiver_;  // delivers the done calls on the GUI thread
     std::vector<QThread*> workers_;
 };
-
-// A COLORREF (0x00BBGGRR) from a Qt colour and back.
-int colorRefOf(const QColor& color);
-QColor colorOfRef(int colorRef);

@@ -10,12 +10,10 @@
 
 namespace {
 
-bool isDrawingTool(int code) { return code >= toolPolyline && code <= toolBitmap; }
-
 // Tools whose figure is made when the button comes up.
-bool makesFigureAtRelease(int code) {
-    return code == toolLine || code == toolQuadrilateral || code == toolCircle ||
-           code == toolPoint;
+bool makesFigureAtRelease(ToolKind code) {
+    return code == ToolKind::line || code == ToolKind::quadrilateral || code == ToolKind::circle ||
+           code == ToolKind::point;
 }
 
 }  // namespace
@@ -40,29 +38,29 @@ CChildView::~CChildView() {
 
 // ---- tools ----
 
-bool CChildView::toolCommandEnabled(int code) const {
+bool CChildView::toolCommandEnabled(ToolKind code) const {
     switch (code) {
-    case toolPan:
-    case toolZoomIn:
-    case toolZoomOut:
-    case toolMeasure: return true;
-    default: return (code == toolSelect || isDrawingTool(code)) && drawingEnabled == 1;
+    case ToolKind::pan:
+    case ToolKind::zoomIn:
+    case ToolKind::zoomOut:
+    case ToolKind::measure: return true;
+    default: return (code == ToolKind::select || isDrawingTool(code)) && drawingEnabled == 1;
     }
 }
 
-void CChildView::chooseTool(int code) {
+void CChildView::chooseTool(ToolKind code) {
     if (!toolCommandEnabled(code)) return;
     tool = code;
-    if (isDrawingTool(code) || code == toolMeasure) {
+    if (isDrawingTool(code) || code == ToolKind::measure) {
         pressPoint = {-1, 0};
         lastPoint = {0, 0};
     }
-    if (code == toolPolyline) {
+    if (code == ToolKind::polyline) {
         polylinePoints.clear();
         polylinePoints.push_back({0, 0});  // the floating point that follows the pointer
         modified = 1;
     }
-    if (code == toolZoomIn || code == toolZoomOut) host.requestRepaint();
+    if (code == ToolKind::zoomIn || code == ToolKind::zoomOut) host.requestRepaint();
 }
 
 void CChildView::toggleDrawing() {
@@ -86,16 +84,16 @@ Point CChildView::trackPointer(Point p) {
 CursorShape CChildView::cursorShape() const {
     if (pointerOutside) return CursorShape::forbidden;
     switch (tool) {
-    case toolPolyline: return CursorShape::pencil;
-    case toolLine: return CursorShape::linePencil;
-    case toolTriangle: return CursorShape::trianglePencil;
-    case toolQuadrilateral: return CursorShape::rectanglePencil;
-    case toolCircle: return CursorShape::circlePencil;
-    case toolPoint: return CursorShape::pin;
-    case toolPan: return CursorShape::hand;
-    case toolZoomIn: return CursorShape::zoomIn;
-    case toolZoomOut: return CursorShape::zoomOut;
-    case toolMeasure: return CursorShape::ruler;
+    case ToolKind::polyline: return CursorShape::pencil;
+    case ToolKind::line: return CursorShape::linePencil;
+    case ToolKind::triangle: return CursorShape::trianglePencil;
+    case ToolKind::quadrilateral: return CursorShape::rectanglePencil;
+    case ToolKind::circle: return CursorShape::circlePencil;
+    case ToolKind::point: return CursorShape::pin;
+    case ToolKind::pan: return CursorShape::hand;
+    case ToolKind::zoomIn: return CursorShape::zoomIn;
+    case ToolKind::zoomOut: return CursorShape::zoomOut;
+    case ToolKind::measure: return CursorShape::ruler;
     default: return CursorShape::arrow;  // select, bitmap
     }
 }
@@ -108,13 +106,13 @@ void CChildView::onLeftButtonDown(Point p) {
     if (pointerOutside) {
         // No pick happens out here; a drag that comes back onto the sheet must
         // not move a vertex grabbed by an earlier press.
-        if (tool == toolSelect) grabbedVertex = nullptr;
+        if (tool == ToolKind::select) grabbedVertex = nullptr;
         return;
     }
-    if (tool == toolZoomIn) zoomInAt(p);
-    if (tool == toolZoomOut) zoomOutAt(p);
+    if (tool == ToolKind::zoomIn) zoomInAt(p);
+    if (tool == ToolKind::zoomOut) zoomOutAt(p);
     if (!drawingEnabled) return;
-    if (tool == toolSelect) {
+    if (tool == ToolKind::select) {
         pickAt(p);  // repaints itself, except when a handle was grabbed
         return;
     }
@@ -128,9 +126,9 @@ void CChildView::onLeftButtonDown(Point p) {
 void CChildView::onLeftButtonUp(Point p) {
     if (!pointerOutside) lastPoint = p;
     if (pressPoint.x != -1) {
-        if (tool == toolPan) panRelease();
+        if (tool == ToolKind::pan) panRelease();
         if (drawingEnabled) {
-            if (tool == toolSelect) selectInRubberBand(p);
+            if (tool == ToolKind::select) selectInRubberBand(p);
             else if (makesFigureAtRelease(tool)) createRelease();
         }
     }
@@ -139,12 +137,12 @@ void CChildView::onLeftButtonUp(Point p) {
 
 void CChildView::onMouseMove(Point p) {
     const Point s = trackPointer(p);
-    if (tool == toolMeasure && pressPoint.x != -1) {
+    if (tool == ToolKind::measure && pressPoint.x != -1) {
         lastPoint = s;
         host.requestRepaint();
     }
     if (!drawingEnabled || pointerOutside) return;
-    if (tool == toolSelect) dragStep(s);
+    if (tool == ToolKind::select) dragStep(s);
     else if (isDrawingTool(tool)) createDrag(s);
 }
 

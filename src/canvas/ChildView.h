@@ -7,25 +7,10 @@
 
 #include "canvas/EditorHost.h"
 #include "model/DrawMap.h"
+#include "model/Figure.h"
 #include "model/ViewTransform.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
-
-// Tool codes; 1 to 7 equal the FigureType each drawing tool creates.
-enum EditTool : int {
-    toolSelect = 0,
-    toolPolyline = 1,
-    toolLine = 2,
-    toolTriangle = 3,
-    toolQuadrilateral = 4,
-    toolCircle = 5,
-    toolPoint = 6,
-    toolBitmap = 7,
-    toolPan = 11,
-    toolZoomIn = 12,
-    toolZoomOut = 13,
-    toolMeasure = 14,
-};
 
 // Windows virtual-key codes of the keys the canvas handles itself.
 enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
@@ -60,18 +45,18 @@ public:
     Figure* currentFigure = nullptr;       // not owning
     Figure* copiedFigure = nullptr;        // not owning
     FigurePoint* grabbedVertex = nullptr;  // not owning
-    int backgroundColor = 0x808000;
+    int backgroundColor = kDefaultBackgroundColor;
     int currentLineColor = 0;
     int currentFillColor = 0xFFFFFF;
     int currentTextColor = 0;
     int currentLineWidth = 1;
     int currentTextSize = 15;
-    int tool = toolSelect;
+    ToolKind tool = ToolKind::select;
     Point pressPoint{-1, 0};
     Point lastPoint{0, 0};
     std::vector<Point> polylinePoints;
-    int canvasWidth = 101900;
-    int canvasHeight = 66800;
+    int canvasWidth = CDrawMap::kDefaultCanvasWidth;
+    int canvasHeight = CDrawMap::kDefaultCanvasHeight;
     std::string title;     // GBK
     std::string filePath;  // file-system path (UTF-8); empty = no file yet
     int showGrid = 0;
@@ -101,10 +86,10 @@ public:
     bool hasFigures() const { return !drawing.isEmpty(); }
     bool hasCurrentFigure() const { return currentFigure != nullptr; }
     bool hasCopiedFigure() const { return copiedFigure != nullptr; }
-    bool toolCommandEnabled(int code) const;
+    bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----
-    void chooseTool(int code);
+    void chooseTool(ToolKind code);
     void toggleDrawing();
 
     void copyCurrentFigure();

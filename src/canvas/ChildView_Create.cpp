@@ -45,18 +45,18 @@ void CChildView::createPress(Point p) {
     modified = 1;
     const Point w = view.screenToWorld(p);
     switch (tool) {
-    case toolPolyline:
+    case ToolKind::polyline:
         if (polylinePoints.empty()) polylinePoints.push_back({0, 0});  // the floating point
         polylinePoints.push_back(p);
         break;
-    case toolTriangle: {
+    case ToolKind::triangle: {
         const int d = 5000 / view.zoomPercent;  // 50 pixels
         Figure* f = newFigure(Triangle);
         appendVertices(drawing, f, {{w.x, w.y - d}, {w.x - d, w.y + d}, {w.x + d, w.y + d}});
         addNewFigure(f);
         break;
     }
-    case toolBitmap: {
+    case ToolKind::bitmap: {
         const int d = 5000 / view.zoomPercent;  // the picture's frame, 100 pixels square
         const int e = 4000 / view.zoomPercent;  // the outline, a triangle inside it
         Figure* f = newFigure(Bitmap);
@@ -72,14 +72,14 @@ void CChildView::createPress(Point p) {
 }
 
 void CChildView::createDrag(Point s) {
-    if (tool == toolPolyline) {
+    if (tool == ToolKind::polyline) {
         if (polylinePoints.empty()) polylinePoints.push_back(s);
         polylinePoints[0] = s;  // the floating point follows the pointer, button up or down
         lastPoint = s;
         host.requestRepaint();
         return;
     }
-    if (tool == toolTriangle || tool == toolBitmap || pressPoint.x == -1) return;
+    if (tool == ToolKind::triangle || tool == ToolKind::bitmap || pressPoint.x == -1) return;
     lastPoint = s;
     modified = 1;
     host.requestRepaint();
@@ -87,24 +87,24 @@ void CChildView::createDrag(Point s) {
 
 void CChildView::createRelease() {
     switch (tool) {
-    case toolLine: {
+    case ToolKind::line: {
         if (isFlat(pressPoint, lastPoint)) lastPoint = offset(pressPoint, 50, 0);
         Figure* f = newFigure(Line);
         appendVertices(drawing, f, {view.screenToWorld(pressPoint), view.screenToWorld(lastPoint)});
         addNewFigure(f);
         break;
     }
-    case toolQuadrilateral:
-    case toolCircle: {
+    case ToolKind::quadrilateral:
+    case ToolKind::circle: {
         if (isFlat(pressPoint, lastPoint)) lastPoint = offset(pressPoint, 50, 50);
         const Point p = view.screenToWorld(pressPoint);
         const Point l = view.screenToWorld(lastPoint);
-        Figure* f = newFigure(tool == toolCircle ? Circle : Quadrilateral);
+        Figure* f = newFigure(tool == ToolKind::circle ? Circle : Quadrilateral);
         appendVertices(drawing, f, {{p.x, p.y}, {l.x, p.y}, {l.x, l.y}, {p.x, l.y}});
         addNewFigure(f);
         break;
     }
-    case toolPoint: {
+    case ToolKind::point: {
         int r = std::abs(lastPoint.x - pressPoint.x) / 2;
         if (r < 5) r = 5;
         const Point c = view.screenToWorld(offset(pressPoint, r, r));

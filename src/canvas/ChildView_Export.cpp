@@ -21,9 +21,8 @@ struct ExportOutcome {
 void CChildView::exportPicture() {
     if (!hasFigures()) return;
     exportPending = 1;
-    // The sheet's top-left corner comes inside the window; the view stays so.
-    if (view.worldOrigin.x > 0) view.worldOrigin.x = 0;
-    if (view.worldOrigin.y > 0) view.worldOrigin.y = 0;
+    // The view stays so after the export.
+    bringSheetCornerIntoView(view);
     host.requestRepaint();
 }
 

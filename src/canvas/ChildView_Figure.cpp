@@ -22,11 +22,11 @@ bool applyChosenColor(std::optional<int> chosen, int& currentColor, Figure* firs
 
 void CChildView::onRightButtonDown(Point) {
     if (!drawingEnabled) {
-        tool = toolSelect;
+        tool = ToolKind::select;
         return;
     }
-    if (tool == toolPolyline && polylinePoints.size() > 1) finishPolyline();
-    tool = toolSelect;
+    if (tool == ToolKind::polyline && polylinePoints.size() > 1) finishPolyline();
+    tool = ToolKind::select;
     host.requestRepaint();  // the polyline preview goes with its tool
 }
 

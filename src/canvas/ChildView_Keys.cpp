@@ -43,7 +43,7 @@ void nudgeTowardsEdge(Figure& f, int FigurePoint::*axis, int edge, int& step) {
 }  // namespace
 
 void CChildView::onKeyDown(int virtualKey) {
-    if (drawing.isEmpty() || tool != toolSelect || !currentFigure) return;
+    if (drawing.isEmpty() || tool != ToolKind::select || !currentFigure) return;
 
     const Point origin = view.screenToWorld({0, 0});
     const Point onePixel = view.screenToWorld({1, 1});

@@ -33,8 +33,8 @@ void clampDelta(Delta& d, const FigurePoint* first, int limit, int width, int he
 void shift(FigurePoint* first, int limit, Delta d) {
     int n = 0;
     for (FigurePoint* v = first; v && n < limit; v = v->next, ++n) {
-        v->x = ViewTransform::saturate(v->x + d.dx);
-        v->y = ViewTransform::saturate(v->y + d.dy);
+        v->x = saturate(v->x + d.dx);
+        v->y = saturate(v->y + d.dy);
     }
 }
 
@@ -67,8 +67,8 @@ void carryBitmapFrame(Figure& f, int width, int height) {
     const long long a = (long long)v4->x - v1->x;
     const long long b = (long long)v1->next->y - v1->y;
     for (FigurePoint* v = v1->next; v && v != v4->next; v = v->next) {
-        v->x = ViewTransform::saturate(v->x - a);
-        v->y = ViewTransform::saturate(v->y - b);
+        v->x = saturate(v->x - a);
+        v->y = saturate(v->y - b);
     }
     Delta back;
     clampDelta(back, v1, 4, width, height);
@@ -116,7 +116,7 @@ void place(FigurePoint* v, Point n) {
 // The radius of a point follows the horizontal pointer movement in pixels, but
 // stays one pixel at least, so that the point is still drawn and can be picked.
 void growRadius(FigurePoint* radius, int pixels) {
-    radius->x = ViewTransform::saturate(std::max(1LL, (long long)radius->x + pixels));
+    radius->x = saturate(std::max(1LL, (long long)radius->x + pixels));
 }
 
 // Polylines, lines, triangles, quadrilaterals and bitmaps: the vertex goes to

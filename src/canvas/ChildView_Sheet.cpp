@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kWorldUnitsPerDialogUnit = 100;
 // The zoom that fits the sheet's width into about 1000 screen pixels.
 constexpr int kFitWidthZoomNumerator = 100000;
 // After the settings the sheet's top edge is shown this far below the window's.

@@ -34,8 +34,8 @@ void CChildView::stepZoomBy(int step, Point c) {
     const Point before = view.screenToWorld(c);
     view.zoomPercent = zoom;
     const Point after = view.screenToWorld(c);
-    view.worldOrigin.x = ViewTransform::saturate((long long)view.worldOrigin.x + before.x - after.x);
-    view.worldOrigin.y = ViewTransform::saturate((long long)view.worldOrigin.y + before.y - after.y);
+    view.worldOrigin.x = saturate((long long)view.worldOrigin.x + before.x - after.x);
+    view.worldOrigin.y = saturate((long long)view.worldOrigin.y + before.y - after.y);
 }
 
 // The zoom-in tool and the wheel stop at the limit, where screen positions of
@@ -72,13 +72,13 @@ void CChildView::wheelZoomIn(Point c) {
 }
 
 void CChildView::onMouseWheel(int delta, Point p) {
-    if (tool == toolZoomIn || tool == toolZoomOut) {
+    if (tool == ToolKind::zoomIn || tool == ToolKind::zoomOut) {
         if (delta > 0) wheelZoomIn(p);
         else zoomOutAt(p);
     } else {
         // about 12 pixels per notch at every zoom
         const long long scroll = (long long)delta * 10 / view.zoomPercent;
-        view.worldOrigin.y = ViewTransform::saturate(view.worldOrigin.y - scroll);
+        view.worldOrigin.y = saturate(view.worldOrigin.y - scroll);
     }
     host.requestRepaint();
 }
@@ -88,7 +88,7 @@ void CChildView::onMouseWheel(int delta, Point p) {
 void CChildView::panRelease() {
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(lastPoint);
-    view.worldOrigin.x = ViewTransform::saturate((long long)view.worldOrigin.x - (to.x - (long long)from.x));
-    view.worldOrigin.y = ViewTransform::saturate((long long)view.worldOrigin.y - (to.y - (long long)from.y));
+    view.worldOrigin.x = saturate((long long)view.worldOrigin.x - (to.x - (long long)from.x));
+    view.worldOrigin.y = saturate((long long)view.worldOrigin.y - (to.y - (long long)from.y));
     host.requestRepaint();
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kWorldUnitsPerDialogUnit = 100;
 constexpr int kLargestExtent = INT_MAX / kWorldUnitsPerDialogUnit;
 
 // Any Unicode space counts, the ideographic one of Chinese input included: the

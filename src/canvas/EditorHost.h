@@ -20,10 +20,13 @@ enum class FileDialogKind {
 };
 
 // Values of the settings dialog (151), in hundreds of world units.
+// The settings dialog counts the sheet's extent in units of this many world units.
+constexpr int kWorldUnitsPerDialogUnit = 100;
+
 struct SettingsValues {
     QString title;
-    int length = 0;  // canvasWidth / 100
-    int width = 0;   // canvasHeight / 100
+    int length = 0;  // canvasWidth / kWorldUnitsPerDialogUnit
+    int width = 0;   // canvasHeight / kWorldUnitsPerDialogUnit
 };
 
 // Values of the figure properties dialog (149).

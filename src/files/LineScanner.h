@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "files/Saturate.h"
+
 // The white space of the C library's scanner. GBK bytes are never white space:
 // both bytes of a double-byte character lie at or above 0x40.
 inline bool isScanSpace(unsigned char c) {
@@ -44,11 +46,6 @@ public:
 private:
     static constexpr long long kSaturated = 1LL << 32;  // past any 32-bit value; stop growing
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-    static int saturate(long long v) {
-        if (v > 2147483647LL) return 2147483647;
-        if (v < -2147483648LL) return -2147483647 - 1;
-        return static_cast<int>(v);
-    }
     std::size_t skipSpace() const {
         std::size_t j = i_;
         while (j < s_.size() && isScanSpace(static_cast<unsigned char>(s_[j]))) ++j;

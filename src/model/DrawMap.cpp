@@ -173,8 +173,8 @@ void CDrawMap::zoomAbout(float f, Point c) {
         zoom = std::max(ViewTransform::kMaxZoomPercent, view_.zoomPercent);
     view_.zoomPercent = zoom;
     const Point after = view_.screenToWorld(c);
-    view_.worldOrigin.x = ViewTransform::saturate(static_cast<long long>(view_.worldOrigin.x) + before.x - after.x);
-    view_.worldOrigin.y = ViewTransform::saturate(static_cast<long long>(view_.worldOrigin.y) + before.y - after.y);
+    view_.worldOrigin.x = saturate(static_cast<long long>(view_.worldOrigin.x) + before.x - after.x);
+    view_.worldOrigin.y = saturate(static_cast<long long>(view_.worldOrigin.y) + before.y - after.y);
 }
 
 std::string CDrawMap::checkInvariants() const {

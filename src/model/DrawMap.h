@@ -33,6 +33,9 @@ struct MapLoadReport {
 class CDrawMap : public CTextData {
 public:
     static constexpr int kMaxMadeUpPoints = 4096;
+    // The sheet of a new drawing, in world units.
+    static constexpr int kDefaultCanvasWidth = 101900;
+    static constexpr int kDefaultCanvasHeight = 66800;
 
     explicit CDrawMap(ViewTransform& view);
     ~CDrawMap() override;  // frees whatever figures the owner left in the list
@@ -41,8 +44,8 @@ public:
 
     Figure* firstFigure = nullptr;
     Figure* lastFigure = nullptr;
-    int canvasWidth = 101900;
-    int canvasHeight = 66800;
+    int canvasWidth = kDefaultCanvasWidth;
+    int canvasHeight = kDefaultCanvasHeight;
     std::string title;  // GBK
 
     ViewTransform& view() { return view_; }

@@ -25,12 +25,6 @@ int ViewTransform::clampZoom(int zoom) {
     return zoom;
 }
 
-int ViewTransform::saturate(long long v) {
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 // The differences are taken in 64 bits so that a far-away origin cannot wrap;
 // the scaling is done in double, where these magnitudes are exact enough that
 // the rounding rule sees the true rational value.

@@ -1,4 +1,5 @@
 #pragma once
+#include "files/Saturate.h"
 #include "model/Geometry.h"
 
 // The one view of the program: screen pixels per 100 world units and the world
@@ -23,6 +24,4 @@ public:
     static int roundHalfUp(double v);
     // A zoom brought into 1 .. kMaxZoomPercent (what a file may hold is not trusted).
     static int clampZoom(int zoom);
-    // A 64-bit value brought into the 32-bit range.
-    static int saturate(long long v);
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "files/Saturate.h"
 #include "model/DrawMap.h"
 #include "model/Gbk.h"
+#include "model/ViewTransform.h"
 #include "render/FigureRenderer.h"
 #include "render/Surface.h"
 
@@ -15,8 +17,6 @@ constexpr COLORREF kPreviewColor = 0x0000FF;  // red
 constexpr int kPreviewPenWidth = 2;
 constexpr int kTitleHeight = 40;
 constexpr int kTextureBlock = 512;
-
-int saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 // The texture repeated into one larger block, so the window takes a handful of
 // copies instead of thousands; the tiles still start at the window's corner.
@@ -145,10 +145,10 @@ void paintToolPreview(CSurface& s, const ToolPreview& preview) {
     const bool pressed = p.x != -1;
     const CPen previousPen = s.selectPen(CPen{kPreviewPenWidth, kPreviewColor});
     switch (preview.tool) {
-    case 0:
+    case ToolKind::select:
         if (pressed && !preview.hasCurrentFigure) rubberBand(s, p, q);
         break;
-    case 1: {
+    case ToolKind::polyline: {
         const std::vector<Point>& e = preview.polylinePoints;
         if (e.empty()) break;
         if (e.size() > 1) {
@@ -161,26 +161,26 @@ void paintToolPreview(CSurface& s, const ToolPreview& preview) {
         s.lineTo(q);
         break;
     }
-    case 2:
+    case ToolKind::line:
         if (pressed) {
             s.moveTo(p);
             s.lineTo(q);
         }
         break;
-    case 4:
+    case ToolKind::quadrilateral:
         if (pressed) rubberBand(s, p, q);
         break;
-    case 5:
+    case ToolKind::circle:
         if (pressed) CFigureRenderer::drawEllipse(s, p.x, p.y, q.x, q.y);
         break;
-    case 6:
+    case ToolKind::point:
         if (pressed) {
             const long long w = static_cast<long long>(q.x) - p.x, h = static_cast<long long>(q.y) - p.y;
             s.moveTo(Point{q.x, saturate(p.y + h / 2)});
             s.fullCircle(Point{saturate(p.x + w / 2), saturate(p.y + h / 2)}, saturate(w / 2));
         }
         break;
-    case 14:
+    case ToolKind::measure:
         if (pressed) {
             s.moveTo(p);
             s.lineTo(q);
@@ -196,16 +196,21 @@ void paintToolPreview(CSurface& s, const ToolPreview& preview) {
     s.selectPen(previousPen);
 }
 
+void bringSheetCornerIntoView(ViewTransform& view) {
+    if (view.worldOrigin.x > 0) view.worldOrigin.x = 0;
+    if (view.worldOrigin.y > 0) view.worldOrigin.y = 0;
+}
+
 void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet, const ToolPreview& preview,
                  CDrawMap& drawing, CFigureRenderer& renderer) {
     // The window's own picture is the work picture: its size is the window's
     // whatever the zoom, and what is outside it never shows.
     if (window.isNull() || !updateRect.intersects(window.rect())) return;
     {
-        CSurface picture(window);
+        CSurface picture(window, QPoint(0, 0), &renderer.caches());
         paintCanvas(picture, sheet, drawing, renderer);
     }
-    CSurface windowSurface(window);
+    CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview);
 }
 
@@ -228,7 +233,7 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
         return QImage();
     }
     {
-        CSurface surface(picture, QPoint(k0.x, k0.y));
+        CSurface surface(picture, QPoint(k0.x, k0.y), &renderer.caches());
         paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false});
     }
     return picture;

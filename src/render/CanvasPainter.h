@@ -6,17 +6,22 @@
 #include <QRect>
 #include <QString>
 
+#include "model/DrawMap.h"
+#include "model/Figure.h"
 #include "model/Geometry.h"
 
-class CDrawMap;
 class CFigureRenderer;
 class CSurface;
+class ViewTransform;
+
+// The sheet's colour when the editor starts (and in vemo-export): dark cyan.
+constexpr COLORREF kDefaultBackgroundColor = 0x808000;
 
 // What the canvas painting needs to know of the sheet besides the drawing.
 struct SheetLook {
-    int canvasWidth = 101900;
-    int canvasHeight = 66800;
-    int backgroundColor = 0x808000;          // COLORREF
+    int canvasWidth = CDrawMap::kDefaultCanvasWidth;
+    int canvasHeight = CDrawMap::kDefaultCanvasHeight;
+    int backgroundColor = kDefaultBackgroundColor;  // COLORREF
     bool showGrid = false;
     bool showBackgroundPicture = false;
     const QImage* backgroundPicture = nullptr;  // null or a null image: none loaded
@@ -25,7 +30,7 @@ struct SheetLook {
 
 // The current tool's feedback, drawn straight onto the window after the picture.
 struct ToolPreview {
-    int tool = 0;
+    ToolKind tool = ToolKind::select;
     Point pressPoint{-1, 0};
     Point lastPoint{0, 0};
     std::vector<Point> polylinePoints;  // element 0 follows the pointer
@@ -59,6 +64,10 @@ void paintToolPreview(CSurface& window, const ToolPreview& preview);
 // The canvas texture (resource 152): a small tile repeated from the window's
 // top-left corner.
 const QImage& canvasTexture();
+
+// The view an export paints with: the sheet's top-left corner is brought
+// inside the window, as the editor's export leaves its view.
+void bringSheetCornerIntoView(ViewTransform& view);
 
 // Largest picture the export renders (bytes of 32-bit pixels).
 constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "files/Saturate.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/Gbk.h"
@@ -14,12 +15,9 @@
 
 namespace {
 
-constexpr int kMarkHalf = 3;
+constexpr long long kMarkHalf = 3;  // marks are squares of twice this side
 constexpr int kArrowSize = 5;
 constexpr int kDefaultLabelHeight = 15;
-constexpr std::size_t kLabelTextCacheLimit = 20000;
-
-int saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 Point offset(Point p, long long dx, long long dy) { return Point{saturate(p.x + dx), saturate(p.y + dy)}; }
 
@@ -75,7 +73,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
     // the set is bounded by starting afresh when it grows large.
     auto found = overflow_.find(gbkName);
     if (found == overflow_.end()) {
-        if (overflow_.size() >= 64) overflow_.clear();
+        if (overflow_.size() >= kMaxOverflowPictures) overflow_.clear();
         found = overflow_.emplace(gbkName, loadBmpPicture(picturePathFromName(gbkName))).first;
     }
     return found->second.isNull() ? nullptr : &found->second;
@@ -84,7 +82,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
 const QString& CFigureRenderer::labelText(const std::string& gbkName) {
     auto found = labelTexts_.find(gbkName);
     if (found != labelTexts_.end()) return found->second;
-    if (labelTexts_.size() >= kLabelTextCacheLimit) labelTexts_.clear();
+    if (labelTexts_.size() >= kMaxLabelTexts) labelTexts_.clear();
     return labelTexts_.emplace(gbkName, QString::fromStdString(gbk::toUtf8(gbkName))).first->second;
 }
 
@@ -92,7 +90,7 @@ const QString& CFigureRenderer::labelText(const std::string& gbkName) {
 
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface) {
     if (drawing.isEmpty()) return;
-    CSurface pathSurface;
+    CSurface pathSurface(surface.caches());
     pathSurface.limitToVisibleAreaOf(surface);
     paths_ = &pathSurface;
     for (Figure* f = drawing.firstFigure; f; f = f->next) {
@@ -129,7 +127,8 @@ void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {
 
 void CFigureRenderer::drawMark(CSurface& s, Point p) {
     const CPen figurePen = s.selectPen(CPen{1, 0});
-    s.rectangle(saturate(p.x - 3ll), saturate(p.y - 3ll), saturate(p.x + 3ll), saturate(p.y + 3ll));
+    s.rectangle(saturate(p.x - kMarkHalf), saturate(p.y - kMarkHalf), saturate(p.x + kMarkHalf),
+                saturate(p.y + kMarkHalf));
     s.selectPen(figurePen);
 }
 
@@ -152,7 +151,8 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
         // One box with the figure's own pen and brush: at the last vertex of a
         // filled polyline, at the first of an open one.
         const Point at = s.brush().null ? v_[0] : v_[n - 1];
-        s.rectangle(saturate(at.x - 3ll), saturate(at.y - 3ll), saturate(at.x + 3ll), saturate(at.y + 3ll));
+        s.rectangle(saturate(at.x - kMarkHalf), saturate(at.y - kMarkHalf), saturate(at.x + kMarkHalf),
+                    saturate(at.y + kMarkHalf));
     }
     for (std::size_t i = 0; i < n; ++i) {
         s.lineTo(v_[i]);
@@ -298,7 +298,8 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
     if (f.selected == 1) {
         s.moveTo(v_[0]);
         for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
-        s.ellipse(saturate(a.x - 3ll), saturate(a.y - 3ll), saturate(a.x + 3ll), saturate(a.y + 3ll));
+        s.ellipse(saturate(a.x - kMarkHalf), saturate(a.y - kMarkHalf), saturate(a.x + kMarkHalf),
+                  saturate(a.y + kMarkHalf));
         s.ellipse(saturate(c.x - 5ll), saturate(c.y - 5ll), saturate(c.x + 5ll), saturate(c.y + 5ll));
     }
 }
@@ -364,15 +365,19 @@ void CFigureRenderer::drawText(CSurface& s, const Figure& f, int fontHeight, lon
 
 // ---- drawEllipse ----
 
-void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int right, int bottom) {
-    const long long a = (static_cast<long long>(right) - left) / 2;
-    const long long b = (static_cast<long long>(bottom) - top) / 2;
-    const long long cx = left + a, cy = top + b;
+namespace {
+
+// The ellipse inscribed in a rectangle: its half axes and its centre.
+struct EllipseAxes {
+    EllipseAxes(int left, int top, int right, int bottom)
+        : a((static_cast<long long>(right) - left) / 2), b((static_cast<long long>(bottom) - top) / 2),
+          cx(left + a), cy(top + b) {}
+
     // The column's height above or below cy. Columns beyond the ellipse (the
     // first lower column of an odd width) and the single column of a width
     // below 2 have no real root: they sit on the centre line, or at full height
     // in the centre column.
-    auto height = [&](long long x) {
+    long long height(long long x) const {
         double q;
         if (a == 0) {
             q = x == cx ? 1.0 : 0.0;
@@ -381,56 +386,66 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
             q = std::max(0.0, 1.0 - dx * dx / (static_cast<double>(a) * a));
         }
         return static_cast<long long>(std::trunc(std::sqrt(q) * static_cast<double>(b)));
-    };
-    // Each column is visited on the way there and on the way back, and a filled
-    // circle is walked twice, for its interior and its outline: the heights of
-    // the last ellipse of a modest width are kept.
-    constexpr long long kKeptWidth = 4096;
-    struct KeptHeights {
-        int left = 0, top = 0, right = -1, bottom = 0;
-        std::vector<long long> dy;
-    };
-    constexpr long long kNotYet = LLONG_MIN;
-    thread_local KeptHeights kept;
-    const bool keep = right >= left && static_cast<long long>(right) - left <= kKeptWidth;
-    auto column = [&](long long x, int side) {
-        long long dy;
-        if (keep) {
-            long long& known = kept.dy[static_cast<std::size_t>(x - left)];
-            if (known == kNotYet) known = height(x);
-            dy = known;
-        } else {
-            dy = height(x);
-        }
-        return Point{saturate(x), saturate(cy + side * dy)};
-    };
-    // Runs of columns that cannot show are shortened to one segment: every
-    // point of it lies beyond the same side of the visible columns. An ellipse
-    // wholly outside the visible area is one flat run there and back.
-    const CSurface::Area shown = surface.visibleArea();
-    const long long firstShown = shown.left, lastShown = shown.right;
+    }
 
-    surface.moveTo(Point{left, saturate(cy)});
-    const long long reach = b < 0 ? -b : b;
-    if (right > left && (right < shown.left || left > shown.right || cy + reach < shown.top || cy - reach > shown.bottom)) {
-        surface.lineTo(Point{right, saturate(cy)});
-        surface.lineTo(Point{left, saturate(cy)});
+    const long long a, b, cx, cy;
+};
+
+// Whether no column of the ellipse can show: then it is one flat run there and back.
+bool wholeEllipseHidden(const EllipseAxes& e, int left, int right, const CSurface::Area& shown) {
+    const long long reach = e.b < 0 ? -e.b : e.b;
+    return right > left &&
+           (right < shown.left || left > shown.right || e.cy + reach < shown.top || e.cy - reach > shown.bottom);
+}
+
+// Runs of columns that cannot show are shortened to one segment: every point
+// of the run lies beyond the same side of the visible columns. Going right, a
+// run before the visible columns ends on its last column and one after them
+// jumps to the last column of the ellipse; going left, the other way about.
+long long nextColumnGoingRight(long long x, long long right, const CSurface::Area& shown) {
+    const long long lastHidden = std::min<long long>(shown.left, right) - 1;
+    if (x < shown.left && x < lastHidden) return lastHidden;
+    if (x > shown.right && x < right - 1) return right - 1;
+    return x;
+}
+
+long long nextColumnGoingLeft(long long x, long long left, const CSurface::Area& shown) {
+    const long long firstHidden = std::max<long long>(shown.right + 1, left);
+    if (x > shown.right && x > firstHidden) return firstHidden;
+    if (x < shown.left && x > left) return left;
+    return x;
+}
+
+}  // namespace
+
+void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int right, int bottom) {
+    const EllipseAxes e(left, top, right, bottom);
+    const CSurface::Area shown = surface.visibleArea();
+    surface.moveTo(Point{left, saturate(e.cy)});
+    if (wholeEllipseHidden(e, left, right, shown)) {
+        surface.lineTo(Point{right, saturate(e.cy)});
+        surface.lineTo(Point{left, saturate(e.cy)});
         return;
     }
-    if (keep && !(kept.left == left && kept.top == top && kept.right == right && kept.bottom == bottom)) {
-        kept.dy.assign(static_cast<std::size_t>(right - left + 1), kNotYet);
-        kept.left = left, kept.top = top, kept.right = right, kept.bottom = bottom;
-    }
+    SurfaceCaches::EllipseColumns* kept = surface.caches().ellipseColumns(left, top, right, bottom);
+    auto column = [&](long long x, int side) {
+        long long dy;
+        if (kept) {
+            long long& known = kept->heights[static_cast<std::size_t>(x - left)];
+            if (known == SurfaceCaches::EllipseColumns::kNotYet) known = e.height(x);
+            dy = known;
+        } else {
+            dy = e.height(x);
+        }
+        return Point{saturate(x), saturate(e.cy + side * dy)};
+    };
+    // The upper half from left to right, then the lower half back.
     for (long long x = left; x < right; ++x) {
-        const long long lastHidden = std::min<long long>(firstShown, right) - 1;
-        if (x < firstShown && x < lastHidden) x = lastHidden;
-        else if (x > lastShown && x < right - 1) x = right - 1;
+        x = nextColumnGoingRight(x, right, shown);
         surface.lineTo(column(x, -1));
     }
     for (long long x = right; x >= left; --x) {
-        const long long firstHidden = std::max<long long>(lastShown + 1, left);
-        if (x > lastShown && x > firstHidden) x = firstHidden;
-        else if (x < firstShown && x > left) x = left;
+        x = nextColumnGoingLeft(x, left, shown);
         surface.lineTo(column(x, +1));
     }
 }

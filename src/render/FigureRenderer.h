@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "model/Geometry.h"
+#include "render/SurfaceCaches.h"
 
 class CDrawMap;
 class CSurface;
@@ -43,6 +44,10 @@ public:
     std::array<std::string, kCacheSlots> bitmapNames;  // empty = free slot
     std::array<QImage, kCacheSlots> bitmapHandles;      // null = none
     CDib& dib();
+    // What the surfaces painting this drawing keep between paints: fonts,
+    // circles, ellipse columns and labels. The window and export paintings
+    // hand it to the surfaces they make.
+    SurfaceCaches& caches() { return caches_; }
 
 private:
     void drawFigure(Figure& f, CSurface& surface);
@@ -65,8 +70,15 @@ private:
 
     std::unique_ptr<CDib> dib_;
     std::unordered_map<std::string, int> slotOfName_;
-    std::map<std::string, QImage> overflow_;  // names that found no free slot
+    // Names that found no free slot keep their pictures here; a drawing names
+    // only a few pictures, so past this many the set starts afresh.
+    static constexpr std::size_t kMaxOverflowPictures = 64;
+    std::map<std::string, QImage> overflow_;
+    // The label text of each name: names are GBK, and each paint shows them
+    // again. Far more names than a drawing holds; past it the set starts afresh.
+    static constexpr std::size_t kMaxLabelTexts = 20000;
     std::unordered_map<std::string, QString> labelTexts_;
+    SurfaceCaches caches_;
     // Per drawAll call: the vertices of the current figure on screen and the
     // scratch surface on which outlines become regions.
     std::vector<Point> v_;

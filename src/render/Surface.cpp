@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <map>
 
 #include <QFontMetricsF>
 
+#include "render/SurfaceCaches.h"
 #include "render/SurfaceLimits.h"
 
 using namespace surface_detail;
@@ -22,27 +22,9 @@ QStringList familiesFor(const std::string& face) {
     return {"Liberation Sans", "DejaVu Sans", "Noto Sans CJK SC"};
 }
 
-// Windows heights count the whole cell (ascent + descent); Qt sizes count the em.
-double cellPerEm(const QFont& font) {
-    thread_local std::map<QString, double> ratios;
-    const QString key = font.families().join(',');
-    auto found = ratios.find(key);
-    if (found != ratios.end()) return found->second;
-    QFont probe = font;
-    probe.setPixelSize(256);
-    QFontMetricsF metrics(probe);
-    double ratio = metrics.height() > 0 ? metrics.height() / 256.0 : 1.0;
-    ratios.emplace(key, ratio);
-    return ratio;
-}
-
 }  // namespace
 
-QColor colorOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-COLORREF colorRefOf(QRgb rgb) { return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16); }
-
-QFont qtFontFor(const CFont& font) {
+QFont qtFontFor(const CFont& font, SurfaceCaches& caches) {
     QFont q;
     q.setFamilies(familiesFor(font.face));
     q.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 100, 900)));
@@ -50,7 +32,7 @@ QFont qtFontFor(const CFont& font) {
     q.setItalic(false);
     q.setStyleHint(QFont::SansSerif);
     const int height = std::clamp(font.height, 1, kMaxFontHeight);
-    q.setPixelSize(std::max(1, static_cast<int>(std::lround(height / cellPerEm(q)))));
+    q.setPixelSize(std::max(1, static_cast<int>(std::lround(height / caches.cellPerEm(q)))));
     return q;
 }
 
@@ -58,8 +40,18 @@ QFont qtFontFor(const CFont& font) {
 
 CSurface::CSurface() = default;
 
-CSurface::CSurface(QImage& picture, QPoint origin)
-    : picture_(&picture), origin_(origin) {}
+CSurface::CSurface(SurfaceCaches& caches) : caches_(&caches) {}
+
+CSurface::CSurface(QImage& picture, QPoint origin, SurfaceCaches* caches)
+    : picture_(&picture), origin_(origin), caches_(caches) {}
+
+SurfaceCaches& CSurface::caches() {
+    if (!caches_) {
+        ownCaches_ = std::make_unique<SurfaceCaches>();
+        caches_ = ownCaches_.get();
+    }
+    return *caches_;
+}
 
 CSurface::Area CSurface::visibleArea() const {
     if (limit_) return *limit_;
@@ -108,11 +100,16 @@ QPoint CSurface::toDevice(Point p) const {
                   saturate(static_cast<long long>(p.y) - origin_.y()));
 }
 
+QRectF CSurface::guardRect() const {
+    return QRectF(-kGuardMargin, -kGuardMargin, picture_->width() + 2.0 * kGuardMargin,
+                  picture_->height() + 2.0 * kGuardMargin);
+}
+
 QRectF CSurface::deviceRect(long long left, long long top, long long right, long long bottom) const {
     // Clamped to the guard band: edges far outside the picture stay outside it.
-    const double w = picture_ ? picture_->width() : 0, h = picture_ ? picture_->height() : 0;
-    auto cx = [&](long long v) { return std::clamp<double>(double(v - origin_.x()), -kGuardMargin, w + kGuardMargin); };
-    auto cy = [&](long long v) { return std::clamp<double>(double(v - origin_.y()), -kGuardMargin, h + kGuardMargin); };
+    const QRectF guard = guardRect();
+    auto cx = [&](long long v) { return std::clamp<double>(double(v - origin_.x()), guard.left(), guard.right()); };
+    auto cy = [&](long long v) { return std::clamp<double>(double(v - origin_.y()), guard.top(), guard.bottom()); };
     return QRectF(QPointF(cx(left), cy(top)), QPointF(cx(right), cy(bottom)));
 }
 
@@ -174,9 +171,8 @@ bool CSurface::setOpaqueText(bool opaque) {
 const QFont& CSurface::currentQtFont() {
     // Labels of one size follow each other; making the Qt font is the costly part.
     if (!qtFont_ || !(qtFontFor_ == font_)) {
-        qtFont_ = std::make_unique<QFont>(qtFontFor(font_));
+        qtFont_ = std::make_unique<QFont>(qtFontFor(font_, caches()));
         qtFontKey_ = qtFont_->key();
-        keptTable_ = nullptr;
         fontMetrics_ = std::make_unique<QFontMetricsF>(*qtFont_);
         qtFontFor_ = font_;
     }

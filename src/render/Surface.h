@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include "model/Geometry.h"
+#include "render/SurfaceCaches.h"
 
 // The drawing surface: the Windows drawing semantics the renderer, the hit tests
 // and the export were written against, on top of QPainter and a Format_RGB32
@@ -51,12 +53,18 @@ struct CFont {
     friend bool operator==(const CFont&, const CFont&) = default;
 };
 
-// The Qt colour of a COLORREF (0x00BBGGRR).
-QColor colorOf(COLORREF c);
-// The COLORREF of a Qt RGB value (0xAARRGGBB).
-COLORREF colorRefOf(QRgb rgb);
+// The opaque Qt RGB value (0xAARRGGBB) of a COLORREF (0x00BBGGRR).
+constexpr QRgb rgbOf(COLORREF c) {
+    return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+// The Qt colour of a COLORREF.
+inline QColor colorOf(COLORREF c) { return QColor::fromRgb(rgbOf(c)); }
+// The COLORREF of a Qt RGB value or colour; alpha is dropped.
+constexpr COLORREF colorRefOf(QRgb rgb) { return qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16); }
+inline COLORREF colorRefOf(const QColor& color) { return colorRefOf(color.rgb()); }
+
 // The Debian face that stands for a Windows face, with the right pixel size.
-QFont qtFontFor(const CFont& font);
+QFont qtFontFor(const CFont& font, SurfaceCaches& caches);
 
 // A region built from a path: a set of pixels, interior by the even-odd rule
 // (or by the winding rule for a widened outline).
@@ -90,8 +98,10 @@ class CSurface {
 public:
     // A path-only scratch surface: records paths and makes regions, shows nothing.
     CSurface();
-    // Draws into picture (Format_RGB32); its pixel (0, 0) shows window point origin.
-    explicit CSurface(QImage& picture, QPoint origin = QPoint(0, 0));
+    explicit CSurface(SurfaceCaches& caches);
+    // Draws into picture (Format_RGB32); its pixel (0, 0) shows window point
+    // origin. Without caches the surface keeps its own while it lives.
+    explicit CSurface(QImage& picture, QPoint origin = QPoint(0, 0), SurfaceCaches* caches = nullptr);
     virtual ~CSurface();
     CSurface(const CSurface&) = delete;
     CSurface& operator=(const CSurface&) = delete;
@@ -173,8 +183,8 @@ public:
     // exact only where target shows.
     void limitToVisibleAreaOf(const CSurface& target);
 
-    // Pictures of texts drawn before, in one font and colour.
-    struct KeptTextTable;
+    // What the surface keeps between paints: those it was given, or its own.
+    SurfaceCaches& caches();
 
 private:
     // The painter of the picture, made on first use; null for a path-only surface.
@@ -183,17 +193,25 @@ private:
     void applyPen();
     void applyBrush();
     QPoint toDevice(Point p) const;
+    // The device rectangle beyond which nothing drawn can show, however wide the pen.
+    QRectF guardRect() const;
     std::optional<QLineF> clipToGuard(Point a, Point b) const;
     void strokeSegment(Point a, Point b);
     void strokeWideSegment(Point a, Point b);
     void fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour);
     std::vector<QPointF>& startSubpath(QPointF p);
     const QFont& currentQtFont();
+    // The kept picture of one line of text in the current font, made on first use.
+    const SurfaceCaches::KeptText& keptText(SurfaceCaches::KeptTextTable& table, QRgb colour, const QString& line);
+    // A line too large to keep, drawn with the painter's own text drawing.
+    void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 
     QImage* picture_ = nullptr;
     QPoint origin_;
+    SurfaceCaches* caches_ = nullptr;  // those given, or ownCaches_
+    std::unique_ptr<SurfaceCaches> ownCaches_;
     std::unique_ptr<QPainter> painter_;
     bool penApplied_ = false;
     bool brushApplied_ = false;
@@ -228,13 +246,11 @@ private:
     qsizetype stride_ = 0;
     bool clipping_ = false;
     std::vector<QPointF> widePolyline_;  // device points of a run of wide lines
+    std::vector<QPointF> circlePoints_;  // device points of a circle walked with a nib
     std::unique_ptr<QFont> qtFont_;      // the Qt font of qtFontFor_
     std::unique_ptr<QFontMetricsF> fontMetrics_;
     CFont qtFontFor_;
     QString qtFontKey_;
-    KeptTextTable* keptTable_ = nullptr;  // those of the current Qt font
-    QRgb keptTableColour_ = 0;
-    std::uint64_t keptTableGeneration_ = 0;
 };
 
 // A surface that also writes down what it is asked to draw, one line per call,

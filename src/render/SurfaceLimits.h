@@ -1,7 +1,6 @@
 #pragma once
 // What the surface's files share: limits of the drawing and small helpers.
-#include <algorithm>
-#include <climits>
+#include "files/Saturate.h"
 
 namespace surface_detail {
 
@@ -16,9 +15,5 @@ constexpr int kMaxNibWidth = 8;
 // Circles beyond this radius are drawn as clipped polygons: the rasteriser's
 // own curve flattening is too coarse for them.
 constexpr int kLargeRadius = 1 << 14;
-
-inline int saturate(long long v) {
-    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
 
 }  // namespace surface_detail

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "render/SurfaceCaches.h"
 #include "render/SurfaceLimits.h"
 
 using namespace surface_detail;
@@ -31,41 +32,16 @@ std::optional<QLineF> clipSegment(QPointF a, QPointF b, const QRectF& r) {
     return QLineF(a.x() + t0 * dx, a.y() + t0 * dy, a.x() + t1 * dx, a.y() + t1 * dy);
 }
 
-// The vertices of a circle about the origin fine enough that no chord strays
-// half a pixel, counter-clockwise from angle 0 on the screen (y down): the
-// point (x, y) stands for (cx + x, cy - y).
-std::vector<QPointF> circleOffsets(double r) {
-    const int n = static_cast<int>(std::clamp(std::numbers::pi * std::sqrt(2 * r) + 8, 16.0, 400000.0));
-    std::vector<QPointF> points;
-    points.reserve(n + 1);
-    for (int i = 0; i <= n; ++i) {
-        const double a = 2 * std::numbers::pi * i / n;
-        points.emplace_back(r * std::cos(a), r * std::sin(a));
-    }
-    return points;
-}
-
-// The same for the radii of points and small circles, which recur: kept.
-const std::vector<QPointF>& keptCircleOffsets(double r, std::vector<QPointF>& scratch) {
-    constexpr double kKeptRadius = 512;
-    if (!(r <= kKeptRadius) || r != std::floor(r)) return scratch = circleOffsets(r);
-    thread_local std::vector<std::vector<QPointF>> kept(static_cast<std::size_t>(kKeptRadius) + 1);
-    std::vector<QPointF>& ring = kept[static_cast<std::size_t>(r)];
-    if (ring.empty()) ring = circleOffsets(r);
-    return ring;
-}
-
 // The circle's vertices about (cx, cy), appended to points.
-void appendCircle(std::vector<QPointF>& points, double cx, double cy, double r) {
-    std::vector<QPointF> scratch;
-    const std::vector<QPointF>& ring = keptCircleOffsets(r, scratch);
+void appendCircle(std::vector<QPointF>& points, double cx, double cy, double r, SurfaceCaches& caches) {
+    const std::vector<QPointF>& ring = caches.circleOffsets(r);
     points.reserve(points.size() + ring.size());
     for (const QPointF& p : ring) points.emplace_back(cx + p.x(), cy - p.y());
 }
 
-std::vector<QPointF> circlePolygon(double cx, double cy, double r) {
+std::vector<QPointF> circlePolygon(double cx, double cy, double r, SurfaceCaches& caches) {
     std::vector<QPointF> points;
-    appendCircle(points, cx, cy, r);
+    appendCircle(points, cx, cy, r, caches);
     return points;
 }
 
@@ -93,11 +69,9 @@ void CSurface::lineTo(Point p) {
 }
 
 std::optional<QLineF> CSurface::clipToGuard(Point a, Point b) const {
-    const double w = picture_->width(), h = picture_->height();
-    const QRectF guard(-kGuardMargin, -kGuardMargin, w + 2.0 * kGuardMargin, h + 2.0 * kGuardMargin);
     const QPointF da(double(a.x) - origin_.x(), double(a.y) - origin_.y());
     const QPointF db(double(b.x) - origin_.x(), double(b.y) - origin_.y());
-    return clipSegment(da, db, guard);
+    return clipSegment(da, db, guardRect());
 }
 
 void CSurface::strokeSegment(Point a, Point b) {
@@ -116,8 +90,7 @@ void CSurface::strokeSegment(Point a, Point b) {
 void CSurface::strokeWideSegment(Point a, Point b) {
     const QPointF da(double(a.x) - origin_.x(), double(a.y) - origin_.y());
     const QPointF db(double(b.x) - origin_.x(), double(b.y) - origin_.y());
-    const QRectF guard(-kGuardMargin, -kGuardMargin, picture_->width() + 2.0 * kGuardMargin,
-                       picture_->height() + 2.0 * kGuardMargin);
+    const QRectF guard = guardRect();
     if (guard.contains(da) && guard.contains(db)) {
         if (widePolyline_.empty()) widePolyline_.push_back(da);
         widePolyline_.push_back(db);
@@ -166,7 +139,7 @@ inline void walkInside(QRgb* pixel, long long major, long long minor, long long 
 // line walk; a pen wider than one pixel sets a square of its width about each
 // pixel of the walk.
 void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) {
-    const QRgb colour = 0xFF000000u | (pen_.color & 0xFF) << 16 | (pen_.color & 0xFF00) | (pen_.color >> 16 & 0xFF);
+    const QRgb colour = rgbOf(pen_.color);
     const long long w = width_, h = height_;
     const qsizetype stride = stride_;
     const int nib = std::max(1, pen_.width);
@@ -255,7 +228,7 @@ void CSurface::fullCircle(Point centre, int radius) {
     if (recording_) {
         // Recorded as a fine polygon: regions of curves cost the rasteriser
         // far more, and look the same at this size.
-        appendCircle(subpaths_[usedSubpaths_ - 1], centre.x, centre.y, r);
+        appendCircle(subpaths_[usedSubpaths_ - 1], centre.x, centre.y, r, caches());
         return;
     }
     flush();
@@ -264,9 +237,9 @@ void CSurface::fullCircle(Point centre, int radius) {
     const double reach = r + kGuardMargin;
     if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) return;
     if (pen_.width > 1 && pen_.width <= kMaxNibWidth && r <= kLargeRadius) {
-        thread_local std::vector<QPointF> ring;
+        std::vector<QPointF>& ring = circlePoints_;
         ring.clear();
-        appendCircle(ring, cx, cy, r);
+        appendCircle(ring, cx, cy, r, caches());
         int x = int(std::lround(ring[0].x())), y = int(std::lround(ring[0].y()));
         for (std::size_t i = 1; i < ring.size(); ++i) {
             const int nx = int(std::lround(ring[i].x())), ny = int(std::lround(ring[i].y()));
@@ -282,9 +255,8 @@ void CSurface::fullCircle(Point centre, int radius) {
         painter_->drawEllipse(QPointF(cx, cy), r, r);
         return;
     }
-    const QRectF guard(-kGuardMargin, -kGuardMargin, picture_->width() + 2.0 * kGuardMargin,
-                       picture_->height() + 2.0 * kGuardMargin);
-    const std::vector<QPointF> ring = circlePolygon(cx, cy, r);
+    const QRectF guard = guardRect();
+    const std::vector<QPointF> ring = circlePolygon(cx, cy, r, caches());
     for (std::size_t i = 1; i < ring.size(); ++i) {
         if (auto line = clipSegment(ring[i - 1], ring[i], guard)) painter_->drawLine(*line);
     }

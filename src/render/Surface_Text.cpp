@@ -2,91 +2,76 @@
 #include "render/Surface.h"
 
 #include <cmath>
-#include <cstdint>
-#include <unordered_map>
 
 #include <QFontMetricsF>
 
+#include "render/SurfaceCaches.h"
 
 namespace {
 
-// Labels are drawn once per font, colour and text into a small transparent
-// picture that later paints copy: every paint shows the same names.
-constexpr double kMaxKeptTextPixels = 1 << 16;
+using KeptText = SurfaceCaches::KeptText;
 
-struct RenderedText {
-    QImage picture;  // premultiplied ARGB; offset() places it against the line's left end
-    double width = 0;
-};
-
-}  // namespace
-
-// The kept texts of one font and colour.
-struct CSurface::KeptTextTable {
-    std::unordered_map<QString, RenderedText> texts;
-};
-
-namespace {
-
-// Every kept text, by font and colour. Bounded by the pixels kept (some 32 MB)
-// and the number of texts: past either, all are let go and the generation
-// moves on, so that surfaces holding on to one font's texts look them up again.
-struct KeptTexts {
-    std::unordered_map<QString, CSurface::KeptTextTable> byFontAndColour;
-    double pixels = 0;
-    std::size_t entries = 0;
-    std::uint64_t generation = 0;
-};
-
-KeptTexts& keptTexts() {
-    thread_local KeptTexts kept;
-    return kept;
-}
-
-void boundKeptTexts() {
-    KeptTexts& kept = keptTexts();
-    if (kept.entries > 50000 || kept.pixels > 8e6) {
-        kept.byFontAndColour.clear();
-        kept.entries = 0;
-        kept.pixels = 0;
-        ++kept.generation;
-    }
-}
-
-CSurface::KeptTextTable& keptTextsOf(const QString& fontKey, QRgb colour) {
-    return keptTexts().byFontAndColour[fontKey + QChar(0x1F) + QString::number(colour, 16)];
-}
-
-const RenderedText& renderedText(CSurface::KeptTextTable& table, const QFont& font, const QFontMetricsF& metrics,
-                                 QRgb colour, const QString& text) {
-    auto& cache = table.texts;
-    auto found = cache.find(text);
-    if (found != cache.end()) return found->second;
-    RenderedText made;
+// The label line drawn into a small transparent picture, or with a null
+// picture when it is too large to keep.
+KeptText drawnText(const QFont& font, const QFontMetricsF& metrics, QRgb colour, const QString& text) {
+    KeptText made;
     made.width = metrics.horizontalAdvance(text);
     // Room on both sides for glyphs that reach beyond their advance.
     const int pad = int(std::ceil(metrics.height() / 4));
     const double pixels = (made.width + 2 * pad) * std::ceil(metrics.height());
-    // Huge labels are not kept: they are drawn directly (a null picture).
-    if (pixels <= kMaxKeptTextPixels)
-        made.picture = QImage(int(std::ceil(made.width)) + 2 * pad, int(std::ceil(metrics.height())),
-                              QImage::Format_ARGB32_Premultiplied);
-    if (!made.picture.isNull()) {
-        made.picture.fill(Qt::transparent);
-        made.picture.setOffset(QPoint(-pad, 0));
-        QPainter p(&made.picture);
-        p.setFont(font);
-        p.setPen(QColor::fromRgb(colour));
-        p.drawText(QPointF(pad, metrics.ascent()), text);
-    }
-    ++keptTexts().entries;
-    keptTexts().pixels += double(made.picture.width()) * made.picture.height();
-    return cache.emplace(text, std::move(made)).first->second;
+    if (pixels > SurfaceCaches::kMaxPixelsOfKeptText) return made;
+    made.picture = QImage(int(std::ceil(made.width)) + 2 * pad, int(std::ceil(metrics.height())),
+                          QImage::Format_ARGB32_Premultiplied);
+    if (made.picture.isNull()) return made;
+    made.picture.fill(Qt::transparent);
+    made.picture.setOffset(QPoint(-pad, 0));
+    QPainter p(&made.picture);
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(colour));
+    p.drawText(QPointF(pad, metrics.ascent()), text);
+    return made;
 }
+
+// Limits the painter to a label's rectangle once a line first reaches beyond
+// it, and gives back the clip the painter had when it goes.
+class RectClip {
+public:
+    RectClip(QPainter& painter, const QRectF& rect, bool painterClips)
+        : painter_(painter), rect_(rect), painterClips_(painterClips) {}
+    ~RectClip() {
+        if (!set_) return;
+        if (painterClips_) painter_.restore();
+        else painter_.setClipping(false);
+    }
+    RectClip(const RectClip&) = delete;
+    RectClip& operator=(const RectClip&) = delete;
+
+    void apply() {
+        if (set_) return;
+        if (painterClips_) painter_.save();
+        painter_.setClipRect(rect_, painterClips_ ? Qt::IntersectClip : Qt::ReplaceClip);
+        set_ = true;
+    }
+
+private:
+    QPainter& painter_;
+    const QRectF rect_;
+    const bool painterClips_;
+    bool set_ = false;
+};
 
 }  // namespace
 
 // ---- text ----
+
+const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& table, QRgb colour,
+                                                   const QString& line) {
+    auto found = table.find(line);
+    if (found != table.end()) return found->second;
+    const KeptText& made = table.emplace(line, drawnText(*qtFont_, *fontMetrics_, colour, line)).first->second;
+    caches().noteKeptText(made);
+    return made;
+}
 
 void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
     flush();
@@ -94,60 +79,45 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     const QRectF clip = deviceRect(left, top, right, bottom)
                             .intersected(QRectF(0, 0, picture_->width(), picture_->height()));
     if (clip.isEmpty()) return;
-    const QFont& qfont = currentQtFont();
-    const QFontMetricsF& metrics = *fontMetrics_;
-    const QRgb colour = colorOf(textColor_).rgb();
-    // Labels follow each other in one font and colour: their kept texts are
-    // looked up once.
-    boundKeptTexts();
-    if (!keptTable_ || keptTableColour_ != colour || keptTableGeneration_ != keptTexts().generation) {
-        keptTable_ = &keptTextsOf(qtFontKey_, colour);
-        keptTableColour_ = colour;
-        keptTableGeneration_ = keptTexts().generation;
-    }
+    currentQtFont();
+    const QRgb colour = rgbOf(textColor_);
+    SurfaceCaches::KeptTextTable& kept = caches().keptTexts(qtFontKey_, colour);
+    RectClip clipToRect(*painter_, clip, clipping_);
     // Names hold a line break only rarely; most labels are one line.
     const bool severalLines = text.contains(QLatin1Char('\n'));
     const QStringList lines = severalLines ? text.split(QLatin1Char('\n')) : QStringList();
     const qsizetype count = severalLines ? lines.size() : 1;
-    // The painter clips to the rectangle only when a line reaches beyond it.
-    const bool clipped = clipping_;
-    bool clipSet = false, penSet = false;
-    auto clipToRect = [&] {
-        if (clipSet) return;
-        if (clipped) painter_->save();
-        painter_->setClipRect(clip, clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-        clipSet = true;
-    };
+    const long long lineHeight = static_cast<long long>(std::ceil(fontMetrics_->height()));
+    bool penSet = false;
     long long lineTop = top;
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < count && lineTop - origin_.y() <= clip.bottom(); ++i, lineTop += lineHeight) {
         const QString& line = severalLines ? lines[i] : text;
-        if (lineTop - origin_.y() > clip.bottom()) break;
-        const RenderedText& laidOut = renderedText(*keptTable_, qfont, metrics, colour, line);
+        const KeptText& laidOut = keptText(kept, colour, line);
         const long long width = static_cast<long long>(std::ceil(laidOut.width));
         const long long x = left + (static_cast<long long>(right) - left - width) / 2;
-        const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), metrics.height());
-        if (box.intersects(clip)) {
-            if (laidOut.picture.isNull()) {
-                clipToRect();
-                if (opaqueText_) painter_->fillRect(box, Qt::white);
-                painter_->setFont(qfont);
-                painter_->setPen(QColor::fromRgb(colour));
-                penSet = true;
-                painter_->drawText(QPointF(box.left(), box.top() + metrics.ascent()), line);
-            } else {
-                const QPointF at = box.topLeft() + laidOut.picture.offset();
-                if (opaqueText_ || !clip.contains(QRectF(at, QSizeF(laidOut.picture.size())))) clipToRect();
-                if (opaqueText_) painter_->fillRect(box, Qt::white);
-                painter_->drawImage(at, laidOut.picture);
-            }
+        const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), fontMetrics_->height());
+        if (!box.intersects(clip)) continue;
+        if (laidOut.picture.isNull()) {
+            clipToRect.apply();
+            drawTextDirectly(box, colour, line);
+            penSet = true;
+            continue;
         }
-        lineTop += static_cast<long long>(std::ceil(metrics.height()));
-    }
-    if (clipSet) {
-        if (clipped) painter_->restore();
-        else painter_->setClipping(false);
+        // The clip costs more than the copy: it is set only when the picture
+        // reaches beyond the rectangle or the white box needs it.
+        const QPointF at = box.topLeft() + laidOut.picture.offset();
+        if (opaqueText_ || !clip.contains(QRectF(at, QSizeF(laidOut.picture.size())))) clipToRect.apply();
+        if (opaqueText_) painter_->fillRect(box, Qt::white);
+        painter_->drawImage(at, laidOut.picture);
     }
     if (penSet) penApplied_ = brushApplied_ = false;
+}
+
+void CSurface::drawTextDirectly(const QRectF& box, QRgb colour, const QString& line) {
+    if (opaqueText_) painter_->fillRect(box, Qt::white);
+    painter_->setFont(*qtFont_);
+    painter_->setPen(QColor::fromRgb(colour));
+    painter_->drawText(QPointF(box.left(), box.top() + fontMetrics_->ascent()), line);
 }
 
 void CSurface::textOut(Point p, const QString& text) {

@@ -58,7 +58,7 @@ protected:
     // A line drawn with the mouse tools: the drawing gets a current figure.
     void drawLine() {
         if (!view().drawingEnabled) view().toggleDrawing();
-        view().chooseTool(toolLine);
+        view().chooseTool(ToolKind::line);
         view().onMouseMove({40, 40});
         view().onLeftButtonDown({40, 40});
         view().onMouseMove({120, 90});

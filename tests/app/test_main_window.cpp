@@ -192,9 +192,9 @@ TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
     QApplication::sendEvent(canvas, &notch);
     EXPECT_EQ(view().view.worldOrigin.y, y - 1200);
 
-    view().chooseTool(toolMeasure);
+    view().chooseTool(ToolKind::measure);
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
-    EXPECT_EQ(view().tool, toolSelect);
+    EXPECT_EQ(view().tool, ToolKind::select);
 }
 
 TEST_F(MainWindowTest, RightClickWithACurrentFigureOpensTheQuickMenu) {
@@ -262,11 +262,6 @@ TEST_F(MainWindowTest, FileAndColourDialogsAreQtsOwnAndCancelGivesNothing) {
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QColorDialog"));
 }
 
-TEST(ColorRef, ConvertsBetweenQtColoursAndTheProgramsColourValues) {
-    EXPECT_EQ(colorRefOf(QColor(0x12, 0x34, 0x56)), 0x563412);
-    EXPECT_EQ(colorOfRef(0x808000), QColor(0x00, 0x80, 0x80));
-}
-
 TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {
     showAndActivate();
     CCanvasWidget* canvas = frame->canvas();
@@ -274,7 +269,7 @@ TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {
     EXPECT_EQ(canvas->grab().toImage().pixelColor(20, 20), QColor(0x00, 0x80, 0x80));
 
     view().toggleDrawing();
-    view().chooseTool(toolPolyline);
+    view().chooseTool(ToolKind::polyline);
     for (Point p : {Point{30, 30}, Point{130, 30}}) {
         view().onMouseMove(p);
         view().onLeftButtonDown(p);

@@ -12,7 +12,7 @@ protected:
 
 struct CreateCase {
     const char* what;
-    int tool;
+    ToolKind tool;
     Point press;
     Point release;  // equal to press for a click
     std::vector<Point> vertices;
@@ -20,25 +20,25 @@ struct CreateCase {
 
 // At zoom 1 one pixel is 100 world units.
 const CreateCase kCreated[] = {
-    {"line click", toolLine, {100, 100}, {100, 100}, {{10000, 10000}, {15000, 10000}}},
-    {"line ending level", toolLine, {100, 100}, {180, 100}, {{10000, 10000}, {15000, 10000}}},
-    {"line ending plumb", toolLine, {100, 100}, {100, 180}, {{10000, 10000}, {15000, 10000}}},
-    {"slanted line", toolLine, {100, 100}, {150, 130}, {{10000, 10000}, {15000, 13000}}},
-    {"quadrilateral click", toolQuadrilateral, {100, 100}, {100, 100},
+    {"line click", ToolKind::line, {100, 100}, {100, 100}, {{10000, 10000}, {15000, 10000}}},
+    {"line ending level", ToolKind::line, {100, 100}, {180, 100}, {{10000, 10000}, {15000, 10000}}},
+    {"line ending plumb", ToolKind::line, {100, 100}, {100, 180}, {{10000, 10000}, {15000, 10000}}},
+    {"slanted line", ToolKind::line, {100, 100}, {150, 130}, {{10000, 10000}, {15000, 13000}}},
+    {"quadrilateral click", ToolKind::quadrilateral, {100, 100}, {100, 100},
      {{10000, 10000}, {15000, 10000}, {15000, 15000}, {10000, 15000}}},
-    {"quadrilateral of zero width", toolQuadrilateral, {100, 100}, {100, 160},
+    {"quadrilateral of zero width", ToolKind::quadrilateral, {100, 100}, {100, 160},
      {{10000, 10000}, {15000, 10000}, {15000, 15000}, {10000, 15000}}},
-    {"quadrilateral dragged left and down", toolQuadrilateral, {100, 100}, {60, 130},
+    {"quadrilateral dragged left and down", ToolKind::quadrilateral, {100, 100}, {60, 130},
      {{10000, 10000}, {6000, 10000}, {6000, 13000}, {10000, 13000}}},
-    {"circle click", toolCircle, {100, 100}, {100, 100},
+    {"circle click", ToolKind::circle, {100, 100}, {100, 100},
      {{10000, 10000}, {15000, 10000}, {15000, 15000}, {10000, 15000}}},
-    {"circle dragged", toolCircle, {100, 100}, {130, 80},
+    {"circle dragged", ToolKind::circle, {100, 100}, {130, 80},
      {{10000, 10000}, {13000, 10000}, {13000, 8000}, {10000, 8000}}},
-    {"point click", toolPoint, {100, 100}, {100, 100}, {{10500, 10500}, {5, 0}}},
-    {"point dragged left", toolPoint, {100, 100}, {70, 110}, {{11500, 11500}, {15, 0}}},
-    {"point of a small drag", toolPoint, {100, 100}, {106, 140}, {{10500, 10500}, {5, 0}}},
-    {"triangle", toolTriangle, {100, 100}, {140, 150}, {{10000, 5000}, {5000, 15000}, {15000, 15000}}},
-    {"bitmap", toolBitmap, {100, 100}, {140, 150},
+    {"point click", ToolKind::point, {100, 100}, {100, 100}, {{10500, 10500}, {5, 0}}},
+    {"point dragged left", ToolKind::point, {100, 100}, {70, 110}, {{11500, 11500}, {15, 0}}},
+    {"point of a small drag", ToolKind::point, {100, 100}, {106, 140}, {{10500, 10500}, {5, 0}}},
+    {"triangle", ToolKind::triangle, {100, 100}, {140, 150}, {{10000, 5000}, {5000, 15000}, {15000, 15000}}},
+    {"bitmap", ToolKind::bitmap, {100, 100}, {140, 150},
      {{5000, 5000}, {15000, 5000}, {15000, 15000}, {5000, 15000},
       {10000, 6000}, {6000, 14000}, {14000, 14000}}},
 };
@@ -51,7 +51,7 @@ TEST_F(CreateTest, EachToolMakesItsFigure) {
         dragFromTo(c.press, c.release);
         ASSERT_EQ(canvas.drawing.figureCount(), before + 1);
         Figure* f = canvas.drawing.lastFigure;
-        EXPECT_EQ(f->type, c.tool);
+        EXPECT_EQ(f->type, int(c.tool));
         EXPECT_EQ(vertices(f), c.vertices);
         EXPECT_EQ(f->pointCount, static_cast<int>(c.vertices.size()));
         EXPECT_EQ(canvas.pressPoint.x, -1);
@@ -61,7 +61,7 @@ TEST_F(CreateTest, EachToolMakesItsFigure) {
 
 TEST_F(CreateTest, ClickToolsScaleWithTheZoom) {
     canvas.view.zoomPercent = 100;
-    canvas.chooseTool(toolTriangle);
+    canvas.chooseTool(ToolKind::triangle);
     click({100, 100});
     EXPECT_EQ(vertices(canvas.drawing.lastFigure),
               (std::vector<Point>{{100, 50}, {50, 150}, {150, 150}}));
@@ -75,13 +75,13 @@ TEST_F(CreateTest, NewFigureTakesTheCurrentAttributesAndGoesOnTop) {
     canvas.currentLineWidth = 3;
     canvas.currentTextSize = 22;
     struct Case {
-        int tool;
+        ToolKind tool;
         const char* name;
         int textSize;
     };
-    for (Case c : {Case{toolQuadrilateral, texts::kUnnamed, 22}, Case{toolLine, texts::kUnnamed, 0},
-                   Case{toolBitmap, texts::kDemoPictureName, 22}}) {
-        SCOPED_TRACE(c.tool);
+    for (Case c : {Case{ToolKind::quadrilateral, texts::kUnnamed, 22}, Case{ToolKind::line, texts::kUnnamed, 0},
+                   Case{ToolKind::bitmap, texts::kDemoPictureName, 22}}) {
+        SCOPED_TRACE(int(c.tool));
         canvas.chooseTool(c.tool);
         const int repaints = host.repaints;
         click({300, 300});
@@ -101,7 +101,7 @@ TEST_F(CreateTest, NewFigureTakesTheCurrentAttributesAndGoesOnTop) {
 }
 
 TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
-    canvas.chooseTool(toolQuadrilateral);
+    canvas.chooseTool(ToolKind::quadrilateral);
     press({100, 100});
     EXPECT_EQ(canvas.modified, 1);
     canvas.modified = 0;
@@ -112,7 +112,7 @@ TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
 
     canvas.modified = 0;
     canvas.toggleDrawing();
-    for (int tool : {toolLine, toolTriangle, toolBitmap, toolPoint}) {
+    for (ToolKind tool : {ToolKind::line, ToolKind::triangle, ToolKind::bitmap, ToolKind::point}) {
         canvas.tool = tool;
         dragFromTo({100, 100}, {150, 130});
     }
@@ -121,13 +121,13 @@ TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
 }
 
 TEST_F(CreateTest, ReleaseMakesTheFigureEvenWhenThePressWasOutside) {
-    canvas.chooseTool(toolTriangle);
+    canvas.chooseTool(ToolKind::triangle);
     press({-20, 50});
     EXPECT_TRUE(canvas.drawing.isEmpty());
     release({-20, 50});
     EXPECT_TRUE(canvas.drawing.isEmpty());
 
-    canvas.chooseTool(toolLine);
+    canvas.chooseTool(ToolKind::line);
     press({-20, 50});
     EXPECT_TRUE(canvas.drawing.isEmpty());
     release({-20, 50});
@@ -137,7 +137,7 @@ TEST_F(CreateTest, ReleaseMakesTheFigureEvenWhenThePressWasOutside) {
 }
 
 TEST_F(CreateTest, PolylineIsBuiltClickByClickAndFinishedByTheRightButton) {
-    canvas.chooseTool(toolPolyline);
+    canvas.chooseTool(ToolKind::polyline);
     move({50, 50});
     EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{50, 50}}));
     click({10, 10});
@@ -155,11 +155,11 @@ TEST_F(CreateTest, PolylineIsBuiltClickByClickAndFinishedByTheRightButton) {
     EXPECT_EQ(vertices(f), (std::vector<Point>{{500, 500}, {1000, 1500}}));
     EXPECT_EQ(f->pointCount, 2);
     EXPECT_EQ(canvas.currentFigure, f);
-    EXPECT_EQ(canvas.tool, toolSelect);
+    EXPECT_EQ(canvas.tool, ToolKind::select);
 }
 
 TEST_F(CreateTest, PolylineOfOneClickHasOneVertex) {
-    canvas.chooseTool(toolPolyline);
+    canvas.chooseTool(ToolKind::polyline);
     click({10, 10});
     canvas.onRightButtonDown({10, 10});
     ASSERT_EQ(canvas.drawing.figureCount(), 1);
@@ -167,11 +167,11 @@ TEST_F(CreateTest, PolylineOfOneClickHasOneVertex) {
 }
 
 TEST_F(CreateTest, RightButtonWithoutClickedVertexMakesNothing) {
-    canvas.chooseTool(toolPolyline);
+    canvas.chooseTool(ToolKind::polyline);
     move({40, 40});
     canvas.onRightButtonDown({40, 40});
     EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.tool, toolSelect);
+    EXPECT_EQ(canvas.tool, ToolKind::select);
 }
 
 }  // namespace

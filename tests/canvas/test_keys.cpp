@@ -95,10 +95,10 @@ class KeysTest : public EditFixture {};
 
 TEST_F(KeysTest, KeysNeedTheSelectToolACurrentFigureAndFigures) {
     Figure* f = addFigure(Line, {{100, 100}, {200, 200}}, 1);
-    canvas.tool = toolLine;
+    canvas.tool = ToolKind::line;
     canvas.currentFigure = f;
     canvas.onKeyDown(vkRight);
-    canvas.tool = toolSelect;
+    canvas.tool = ToolKind::select;
     canvas.currentFigure = nullptr;
     canvas.onKeyDown(vkRight);
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {200, 200}}));

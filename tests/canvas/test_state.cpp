@@ -36,7 +36,7 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
         EXPECT_EQ(canvas.currentTextColor, 0);
         EXPECT_EQ(canvas.currentLineWidth, 1);
         EXPECT_EQ(canvas.currentTextSize, 15);
-        EXPECT_EQ(canvas.tool, toolSelect);
+        EXPECT_EQ(canvas.tool, ToolKind::select);
         EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
         EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
         EXPECT_TRUE(canvas.polylinePoints.empty());
@@ -88,26 +88,26 @@ TEST(StateStart, UnreadableBackgroundPictureIsReportedAsMissing) {
 }
 
 struct ToolCase {
-    int code;
+    ToolKind code;
     bool resetsGesture;
     bool repaints;
     bool enabledWithoutDrawing;
 };
 
 const ToolCase kTools[] = {
-    {toolSelect, false, false, false},     {toolPolyline, true, false, false},
-    {toolLine, true, false, false},        {toolTriangle, true, false, false},
-    {toolQuadrilateral, true, false, false}, {toolCircle, true, false, false},
-    {toolPoint, true, false, false},       {toolBitmap, true, false, false},
-    {toolPan, false, false, true},         {toolZoomIn, false, true, true},
-    {toolZoomOut, false, true, true},      {toolMeasure, true, false, true},
+    {ToolKind::select, false, false, false},     {ToolKind::polyline, true, false, false},
+    {ToolKind::line, true, false, false},        {ToolKind::triangle, true, false, false},
+    {ToolKind::quadrilateral, true, false, false}, {ToolKind::circle, true, false, false},
+    {ToolKind::point, true, false, false},       {ToolKind::bitmap, true, false, false},
+    {ToolKind::pan, false, false, true},         {ToolKind::zoomIn, false, true, true},
+    {ToolKind::zoomOut, false, true, true},      {ToolKind::measure, true, false, true},
 };
 
 TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
     enableDrawing();
     Figure* f = add(Line, {{0, 0}, {100, 100}}, kNoFill, 1);
     for (const ToolCase& c : kTools) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(int(c.code));
         canvas.currentFigure = f;
         canvas.pressPoint = {7, 8};
         canvas.lastPoint = {9, 10};
@@ -118,7 +118,7 @@ TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
         EXPECT_EQ(canvas.pressPoint, (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
         EXPECT_EQ(canvas.lastPoint, (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
         EXPECT_EQ(host.repaints - repaints, c.repaints ? 1 : 0);
-        EXPECT_EQ(canvas.modified, c.code == toolPolyline ? 1 : 0);
+        EXPECT_EQ(canvas.modified, c.code == ToolKind::polyline ? 1 : 0);
         EXPECT_EQ(canvas.currentFigure, f);
         EXPECT_EQ(f->selected, 1);
     }
@@ -128,36 +128,36 @@ TEST_F(StateTest, EnableRulesFollowTheDrawingSwitch) {
     for (int drawing : {0, 1}) {
         if (drawing) enableDrawing();
         for (const ToolCase& c : kTools) {
-            SCOPED_TRACE(c.code);
+            SCOPED_TRACE(int(c.code));
             EXPECT_EQ(canvas.toolCommandEnabled(c.code), drawing == 1 || c.enabledWithoutDrawing);
         }
     }
 }
 
 TEST_F(StateTest, DisabledToolCommandDoesNothing) {
-    canvas.chooseTool(toolLine);
-    EXPECT_EQ(canvas.tool, toolSelect);
-    canvas.chooseTool(toolMeasure);
-    EXPECT_EQ(canvas.tool, toolMeasure);
+    canvas.chooseTool(ToolKind::line);
+    EXPECT_EQ(canvas.tool, ToolKind::select);
+    canvas.chooseTool(ToolKind::measure);
+    EXPECT_EQ(canvas.tool, ToolKind::measure);
 }
 
 TEST_F(StateTest, PolylineCommandStartsAnEmptyPolyline) {
     enableDrawing();
     canvas.polylinePoints = {{1, 1}, {2, 2}, {3, 3}};
-    canvas.chooseTool(toolPolyline);
+    canvas.chooseTool(ToolKind::polyline);
     EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{0, 0}}));
 }
 
 TEST_F(StateTest, DrawingSwitchFlipsAndEndsTheGestureButKeepsTheTool) {
     enableDrawing();
-    canvas.chooseTool(toolQuadrilateral);
+    canvas.chooseTool(ToolKind::quadrilateral);
     for (int expected : {0, 1}) {
         canvas.pressPoint = {20, 30};
         const int repaints = host.repaints;
         canvas.toggleDrawing();
         EXPECT_EQ(canvas.drawingEnabled, expected);
         EXPECT_EQ(canvas.pressPoint.x, -1);
-        EXPECT_EQ(canvas.tool, toolQuadrilateral);
+        EXPECT_EQ(canvas.tool, ToolKind::quadrilateral);
         EXPECT_EQ(host.repaints, repaints + 1);
     }
 }
@@ -189,14 +189,14 @@ TEST_F(StateTest, PointerTrackingShowsTheClampedWorldPosition) {
 // measure line, which runs outside as well, is held at the edge.
 TEST_F(StateTest, DragsStopAtTheEdgeOfTheSheet) {
     enableDrawing();
-    canvas.chooseTool(toolLine);
+    canvas.chooseTool(ToolKind::line);
     press({100, 100});
     move({1010, 100});
     move({5000, 300});
     EXPECT_EQ(canvas.lastPoint, (Point{1010, 100}));
     release({5000, 300});
 
-    canvas.chooseTool(toolMeasure);
+    canvas.chooseTool(ToolKind::measure);
     press({100, 100});
     move({5000, 300});
     EXPECT_EQ(canvas.lastPoint, (Point{1019, 300}));
@@ -204,17 +204,17 @@ TEST_F(StateTest, DragsStopAtTheEdgeOfTheSheet) {
 
 TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
     enableDrawing();
-    const std::pair<int, CursorShape> shapes[] = {
-        {toolSelect, CursorShape::arrow},          {toolPolyline, CursorShape::pencil},
-        {toolLine, CursorShape::linePencil},       {toolTriangle, CursorShape::trianglePencil},
-        {toolQuadrilateral, CursorShape::rectanglePencil},
-        {toolCircle, CursorShape::circlePencil},   {toolPoint, CursorShape::pin},
-        {toolBitmap, CursorShape::arrow},          {toolPan, CursorShape::hand},
-        {toolZoomIn, CursorShape::zoomIn},         {toolZoomOut, CursorShape::zoomOut},
-        {toolMeasure, CursorShape::ruler},
+    const std::pair<ToolKind, CursorShape> shapes[] = {
+        {ToolKind::select, CursorShape::arrow},          {ToolKind::polyline, CursorShape::pencil},
+        {ToolKind::line, CursorShape::linePencil},       {ToolKind::triangle, CursorShape::trianglePencil},
+        {ToolKind::quadrilateral, CursorShape::rectanglePencil},
+        {ToolKind::circle, CursorShape::circlePencil},   {ToolKind::point, CursorShape::pin},
+        {ToolKind::bitmap, CursorShape::arrow},          {ToolKind::pan, CursorShape::hand},
+        {ToolKind::zoomIn, CursorShape::zoomIn},         {ToolKind::zoomOut, CursorShape::zoomOut},
+        {ToolKind::measure, CursorShape::ruler},
     };
     for (auto [code, shape] : shapes) {
-        SCOPED_TRACE(code);
+        SCOPED_TRACE(int(code));
         canvas.chooseTool(code);
         move({10, 10});
         EXPECT_EQ(canvas.cursorShape(), shape);
@@ -226,8 +226,8 @@ TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
 TEST_F(StateTest, PressOutsideTheSheetOnlyRecordsThePoint) {
     enableDrawing();
     add(Quadrilateral, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
-    for (int code : {toolZoomIn, toolTriangle, toolSelect}) {
-        SCOPED_TRACE(code);
+    for (ToolKind code : {ToolKind::zoomIn, ToolKind::triangle, ToolKind::select}) {
+        SCOPED_TRACE(int(code));
         canvas.chooseTool(code);
         move({-5, 5});
         const int repaints = host.repaints;
@@ -246,16 +246,16 @@ TEST_F(StateTest, PressOutsideTheSheetOnlyRecordsThePoint) {
 // must not make a figure from the finished gesture or pan the view.
 TEST_F(StateTest, ReleaseWithoutPressDoesNothing) {
     enableDrawing();
-    for (int code : {toolLine, toolQuadrilateral, toolCircle, toolPoint, toolPan}) {
-        SCOPED_TRACE(code);
+    for (ToolKind code : {ToolKind::line, ToolKind::quadrilateral, ToolKind::circle, ToolKind::point, ToolKind::pan}) {
+        SCOPED_TRACE(int(code));
         canvas.chooseTool(code);
         const int before = canvas.drawing.figureCount();
         const Point origin = canvas.view.worldOrigin;
         dragFromTo({100, 100}, {150, 130});
         canvas.onLeftButtonDoubleClick({150, 130});
         release({180, 170});
-        EXPECT_EQ(canvas.drawing.figureCount(), before + (code == toolPan ? 0 : 1));
-        if (code == toolPan) {
+        EXPECT_EQ(canvas.drawing.figureCount(), before + (code == ToolKind::pan ? 0 : 1));
+        if (code == ToolKind::pan) {
             EXPECT_EQ(canvas.view.worldOrigin.x, origin.x - 5000);
         }
         EXPECT_EQ(canvas.pressPoint.x, -1);
@@ -267,8 +267,8 @@ TEST_F(StateTest, StartsWithSelectionAndDrawingDisabled) {
     click({50, 50});
     EXPECT_EQ(canvas.currentFigure, nullptr);
     EXPECT_EQ(canvas.drawing.firstFigure->selected, 0);
-    EXPECT_FALSE(canvas.toolCommandEnabled(toolSelect));
-    canvas.chooseTool(toolZoomIn);
+    EXPECT_FALSE(canvas.toolCommandEnabled(ToolKind::select));
+    canvas.chooseTool(ToolKind::zoomIn);
     click({50, 50});
     EXPECT_EQ(canvas.view.zoomPercent, 2);
 }

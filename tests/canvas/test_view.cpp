@@ -13,7 +13,7 @@ protected:
 
 TEST_F(ViewTest, ZoomInSequenceFromOne) {
     addAFigure();
-    canvas.chooseTool(toolZoomIn);
+    canvas.chooseTool(ToolKind::zoomIn);
     const std::vector<int> expected{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
                                     17, 19, 21, 23, 25, 28};
     std::vector<int> zooms;
@@ -25,7 +25,7 @@ TEST_F(ViewTest, ZoomInSequenceFromOne) {
 }
 
 TEST_F(ViewTest, ZoomInOnAnEmptyDrawingAddsOne) {
-    canvas.chooseTool(toolZoomIn);
+    canvas.chooseTool(ToolKind::zoomIn);
     canvas.view.zoomPercent = 20;
     for (int expected : {21, 22, 23}) {
         click({400, 300});
@@ -35,7 +35,7 @@ TEST_F(ViewTest, ZoomInOnAnEmptyDrawingAddsOne) {
 
 TEST_F(ViewTest, ZoomOutSteps) {
     addAFigure();
-    canvas.chooseTool(toolZoomOut);
+    canvas.chooseTool(ToolKind::zoomOut);
     const std::pair<int, int> cases[] = {{2, 1}, {1, 1}, {15, 13}, {10, 9}, {100, 90}};
     for (auto [from, to] : cases) {
         SCOPED_TRACE(from);
@@ -52,10 +52,10 @@ TEST_F(ViewTest, ZoomOutSteps) {
 TEST_F(ViewTest, ZoomKeepsTheWorldPointUnderThePointer) {
     addAFigure();
     const Point c{400, 300};
-    for (int code : {toolZoomIn, toolZoomOut}) {
+    for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
         canvas.chooseTool(code);
         for (int zoom : {3, 15, 40, 250}) {
-            SCOPED_TRACE(testing::Message() << code << " at " << zoom);
+            SCOPED_TRACE(testing::Message() << int(code) << " at " << zoom);
             canvas.view.zoomPercent = zoom;
             canvas.view.worldOrigin = {5000, 7000};
             const Point before = canvas.view.screenToWorld(c);
@@ -72,13 +72,13 @@ TEST_F(ViewTest, ZoomKeepsTheWorldPointUnderThePointer) {
 TEST_F(ViewTest, ZoomToolsAndWheelStopAtTheLimit) {
     addAFigure();
     const int limit = ViewTransform::kMaxZoomPercent;
-    for (int code : {toolZoomIn, toolZoomOut}) {
+    for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
         canvas.chooseTool(code);
         for (int start : {limit - 1, limit - 300, limit}) {
-            SCOPED_TRACE(testing::Message() << code << " from " << start);
+            SCOPED_TRACE(testing::Message() << int(code) << " from " << start);
             canvas.view.zoomPercent = start;
             for (int i = 0; i < 4; ++i) {
-                if (code == toolZoomIn) click({400, 300});
+                if (code == ToolKind::zoomIn) click({400, 300});
                 canvas.onMouseWheel(120, {400, 300});
             }
             EXPECT_EQ(canvas.view.zoomPercent, limit);
@@ -94,11 +94,11 @@ TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
     canvas.canvasWidth = 1'900'000'000;
     canvas.canvasHeight = 100;
     const long long budget = 1LL << 30;
-    for (int code : {toolZoomIn, toolZoomOut}) {
+    for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
         canvas.chooseTool(code);
         canvas.view.zoomPercent = 30;
         for (int i = 0; i < 30; ++i) {
-            if (code == toolZoomIn) click({400, 300});
+            if (code == ToolKind::zoomIn) click({400, 300});
             canvas.onMouseWheel(120, {400, 300});
         }
         const long long zoom = canvas.view.zoomPercent;
@@ -125,18 +125,18 @@ TEST_F(ViewTest, WheelScrollsAboutTwelvePixelsPerNotch) {
 TEST_F(ViewTest, WheelZoomsWithEitherZoomTool) {
     addAFigure();
     struct Case {
-        int tool;
+        ToolKind tool;
         int delta;
         int from;
         int to;
     };
     const Case cases[] = {
-        {toolZoomOut, 120, 1, 2}, {toolZoomOut, 120, 2, 4}, {toolZoomIn, 120, 4, 9},
-        {toolZoomIn, 120, 10, 11}, {toolZoomIn, -120, 15, 13}, {toolZoomIn, 0, 2, 1},
-        {toolZoomOut, -120, 1, 1},
+        {ToolKind::zoomOut, 120, 1, 2}, {ToolKind::zoomOut, 120, 2, 4}, {ToolKind::zoomIn, 120, 4, 9},
+        {ToolKind::zoomIn, 120, 10, 11}, {ToolKind::zoomIn, -120, 15, 13}, {ToolKind::zoomIn, 0, 2, 1},
+        {ToolKind::zoomOut, -120, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.tool << " " << c.delta << " from " << c.from);
+        SCOPED_TRACE(testing::Message() << int(c.tool) << " " << c.delta << " from " << c.from);
         canvas.chooseTool(c.tool);
         canvas.view.zoomPercent = c.from;
         canvas.onMouseWheel(c.delta, {300, 200});
@@ -145,14 +145,14 @@ TEST_F(ViewTest, WheelZoomsWithEitherZoomTool) {
 }
 
 TEST_F(ViewTest, WheelOnAnEmptyDrawingStepsByOne) {
-    canvas.chooseTool(toolZoomIn);
+    canvas.chooseTool(ToolKind::zoomIn);
     canvas.view.zoomPercent = 4;
     canvas.onMouseWheel(120, {300, 200});
     EXPECT_EQ(canvas.view.zoomPercent, 5);
 }
 
 TEST_F(ViewTest, PanMovesTheViewAtTheRelease) {
-    canvas.chooseTool(toolPan);
+    canvas.chooseTool(ToolKind::pan);
     press({100, 100});
     move({200, 100});
     EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
@@ -162,7 +162,7 @@ TEST_F(ViewTest, PanMovesTheViewAtTheRelease) {
 
 TEST_F(ViewTest, PanEndingOutsideTheSheetDoesNotMove) {
     canvas.view.worldOrigin = {0, 0};
-    canvas.chooseTool(toolPan);
+    canvas.chooseTool(ToolKind::pan);
     press({100, 100});
     release({-50, 100});
     EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
@@ -170,7 +170,7 @@ TEST_F(ViewTest, PanEndingOutsideTheSheetDoesNotMove) {
 
 TEST_F(ViewTest, MeasureFollowsThePointerWithoutDrawingEnabled) {
     canvas.view.zoomPercent = 2;
-    canvas.chooseTool(toolMeasure);
+    canvas.chooseTool(ToolKind::measure);
     EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
     move({320, 200});
     EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));  // no press yet

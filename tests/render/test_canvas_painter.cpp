@@ -170,24 +170,24 @@ TEST_F(CanvasPainterTest, AtAHighZoomTheWindowStillShowsTheSheet) {
 
 TEST_F(CanvasPainterTest, PreviewsFollowTheTool) {
     struct Case {
-        int tool;
+        ToolKind tool;
         Point press, last;
         bool hasCurrent;
         Calls drawn;  // after the preview pen is selected
     };
     const std::vector<Case> cases = {
-        {0, {10, 10}, {50, 40}, false,
+        {ToolKind::select, {10, 10}, {50, 40}, false,
          {"moveTo 10,10", "lineTo 10,40", "lineTo 50,40", "lineTo 50,10", "lineTo 10,10"}},
-        {0, {10, 10}, {50, 40}, true, {}},
-        {0, {-1, 0}, {50, 40}, false, {}},
-        {2, {10, 10}, {50, 40}, false, {"moveTo 10,10", "lineTo 50,40"}},
-        {2, {-1, 0}, {50, 40}, false, {}},
-        {4, {10, 10}, {50, 40}, true,
+        {ToolKind::select, {10, 10}, {50, 40}, true, {}},
+        {ToolKind::select, {-1, 0}, {50, 40}, false, {}},
+        {ToolKind::line, {10, 10}, {50, 40}, false, {"moveTo 10,10", "lineTo 50,40"}},
+        {ToolKind::line, {-1, 0}, {50, 40}, false, {}},
+        {ToolKind::quadrilateral, {10, 10}, {50, 40}, true,
          {"moveTo 10,10", "lineTo 10,40", "lineTo 50,40", "lineTo 50,10", "lineTo 10,10"}},
-        {6, {10, 10}, {50, 40}, false, {"moveTo 50,25", "circle 30,25 20", "lineTo 50,25"}},
-        {3, {10, 10}, {50, 40}, false, {}},
-        {7, {10, 10}, {50, 40}, false, {}},
-        {11, {10, 10}, {50, 40}, false, {}},
+        {ToolKind::point, {10, 10}, {50, 40}, false, {"moveTo 50,25", "circle 30,25 20", "lineTo 50,25"}},
+        {ToolKind::triangle, {10, 10}, {50, 40}, false, {}},
+        {ToolKind::bitmap, {10, 10}, {50, 40}, false, {}},
+        {ToolKind::pan, {10, 10}, {50, 40}, false, {}},
     };
     for (const Case& c : cases) {
         ToolPreview preview;
@@ -197,14 +197,14 @@ TEST_F(CanvasPainterTest, PreviewsFollowTheTool) {
         preview.hasCurrentFigure = c.hasCurrent;
         Calls calls = recordPreview(preview);
         ASSERT_GE(calls.size(), 2u);
-        EXPECT_EQ(calls.front(), "pen 2 0000ff") << c.tool;
-        EXPECT_EQ(Calls(calls.begin() + 1, calls.end() - 1), c.drawn) << "tool " << c.tool;
+        EXPECT_EQ(calls.front(), "pen 2 0000ff") << int(c.tool);
+        EXPECT_EQ(Calls(calls.begin() + 1, calls.end() - 1), c.drawn) << "tool " << int(c.tool);
     }
 }
 
 TEST_F(CanvasPainterTest, ThePolylinePreviewRunsThroughTheClickedPoints) {
     ToolPreview preview;
-    preview.tool = 1;
+    preview.tool = ToolKind::polyline;
     preview.lastPoint = {90, 90};
     preview.polylinePoints = {{80, 80}};
     Calls calls = recordPreview(preview);
@@ -223,7 +223,7 @@ TEST_F(CanvasPainterTest, TheMeasurePreviewShowsTheDistanceInHundredsOfWorldUnit
     };
     for (const Case& c : std::vector<Case>{{100, "textOut 110,20 x=1 y=0"}, {1, "textOut 110,20 x=100 y=0"}}) {
         ToolPreview preview;
-        preview.tool = 14;
+        preview.tool = ToolKind::measure;
         preview.pressPoint = {0, 20};
         preview.lastPoint = {100, 20};
         preview.zoomPercent = c.zoom;
@@ -234,7 +234,7 @@ TEST_F(CanvasPainterTest, TheMeasurePreviewShowsTheDistanceInHundredsOfWorldUnit
 TEST_F(CanvasPainterTest, ThePreviewIsDrawnOnTheWindowAfterThePicture) {
     QImage window(300, 200, QImage::Format_RGB32);
     ToolPreview preview;
-    preview.tool = 2;
+    preview.tool = ToolKind::line;
     preview.pressPoint = {20, 100};
     preview.lastPoint = {200, 100};
     paintWindow(window, window.rect(), sheet, preview, drawing, renderer);

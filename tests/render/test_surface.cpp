@@ -29,6 +29,11 @@ int inked(const QImage& picture) {
 
 }  // namespace
 
+TEST(ColorRef, ConvertsBetweenQtColoursAndTheProgramsColourValues) {
+    EXPECT_EQ(colorRefOf(QColor(0x12, 0x34, 0x56)), 0x563412);
+    EXPECT_EQ(colorOf(0x808000), QColor(0x00, 0x80, 0x80));
+}
+
 TEST(Surface, LineLeavesOutItsEndPixelAndMovesTheCurrentPosition) {
     QImage picture = white(20, 10);
     CSurface s(picture);

@@ -135,14 +135,12 @@ bool writePng(const QImage& picture, const QString& path, QString* error) {
 int exportPicture(const Options& o, CDrawMap& drawing, ViewTransform& view) {
     // The view of the file, the origin clamped as the export command clamps it.
     if (o.zoom) view.zoomPercent = *o.zoom;
-    if (view.worldOrigin.x > 0) view.worldOrigin.x = 0;
-    if (view.worldOrigin.y > 0) view.worldOrigin.y = 0;
+    bringSheetCornerIntoView(view);
 
-    // The editor's start-up look of the sheet.
+    // The editor's start-up look of the sheet (its default background colour).
     SheetLook sheet;
     sheet.canvasWidth = drawing.canvasWidth;
     sheet.canvasHeight = drawing.canvasHeight;
-    sheet.backgroundColor = 0x808000;
     sheet.showGrid = o.grid;
     sheet.title = drawing.title;
 

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+// What drawing surfaces keep from one paint to the next: every paint of a
+// drawing shows the same fonts, circles, ellipses and labels again, so their
+// costly parts are made once. The figure renderer owns one for the drawing's
+// whole life and the window and export paintings hand it to their surfaces; a
+// surface made without one keeps its own for as long as it lives. One thread
+// at a time uses an object.
+class SurfaceCaches {
+public:
+    // Circles of whole radii up to here are kept: points and small circles
+    // repeat their radius across a drawing, and all of them together come to
+    // well under a megabyte.
+    static constexpr int kMaxKeptRadius = 512;
+    // Ellipses up to this width keep their column heights (8 bytes a column):
+    // wider ones are off screen but for a few columns.
+    static constexpr long long kMaxKeptEllipseWidth = 4096;
+    // A label is kept as a picture when it has at most this many pixels; huge
+    // ones are drawn directly each time instead.
+    static constexpr double kMaxPixelsOfKeptText = 1 << 16;
+    // All kept labels together stay below these: some 32 MB of pixels, and far
+    // more distinct names than a drawing shows. Past either, all are let go.
+    static constexpr double kMaxPixelsOfKeptTexts = 8e6;
+    static constexpr std::size_t kMaxKeptTexts = 50000;
+
+    // How many pixels of cell height one pixel of em size gives in font's
+    // family list (Windows heights count the cell, Qt sizes the em).
+    double cellPerEm(const QFont& font);
+
+    // The vertices of a circle of radius r about the origin, counter-clockwise
+    // from angle 0 on the screen (y down: the point (x, y) stands for (cx + x,
+    // cy - y)), fine enough that no chord strays half a pixel. Valid until the
+    // next call.
+    const std::vector<QPointF>& circleOffsets(double r);
+
+    // The column heights of the last ellipse of a modest width drawn: each
+    // column is visited on the way there and back, and a filled circle is
+    // walked twice, for its interior and its outline.
+    struct EllipseColumns {
+        static constexpr long long kNotYet = std::numeric_limits<long long>::min();
+        int left = 0, top = 0, right = -1, bottom = 0;
+        std::vector<long long> heights;  // by column from left; kNotYet until reckoned
+    };
+    // Those of the ellipse (left, top, right, bottom), all kNotYet when it is
+    // not the last one; null when it is too wide to keep.
+    EllipseColumns* ellipseColumns(int left, int top, int right, int bottom);
+
+    // A label drawn once into a small transparent picture that later paints copy.
+    struct KeptText {
+        QImage picture;  // premultiplied ARGB, offset() from the line's left end; null when not kept
+        double width = 0;
+    };
+    using KeptTextTable = std::unordered_map<QString, KeptText>;
+    // The kept labels of one font and colour. Labels follow each other in one
+    // font and colour, so the last table asked for is found without a lookup.
+    // Valid until the next call.
+    KeptTextTable& keptTexts(const QString& fontKey, QRgb colour);
+    // Counts a label just put into a table against the bounds.
+    void noteKeptText(const KeptText& text);
+
+private:
+    void forgetKeptTexts();
+
+    std::map<QString, double> cellPerEm_;
+    std::vector<std::vector<QPointF>> rings_ = std::vector<std::vector<QPointF>>(kMaxKeptRadius + 1);
+    std::vector<QPointF> unkeptRing_;
+    EllipseColumns ellipse_;
+    std::unordered_map<QString, KeptTextTable> textsByFontAndColour_;
+    double keptTextPixels_ = 0;
+    std::size_t keptTextCount_ = 0;
+    KeptTextTable* lastTable_ = nullptr;  // into textsByFontAndColour_, cleared with it
+    QString lastFontKey_;
+    QRgb lastColour_ = 0;
+};
