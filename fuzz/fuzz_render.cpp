@@ -35,7 +35,7 @@ void paintBoth(CDrawMap& drawing, CFigureRenderer& renderer, bool withTool) {
     ToolPreview preview;
     preview.zoomPercent = drawing.view().zoomPercent;
     if (withTool) {
-        preview.tool = Polyline;
+        preview.tool = ToolKind::polyline;
         preview.pressPoint = {10, 10};
         preview.lastPoint = {150, 90};
         preview.polylinePoints = {{150, 90}, {10, 10}, {60, 120}};
