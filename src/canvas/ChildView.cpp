@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "model/Texts.h"
+#include "render/Pictures.h"
 
 namespace {
 
@@ -22,8 +23,10 @@ CChildView::CChildView(EditorHost& editorHost) : host(editorHost) {
     title = texts::kDefaultTitle;
     filePath.clear();
     const QString pictureFile = QString::fromUtf8(texts::kBackgroundPictureFile);
-    if (!backgroundPicture.load(pictureFile, "BMP")) {
-        backgroundPicture = QImage();
+    const PictureRead read = readPictureFile(pictureFile);
+    backgroundPicture = read.picture;
+    if (backgroundPicture.isNull()) {
+        host.setStatusText(pictureProblemText(read.problem, pictureFile));
         host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                          QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::error);
     }
@@ -171,5 +174,6 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     preview.hasCurrentFigure = currentFigure != nullptr;
     preview.zoomPercent = view.zoomPercent;
     paintWindow(window, updateRect, sheetLook(), preview, drawing, renderer);
+    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
 }

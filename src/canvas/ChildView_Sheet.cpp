@@ -55,8 +55,10 @@ void CChildView::toggleBackgroundPicture() {
 // The new picture shows once the "背景图" switch is on; loading does not switch it.
 void CChildView::changeBackgroundPicture() {
     if (const std::optional<QString> path = host.chooseFile(FileDialogKind::backgroundPicture)) {
-        backgroundPicture = loadBmpPicture(*path);
+        const PictureRead read = readPictureFile(*path);
+        backgroundPicture = read.picture;
         if (backgroundPicture.isNull()) {
+            host.setStatusText(pictureProblemText(read.problem, *path));
             host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                              QString::fromUtf8(texts::kOpenFileFailed), MessageIcon::error);
         }

@@ -1,5 +1,6 @@
 #include "files/TextData.h"
 
+#include "files/FileAccess.h"
 #include "files/LineScanner.h"
 
 #include <cassert>
@@ -168,14 +169,15 @@ std::string CTextData::readToken(CTextArchive& archive) {
 }
 
 bool CTextData::loadFromFile(std::string path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    // Only regular files: a device or a pipe could feed an endless first line.
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    const int fd = openRegularFileForReading(path, &fileError);
+    if (fd < 0) return false;
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        fileError = errno;
+        ::close(fd);
         return false;
     }
+    fileError = 0;
     struct FileCloser {
         std::FILE* f;
         ~FileCloser() { std::fclose(f); }

@@ -93,8 +93,12 @@ public:
     // False when the file cannot be opened; throws CArchiveException(badFormat)
     // for a bad first line (the object is then unchanged).
     virtual bool loadFromFile(std::string path);
+    // Why the last saveToFile or loadFromFile failed: an errno value or one of
+    // FileAccess.h (describeFileError puts it in words); 0 after a success.
+    int lastFileError() const { return fileError; }
 
 protected:
     std::string dataSetName;
     int formatVersion = 0;
+    int fileError = 0;
 };

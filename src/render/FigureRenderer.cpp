@@ -65,7 +65,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
         // A file that cannot be read keeps its slot without a picture and is
         // not tried again.
         bitmapNames[i] = gbkName;
-        bitmapHandles[i] = loadBmpPicture(picturePathFromName(gbkName));
+        bitmapHandles[i] = pictures_.picture(picturePathFromName(gbkName));
         slotOfName_.emplace(gbkName, i);
         return bitmapHandles[i].isNull() ? nullptr : &bitmapHandles[i];
     }
@@ -74,7 +74,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
     auto found = overflow_.find(gbkName);
     if (found == overflow_.end()) {
         if (overflow_.size() >= kMaxOverflowPictures) overflow_.clear();
-        found = overflow_.emplace(gbkName, loadBmpPicture(picturePathFromName(gbkName))).first;
+        found = overflow_.emplace(gbkName, pictures_.picture(picturePathFromName(gbkName))).first;
     }
     return found->second.isNull() ? nullptr : &found->second;
 }

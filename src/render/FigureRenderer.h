@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "model/Geometry.h"
+#include "render/Pictures.h"
 #include "render/SurfaceCaches.h"
 
 class CDrawMap;
@@ -40,6 +41,9 @@ public:
     // picture (kept aside), never with another name's. The pointer stays valid
     // until the next lookup.
     const QImage* lookupPicture(const std::string& gbkName);
+    // Why pictures were refused since the last call, for the status bar; empty
+    // when nothing new was refused.
+    QString takePictureNotice() { return pictures_.takeNotice(); }
 
     std::array<std::string, kCacheSlots> bitmapNames;  // empty = free slot
     std::array<QImage, kCacheSlots> bitmapHandles;      // null = none
@@ -69,6 +73,7 @@ private:
     const QString& labelText(const std::string& gbkName);
 
     std::unique_ptr<CDib> dib_;
+    CPictureStore pictures_;  // what the cache's slots hold, by file
     std::unordered_map<std::string, int> slotOfName_;
     // Names that found no free slot keep their pictures here; a drawing names
     // only a few pictures, so past this many the set starts afresh.

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "files/FileAccess.h"
 #include "files/TextData.h"
 #include "model/DrawMap.h"
 #include "model/Texts.h"
@@ -103,11 +104,15 @@ std::optional<QString> parse(const QStringList& args, Options& o) {
     return std::nullopt;
 }
 
+QString causeOf(const CDrawMap& drawing, FileUse use) {
+    return QString::fromStdString(describeFileError(drawing.lastFileError(), use));
+}
+
 // Loads the drawing; an empty result when it loaded, else the message.
 std::optional<QString> load(CDrawMap& drawing, const QString& path) {
     try {
         if (!drawing.loadFromFile(QFile::encodeName(path).toStdString()))
-            return QStringLiteral("无法打开文件“%1”").arg(path);
+            return QStringLiteral("无法打开文件“%1”：%2").arg(path, causeOf(drawing, FileUse::reading));
     } catch (const CArchiveException& e) {
         if (e.cause() == CArchiveException::badFormat)
             return QStringLiteral("“%1”：%2").arg(path, QString::fromUtf8(texts::kUnexpectedFormat));
@@ -147,6 +152,8 @@ int exportPicture(const Options& o, CDrawMap& drawing, ViewTransform& view) {
     CFigureRenderer renderer;
     QString problem;
     const QImage picture = renderSheetPicture(sheet, drawing, renderer, &problem);
+    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty())
+        say(stderr, QStringLiteral("vemo-export：") + notice);
     if (picture.isNull()) {
         say(stderr, QStringLiteral("vemo-export：") +
                         (problem.isEmpty() ? QStringLiteral("画布的范围为空，没有可导出的图片") : problem));
@@ -191,7 +198,8 @@ int main(int argc, char** argv) {
                         .arg(options.zoom.value_or(view.zoomPercent)));
         if (options.kind == OutputKind::map) {
             if (!drawing.saveToFile(QFile::encodeName(options.output).toStdString())) {
-                say(stderr, QStringLiteral("vemo-export：无法写入文件“%1”").arg(options.output));
+                say(stderr, QStringLiteral("vemo-export：无法写入文件“%1”：%2")
+                                .arg(options.output, causeOf(drawing, FileUse::writing)));
                 code = kNoOutput;
             }
         } else {
