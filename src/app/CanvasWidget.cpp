@@ -38,7 +38,7 @@ void CCanvasWidget::mousePressEvent(QMouseEvent* event) {
     const Point p = pointOf(event->position());
     if (event->button() == Qt::LeftButton) view_->onLeftButtonDown(p);
     else if (event->button() == Qt::RightButton) view_->onRightButtonDown(p);
-    refreshCursor();
+    afterEvent();
 }
 
 void CCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -50,20 +50,20 @@ void CCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
         const QPoint global = event->globalPosition().toPoint();
         view_->onContextMenu({global.x(), global.y()});
     }
-    refreshCursor();
+    afterEvent();
 }
 
 void CCanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (view_ == nullptr) return;
     // The second click of a double click arrives only as this event.
     if (event->button() == Qt::LeftButton) view_->onLeftButtonDoubleClick(pointOf(event->position()));
-    refreshCursor();
+    afterEvent();
 }
 
 void CCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (view_ == nullptr) return;
     view_->onMouseMove(pointOf(event->position()));
-    refreshCursor();
+    afterEvent();
 }
 
 void CCanvasWidget::wheelEvent(QWheelEvent* event) {
@@ -78,13 +78,13 @@ void CCanvasWidget::wheelEvent(QWheelEvent* event) {
         view_->onMouseWheel(notch, p);
     }
     event->accept();
-    refreshCursor();
+    afterEvent();
 }
 
 void CCanvasWidget::keyPressEvent(QKeyEvent* event) {
     if (view_ == nullptr) return;
     view_->onKeyDown(virtualKeyOf(event->key()));
-    refreshCursor();
+    afterEvent();
 }
 
 void CCanvasWidget::contextMenuEvent(QContextMenuEvent* event) {
@@ -108,6 +108,11 @@ void CCanvasWidget::paintEvent(QPaintEvent* event) {
 bool CCanvasWidget::focusNextPrevChild(bool) {
     // Tab is a key of the canvas like any other, not a move to another widget.
     return false;
+}
+
+void CCanvasWidget::afterEvent() {
+    refreshCursor();
+    emit handled();
 }
 
 void CCanvasWidget::refreshCursor() {

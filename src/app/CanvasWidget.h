@@ -17,6 +17,10 @@ public:
     // The Windows virtual-key code the canvas expects for a Qt key (0 if none).
     static int virtualKeyOf(int qtKey);
 
+signals:
+    // After every event handed to the canvas: the editor's state may have changed.
+    void handled();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -29,7 +33,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // The canvas may change its pointer shape after any event.
+    // The canvas may change its pointer shape, or anything else, after any event.
+    void afterEvent();
     void refreshCursor();
 
     CChildView* view_ = nullptr;

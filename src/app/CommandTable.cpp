@@ -1,8 +1,10 @@
-// Every command of the editor in one table: menus, the context menu and the
-// accelerators are all built from it.
+// Every command of the editor in one table: menus, the tool bar, the context
+// menu and the accelerators are all built from it.
 #include "app/CommandTable.h"
 
 #include <algorithm>
+
+#include <QRegularExpression>
 
 #include "canvas/ChildView.h"
 #include "canvas/CommandIds.h"
@@ -27,9 +29,19 @@ bool backgroundPictureOn(const CommandTarget& t) {
     return t.view().showBackgroundPicture != 0;
 }
 bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
+bool toolBarOn(const CommandTarget& t) { return t.toolBarShown(); }
+template <ToolKind code>
+bool toolChosen(const CommandTarget& t) { return t.view().tool == code; }
 
 template <ToolKind code>
 void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
+
+// A tool's row: choosing it, its enable rule, and its check mark while it is
+// the current tool, so that its tool button stays down.
+template <ToolKind code>
+Command toolCommand(int id, const char* text, const char* prompt = "") {
+    return {id, text, prompt, "", chooseTool<code>, toolEnabled<code>, toolChosen<code>};
+}
 
 // Runs a CChildView operation.
 template <void (CChildView::*operation)()>
@@ -37,17 +49,18 @@ void onView(CommandTarget& t) { (t.view().*operation)(); }
 
 const std::vector<Command> kCommands = {
     // 文件(&F)
-    {cmd::fileNew, "新建(&N)", "", "", onView<&CChildView::fileNew>, nullptr, nullptr},
-    {cmd::fileOpen, "打开(&O)", "", "", onView<&CChildView::fileOpen>, nullptr, nullptr},
-    {cmd::fileSave, "保存(&S)", "", "", onView<&CChildView::fileSave>, hasFigures, nullptr},
-    {cmd::fileSaveAs, "另存为(&O)", "", "", onView<&CChildView::fileSaveAs>, hasFigures, nullptr},
+    {cmd::fileNew, "新建(&N)\tCtrl+N", "", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
+    {cmd::fileOpen, "打开(&O)\tCtrl+O", "", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
+    {cmd::fileSave, "保存(&S)\tCtrl+S", "", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
+    {cmd::fileSaveAs, "另存为(&O)\tCtrl+Shift+S", "", "Ctrl+Shift+S", onView<&CChildView::fileSaveAs>,
+     hasFigures, nullptr},
     {cmd::exportPicture, "存为Bmp文件", "", "", onView<&CChildView::exportPicture>, hasFigures, nullptr},
     {cmd::settings, "设置", "", "", onView<&CChildView::editSettings>, nullptr, nullptr},
-    {cmd::appExit, "退出(&X)", "退出应用程序；提示保存文档\n退出", "",
+    {cmd::appExit, "退出(&X)\tCtrl+Q", "退出应用程序；提示保存文档\n退出", "Ctrl+Q",
      [](CommandTarget& t) { t.exitApplication(); }, nullptr, nullptr},
 
     // 编辑(&E)
-    {cmd::editCut, "删除(&T)\tCtrl+X", "剪切被选对象并将其置于剪贴板上\n剪切", "Ctrl+X;Shift+Del",
+    {cmd::editCut, "删除(&T)\tCtrl+X, Del", "剪切被选对象并将其置于剪贴板上\n剪切", "Ctrl+X;Shift+Del;Del",
      onView<&CChildView::deleteCurrentFigure>, hasCurrentFigure, nullptr},
     {cmd::editCopy, "复制(&C)\tCtrl+C", "复制被选对象并将其置于剪贴板上\n复制", "Ctrl+C;Ctrl+Ins",
      onView<&CChildView::copyCurrentFigure>, hasCurrentFigure, nullptr},
@@ -62,6 +75,8 @@ const std::vector<Command> kCommands = {
     // 查看(&V)
     {cmd::viewStatusBar, "状态栏(&S)", "显示或隐藏状态栏\n显隐状态栏", "",
      [](CommandTarget& t) { t.toggleStatusBar(); }, nullptr, statusBarOn},
+    {cmd::viewToolBar, "工具栏(&T)", "显示或隐藏工具栏\n显隐工具栏", "",
+     [](CommandTarget& t) { t.toggleToolBar(); }, nullptr, toolBarOn},
     {cmd::toggleGrid, "网格", "", "", onView<&CChildView::toggleGrid>, nullptr, gridOn},
     {cmd::toggleBackgroundPicture, "背景图", "", "", onView<&CChildView::toggleBackgroundPicture>,
      nullptr, backgroundPictureOn},
@@ -72,18 +87,16 @@ const std::vector<Command> kCommands = {
 
     // 基本图形绘制
     {cmd::toggleDrawing, "允许绘制", "", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
-    {cmd::toolLine, "直线", "画直线", "", chooseTool<ToolKind::line>, toolEnabled<ToolKind::line>, nullptr},
-    {cmd::toolTriangle, "三角形", "画三角形", "", chooseTool<ToolKind::triangle>, toolEnabled<ToolKind::triangle>,
-     nullptr},
-    {cmd::toolQuadrilateral, "四边形", "画四边形", "", chooseTool<ToolKind::quadrilateral>,
-     toolEnabled<ToolKind::quadrilateral>, nullptr},
-    {cmd::toolPolyline, "折线", "", "", chooseTool<ToolKind::polyline>, toolEnabled<ToolKind::polyline>, nullptr},
-    {cmd::toolCircle, "圆形", "", "", chooseTool<ToolKind::circle>, toolEnabled<ToolKind::circle>, nullptr},
-    {cmd::toolPoint, "点", "固定大小的圆", "", chooseTool<ToolKind::point>, toolEnabled<ToolKind::point>, nullptr},
-    {cmd::toolBitmap, "位图", "", "", chooseTool<ToolKind::bitmap>, toolEnabled<ToolKind::bitmap>, nullptr},
+    toolCommand<ToolKind::line>(cmd::toolLine, "直线", "画直线"),
+    toolCommand<ToolKind::triangle>(cmd::toolTriangle, "三角形", "画三角形"),
+    toolCommand<ToolKind::quadrilateral>(cmd::toolQuadrilateral, "四边形", "画四边形"),
+    toolCommand<ToolKind::polyline>(cmd::toolPolyline, "折线"),
+    toolCommand<ToolKind::circle>(cmd::toolCircle, "圆形"),
+    toolCommand<ToolKind::point>(cmd::toolPoint, "点", "固定大小的圆"),
+    toolCommand<ToolKind::bitmap>(cmd::toolBitmap, "位图"),
 
     // 基本图形编辑
-    {cmd::toolSelect, "选择对象", "", "", chooseTool<ToolKind::select>, toolEnabled<ToolKind::select>, nullptr},
+    toolCommand<ToolKind::select>(cmd::toolSelect, "选择对象"),
     {cmd::pickLineColor, "选择边线颜色", "", "", onView<&CChildView::pickLineColor>, hasCurrentFigure,
      nullptr},
     {cmd::pickFillColor, "选择填充色", "", "", onView<&CChildView::pickFillColor>, hasCurrentFigure,
@@ -99,10 +112,10 @@ const std::vector<Command> kCommands = {
      hasCurrentFigure, nullptr},
 
     // 基本操作
-    {cmd::toolPan, "移动", "", "", chooseTool<ToolKind::pan>, toolEnabled<ToolKind::pan>, nullptr},
-    {cmd::toolZoomIn, "放大", "", "", chooseTool<ToolKind::zoomIn>, toolEnabled<ToolKind::zoomIn>, nullptr},
-    {cmd::toolZoomOut, "缩小", "", "", chooseTool<ToolKind::zoomOut>, toolEnabled<ToolKind::zoomOut>, nullptr},
-    {cmd::toolMeasure, "测距", "", "", chooseTool<ToolKind::measure>, toolEnabled<ToolKind::measure>, nullptr},
+    toolCommand<ToolKind::pan>(cmd::toolPan, "移动"),
+    toolCommand<ToolKind::zoomIn>(cmd::toolZoomIn, "放大"),
+    toolCommand<ToolKind::zoomOut>(cmd::toolZoomOut, "缩小"),
+    toolCommand<ToolKind::measure>(cmd::toolMeasure, "测距"),
 
     // 帮助(&H)
     {cmd::appAbout, "关于 Vemo(&A)...", "显示程序信息，版本号和版权\n关于", "",
@@ -143,6 +156,14 @@ QString promptOf(const Command& command) {
     return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0);
 }
 
+QString toolTipOf(const Command& command) {
+    const QString text = QString::fromUtf8(command.text);
+    QString name = text.section(QLatin1Char('\t'), 0, 0);
+    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+    const QString keys = text.section(QLatin1Char('\t'), 1);
+    return keys.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, keys);
+}
+
 bool isEnabled(const Command& command, const CommandTarget& target) {
     return command.enabled == nullptr || command.enabled(target);
 }
@@ -151,6 +172,7 @@ bool runCommand(int id, CommandTarget& target) {
     const Command* command = findCommand(id);
     if (command == nullptr || command->run == nullptr || !isEnabled(*command, target)) return false;
     command->run(target);
+    target.commandDone();
     return true;
 }
 
@@ -162,7 +184,7 @@ const std::vector<MenuLayout>& menuBarLayout() {
           item(cmd::appExit)}},
         {"编辑(&E)", {item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste)}},
         {"查看(&V)",
-         {item(cmd::viewStatusBar), item(cmd::toggleGrid), item(cmd::toggleBackgroundPicture),
+         {item(cmd::viewStatusBar), item(cmd::viewToolBar), item(cmd::toggleGrid), item(cmd::toggleBackgroundPicture),
           separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor)}},
         {"基本图形绘制",
          {item(cmd::toggleDrawing), separator(), item(cmd::toolLine), item(cmd::toolTriangle),
@@ -176,6 +198,20 @@ const std::vector<MenuLayout>& menuBarLayout() {
         {"基本操作",
          {item(cmd::toolPan), item(cmd::toolZoomIn), item(cmd::toolZoomOut), item(cmd::toolMeasure)}},
         {"帮助(&H)", {item(cmd::appAbout), item(cmd::manual)}},
+    };
+    return layout;
+}
+
+const MenuLayout& toolBarLayout() {
+    static const MenuLayout layout = {
+        "工具栏",
+        {item(cmd::fileNew), item(cmd::fileOpen), item(cmd::fileSave), separator(),
+         item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste), separator(),
+         item(cmd::toggleDrawing), separator(),
+         item(cmd::toolLine), item(cmd::toolTriangle), item(cmd::toolQuadrilateral),
+         item(cmd::toolPolyline), item(cmd::toolCircle), item(cmd::toolPoint), item(cmd::toolBitmap),
+         separator(), item(cmd::toolSelect), separator(),
+         item(cmd::toolPan), item(cmd::toolZoomIn), item(cmd::toolZoomOut), item(cmd::toolMeasure)},
     };
     return layout;
 }

@@ -6,7 +6,8 @@
 class CChildView;
 
 // What carries the commands out. The canvas comes first; the few commands the
-// canvas does not own (About, the manual, exit, the status bar) go to the frame.
+// canvas does not own (About, the manual, exit, the status and tool bars) go to
+// the frame.
 class CommandTarget {
 public:
     virtual ~CommandTarget() = default;
@@ -17,6 +18,10 @@ public:
     virtual void exitApplication() = 0;
     virtual void toggleStatusBar() = 0;
     virtual bool statusBarShown() const = 0;
+    virtual void toggleToolBar() = 0;
+    virtual bool toolBarShown() const = 0;
+    // After any command has run, whoever asked for it.
+    virtual void commandDone() {}
 };
 
 // One command: everything about an id lives in this one row.
@@ -35,6 +40,8 @@ const Command* findCommand(int id);
 
 // The status-bar prompt of a command: the part of its string before "\n".
 QString promptOf(const Command& command);
+// A tool button's tip: the menu text without its access key, then its keys.
+QString toolTipOf(const Command& command);
 bool isEnabled(const Command& command, const CommandTarget& target);
 
 // Runs a command if its enable rule allows it, the way menus, the context menu
@@ -56,5 +63,7 @@ struct MenuLayout {
 
 // Menu 128, the menu bar, left to right.
 const std::vector<MenuLayout>& menuBarLayout();
+// The tool bar "工具栏": the menus' items a click away; separators part the groups.
+const MenuLayout& toolBarLayout();
 // Menu 148, the popup "快速操作".
 const MenuLayout& contextMenuLayout();

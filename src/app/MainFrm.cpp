@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QToolBar>
 #include <QWindow>
 
 #include "app/CanvasWidget.h"
@@ -39,7 +41,10 @@ CMainFrame::CMainFrame() {
     createStatusBar();
     createCanvas();
     createMenus();
+    createToolBar();
     createAccelerators();
+    updateFromEditor();
+    resize(960, 640);  // when it is not maximized
     // Key presses anywhere in the window can change a lock key.
     qApp->installEventFilter(this);
     showLockKeys(readLockKeys());
@@ -83,6 +88,29 @@ void CMainFrame::createMenus() {
     for (QAction* action : menuBar()->actions()) {
         if (QMenu* menu = action->menu()) connect(menu, &QMenu::aboutToHide, this, &CMainFrame::showReady);
     }
+}
+
+void CMainFrame::createToolBar() {
+    toolBar_ = addToolBar(QString());
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setMovable(false);
+    buildToolBar(*toolBar_, *menuBar());
+    // Every gesture on the canvas may change what the buttons allow.
+    connect(canvas_, &CCanvasWidget::handled, this, &CMainFrame::updateFromEditor);
+}
+
+void CMainFrame::updateFromEditor() {
+    refreshActions(toolBar_->actions(), *this);
+    showDocumentTitle();
+}
+
+// "plan.map - 平面示意图", with Qt's mark for unsaved changes.
+void CMainFrame::showDocumentTitle() {
+    const std::string& path = view_->filePath;
+    QString name = path.empty() ? QStringLiteral("无标题") : QFileInfo(QString::fromStdString(path)).fileName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));  // a literal "[*]" in a file name
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, QString::fromUtf8(texts::kMainCaption)));
+    setWindowModified(view_->modified != 0);
 }
 
 void CMainFrame::createAccelerators() {
@@ -154,3 +182,7 @@ void CMainFrame::exitApplication() { close(); }
 void CMainFrame::toggleStatusBar() { statusBar()->setVisible(statusBar()->isHidden()); }
 
 bool CMainFrame::statusBarShown() const { return !statusBar()->isHidden(); }
+
+void CMainFrame::toggleToolBar() { toolBar_->setVisible(toolBar_->isHidden()); }
+
+bool CMainFrame::toolBarShown() const { return !toolBar_->isHidden(); }

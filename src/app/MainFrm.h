@@ -7,14 +7,15 @@
 #include "app/LockKeys.h"
 
 class QLabel;
+class QToolBar;
 class CCanvasWidget;
 class CChildView;
 class CHelpWindow;
 class QtEditorHost;
 
-// The main window: the menu bar and accelerators built from the command table,
-// the status bar, and the canvas, which receives the keyboard focus and every
-// command first.
+// The main window: the menu bar, tool bar and accelerators built from the
+// command table, the status bar, and the canvas, which receives the keyboard
+// focus and every command first. The title names the drawing's file.
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -28,10 +29,17 @@ public:
     void exitApplication() override;
     void toggleStatusBar() override;
     bool statusBarShown() const override;
+    void toggleToolBar() override;
+    bool toolBarShown() const override;
+    void commandDone() override { updateFromEditor(); }
+
+    // Brings the tool bar's buttons and the title up to date with the editor.
+    void updateFromEditor();
 
     CCanvasWidget* canvas() const { return canvas_; }
     QtEditorHost& host() { return *host_; }
     QLabel* messagePane() const { return messagePane_; }
+    QToolBar* toolBar() const { return toolBar_; }
     CHelpWindow* helpWindow() const { return help_; }
 
     // The three lock-key panes ("大写", "数字", "滚动") for a state; hidden when
@@ -50,12 +58,15 @@ private:
     void createStatusBar();
     void createCanvas();
     void createMenus();
+    void createToolBar();
+    void showDocumentTitle();
     void createAccelerators();
     void showReady();
 
     std::unique_ptr<QtEditorHost> host_;
     std::unique_ptr<CChildView> view_;  // after the host: it is built with it and goes first
     CCanvasWidget* canvas_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     QLabel* messagePane_ = nullptr;
     QLabel* capsPane_ = nullptr;
     QLabel* numPane_ = nullptr;

@@ -1,9 +1,11 @@
 #include "app/Menus.h"
 
 #include <QAction>
+#include <QToolBar>
+
+#include "app/ToolIcons.h"
 
 namespace {
-
 
 void addEntries(QMenu& menu, const std::vector<MenuEntry>& entries, CommandTarget& target);
 
@@ -48,8 +50,25 @@ void buildMenuBar(QMenuBar& bar, CommandTarget& target) {
     for (const MenuLayout& layout : menuBarLayout()) bar.addMenu(buildMenu(layout, &bar, target));
 }
 
-void refreshMenu(QMenu& menu, const CommandTarget& target) {
-    for (QAction* action : menu.actions()) {
+void buildToolBar(QToolBar& toolBar, QMenuBar& menus) {
+    toolBar.setWindowTitle(QString::fromUtf8(toolBarLayout().title));
+    for (const MenuEntry& entry : toolBarLayout().entries) {
+        if (entry.kind == MenuEntry::separator) {
+            toolBar.addSeparator();
+            continue;
+        }
+        QAction* action = findAction(menus, entry.id);
+        Q_ASSERT(action != nullptr);
+        action->setIcon(commandIcon(entry.id));
+        action->setToolTip(toolTipOf(*findCommand(entry.id)));
+        toolBar.addAction(action);
+    }
+}
+
+void refreshMenu(QMenu& menu, const CommandTarget& target) { refreshActions(menu.actions(), target); }
+
+void refreshActions(const QList<QAction*>& actions, const CommandTarget& target) {
+    for (QAction* action : actions) {
         if (action->isSeparator() || action->menu() != nullptr) continue;
         const Command* command = findCommand(action->data().toInt());
         if (command == nullptr) continue;
@@ -65,6 +84,14 @@ QAction* findAction(QMenu& menu, int id) {
         } else if (!action->isSeparator() && action->data().toInt() == id) {
             return action;
         }
+    }
+    return nullptr;
+}
+
+QAction* findAction(QMenuBar& menus, int id) {
+    for (QAction* top : menus.actions()) {
+        if (QMenu* menu = top->menu())
+            if (QAction* found = findAction(*menu, id)) return found;
     }
     return nullptr;
 }

@@ -2,6 +2,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+class QToolBar;
+
 #include "app/CommandTable.h"
 
 // Builds Qt menus from the layouts of the command table. Every action carries
@@ -10,8 +12,14 @@
 QMenu* buildMenu(const MenuLayout& layout, QWidget* parent, CommandTarget& target);
 void buildMenuBar(QMenuBar& bar, CommandTarget& target);
 
+// Puts the tool bar's commands on it. A button is its menu item's own action,
+// given a picture and a tip, so both run, enable and check as one.
+void buildToolBar(QToolBar& toolBar, QMenuBar& menus);
+
 // Brings the enabled states and check marks of a menu's items up to date.
 void refreshMenu(QMenu& menu, const CommandTarget& target);
+void refreshActions(const QList<QAction*>& actions, const CommandTarget& target);
 
-// The action of a command inside a menu tree, or null.
+// The action of a command inside a menu tree or a menu bar, or null.
 QAction* findAction(QMenu& menu, int id);
+QAction* findAction(QMenuBar& menus, int id);

@@ -48,6 +48,8 @@ void CVemoApp::initInstance(const QString& fileToOpen) {
     // size already fills the screen.
     if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
-    frame_->setWindowTitle(QString::fromUtf8(texts::kMainCaption));
-    if (!fileToOpen.isEmpty()) frame_->view().openAtStart(fileToOpen);
+    if (!fileToOpen.isEmpty()) {
+        frame_->view().openAtStart(fileToOpen);
+        frame_->updateFromEditor();
+    }
 }

@@ -20,6 +20,7 @@ constexpr int nextPane = 57680;   // no handler
 constexpr int prevPane = 57681;   // no handler
 
 // 查看(&V)
+constexpr int viewToolBar = 59392;
 constexpr int viewStatusBar = 59393;
 constexpr int toggleGrid = 32785;
 constexpr int toggleBackgroundPicture = 32786;

@@ -1,37 +1,90 @@
 #!/usr/bin/env bash
 # Starts the built editor under a virtual X server, waits until its maximized
 # window "平面示意图" is mapped, then closes it with SIGTERM, which the editor
-# answers like a click on the close box. Skips (77) without Xvfb.
+# answers like a click on the close box. A second run draws a line with the
+# tool bar's buttons and the mouse, saves it with Ctrl+S and finds it in the
+# file. Skips (77) without Xvfb or xdotool.
 set -euo pipefail
 vemo=$(readlink -f "$1")
 if [ -z "${VEMO_SMOKE_INSIDE_X:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null || { echo "no xvfb-run/xwininfo: skipped"; exit 77; }
+  for tool in xvfb-run xwininfo xdotool; do
+    command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+  done
   export VEMO_SMOKE_INSIDE_X=1
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
+export XDG_CONFIG_HOME="$work/config"  # the editor's settings stay out of the user's
 # A 1 by 1 white "背景图.bmp", so that start-up shows no message about it.
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0' > 背景图.bmp
-
 unset QT_QPA_PLATFORM
-"$vemo" & pid=$!
-mapped=""
-for _ in $(seq 1 100); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '平面示意图'; then mapped=yes; break; fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$mapped" ]; then
-  echo "the editor's window did not appear"
+
+# Waits up to ten seconds for a window whose title holds $1; prints its id.
+wait_for_window() {
+  for _ in $(seq 1 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -qF -- "$1"; then
+      xwininfo -root -tree | grep -F -- "$1" | head -1 | awk '{print $1}'
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "no window \"$1\" appeared" >&2
   kill "$pid" 2>/dev/null || true
-  exit 1
-fi
+  return 1
+}
+
+# The child windows of window $1, one a line: id, width, height, x and y on the screen.
+children() {
+  xwininfo -children -id "$1" | awk '/^ +0x/ {
+    for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+[+-]/) {
+      split($i, size, /[x+-]/); split($(i + 1), at, "+"); print $1, size[1], size[2], at[2], at[3]
+    } }'
+}
+
+close_and_check() {
+  kill -TERM "$pid"
+  status=0
+  wait "$pid" || status=$?
+  echo "vemo exited with $status"
+  [ "$status" -eq 0 ]
+}
+
+"$vemo" & pid=$!
+wait_for_window '平面示意图' >/dev/null
 xwininfo -root -tree | grep '平面示意图' | head -1
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-echo "vemo exited with $status"
-[ "$status" -eq 0 ]
+close_and_check
+
+# With every widget a window of its own, the buttons can be found by their places.
+QT_USE_NATIVE_WINDOWS=1 "$vemo" plan.map & pid=$!
+frame=$(wait_for_window '"plan.map - 平面示意图"')
+# The tool bar is the child with the most children, the canvas the largest one.
+toolbar=$(for id in $(children "$frame" | awk '{print $1}'); do echo "$id $(children "$id" | wc -l)"; done |
+          sort -k2 -n | tail -1 | awk '{print $1}')
+read -r canvas_x canvas_y < <(children "$frame" | awk '{print $2 * $3, $4, $5}' | sort -n | tail -1 | cut -d' ' -f2-)
+# Buttons left to right; the narrow children are separators.
+mapfile -t buttons < <(children "$toolbar" | awk '$2 > 16 {print $4 + $2 / 2, $5 + $3 / 2}' | sort -n)
+drawing_switch=6  # 新建 打开 保存 | 删除 复制 粘贴 | 允许绘制 | 直线 ...
+line_tool=7
+# shellcheck disable=SC2086
+xdotool mousemove ${buttons[$drawing_switch]} click 1
+sleep 0.2
+# shellcheck disable=SC2086
+xdotool mousemove ${buttons[$line_tool]} click 1
+sleep 0.2
+xdotool mousemove $((canvas_x + 100)) $((canvas_y + 100)) && sleep 0.2
+xdotool mousedown 1 && sleep 0.2
+xdotool mousemove $((canvas_x + 250)) $((canvas_y + 180)) && sleep 0.2
+xdotool mousemove $((canvas_x + 300)) $((canvas_y + 200)) && sleep 0.2
+xdotool mouseup 1
+wait_for_window '"plan.map* - 平面示意图"' >/dev/null  # the unsaved mark
+xdotool windowfocus --sync "$frame" key ctrl+s
+wait_for_window '"plan.map - 平面示意图"' >/dev/null
+# The saved file holds one line figure (type 2).
+grep -ac '^2 ' plan.map | grep -qx 1 || { echo "plan.map holds no line"; cat -A plan.map; exit 1; }
+echo "a line drawn with the tool bar was saved"
+close_and_check

@@ -31,9 +31,11 @@ QStringList split(const char* items) { return QString::fromUtf8(items).split(QLa
 
 TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu) {
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"文件(&F)", "新建(&N)|打开(&O)|保存(&S)|另存为(&O)|-|存为Bmp文件|-|设置|-|退出(&X)"},
-        {"编辑(&E)", "删除(&T)\tCtrl+X|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
-        {"查看(&V)", "状态栏(&S)|网格|背景图|-|更换背景图|更换背景色"},
+        {"文件(&F)",
+         "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&O)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
+         "退出(&X)\tCtrl+Q"},
+        {"编辑(&E)", "删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
+        {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
         {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
         {"基本图形编辑",
          "选择对象|-|选择边线颜色|填充色>|选择填充色|取消填充色|<|选择字符颜色|-|第一点顶对齐|第一点左对齐|四边形大小相同"},
@@ -169,8 +171,7 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     EXPECT_EQ(view().drawing.figureCount(), 2);
 
     for (auto [key, modifiers] : {std::pair{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_F6, Qt::NoModifier},
-                                  {Qt::Key_F6, Qt::ShiftModifier}, {Qt::Key_Backspace, Qt::AltModifier},
-                                  {Qt::Key_Delete, Qt::NoModifier}}) {
+                                  {Qt::Key_F6, Qt::ShiftModifier}, {Qt::Key_Backspace, Qt::AltModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
         EXPECT_EQ(view().drawing.figureCount(), 2) << key;
     }
@@ -178,6 +179,8 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(view().drawing.figureCount(), 1);
     EXPECT_EQ(view().currentFigure, nullptr);
+    QTest::keyClick(frame.get(), Qt::Key_Delete);  // no current figure: nothing to delete
+    EXPECT_EQ(view().drawing.figureCount(), 1);
 }
 
 TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {

@@ -4,6 +4,7 @@
 #include "app/VemoApp.h"
 
 #include <QFile>
+#include <QWindow>
 
 using StartUpTest = MainWindowTest;
 
@@ -14,7 +15,7 @@ TEST_F(StartUpTest, ShowsTheFrameMaximizedWithItsCaptionAndAnEmptyUnnamedDrawing
     ASSERT_NE(started, nullptr);
     EXPECT_TRUE(started->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(started->isVisible());
-    EXPECT_EQ(started->windowTitle(), QStringLiteral("平面示意图"));
+    EXPECT_EQ(started->windowHandle()->title(), QStringLiteral("无标题 - 平面示意图"));
     EXPECT_TRUE(started->view().drawing.isEmpty());
     EXPECT_TRUE(started->view().filePath.empty());
 }

@@ -1,0 +1,272 @@
+// Tool bar pictures drawn with QPainter on a grid of 16 units. Strokes are a
+// whole number of pixels wide and run along pixel centres, so that straight
+// edges stay sharp at every size, 24 pixels included.
+#include "app/ToolIcons.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "canvas/CommandIds.h"
+
+namespace {
+
+const QColor kInk(0x30, 0x30, 0x30);
+const QColor kPaper(0xfc, 0xfc, 0xf8);
+const QColor kShapeFill(0xb8, 0xd0, 0xf4);
+const QColor kShapeInk(0x20, 0x40, 0xa0);
+
+class IconPainter {
+public:
+    explicit IconPainter(QImage& image)
+        : p(&image), unit_(image.width() / 16.0), stroke_(std::max(1, qRound(unit_))) {
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+
+    // A grid coordinate on the centre line of a stroke.
+    qreal snap(qreal v) const { return std::floor(v * unit_) + (stroke_ % 2 != 0 ? 0.5 : 0.0); }
+    QPointF at(qreal x, qreal y) const { return {snap(x), snap(y)}; }
+    QRectF box(qreal x0, qreal y0, qreal x1, qreal y1) const { return {at(x0, y0), at(x1, y1)}; }
+    qreal length(qreal v) const { return v * unit_; }
+
+    // A pen `strokes` strokes wide; filled shapes without an outline use none.
+    void pen(const QColor& color, int strokes = 1) {
+        p.setPen(QPen(color, stroke_ * strokes, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    }
+    void fill(const QColor& color) { p.setBrush(color); }
+    void noFill() { p.setBrush(Qt::NoBrush); }
+
+    void polygon(std::initializer_list<QPointF> grid) {
+        QPolygonF points;
+        for (QPointF g : grid) points << at(g.x(), g.y());
+        p.drawPolygon(points);
+    }
+    void polyline(std::initializer_list<QPointF> grid) {
+        QPolygonF points;
+        for (QPointF g : grid) points << at(g.x(), g.y());
+        p.drawPolyline(points);
+    }
+    void line(qreal x0, qreal y0, qreal x1, qreal y1) { p.drawLine(at(x0, y0), at(x1, y1)); }
+    void rect(qreal x0, qreal y0, qreal x1, qreal y1) { p.drawRect(box(x0, y0, x1, y1)); }
+    void circle(qreal x, qreal y, qreal r) { p.drawEllipse(at(x, y), length(r), length(r)); }
+
+    QPainter p;
+
+private:
+    qreal unit_;
+    int stroke_;
+};
+
+void drawPage(IconPainter& i, qreal x0, qreal y0, qreal x1, qreal y1) {
+    i.pen(kInk);
+    i.fill(kPaper);
+    i.rect(x0, y0, x1, y1);
+}
+
+void drawNew(IconPainter& i) {
+    i.pen(kInk);
+    i.fill(kPaper);
+    i.polygon({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}});
+    i.noFill();
+    i.polyline({{10, 1}, {10, 4}, {13, 4}});
+}
+
+void drawOpen(IconPainter& i) {
+    i.pen(kInk);
+    i.fill(QColor(0xe0, 0xb0, 0x40));
+    i.polygon({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}});
+    i.fill(QColor(0xf8, 0xd8, 0x70));
+    i.polygon({{3, 8}, {15, 8}, {14, 13}, {1, 13}});
+}
+
+void drawSave(IconPainter& i) {
+    i.pen(kInk);
+    i.fill(QColor(0x30, 0x60, 0xb0));
+    i.rect(2, 2, 14, 14);
+    i.fill(kPaper);
+    i.rect(4, 2, 12, 7);
+    i.fill(QColor(0xc8, 0xc8, 0xc8));
+    i.rect(5, 10, 11, 14);
+}
+
+void drawDelete(IconPainter& i) {
+    i.pen(QColor(0xc8, 0x20, 0x20), 2);
+    i.line(4, 4, 12, 12);
+    i.line(12, 4, 4, 12);
+}
+
+void drawCopy(IconPainter& i) {
+    drawPage(i, 5, 1, 14, 11);
+    drawPage(i, 2, 5, 11, 15);
+}
+
+void drawPaste(IconPainter& i) {
+    i.pen(kInk);
+    i.fill(QColor(0xb0, 0x80, 0x48));
+    i.rect(2, 2, 14, 15);
+    drawPage(i, 4, 5, 12, 14);
+    i.pen(kInk);
+    i.fill(QColor(0xc8, 0xc8, 0xc8));
+    i.rect(5, 1, 11, 4);
+}
+
+// A pencil lying from the lower left to the upper right, its point at (2, 14).
+void drawPencil(IconPainter& i) {
+    QPainter& p = i.p;
+    p.save();
+    p.translate(i.at(2, 14));
+    p.rotate(-45);
+    const qreal half = i.length(1.8);
+    const qreal point = i.length(3.5);
+    const qreal body = i.length(12);
+    i.pen(kInk);
+    i.fill(QColor(0xf5, 0xd6, 0xa0));
+    const QPointF wood[] = {{0, 0}, {point, -half}, {point, half}};
+    p.drawPolygon(wood, 3);
+    i.fill(QColor(0xf2, 0xc0, 0x1e));
+    p.drawRect(QRectF(point, -half, body - point, 2 * half));
+    i.fill(QColor(0xe0, 0x70, 0x80));
+    p.drawRect(QRectF(body, -half, i.length(2.5), 2 * half));
+    p.restore();
+}
+
+void shapePen(IconPainter& i) {
+    i.pen(kShapeInk);
+    i.fill(kShapeFill);
+}
+
+void drawLine(IconPainter& i) {
+    i.pen(kShapeInk);
+    i.line(3, 13, 13, 3);
+    i.fill(kShapeInk);
+    i.rect(2, 12, 4, 14);
+    i.rect(12, 2, 14, 4);
+}
+
+void drawTriangle(IconPainter& i) {
+    shapePen(i);
+    i.polygon({{8, 2}, {14, 13}, {2, 13}});
+}
+
+void drawQuadrilateral(IconPainter& i) {
+    shapePen(i);
+    i.rect(2, 3, 14, 13);
+}
+
+void drawPolyline(IconPainter& i) {
+    i.pen(kShapeInk);
+    i.noFill();
+    i.polyline({{1, 12}, {5, 4}, {10, 11}, {14, 3}});
+}
+
+void drawCircle(IconPainter& i) {
+    shapePen(i);
+    i.circle(8, 8, 6);
+}
+
+void drawPoint(IconPainter& i) {
+    i.pen(kInk);
+    i.line(8, 2, 8, 14);
+    i.line(2, 8, 14, 8);
+    i.pen(kShapeInk);
+    i.fill(kShapeInk);
+    i.circle(8, 8, 2.5);
+}
+
+void drawBitmap(IconPainter& i) {
+    drawPage(i, 1, 2, 15, 14);
+    i.p.setPen(Qt::NoPen);
+    i.fill(QColor(0xf0, 0xb0, 0x20));
+    i.circle(11, 5.5, 1.6);
+    i.fill(QColor(0x30, 0x90, 0x40));
+    i.polygon({{2, 13}, {6, 7}, {9, 10}, {11, 8}, {14, 13}});
+}
+
+void drawSelect(IconPainter& i) {
+    i.pen(kInk);
+    i.fill(Qt::white);
+    i.polygon({{4, 1}, {4, 13}, {7, 10}, {9, 15}, {11, 14}, {9, 9}, {13, 9}});
+}
+
+// An arrow head pointing from the centre of the picture towards (dx, dy).
+void drawArrowHead(IconPainter& i, int dx, int dy) {
+    const qreal tipX = 8 + 7 * dx, tipY = 8 + 7 * dy;
+    const qreal backX = 8 + 4 * dx, backY = 8 + 4 * dy;
+    i.polygon({{tipX, tipY}, {backX - 2.5 * dy, backY - 2.5 * dx}, {backX + 2.5 * dy, backY + 2.5 * dx}});
+}
+
+void drawPan(IconPainter& i) {
+    i.pen(kInk);
+    i.line(8, 3, 8, 13);
+    i.line(3, 8, 13, 8);
+    i.fill(kInk);
+    for (auto [dx, dy] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) drawArrowHead(i, dx, dy);
+}
+
+void drawMagnifier(IconPainter& i, bool plus) {
+    i.pen(kInk, 2);
+    i.line(10.5, 10.5, 14, 14);
+    i.pen(kInk);
+    i.fill(Qt::white);
+    i.circle(6.5, 6.5, 5);
+    i.line(4, 6.5, 9, 6.5);
+    if (plus) i.line(6.5, 4, 6.5, 9);
+}
+
+void drawRuler(IconPainter& i) {
+    i.pen(kInk);
+    i.fill(QColor(0xf8, 0xe0, 0x70));
+    i.rect(1, 5, 15, 11);
+    for (int x = 3; x <= 13; x += 2) i.line(x, 5, x, x % 4 == 1 ? 9 : 7);
+}
+
+// False for a command without a picture.
+bool paintIcon(IconPainter& i, int id) {
+    switch (id) {
+    case cmd::fileNew: drawNew(i); break;
+    case cmd::fileOpen: drawOpen(i); break;
+    case cmd::fileSave: drawSave(i); break;
+    case cmd::editCut: drawDelete(i); break;
+    case cmd::editCopy: drawCopy(i); break;
+    case cmd::editPaste: drawPaste(i); break;
+    case cmd::toggleDrawing: drawPencil(i); break;
+    case cmd::toolLine: drawLine(i); break;
+    case cmd::toolTriangle: drawTriangle(i); break;
+    case cmd::toolQuadrilateral: drawQuadrilateral(i); break;
+    case cmd::toolPolyline: drawPolyline(i); break;
+    case cmd::toolCircle: drawCircle(i); break;
+    case cmd::toolPoint: drawPoint(i); break;
+    case cmd::toolBitmap: drawBitmap(i); break;
+    case cmd::toolSelect: drawSelect(i); break;
+    case cmd::toolPan: drawPan(i); break;
+    case cmd::toolZoomIn: drawMagnifier(i, true); break;
+    case cmd::toolZoomOut: drawMagnifier(i, false); break;
+    case cmd::toolMeasure: drawRuler(i); break;
+    default: return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QImage commandIconImage(int id, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        IconPainter painter(image);
+        if (!paintIcon(painter, id)) return QImage();
+    }
+    return image;
+}
+
+QIcon commandIcon(int id) {
+    QIcon icon;
+    for (int size : kCommandIconSizes) {
+        const QImage image = commandIconImage(id, size);
+        if (image.isNull()) return QIcon();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}

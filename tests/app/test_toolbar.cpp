@@ -1,0 +1,191 @@
+// The tool bar: its buttons are the menus' own items, they follow the editor's
+// state, and the sheet keeps its place on the canvas below the bar.
+#include <set>
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "AppFixture.h"
+#include "app/CanvasWidget.h"
+#include "app/ToolIcons.h"
+#include "canvas/CommandIds.h"
+
+namespace {
+
+class ToolBarTest : public MainWindowTest {
+protected:
+    QToolButton* button(int id) {
+        return qobject_cast<QToolButton*>(frame->toolBar()->widgetForAction(action(id)));
+    }
+
+    void click(int id) {
+        QToolButton* b = button(id);
+        ASSERT_NE(b, nullptr) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // A line dragged with the mouse on the canvas widget.
+    void dragOnCanvas() {
+        CCanvasWidget* canvas = frame->canvas();
+        QTest::mouseMove(canvas, QPoint(40, 40));
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QTest::mouseMove(canvas, QPoint(120, 90));
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
+    }
+
+    bool enabled(int id) { return button(id)->isEnabled(); }
+    bool down(int id) { return button(id)->isChecked(); }
+};
+
+}  // namespace
+
+TEST_F(ToolBarTest, ButtonsAreTheMenuItemsOfTheCommandTableInTheirGroups) {
+    const std::vector<int> expected = {
+        cmd::fileNew, cmd::fileOpen, cmd::fileSave, 0, cmd::editCut, cmd::editCopy, cmd::editPaste, 0,
+        cmd::toggleDrawing, 0, cmd::toolLine, cmd::toolTriangle, cmd::toolQuadrilateral,
+        cmd::toolPolyline, cmd::toolCircle, cmd::toolPoint, cmd::toolBitmap, 0, cmd::toolSelect, 0,
+        cmd::toolPan, cmd::toolZoomIn, cmd::toolZoomOut, cmd::toolMeasure};
+    std::vector<int> shown;
+    for (QAction* a : frame->toolBar()->actions()) {
+        shown.push_back(a->isSeparator() ? 0 : a->data().toInt());
+        if (a->isSeparator()) continue;
+        EXPECT_EQ(a, action(a->data().toInt())) << "a button is its menu item's action";
+        EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(frame->toolBar()->windowTitle(), QStringLiteral("工具栏"));
+}
+
+TEST_F(ToolBarTest, TipsAreTheCommandsTextsAndHoverShowsTheirPrompts) {
+    struct Case { int id; const char* tip; const char* prompt; };
+    const Case cases[] = {
+        {cmd::fileNew, "新建 (Ctrl+N)", "就绪"},
+        {cmd::fileSave, "保存 (Ctrl+S)", "就绪"},
+        {cmd::editCut, "删除 (Ctrl+X, Del)", "剪切被选对象并将其置于剪贴板上"},
+        {cmd::toolLine, "直线", "画直线"},
+        {cmd::toolPoint, "点", "固定大小的圆"},
+        {cmd::toolMeasure, "测距", "就绪"},
+    };
+    showAndActivate();
+    for (const Case& c : cases) {
+        EXPECT_EQ(button(c.id)->toolTip(), QString::fromUtf8(c.tip));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button(c.id), &enter);
+        EXPECT_EQ(frame->messagePane()->text(), QString::fromUtf8(c.prompt)) << c.id;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button(c.id), &leave);
+        EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("就绪"));
+    }
+}
+
+TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
+    showAndActivate();
+    EXPECT_TRUE(enabled(cmd::fileNew));
+    EXPECT_FALSE(enabled(cmd::fileSave));
+    EXPECT_FALSE(enabled(cmd::toolLine));
+    EXPECT_FALSE(down(cmd::toggleDrawing));
+    EXPECT_TRUE(enabled(cmd::toolZoomIn));
+
+    click(cmd::toggleDrawing);
+    EXPECT_EQ(view().drawingEnabled, 1);
+    EXPECT_TRUE(down(cmd::toggleDrawing));
+    EXPECT_TRUE(enabled(cmd::toolLine));
+    EXPECT_TRUE(down(cmd::toolSelect));
+
+    click(cmd::toolLine);
+    EXPECT_EQ(view().tool, toolLine);
+    EXPECT_TRUE(down(cmd::toolLine));
+    EXPECT_FALSE(down(cmd::toolSelect));
+    click(cmd::toolLine);  // a second click leaves the tool chosen and its button down
+    EXPECT_TRUE(down(cmd::toolLine));
+
+    dragOnCanvas();  // the canvas's gestures reach the buttons too
+    ASSERT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_TRUE(enabled(cmd::fileSave));
+    EXPECT_TRUE(enabled(cmd::editCut));
+    EXPECT_FALSE(enabled(cmd::editPaste));
+    QTest::mouseClick(frame->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
+    EXPECT_TRUE(down(cmd::toolSelect));  // the right button goes back to selecting
+    EXPECT_FALSE(down(cmd::toolLine));
+}
+
+TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
+    showAndActivate();
+    drawLine();
+    frame->updateFromEditor();
+    click(cmd::editCopy);
+    EXPECT_EQ(view().copiedFigure, view().currentFigure);
+    EXPECT_TRUE(enabled(cmd::editPaste));
+    click(cmd::editPaste);
+    EXPECT_EQ(view().drawing.figureCount(), 2);
+    click(cmd::editCut);
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_FALSE(enabled(cmd::editCut));
+
+    click(cmd::toolZoomIn);
+    EXPECT_EQ(view().tool, toolZoomIn);
+    openedMenu(5);
+    EXPECT_TRUE(action(cmd::toolZoomIn)->isChecked());  // the menu item is checked as well
+}
+
+TEST_F(ToolBarTest, TheCanvasStartsBelowTheBarAndTheSheetKeepsItsPlaceOnIt) {
+    showAndActivate();
+    CCanvasWidget* canvas = frame->canvas();
+    QToolBar* bar = frame->toolBar();
+    EXPECT_GT(bar->geometry().top(), frame->menuBar()->geometry().top());
+    EXPECT_GT(canvas->geometry().top(), bar->geometry().bottom());
+    const QImage shown = canvas->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 20), QColor(0x00, 0x80, 0x80));  // the sheet from the top-left pixel
+    const int height = canvas->height();
+
+    action(cmd::viewToolBar)->trigger();
+    openedMenu(2);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(action(cmd::viewToolBar)->isChecked());
+    QTest::qWait(20);
+    EXPECT_GT(canvas->height(), height);  // the canvas takes the space
+    const QImage taller = canvas->grab().toImage();
+    EXPECT_EQ(taller.copy(0, 0, shown.width(), shown.height()), shown);
+
+    action(cmd::viewToolBar)->trigger();
+    openedMenu(2);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_TRUE(action(cmd::viewToolBar)->isChecked());
+}
+
+TEST(CommandIcons, EachButtonHasItsOwnPictureDrawnAtEverySize) {
+    std::set<QByteArray> pictures;
+    int buttons = 0;
+    for (const MenuEntry& entry : toolBarLayout().entries) {
+        if (entry.kind != MenuEntry::command) continue;
+        ++buttons;
+        const QImage small = commandIconImage(entry.id, 16);
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(small.constBits()), small.sizeInBytes()));
+        const QIcon icon = commandIcon(entry.id);
+        for (int size : kCommandIconSizes) {
+            EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << entry.id << " " << size;
+        }
+        // On a 2x screen a 24-pixel button gets the picture drawn at 48.
+        EXPECT_EQ(icon.pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
+    }
+    EXPECT_EQ(pictures.size(), static_cast<size_t>(buttons));
+    EXPECT_TRUE(commandIconImage(cmd::appAbout, 16).isNull());
+}
+
+TEST(CommandIcons, StraightEdgesAreSharpAtEverySize) {
+    // Across the middle of the quadrilateral every pixel is either clear or
+    // fully covered: outline and fill have no blurred edges.
+    for (int size : kCommandIconSizes) {
+        const QImage picture = commandIconImage(cmd::toolQuadrilateral, size);
+        ASSERT_EQ(picture.size(), QSize(size, size));
+        int covered = 0;
+        for (int x = 0; x < size; ++x) {
+            const int alpha = picture.pixelColor(x, size / 2).alpha();
+            EXPECT_TRUE(alpha == 0 || alpha == 255) << size << " px, x=" << x << ": " << alpha;
+            covered += alpha == 255;
+        }
+        EXPECT_GT(covered, size / 2) << size;
+    }
+}
