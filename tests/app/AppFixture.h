@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "ModalWatcher.h"
+#include "app/CanvasWidget.h"
 #include "app/MainFrm.h"
 #include "app/Menus.h"
 #include "canvas/ChildView.h"
+#include "canvas/CommandIds.h"
 
 // The real main window, started in a fresh folder that holds a "背景图.bmp",
 // with a watcher that answers whatever box it opens.
@@ -63,6 +65,18 @@ protected:
         view().onLeftButtonDown({40, 40});
         view().onMouseMove({120, 90});
         view().onLeftButtonUp({120, 90});
+    }
+
+    // The same line drawn through the window: the menu's switch and tool, then a
+    // drag with the mouse on the canvas widget.
+    void dragLineOnCanvas() {
+        if (!view().drawingEnabled) action(cmd::toggleDrawing)->trigger();
+        action(cmd::toolLine)->trigger();
+        CCanvasWidget* canvas = frame->canvas();
+        QTest::mouseMove(canvas, QPoint(40, 40));
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+        QTest::mouseMove(canvas, QPoint(120, 90));
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
     }
 
     QTemporaryDir folder;

@@ -16,7 +16,7 @@ fi
 
 work=$(mktemp -d)
 pid=""
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 export XDG_CONFIG_HOME="$work/config"  # the editor's settings stay out of the user's
 # A 1 by 1 white "背景图.bmp", so that start-up shows no message about it.

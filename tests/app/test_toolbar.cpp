@@ -8,9 +8,7 @@
 #include <QToolButton>
 
 #include "AppFixture.h"
-#include "app/CanvasWidget.h"
 #include "app/ToolIcons.h"
-#include "canvas/CommandIds.h"
 
 namespace {
 
@@ -24,15 +22,6 @@ protected:
         QToolButton* b = button(id);
         ASSERT_NE(b, nullptr) << id;
         QTest::mouseClick(b, Qt::LeftButton);
-    }
-
-    // A line dragged with the mouse on the canvas widget.
-    void dragOnCanvas() {
-        CCanvasWidget* canvas = frame->canvas();
-        QTest::mouseMove(canvas, QPoint(40, 40));
-        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-        QTest::mouseMove(canvas, QPoint(120, 90));
-        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
     }
 
     bool enabled(int id) { return button(id)->isEnabled(); }
@@ -101,7 +90,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     click(cmd::toolLine);  // a second click leaves the tool chosen and its button down
     EXPECT_TRUE(down(cmd::toolLine));
 
-    dragOnCanvas();  // the canvas's gestures reach the buttons too
+    dragLineOnCanvas();  // the canvas's gestures reach the buttons too
     ASSERT_EQ(view().drawing.figureCount(), 1);
     EXPECT_TRUE(enabled(cmd::fileSave));
     EXPECT_TRUE(enabled(cmd::editCut));
@@ -113,8 +102,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
 
 TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
     showAndActivate();
-    drawLine();
-    frame->updateFromEditor();
+    dragLineOnCanvas();
     click(cmd::editCopy);
     EXPECT_EQ(view().copiedFigure, view().currentFigure);
     EXPECT_TRUE(enabled(cmd::editPaste));
