@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "canvas/ChildView.h"
+#include "files/FileAccess.h"
 #include "model/Texts.h"
 
 namespace {
@@ -49,17 +50,12 @@ void CChildView::forgetFigureReferences() {
 }
 
 bool CChildView::saveTo(const std::string& path) {
-    bool saved = false;
-    try {
-        saved = drawing.saveToFile(path);
-    } catch (const CArchiveException&) {
-        saved = false;
-    }
-    if (!saved)
-        host.showMessage(QString(),
-                         QStringLiteral("文件“%1”无法保存，图形仍未保存。").arg(QString::fromStdString(path)),
-                         MessageIcon::error);
-    return saved;
+    if (drawing.saveToFile(path)) return true;
+    const QString cause = QString::fromStdString(describeFileError(drawing.lastFileError()));
+    host.showMessage(QString(),
+                     QStringLiteral("文件“%1”无法保存（%2），图形仍未保存。").arg(QString::fromStdString(path), cause),
+                     MessageIcon::error);
+    return false;
 }
 
 bool CChildView::loadFrom(const std::string& path) {

@@ -2,15 +2,15 @@
 
 #include "files/FileAccess.h"
 #include "files/LineScanner.h"
+#include "files/SafeSave.h"
 
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------
@@ -26,7 +26,8 @@ static const char* describeCause(CArchiveException::Cause cause) {
     return "archive error";
 }
 
-CArchiveException::CArchiveException(Cause cause) : std::runtime_error(describeCause(cause)), cause_(cause) {}
+CArchiveException::CArchiveException(Cause cause, int systemError)
+    : std::runtime_error(describeCause(cause)), cause_(cause), systemError_(systemError) {}
 
 // ---------------------------------------------------------------------------
 // CTextArchive
@@ -105,7 +106,7 @@ void CTextArchive::readToken(std::string& out) {
 }
 
 void CTextArchive::writeOut(const char* data, std::size_t size) {
-    if (std::fwrite(data, 1, size, file_) != size) throw CArchiveException(CArchiveException::writeFailed);
+    if (std::fwrite(data, 1, size, file_) != size) throw CArchiveException(CArchiveException::writeFailed, errno);
 }
 
 void CTextArchive::flushBuffer() {
@@ -130,7 +131,7 @@ void CTextArchive::close() {
     closed_ = true;
     if (isLoading()) return;
     flushBuffer();
-    if (std::fflush(file_) != 0) throw CArchiveException(CArchiveException::writeFailed);
+    if (std::fflush(file_) != 0) throw CArchiveException(CArchiveException::writeFailed, errno);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,73 +189,20 @@ bool CTextData::loadFromFile(std::string path) {
     return true;
 }
 
-namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The mode a new file gets: that of the file it replaces, else 0666 less the umask.
-mode_t modeForReplacement(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// A path that is a symbolic link saves into the file the link points to, so
-// the link survives the rename. A dangling link is replaced like a file.
-std::string resolveLink(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char* target = realpath(path.c_str(), nullptr);
-    if (!target) return path;
-    std::string resolved(target);
-    std::free(target);
-    return resolved;
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
-bool CTextData::saveToFile(std::string path) {
-    if (path.empty()) return false;
-    path = resolveLink(path);
-    // The new content goes to a temporary file beside the old one and replaces it
-    // in one rename, so a failed save leaves the old file exactly as it was.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool written = false;
+int CTextData::writeTo(std::FILE* file) {
     try {
         CTextArchive archive(file, CTextArchive::Mode::store);
         serialize(archive);
         archive.close();
-        written = fchmod(fd, modeForReplacement(path)) == 0 && fsync(fd) == 0;
-    } catch (...) {
-        written = false;
+        return 0;
+    } catch (const CArchiveException& e) {
+        return e.systemError() != 0 ? e.systemError() : EIO;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
     }
-    if (std::fclose(file) != 0) written = false;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(folderOf(path));
-    return true;
+}
+
+bool CTextData::saveToFile(std::string path) {
+    fileError = saveFileSafely(std::move(path), [this](std::FILE* file) { return writeTo(file); });
+    return fileError == 0;
 }

@@ -10,11 +10,14 @@
 class CArchiveException : public std::runtime_error {
 public:
     enum Cause { generic = 1, endOfFile = 3, writeFailed = 4, badFormat = 5 };
-    explicit CArchiveException(Cause cause);
+    explicit CArchiveException(Cause cause, int systemError = 0);
     Cause cause() const { return cause_; }
+    // The errno of a failed write, or 0.
+    int systemError() const { return systemError_; }
 
 private:
     Cause cause_;
+    int systemError_;
 };
 
 // Buffered byte archive over an open file, made for one direction.
@@ -86,9 +89,10 @@ public:
     // The same into a buffer the caller keeps, for readers of many tokens.
     void readToken(CTextArchive& archive, std::string& token) { archive.readToken(token); }
 
-    // Writes to a temporary file beside path (beside its target, for a link),
-    // flushes it to disk and renames it over path, so the old file survives any
-    // failure. False when the save could not be completed.
+    // Saves as saveFileSafely does (SafeSave.h): through a temporary file
+    // renamed over path, or in place after a backup, so that the file keeps its
+    // owner and links and a failure never loses both contents. False when the
+    // save could not be completed; lastFileError says why.
     virtual bool saveToFile(std::string path);
     // False when the file cannot be opened; throws CArchiveException(badFormat)
     // for a bad first line (the object is then unchanged).
@@ -101,4 +105,8 @@ protected:
     std::string dataSetName;
     int formatVersion = 0;
     int fileError = 0;
+
+private:
+    // The whole object through an archive over file; 0 or the errno of the failure.
+    int writeTo(std::FILE* file);
 };

@@ -121,6 +121,8 @@ TEST_F(VemoExport, ErrorsHaveExitCodesAndMessages) {
         {{"a.map", "out.png", "--bits", "8"}, 2, QStringLiteral("--bits")},
         {{"a.map", "out.bmp", "--frobnicate"}, 2, QStringLiteral("未知选项")},
         {{"missing.map", "out.bmp"}, 1, QStringLiteral("无法打开文件")},
+        {{"missing.map", "out.map"}, 1, QStringLiteral("文件或文件夹不存在")},
+        {{"a.map", QString(300, 'n') + ".map"}, 3, QStringLiteral("文件名太长")},
         {{"bad.map", "out.bmp"}, 1, QStringLiteral("文件格式不正确")},
         {{"illegal.map", "out.bmp"}, 1, QStringLiteral("非法数据！")},
         {{"a.map", "out.bmp", "--zoom", "10000"}, 3, QStringLiteral("图片过大")},

@@ -1,0 +1,231 @@
+#include "files/SafeSave.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/FileAccess.h"
+
+namespace {
+
+std::function<void(SaveStep)>& saveWatcher() {
+    static std::function<void(SaveStep)> watcher;
+    return watcher;
+}
+
+void report(SaveStep step) {
+    if (saveWatcher()) saveWatcher()(step);
+}
+
+int flushToDisk(int fd) {
+    if (fsync(fd) != 0) return errno;
+    report(SaveStep::flushed);
+    return 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A path that is a symbolic link saves into the file the link points to, so
+// the link survives. A dangling link is replaced like a file.
+std::string resolveLink(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* target = realpath(path.c_str(), nullptr);
+    if (!target) return path;
+    std::string resolved(target);
+    std::free(target);
+    return resolved;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Temporary files are named ".vemo-H.PID.tmp", H standing for the target's
+// name (FNV-1a), so that the leftovers of one target are found among others'.
+constexpr char kTemporaryPrefix[] = ".vemo-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+std::string targetTag(const std::string& name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hash));
+    return tag;
+}
+
+// Our own id on a leftover means an earlier process of that id left it.
+bool isRunning(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// The writer's process id in a temporary file name of the target, or 0.
+pid_t writerOf(const std::string& entry, const std::string& stem) {
+    constexpr std::size_t kSuffixLength = sizeof kTemporarySuffix - 1;
+    if (entry.size() <= stem.size() + kSuffixLength || entry.compare(0, stem.size(), stem) != 0) return 0;
+    const std::size_t suffix = entry.size() - kSuffixLength;
+    if (entry.compare(suffix, kSuffixLength, kTemporarySuffix) != 0) return 0;
+    const std::string digits = entry.substr(stem.size(), suffix - stem.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return 0;
+    return static_cast<pid_t>(std::atol(digits.c_str()));
+}
+
+// Removes what writers that are no longer running left of their saves of
+// target (a process killed in the middle of a save); ours, from an earlier
+// process of the same id, goes too.
+void removeStaleTemporaries(const std::string& target) {
+    const std::string folder = folderOf(target);
+    const std::string stem = kTemporaryPrefix + targetTag(nameOf(target)) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t writer = writerOf(entry->d_name, stem);
+        if (writer > 0 && !isRunning(writer)) unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// What the save must keep of the file it replaces.
+struct Target {
+    bool exists = false;
+    struct stat info {};
+};
+
+int inspect(const std::string& path, Target& target) {
+    if (stat(path.c_str(), &target.info) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(target.info.st_mode)) return kNotARegularFile;
+    target.exists = true;
+    return 0;
+}
+
+int writeContent(int fd, const ContentWriter& write) {
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) return errno;
+    int error = write(file);
+    if (error == 0 && std::fflush(file) != 0) error = errno;
+    if (error == 0) error = flushToDisk(fd);
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    return error;
+}
+
+enum class Owner { required, wanted };
+
+// The new file takes the old one's owner, group and permissions (a new one
+// the umask's); the errno of fchown when the owner is required and cannot be
+// given to it.
+int takeOver(int fd, const Target& target, Owner owner) {
+    if (!target.exists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+    }
+    const struct stat& old = target.info;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && owner == Owner::required) return errno;
+    return fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// The usual way: a temporary file beside the target replaces it in one rename,
+// so a failed save leaves the old file exactly as it was.
+int replaceByRename(const std::string& path, const Target& target, Owner owner, const ContentWriter& write,
+                    bool* ownerKept) {
+    const std::string temporary = temporaryPathFor(path, getpid());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = takeOver(fd, target, owner);
+    *ownerKept = error == 0;
+    if (error != 0) close(fd);
+    else error = writeContent(fd, write);
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    report(SaveStep::replaced);
+    syncFolder(folderOf(path));
+    return 0;
+}
+
+// Over the old content from its first byte, cut to the new length at the end,
+// so that the file keeps its links and owner.
+int writeInPlace(const std::string& path, const ContentWriter& write) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return kNotARegularFile;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const ContentWriter writeAndCut = [&](std::FILE* file) {
+        int error = write(file);
+        if (error == 0 && std::fflush(file) != 0) error = errno;
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        if (error == 0 && (end < 0 || ftruncate(fd, end) != 0)) error = errno;
+        return error;
+    };
+    return writeContent(fd, writeAndCut);
+}
+
+// A folder that takes no backup leaves the in-place write without one; any
+// other failure of the backup (a full disk) stops the save before the file is touched.
+bool backupImpossible(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG;
+}
+
+// The backup is readable by whoever may read the file, no one else.
+int saveInPlace(const std::string& path, const Target& target, const ContentWriter& write) {
+    const std::string backup = path + "~";
+    Target old;
+    if (inspect(backup, old) == 0) {
+        removeStaleTemporaries(backup);
+        bool ownerKept = false;
+        const int error = replaceByRename(backup, target, Owner::wanted, write, &ownerKept);
+        if (error != 0 && !backupImpossible(error)) return error;
+    }
+    return writeInPlace(path, write);
+}
+
+}  // namespace
+
+std::string temporaryPathFor(const std::string& target, pid_t pid) {
+    const std::string folder = folderOf(target);
+    const std::string name =
+        kTemporaryPrefix + targetTag(nameOf(target)) + "." + std::to_string(pid) + kTemporarySuffix;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void watchSaveSteps(std::function<void(SaveStep)> watcher) { saveWatcher() = std::move(watcher); }
+
+int saveFileSafely(std::string path, const ContentWriter& write) {
+    if (path.empty()) return ENOENT;
+    path = resolveLink(path);
+    Target target;
+    if (const int error = inspect(path, target)) return error;
+    removeStaleTemporaries(path);
+    // A rename would split a file of several links into two files.
+    if (target.exists && target.info.st_nlink > 1) return saveInPlace(path, target, write);
+    bool ownerKept = true;
+    const int error = replaceByRename(path, target, Owner::required, write, &ownerKept);
+    const bool folderClosed = error == EACCES || error == EPERM;
+    if (target.exists && error != 0 && (!ownerKept || folderClosed)) return saveInPlace(path, target, write);
+    return error;
+}
