@@ -25,8 +25,11 @@ CChildView::CChildView(EditorHost& editorHost) : host(editorHost) {
     const QString pictureFile = QString::fromUtf8(texts::kBackgroundPictureFile);
     const PictureRead read = readPictureFile(pictureFile);
     backgroundPicture = read.picture;
-    if (backgroundPicture.isNull()) {
+    // A picture too large to show is there: the status bar says why it is not
+    // shown instead of a box that says it is missing.
+    if (read.problem == PictureProblem::tooLarge) {
         host.setStatusText(pictureProblemText(read.problem, pictureFile));
+    } else if (backgroundPicture.isNull()) {
         host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                          QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::error);
     }

@@ -153,6 +153,17 @@ TEST(PictureBomb, APictureRefusedForItsSizeIsToldInTheStatusBar) {
     file.write(bmpBytes({9000, 9000, 8, 1, {qRgb(255, 0, 0)}, {}, bytesOf({0, 1})}));
     file.close();
 
+    {
+        ASSERT_TRUE(QFile::copy(path, dir.filePath(QString::fromUtf8(texts::kBackgroundPictureFile))));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        ScriptedHost host;
+        CChildView canvas(host);
+        QDir::setCurrent(previous);
+        EXPECT_TRUE(canvas.backgroundPicture.isNull());
+        EXPECT_TRUE(host.statusText.contains(QString::fromUtf8(texts::kBackgroundPictureFile)));
+        EXPECT_TRUE(host.messages.empty());  // the file is there, not missing
+    }
     ScriptedHost host;
     CChildView canvas(host);
     host.fileAnswers.push_back(path);
