@@ -18,6 +18,7 @@ public:
     void setStatusText(const QString&) override {}
     void showMessage(const QString&, const QString&, MessageIcon) override {}
     bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&, MessageIcon) override { return Answer::cancel; }
     std::optional<int> chooseColor() override { return std::nullopt; }
     std::optional<QString> chooseFile(FileDialogKind) override { return std::nullopt; }
     bool runSettingsDialog(SettingsValues&) override { return false; }

@@ -52,7 +52,7 @@ const std::vector<Command> kCommands = {
     {cmd::fileNew, "新建(&N)\tCtrl+N", "", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
     {cmd::fileOpen, "打开(&O)\tCtrl+O", "", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
     {cmd::fileSave, "保存(&S)\tCtrl+S", "", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
-    {cmd::fileSaveAs, "另存为(&O)\tCtrl+Shift+S", "", "Ctrl+Shift+S", onView<&CChildView::fileSaveAs>,
+    {cmd::fileSaveAs, "另存为(&A)\tCtrl+Shift+S", "", "Ctrl+Shift+S", onView<&CChildView::fileSaveAs>,
      hasFigures, nullptr},
     {cmd::exportPicture, "存为Bmp文件", "", "", onView<&CChildView::exportPicture>, hasFigures, nullptr},
     {cmd::settings, "设置", "", "", onView<&CChildView::editSettings>, nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,6 +9,33 @@
 
 #include "app/Cursors.h"
 #include "model/Texts.h"
+
+namespace {
+
+// Room for the title bar's icon and its buttons beside the caption text.
+constexpr int kTitleBarAllowance = 160;
+
+}  // namespace
+
+int captionWidth(const QWidget& window, const QString& caption) {
+    QFont font = window.font();
+    font.setBold(true);  // title bars often are
+    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarAllowance;
+}
+
+QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton,
+                                          QMessageBox::StandardButton escapeButton) {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    if (escapeButton != QMessageBox::NoButton) box.setEscapeButton(escapeButton);
+    // The box sizes itself to its text; a spacer across it keeps the caption whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(captionWidth(box, caption), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
 
 namespace {
 
@@ -40,7 +68,7 @@ void connectOkCancel(QDialog* dialog, QPushButton* ok, QPushButton* cancel) {
 
 // Tells why OK was refused and puts the user back into the field concerned.
 void refuse(QDialog* dialog, const QString& message, QLineEdit* field) {
-    QMessageBox::warning(dialog, QString::fromUtf8(texts::kAppName), message);
+    runMessageBox(dialog, QMessageBox::Warning, QString::fromUtf8(texts::kAppName), message, QMessageBox::Ok);
     if (field != nullptr) {
         field->setFocus();
         field->selectAll();

@@ -1,10 +1,20 @@
 #pragma once
 #include <QDialog>
 #include <QFont>
+#include <QMessageBox>
 
 #include "canvas/EditorHost.h"
 
 class QLineEdit;
+
+// Every message box of the program, made wide enough that its caption shows
+// whole in the title bar. escapeButton (when given) also answers the close box.
+QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                          QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+// The width a window needs for its caption: the text and the title bar's icon and buttons.
+int captionWidth(const QWidget& window, const QString& caption);
 
 // Dialog units of a font, as the dialogs' layouts are measured: a quarter of the
 // average letter width across, an eighth of the line height down.

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QTimer>
 #include <QWindow>
 
 #include "app/CanvasWidget.h"
@@ -157,13 +158,23 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // The canvas goes with the window; first it asks about unsaved changes.
+    // The canvas goes with the window; first it asks about unsaved changes,
+    // and Cancel keeps the editor open.
     if (!canvasDestroyed_) {
+        if (!view_->confirmClose()) {
+            event->ignore();
+            return;
+        }
         canvasDestroyed_ = true;
-        view_->onDestroy();
     }
     if (help_ != nullptr) help_->close();
     event->accept();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // After the window has been painted, so that the boxes stand in front of it.
+    QTimer::singleShot(0, this, [this] { host_->showWaitingMessages(); });
 }
 
 void CMainFrame::showAbout() {

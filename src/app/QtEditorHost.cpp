@@ -1,6 +1,6 @@
 #include "app/QtEditorHost.h"
 
-#include "render/Surface.h"
+#include <utility>
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -16,6 +16,7 @@
 #include "app/Dialogs.h"
 #include "app/Menus.h"
 #include "model/Texts.h"
+#include "render/Surface.h"
 
 namespace {
 
@@ -56,16 +57,34 @@ void QtEditorHost::setStatusText(const QString& text) {
     if (messagePane_) messagePane_->setText(text);
 }
 
+// A box asked for before the main window is up would stand alone on an empty
+// screen; it waits until the window shows.
 void QtEditorHost::showMessage(const QString& caption, const QString& text, MessageIcon icon) {
-    QMessageBox box(qtIconOf(icon), captionOrAppName(caption), text, QMessageBox::Ok, &window_);
-    box.exec();
+    if (!window_.isVisible()) {
+        waitingMessages_.push_back({caption, text, icon});
+        return;
+    }
+    runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text, QMessageBox::Ok);
+}
+
+void QtEditorHost::showWaitingMessages() {
+    const std::vector<WaitingMessage> waiting = std::exchange(waitingMessages_, {});
+    for (const WaitingMessage& m : waiting) showMessage(m.caption, m.text, m.icon);
 }
 
 bool QtEditorHost::askYesNo(const QString& caption, const QString& text, MessageIcon icon) {
-    QMessageBox box(qtIconOf(icon), captionOrAppName(caption), text,
-                    QMessageBox::Yes | QMessageBox::No, &window_);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+Answer QtEditorHost::askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) {
+    switch (runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text,
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                          QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return Answer::yes;
+    case QMessageBox::No: return Answer::no;
+    default: return Answer::cancel;  // Cancel, Escape, the close box
+    }
 }
 
 std::optional<int> QtEditorHost::chooseColor() {
@@ -76,15 +95,21 @@ std::optional<int> QtEditorHost::chooseColor() {
 }
 
 std::optional<QString> QtEditorHost::chooseFile(FileDialogKind kind) {
-    QFileDialog dialog(&window_, QStringLiteral("打开"));
+    const bool saving = kind == FileDialogKind::saveMap;
+    QFileDialog dialog(&window_, saving ? QStringLiteral("另存为") : QStringLiteral("打开"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (kind == FileDialogKind::map) {
-        // Open and Save As share this dialog, so a new name may be typed.
-        dialog.setNameFilter(QStringLiteral("(*.map)"));
-        dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
+    if (kind == FileDialogKind::backgroundPicture) {
         dialog.setNameFilter(QStringLiteral("(*.bmp)"));
+    } else {
+        dialog.setNameFilters({QStringLiteral("Vemo 图形文件 (*.map)"), QStringLiteral("所有文件 (*)")});
+    }
+    if (saving) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The canvas adds the extension and asks about the file it will really write.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -26,11 +26,15 @@ public:
 
     // The popup "快速操作", built from the command table (not yet shown).
     QMenu* buildContextMenu();
+    // Message boxes asked for while the window was not yet shown; the frame
+    // calls this once it is.
+    void showWaitingMessages();
 
     void requestRepaint() override;
     void setStatusText(const QString& text) override;
     void showMessage(const QString& caption, const QString& text, MessageIcon icon) override;
     bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) override;
     std::optional<int> chooseColor() override;
     std::optional<QString> chooseFile(FileDialogKind kind) override;
     bool runSettingsDialog(SettingsValues& values) override;
@@ -40,7 +44,14 @@ public:
     int displayColorDepth() override;
 
 private:
+    struct WaitingMessage {
+        QString caption;
+        QString text;
+        MessageIcon icon;
+    };
+
     QWidget& window_;
+    std::vector<WaitingMessage> waitingMessages_;
     CommandTarget& commands_;
     QPointer<QWidget> canvas_;
     QPointer<QLabel> messagePane_;

@@ -79,8 +79,9 @@ public:
     CursorShape cursorShape() const;
     // Paints the client area into window (Format_RGB32, the window's size).
     void onPaint(QImage& window, const QRect& updateRect);
-    // The window is going: asks about unsaved changes (Yes saves).
-    void onDestroy();
+    // The window is about to close: asks about unsaved changes (Yes saves);
+    // false keeps the editor open (Cancel, or a save that failed).
+    bool confirmClose();
 
     // ---- enable rules ----
     bool hasFigures() const { return !drawing.isEmpty(); }
@@ -154,6 +155,9 @@ private:
     void wheelZoomIn(Point c);
     void panRelease();
 
+    // settings (ChildView_Sheet.cpp): false when cancelled or refused
+    bool runSettings();
+
     // export (ChildView_Export.cpp): called by onPaint after the window is painted
     void exportIfPending();
 
@@ -161,7 +165,10 @@ private:
     void copyIn();
     void copyOut();
     bool saveTo(const std::string& path);  // reports a failure to the user
-    bool loadFrom(const std::string& path);  // false after a format error
+    bool loadFrom(const std::string& path);  // reports a failure; false when nothing was read
+    bool settleUnsavedChanges();             // the question before changes could be lost
+    bool keepBeforeOpening(const std::string& path);
+    std::optional<std::string> chooseSaveAsPath();
     void forgetFigureReferences();
 
     // Unlinks and frees f, clearing every reference to it or its vertices.

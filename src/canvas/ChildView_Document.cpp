@@ -2,6 +2,7 @@
 // somewhere to go: without a chosen file the default file "VemoData.map" in the
 // working directory takes its place.
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "canvas/ChildView.h"
@@ -59,11 +60,17 @@ bool CChildView::saveTo(const std::string& path) {
 }
 
 bool CChildView::loadFrom(const std::string& path) {
+    bool opened = false;
     try {
-        drawing.loadFromFile(path);
+        opened = drawing.loadFromFile(path);
     } catch (const CArchiveException&) {
         // The drawing is untouched: a bad first line is found before anything is read.
         host.showMessage(QString(), utf8(texts::kUnexpectedFormat), MessageIcon::error);
+        return false;
+    }
+    if (!opened) {  // missing, unreadable or not a regular file: nothing was read
+        host.showMessage(QString(), QStringLiteral("文件“%1”无法打开。").arg(QString::fromStdString(path)),
+                         MessageIcon::error);
         return false;
     }
     const MapLoadReport& report = drawing.lastLoadReport();
@@ -72,55 +79,68 @@ bool CChildView::loadFrom(const std::string& path) {
     return true;
 }
 
-void CChildView::fileNew() {
-    // Unsaved figures would be gone for good, so New asks as the exit does;
-    // when they cannot be saved, the drawing stays.
-    if (modified && hasFigures() &&
-        host.askYesNo(utf8(texts::kNoticeCaption), utf8(texts::kAskSaveModified), MessageIcon::error)) {
-        fileSave();
-        if (modified) return;
+// Yes saves the changes (a failed save keeps them, as Cancel does), No lets
+// them go, Cancel keeps the drawing as it is. True when the caller may go on.
+bool CChildView::settleUnsavedChanges() {
+    if (!modified) return true;
+    switch (host.askYesNoCancel(utf8(texts::kNoticeCaption), utf8(texts::kAskSaveModified), MessageIcon::error)) {
+    case Answer::yes: fileSave(); return !modified;
+    case Answer::no: return true;
+    case Answer::cancel: return false;
     }
-    editSettings();  // confirmed or not, the drawing is cleared
+    return false;
+}
+
+void CChildView::fileNew() {
+    if (!settleUnsavedChanges() || !runSettings()) return;  // cancelling either cancels New
     drawing.clearFigures();
     forgetFigureReferences();
     filePath.clear();
+    modified = 0;
     host.requestRepaint();
+}
+
+// Unsaved changes go to the drawing's own file, or to the default file, before
+// another drawing replaces them. When they cannot be kept there, the user
+// decides whether to open the other drawing all the same. An unchanged drawing
+// is left alone: its file keeps exactly what it holds.
+bool CChildView::keepBeforeOpening(const std::string& path) {
+    if (!modified) return true;
+    copyIn();
+    // The default file chosen itself is read as it is on disk, not overwritten first.
+    const bool intoChosenFile = filePath.empty() && isSameFile(path, kDefaultFile);
+    if (!intoChosenFile && saveTo(filePath.empty() ? kDefaultFile : filePath)) {
+        modified = 0;
+        return true;
+    }
+    return host.askYesNo(utf8(texts::kNoticeCaption),
+                         QStringLiteral("当前图形的修改没有保存。是否仍然打开“%1”并放弃这些修改？")
+                             .arg(QString::fromStdString(std::filesystem::path(path).filename().string())),
+                         MessageIcon::warning);
 }
 
 void CChildView::fileOpen() {
-    const std::optional<QString> chosen = host.chooseFile(FileDialogKind::map);
-    const std::string previousPath = filePath;
-    if (chosen) {
-        const std::string path = chosen->toStdString();
-        copyIn();
-        // The current drawing is kept before another replaces it; when it cannot
-        // be kept, it stays open. An empty, unchanged drawing holds nothing worth
-        // writing over the default file.
-        if (!filePath.empty()) {
-            if (!saveTo(filePath)) return;
-        } else if (!isSameFile(path, kDefaultFile) && (modified || hasFigures())) {
-            if (!saveTo(kDefaultFile)) return;
-        }
-        filePath = path;
-    } else if (filePath.empty()) {
-        filePath = kDefaultFile;  // cancelling reloads the current or the default file
-    }
-    // A file of another format keeps the drawing, and its path is not taken on,
-    // so a later Save cannot overwrite that file with this drawing.
-    if (!loadFrom(filePath)) {
-        filePath = previousPath;
-        return;
-    }
+    const std::optional<QString> chosen = host.chooseFile(FileDialogKind::openMap);
+    if (!chosen) return;  // cancelled: nothing changes
+    const std::string path = chosen->toStdString();
+    // A file that cannot be read keeps the drawing, and its path is not taken
+    // on, so a later Save cannot overwrite that file with this drawing.
+    if (!keepBeforeOpening(path) || !loadFrom(path)) return;
+    filePath = path;
     copyOut();
+    modified = 0;
     host.requestRepaint();
 }
 
+// A name that does not exist yet starts a drawing that Save will create.
 void CChildView::openAtStart(const QString& path) {
-    filePath = path.toStdString();
-    if (!loadFrom(filePath)) {
-        filePath.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(path.toStdString(), error)) {
+        filePath = path.toStdString();
         return;
     }
+    if (!loadFrom(path.toStdString())) return;
+    filePath = path.toStdString();
     copyOut();
     host.requestRepaint();
 }
@@ -135,22 +155,28 @@ void CChildView::fileSave() {
     if (filePath.empty() && saveTo(kDefaultFile)) modified = 0;
 }
 
+// The extension rule can name a file the dialog never saw, so the question
+// before replacing a file is asked here; No shows the dialog again.
+std::optional<std::string> CChildView::chooseSaveAsPath() {
+    for (;;) {
+        const std::optional<QString> chosen = host.chooseFile(FileDialogKind::saveMap);
+        if (!chosen) return std::nullopt;
+        const std::string path = withMapExtension(chosen->toStdString());
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) return path;
+        const QString name = QString::fromStdString(std::filesystem::path(path).filename().string());
+        if (host.askYesNo(QStringLiteral("另存为"), QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(name),
+                          MessageIcon::warning))
+            return path;
+    }
+}
+
 void CChildView::fileSaveAs() {
-    const std::optional<QString> chosen = host.chooseFile(FileDialogKind::map);
-    if (!chosen) return;
+    const std::optional<std::string> path = chooseSaveAsPath();
+    if (!path) return;
     copyIn();
-    filePath = withMapExtension(chosen->toStdString());
+    filePath = *path;
     if (saveTo(filePath)) modified = 0;
 }
 
-// Exit cannot be cancelled. After a save that failed the question comes again,
-// and Yes then offers another file, so the work is lost only when the user says No.
-void CChildView::onDestroy() {
-    bool firstTry = true;
-    while (modified && host.askYesNo(utf8(texts::kNoticeCaption), utf8(texts::kAskSaveModified),
-                                     MessageIcon::error)) {
-        if (firstTry) fileSave();
-        else fileSaveAs();
-        firstTry = false;
-    }
-}
+bool CChildView::confirmClose() { return settleUnsavedChanges(); }

@@ -48,6 +48,7 @@ void CChildView::pasteCopiedFigure() {
     copy->pointCount = source->pointCount;
 
     currentFigure = copy;
+    modified = 1;
     host.requestRepaint();
 }
 
@@ -63,18 +64,21 @@ void CChildView::deleteCurrentFigure() {
     copiedFigure = nullptr;
     if (!currentFigure) return;
     discardFigure(currentFigure);
+    modified = 1;
     host.requestRepaint();
 }
 
 void CChildView::sendToBottom() {
     if (!currentFigure || currentFigure == drawing.firstFigure) return;
     drawing.moveToBottom(currentFigure);
+    modified = 1;
     host.requestRepaint();
 }
 
 void CChildView::bringToTop() {
     if (!currentFigure || currentFigure == drawing.lastFigure) return;
     drawing.moveToTop(currentFigure);
+    modified = 1;
     host.requestRepaint();
 }
 
@@ -83,6 +87,7 @@ void CChildView::alignFirstPointsTop() {
     const int a = currentFigure->points->y;
     for (Figure* f = drawing.firstFigure; f; f = f->next)
         if (f->selected == 1) alignFirstVertex(*f, &FigurePoint::y, a);
+    modified = 1;
     host.requestRepaint();
 }
 
@@ -91,6 +96,7 @@ void CChildView::alignFirstPointsLeft() {
     const int a = currentFigure->points->x;
     for (Figure* f = drawing.firstFigure; f; f = f->next)
         if (f->selected == 1) alignFirstVertex(*f, &FigurePoint::x, a);
+    modified = 1;
     host.requestRepaint();
 }
 
@@ -113,5 +119,6 @@ void CChildView::makeQuadrilateralsSameSize() {
             qi->y = q1->y + offsets[i].y;
         }
     }
+    modified = 1;
     host.requestRepaint();
 }

@@ -36,20 +36,26 @@ void CChildView::onContextMenu(Point screenPosition) {
 
 void CChildView::pickLineColor() {
     if (applyChosenColor(host.chooseColor(), currentLineColor, drawing.firstFigure,
-                         &Figure::lineColor))
+                         &Figure::lineColor)) {
+        modified = 1;
         host.requestRepaint();
+    }
 }
 
 void CChildView::pickFillColor() {
     if (applyChosenColor(host.chooseColor(), currentFillColor, drawing.firstFigure,
-                         &Figure::fillColor))
+                         &Figure::fillColor)) {
+        modified = 1;
         host.requestRepaint();
+    }
 }
 
 void CChildView::pickTextColor() {
     if (applyChosenColor(host.chooseColor(), currentTextColor, drawing.firstFigure,
-                         &Figure::textColor))
+                         &Figure::textColor)) {
+        modified = 1;
         host.requestRepaint();
+    }
 }
 
 // Unlike the colour picks, only the current figure loses its fill.
@@ -57,6 +63,7 @@ void CChildView::removeFill() {
     currentFillColor = kNoFill;
     if (!currentFigure) return;
     currentFigure->fillColor = kNoFill;
+    modified = 1;
     host.requestRepaint();
 }
 
@@ -82,5 +89,6 @@ void CChildView::editProperties() {
     currentFigure->textSize = values.textSize;
     currentLineWidth = values.lineWidth;
     currentTextSize = values.textSize;
+    modified = 1;
     host.requestRepaint();
 }

@@ -51,6 +51,7 @@ void CChildView::onKeyDown(int virtualKey) {
     int stepX = onePixel.x - origin.x;
     int stepY = onePixel.y - origin.y;
 
+    bool moved = false;
     for (Figure* f = drawing.firstFigure; f; f = f->next) {
         if (f->selected != 1) continue;
         bool goOn = true;
@@ -59,10 +60,12 @@ void CChildView::onKeyDown(int virtualKey) {
         case vkUp: goOn = nudgeTowardsZero(*f, &FigurePoint::y, stepY); break;
         case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, canvasWidth, stepX); break;
         case vkDown: nudgeTowardsEdge(*f, &FigurePoint::y, canvasHeight, stepY); break;
-        default: break;
+        default: goOn = false; break;
         }
         // Figures before the blocked one have moved already; show them.
         if (!goOn) break;
+        moved = moved || (virtualKey == vkLeft || virtualKey == vkRight ? stepX : stepY) != 0;
     }
+    if (moved) modified = 1;
     host.requestRepaint();
 }

@@ -199,6 +199,7 @@ bool CChildView::insertVertexAt(Point p) {
         if (!hittest::segmentBandContains(sa, sb, p, hittest::kInsertBandHalfWidth)) continue;
         const Point w = view.screenToWorld(p);
         drawing.insertPointAfter(f, a, drawing.makePoint(w.x, w.y));
+        modified = 1;
         host.requestRepaint();
         return true;
     }

@@ -16,12 +16,14 @@ constexpr int kTopMarginPixels = 50;
 
 }  // namespace
 
-void CChildView::editSettings() {
+void CChildView::editSettings() { runSettings(); }
+
+bool CChildView::runSettings() {
     SettingsValues values;
     values.title = QString::fromStdString(gbk::toUtf8(title));
     values.length = canvasWidth / kWorldUnitsPerDialogUnit;
     values.width = canvasHeight / kWorldUnitsPerDialogUnit;
-    if (!host.runSettingsDialog(values)) return;
+    if (!host.runSettingsDialog(values)) return false;
 
     // The dialog keeps itself open on these; values that slipped through would
     // break the zoom or the file, so they are refused here as well.
@@ -30,16 +32,22 @@ void CChildView::editSettings() {
     if (!problem.isEmpty() || !newTitle) {
         host.showMessage(QString(), problem.isEmpty() ? QStringLiteral("标题无法保存。") : problem,
                          MessageIcon::warning);
-        return;
+        return false;
     }
-    title = newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle;
-    canvasWidth = values.length * kWorldUnitsPerDialogUnit;
-    canvasHeight = values.width * kWorldUnitsPerDialogUnit;
+    const std::string nextTitle = newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle;
+    const int nextWidth = values.length * kWorldUnitsPerDialogUnit;
+    const int nextHeight = values.width * kWorldUnitsPerDialogUnit;
+    // Title and extent travel with the file.
+    if (nextTitle != title || nextWidth != canvasWidth || nextHeight != canvasHeight) modified = 1;
+    title = nextTitle;
+    canvasWidth = nextWidth;
+    canvasHeight = nextHeight;
 
     view.zoomPercent = std::max(1, kFitWidthZoomNumerator / canvasWidth);
     view.worldOrigin = {0, 0};
     view.worldOrigin = view.screenToWorld({0, -kTopMarginPixels});
     host.requestRepaint();
+    return true;
 }
 
 void CChildView::toggleGrid() {

@@ -15,9 +15,13 @@ enum class CursorShape {
 enum class MessageIcon { information, warning, error };
 
 enum class FileDialogKind {
-    map,                // "(*.map)": Open and Save As; the file need not exist
+    openMap,            // Open: an existing drawing file
+    saveMap,            // Save As: any name; the caller asks before replacing a file
     backgroundPicture,  // "(*.bmp)": change background picture
 };
+
+// The answer to a Yes/No/Cancel question; closing the box is Cancel.
+enum class Answer { yes, no, cancel };
 
 // Values of the settings dialog (151), in hundreds of world units.
 // The settings dialog counts the sheet's extent in units of this many world units.
@@ -59,9 +63,11 @@ public:
     virtual void showMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
     // Yes/No question; true for Yes.
     virtual bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // Yes/No/Cancel question; Escape and the box's close button mean Cancel.
+    virtual Answer askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) = 0;
     // The standard colour dialog, preset black; nullopt when cancelled.
     virtual std::optional<int> chooseColor() = 0;
-    // The open-file dialog of the kind; the chosen absolute path, or nullopt.
+    // The file dialog of the kind; the chosen absolute path, or nullopt.
     virtual std::optional<QString> chooseFile(FileDialogKind kind) = 0;
     // Modal dialogs; true on OK with the values updated.
     virtual bool runSettingsDialog(SettingsValues& values) = 0;

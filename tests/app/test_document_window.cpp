@@ -56,7 +56,7 @@ TEST_F(DocumentWindowTest, StandardKeysRunTheFileCommandsWithinTheirEnableRules)
     press(Qt::Key_N);
     ASSERT_EQ(watcher.seen.size(), 3u);
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("CSettingsDialog"));
-    EXPECT_TRUE(view().drawing.isEmpty());
+    EXPECT_EQ(view().drawing.figureCount(), 1);  // the watcher cancels the settings, and with them New
     showAndActivate();  // back from the dialog
 
     press(Qt::Key_Q);

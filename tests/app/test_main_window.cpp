@@ -1,5 +1,9 @@
 // The real main window offscreen: its menus, accelerators, status bar and the
 // way it hands events to the canvas.
+#include <algorithm>
+#include <functional>
+
+#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QThread>
@@ -7,6 +11,7 @@
 
 #include "AppFixture.h"
 #include "app/CanvasWidget.h"
+#include "app/Dialogs.h"
 #include "app/HelpWindow.h"
 #include "app/QtEditorHost.h"
 #include <QTextBrowser>
@@ -32,7 +37,7 @@ QStringList split(const char* items) { return QString::fromUtf8(items).split(QLa
 TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu) {
     const std::vector<std::pair<const char*, const char*>> expected = {
         {"文件(&F)",
-         "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&O)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
+         "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
          "退出(&X)\tCtrl+Q"},
         {"编辑(&E)", "删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
         {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
@@ -233,14 +238,18 @@ TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
     ASSERT_NE(frame->helpWindow(), nullptr);
     EXPECT_TRUE(frame->helpWindow()->isVisible());
     EXPECT_EQ(frame->helpWindow()->browser()->source(), CHelpWindow::topicUrl(102));
-    // The manual covers every command of the menus and the quick menu.
+    // The manual names every menu and every command of the menus and the quick
+    // menu as the menus show them: "文件(F)", without the mnemonic's "&".
     const QString manual = frame->helpWindow()->browser()->toPlainText();
-    for (const Command& command : commandTable()) {
-        const QString text = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
-        if (!text.isEmpty()) {
-            EXPECT_TRUE(manual.contains(text)) << command.text;
-        }
+    QStringList shown;
+    for (QAction* top : frame->menuBar()->actions()) shown << top->text();
+    for (const Command& command : commandTable()) shown << QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
+    for (QString text : shown) {
+        if (text.isEmpty()) continue;
+        text.remove(QLatin1Char('&'));
+        EXPECT_TRUE(manual.contains(text)) << text.toStdString();
     }
+    EXPECT_FALSE(manual.contains(QStringLiteral("(&"))) << "mnemonic markup shown literally";
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
@@ -254,12 +263,29 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
 }
 
 TEST_F(MainWindowTest, FileAndColourDialogsAreQtsOwnAndCancelGivesNothing) {
-    struct Case { FileDialogKind kind; const char* filter; };
-    for (const Case& c : {Case{FileDialogKind::map, "(*.map)"}, Case{FileDialogKind::backgroundPicture, "(*.bmp)"}}) {
+    const QStringList mapFilters{QStringLiteral("Vemo 图形文件 (*.map)"), QStringLiteral("所有文件 (*)")};
+    struct Case {
+        FileDialogKind kind;
+        const char* title;
+        QStringList filters;
+        QFileDialog::AcceptMode mode;
+        QFileDialog::FileMode files;
+    };
+    for (const Case& c : {Case{FileDialogKind::openMap, "打开", mapFilters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+                          Case{FileDialogKind::saveMap, "另存为", mapFilters, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+                          Case{FileDialogKind::backgroundPicture, "打开", {QStringLiteral("(*.bmp)")},
+                               QFileDialog::AcceptOpen, QFileDialog::ExistingFile}}) {
+        SCOPED_TRACE(c.title);
         EXPECT_EQ(frame->host().chooseFile(c.kind), std::nullopt);
         ASSERT_FALSE(watcher.seen.empty());
-        EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QFileDialog"));  // a widget, not a native dialog
-        EXPECT_EQ(watcher.seen.back().nameFilters, QStringList{QString::fromUtf8(c.filter)});
+        const ModalWatcher::Seen& seen = watcher.seen.back();
+        EXPECT_EQ(seen.className, QStringLiteral("QFileDialog"));  // a widget, not a native dialog
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(seen.nameFilters, c.filters);
+        EXPECT_EQ(seen.acceptMode, c.mode);
+        EXPECT_EQ(seen.fileMode, c.files);
+        // Save As asks itself, about the name it writes after adding ".map".
+        EXPECT_FALSE(seen.confirmsOverwrite && c.kind == FileDialogKind::saveMap);
     }
     EXPECT_EQ(frame->host().chooseColor(), std::nullopt);
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QColorDialog"));
@@ -311,4 +337,92 @@ TEST_F(MainWindowTest, ExportFromTheMenuWritesThePictureAndConfirmsIt) {
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.width(), 1019);  // the sheet at zoom 1: 101900 units, 100 per pixel
     EXPECT_EQ(written.height(), 668);
+}
+
+TEST_F(MainWindowTest, MessageBoxesAreWideEnoughForTheirCaption) {
+    showAndActivate();
+    frame->host().showMessage(QString(), QStringLiteral("好"), MessageIcon::information);
+    ASSERT_FALSE(watcher.seen.empty());
+    EXPECT_EQ(watcher.seen.back().title, QStringLiteral("Vemo"));
+    EXPECT_GE(watcher.seen.back().width, captionWidth(*frame, QStringLiteral("Vemo")));
+    frame->host().askYesNo(QStringLiteral("一个相当长的提示框标题"), QStringLiteral("好？"), MessageIcon::warning);
+    EXPECT_GE(watcher.seen.back().width, captionWidth(*frame, QStringLiteral("一个相当长的提示框标题")));
+}
+
+// Asked for while the frame is being built, the box waits for the window.
+TEST_F(MainWindowTest, TheMissingBackgroundPictureIsReportedOnceTheWindowIsUp) {
+    ASSERT_TRUE(QFile::remove(QStringLiteral("背景图.bmp")));
+    const QString notice = QStringLiteral("无“背景图.bmp”文件");
+    auto reported = [&] {
+        return std::any_of(watcher.seen.begin(), watcher.seen.end(),
+                           [&](const ModalWatcher::Seen& s) { return s.text == notice; });
+    };
+    CMainFrame other;
+    QTest::qWait(50);
+    EXPECT_FALSE(reported());
+    other.show();
+    ASSERT_TRUE(QTest::qWaitFor(reported, 5000));
+    const ModalWatcher::Seen& seen = *std::find_if(watcher.seen.begin(), watcher.seen.end(),
+                                                   [&](const ModalWatcher::Seen& s) { return s.text == notice; });
+    EXPECT_EQ(seen.title, QStringLiteral("提示"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+namespace {
+
+// Answers the next message box by doing what a user would do to it.
+class BoxHandler : public QObject {
+public:
+    explicit BoxHandler(std::function<void(QMessageBox&)> act) : act_(std::move(act)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                buttons = box->buttons().size();
+                hasCancel = box->button(QMessageBox::Cancel) != nullptr;
+                act_(*box);
+            }
+        });
+        timer_.start(10);
+    }
+    int buttons = 0;
+    bool hasCancel = false;
+
+private:
+    std::function<void(QMessageBox&)> act_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+// No watcher here: the boxes are answered with Escape and the close box.
+TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.view().modified = 1;
+        struct Case {
+            const char* what;
+            std::function<void(QMessageBox&)> act;
+            bool closes;
+        };
+        const std::vector<Case> cases = {
+            {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+            {"close box", [](QMessageBox& box) { box.close(); }, false},
+            {"No", [](QMessageBox& box) { box.button(QMessageBox::No)->click(); }, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            BoxHandler handler(c.act);
+            frame.close();
+            EXPECT_EQ(handler.buttons, 3);
+            EXPECT_TRUE(handler.hasCancel);
+            EXPECT_EQ(frame.isVisible(), !c.closes);
+        }
+    }
+    QDir::setCurrent(previous);
 }

@@ -27,6 +27,7 @@ public:
     std::vector<FileDialogKind> fileDialogs;
 
     std::deque<bool> yesNoAnswers;
+    std::deque<Answer> yesNoCancelAnswers;
     std::deque<std::optional<int>> colorAnswers;
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<SettingsValues>> settingsAnswers;     // nullopt = Cancel
@@ -49,6 +50,10 @@ public:
     bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) override {
         questions.push_back({caption, text, icon});
         return pop(yesNoAnswers, false);
+    }
+    Answer askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) override {
+        questions.push_back({caption, text, icon});
+        return pop(yesNoCancelAnswers, Answer::cancel);
     }
     std::optional<int> chooseColor() override { return pop(colorAnswers, std::optional<int>{}); }
     std::optional<QString> chooseFile(FileDialogKind kind) override {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <QTemporaryDir>
@@ -80,7 +81,7 @@ TEST_F(DocumentTest, SaveWithoutFileAndCancelledSaveAsWritesTheDefaultFile) {
     addNamed("kept");
     canvas.modified = 1;
     canvas.fileSave();
-    ASSERT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::map});
+    ASSERT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::saveMap});
     EXPECT_TRUE(canvas.filePath.empty());
     EXPECT_EQ(canvas.modified, 0);
     EXPECT_EQ(namesInFile(at(texts::kDefaultMapFile)), std::vector<std::string>{"kept"});
@@ -133,7 +134,7 @@ TEST_F(DocumentTest, CancelledSaveAsChangesNothing) {
     EXPECT_TRUE(fs::is_empty(folder.path().toStdString()));
 }
 
-TEST_F(DocumentTest, OpenWithoutFileKeepsTheDrawingInTheDefaultFileFirst) {
+TEST_F(DocumentTest, OpenWithoutFileKeepsUnsavedChangesInTheDefaultFileFirst) {
     const std::string other = makeMapFile("other.map", "theirs");
     Figure* mine = addNamed("mine");
     canvas.currentFigure = mine;
@@ -143,73 +144,98 @@ TEST_F(DocumentTest, OpenWithoutFileKeepsTheDrawingInTheDefaultFileFirst) {
     host.fileAnswers = {q(other)};
     canvas.fileOpen();
 
+    ASSERT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::openMap});
     EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
     EXPECT_EQ(canvas.filePath, other);
     EXPECT_TRUE(referencesValid());
     EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.modified, 1);  // Open leaves it as it was
+    EXPECT_EQ(canvas.modified, 0);  // the opened drawing is as its file holds it
+    EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(namesInFile(at(texts::kDefaultMapFile)), std::vector<std::string>{"mine"});
 }
 
-TEST_F(DocumentTest, OpenWithANamedFileKeepsTheDrawingThere) {
+TEST_F(DocumentTest, OpenWithANamedFileKeepsUnsavedChangesThere) {
     const std::string mineFile = makeMapFile("mine.map", "old");
     const std::string other = makeMapFile("other.map", "theirs");
     host.fileAnswers = {q(mineFile), q(other)};
     canvas.fileOpen();
     addNamed("new");
+    canvas.modified = 1;
     canvas.fileOpen();
     EXPECT_EQ(namesInFile(mineFile), (std::vector<std::string>{"old", "new"}));
     EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
 }
 
-TEST_F(DocumentTest, CancelledOpenReloadsTheNamedFile) {
+// A file read with the reader's tolerance is not written back in its normalised
+// form unless the drawing was changed.
+TEST_F(DocumentTest, OpenLeavesTheFileOfAnUnchangedDrawingAsItWas) {
+    const std::string handMade = makeMapFile("hand.map", "x");
+    std::string bytes = readBytes(handMade);
+    const std::size_t vertex = bytes.rfind("10");
+    ASSERT_NE(vertex, std::string::npos);
+    bytes.insert(vertex + 2, ".75");  // read as 10, written as 10
+    writeBytes(handMade, bytes);
+    const std::string other = makeMapFile("other.map", "theirs");
+    const std::string defaultFile = makeMapFile(texts::kDefaultMapFile, "precious");
+    const std::string defaultBytes = readBytes(defaultFile);
+
+    host.fileAnswers = {q(handMade), q(other)};
+    canvas.fileOpen();
+    EXPECT_EQ(canvas.modified, 0);
+    canvas.fileOpen();
+    EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
+    EXPECT_EQ(readBytes(handMade), bytes);
+
+    canvas.filePath.clear();  // a drawing without a file leaves the default file alone too
+    host.fileAnswers = {q(handMade)};
+    canvas.fileOpen();
+    EXPECT_EQ(readBytes(defaultFile), defaultBytes);
+}
+
+TEST_F(DocumentTest, CancelledOpenChangesNothing) {
     const std::string file = makeMapFile("plan.map", "saved");
-    host.fileAnswers = {q(file)};
-    canvas.fileOpen();
-    Figure* unsaved = addNamed("unsaved");
-    canvas.currentFigure = unsaved;
-    canvas.fileOpen();  // cancelled
-    EXPECT_EQ(names(), std::vector<std::string>{"saved"});
-    EXPECT_EQ(canvas.filePath, file);
-    EXPECT_TRUE(referencesValid());
+    for (const std::string& named : {std::string(), file}) {
+        SCOPED_TRACE(named);
+        canvas.filePath = named;
+        Figure* unsaved = addNamed("unsaved");
+        canvas.currentFigure = unsaved;
+        canvas.modified = 1;
+        const std::vector<std::string> before = names();
+        canvas.fileOpen();  // cancelled
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(canvas.filePath, named);
+        EXPECT_EQ(canvas.currentFigure, unsaved);
+        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_TRUE(host.messages.empty());
+    }
+    EXPECT_EQ(namesInFile(file), std::vector<std::string>{"saved"});
+    EXPECT_FALSE(fs::exists(at(texts::kDefaultMapFile)));
 }
 
-TEST_F(DocumentTest, CancelledOpenWithoutFileReadsTheDefaultFile) {
-    makeMapFile(texts::kDefaultMapFile, "default");
-    canvas.fileOpen();
-    EXPECT_EQ(canvas.filePath, texts::kDefaultMapFile);
-    EXPECT_EQ(names(), std::vector<std::string>{"default"});
-}
-
-TEST_F(DocumentTest, CancelledOpenWithoutAnyFileKeepsTheCanvasDefaults) {
-    addNamed("x");
-    canvas.fileOpen();
-    EXPECT_EQ(canvas.filePath, texts::kDefaultMapFile);
-    EXPECT_EQ(canvas.title, texts::kDefaultTitle);
-    EXPECT_EQ(canvas.canvasWidth, 101900);
-    EXPECT_EQ(canvas.canvasHeight, 66800);
-    EXPECT_TRUE(host.messages.empty());
-}
-
-TEST_F(DocumentTest, OpeningTheDefaultFileItselfReadsItAsItIsOnDisk) {
+TEST_F(DocumentTest, OpeningTheDefaultFileItselfAsksBeforeTheChangesAreLost) {
     const std::string defaultFile = makeMapFile(texts::kDefaultMapFile, "ondisk");
     addNamed("unsaved");
     canvas.modified = 1;
-    host.fileAnswers = {q(defaultFile)};
+    host.fileAnswers = {q(defaultFile), q(defaultFile)};
+    host.yesNoAnswers = {false, true};
     canvas.fileOpen();
-    EXPECT_EQ(names(), std::vector<std::string>{"ondisk"});
+    EXPECT_EQ(names(), std::vector<std::string>{"unsaved"});
+    canvas.fileOpen();
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(names(), std::vector<std::string>{"ondisk"});  // read as it is on disk
 }
 
-// Nothing drawn and nothing changed: there is nothing to keep, and the default
-// file keeps what it holds.
-TEST_F(DocumentTest, OpenFromAnEmptyUnchangedDrawingLeavesTheDefaultFileAlone) {
-    const std::string defaultFile = makeMapFile(texts::kDefaultMapFile, "precious");
-    const std::string before = readBytes(defaultFile);
-    const std::string other = makeMapFile("other.map", "theirs");
-    host.fileAnswers = {q(other)};
+TEST_F(DocumentTest, AFileThatCannotBeOpenedIsReportedAndNotTakenOn) {
+    const std::string mineFile = makeMapFile("mine.map", "mine");
+    host.fileAnswers = {q(mineFile), q(at("gone.map")), q(folder.path().toStdString())};
     canvas.fileOpen();
-    EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
-    EXPECT_EQ(readBytes(defaultFile), before);
+    canvas.fileOpen();
+    canvas.fileOpen();
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_TRUE(host.messages[0].text.contains(q(at("gone.map"))));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
+    EXPECT_EQ(names(), std::vector<std::string>{"mine"});
+    EXPECT_EQ(canvas.filePath, mineFile);
 }
 
 TEST_F(DocumentTest, FileOfAnotherFormatIsRefusedAndNotTakenOn) {
@@ -275,8 +301,8 @@ TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
     canvas.currentFigure = canvas.drawing.firstFigure;
     canvas.copyCurrentFigure();
     canvas.grabbedVertex = canvas.currentFigure->points;
-    canvas.modified = 1;
-    canvas.fileNew();  // settings cancelled: cleared all the same
+    host.settingsAnswers = {SettingsValues{"新图", 500, 300}};
+    canvas.fileNew();
 
     EXPECT_EQ(host.settingsShown.size(), 1u);
     EXPECT_TRUE(canvas.drawing.isEmpty());
@@ -284,7 +310,8 @@ TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
     EXPECT_EQ(canvas.copiedFigure, nullptr);
     EXPECT_EQ(canvas.grabbedVertex, nullptr);
     EXPECT_TRUE(canvas.filePath.empty());
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.canvasWidth, 50000);
+    EXPECT_EQ(canvas.modified, 0);
     canvas.pasteCopiedFigure();
     canvas.deleteCurrentFigure();
     EXPECT_TRUE(canvas.drawing.isEmpty());
@@ -293,60 +320,68 @@ TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
 struct NewCase {
     const char* name;
     int modified;
-    bool answerYes;
-    bool blockSave;  // the file cannot be written
+    Answer answer;
+    bool blockSave;     // the file cannot be written
+    bool settingsOk;    // the settings dialog confirmed
     bool asked;
+    bool settingsShown;
     bool cleared;
     bool saved;
 };
 
 class NewQuestionTest : public DocumentTest, public ::testing::WithParamInterface<NewCase> {};
 
-TEST_P(NewQuestionTest, UnsavedFiguresAreOfferedASaveFirst) {
+TEST_P(NewQuestionTest, UnsavedChangesAreSettledFirstAndEitherDialogCancelsNew) {
     const NewCase& c = GetParam();
     const std::string file = c.blockSave ? at("plan.map/inside.map") : at("plan.map");
     if (c.blockSave) writeBytes(at("plan.map"), "not a folder");
     canvas.filePath = file;
     addNamed("work");
     canvas.modified = c.modified;
-    host.yesNoAnswers = {c.answerYes};
+    host.yesNoCancelAnswers = {c.answer};
+    if (c.settingsOk) host.settingsAnswers = {SettingsValues{"新图", 500, 300}};
 
     canvas.fileNew();
 
     EXPECT_EQ(host.questions.size(), c.asked ? 1u : 0u) << c.name;
+    EXPECT_EQ(host.settingsShown.size(), c.settingsShown ? 1u : 0u) << c.name;
     EXPECT_EQ(canvas.drawing.isEmpty(), c.cleared) << c.name;
-    EXPECT_EQ(host.settingsShown.size(), c.cleared ? 1u : 0u) << c.name;
     EXPECT_EQ(fs::exists(file), c.saved) << c.name;
     if (!c.cleared) {
-        EXPECT_EQ(canvas.modified, 1) << c.name;
+        EXPECT_EQ(names(), std::vector<std::string>{"work"}) << c.name;
+        EXPECT_EQ(canvas.filePath, file) << c.name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     New, NewQuestionTest,
-    ::testing::Values(NewCase{"saved work is not asked about", 0, true, false, false, true, false},
-                      NewCase{"yes saves, then clears", 1, true, false, true, true, true},
-                      NewCase{"no clears without saving", 1, false, false, true, true, false},
-                      NewCase{"a failed save keeps the drawing", 1, true, true, true, false, false}));
+    ::testing::Values(
+        NewCase{"saved work is not asked about", 0, Answer::yes, false, true, false, true, true, false},
+        NewCase{"yes saves, then clears", 1, Answer::yes, false, true, true, true, true, true},
+        NewCase{"no clears without saving", 1, Answer::no, false, true, true, true, true, false},
+        NewCase{"cancel keeps the drawing", 1, Answer::cancel, false, true, true, false, false, false},
+        NewCase{"a failed save keeps the drawing", 1, Answer::yes, true, true, true, false, false, false},
+        NewCase{"cancelled settings keep the drawing", 1, Answer::no, false, false, true, true, false, false}));
 
 struct ExitCase {
     const char* name;
     int modified;
-    bool answerYes;
+    Answer answer;
     bool asked;
+    bool closes;
     bool saved;
 };
 
 class ExitQuestionTest : public DocumentTest, public ::testing::WithParamInterface<ExitCase> {};
 
-TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSaving) {
+TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSavingAndCancelKeepsTheEditor) {
     const ExitCase& c = GetParam();
     host.fileAnswers = {q(at("plan.map"))};
     canvas.fileSaveAs();  // an empty drawing can be saved at exit
     addNamed("late");
     canvas.modified = c.modified;
-    host.yesNoAnswers = {c.answerYes};
-    canvas.onDestroy();
+    host.yesNoCancelAnswers = {c.answer};
+    EXPECT_EQ(canvas.confirmClose(), c.closes);
 
     ASSERT_EQ(host.questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
@@ -355,12 +390,14 @@ TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSaving) {
         EXPECT_EQ(host.questions[0].icon, MessageIcon::error);
     }
     EXPECT_EQ(namesInFile(at("plan.map")), c.saved ? std::vector<std::string>{"late"} : std::vector<std::string>{});
+    EXPECT_EQ(canvas.modified, c.modified && !c.saved ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
-                         ::testing::Values(ExitCase{"Unchanged", 0, true, false, false},
-                                           ExitCase{"ChangedNo", 1, false, true, false},
-                                           ExitCase{"ChangedYes", 1, true, true, true}),
+                         ::testing::Values(ExitCase{"Unchanged", 0, Answer::yes, false, true, false},
+                                           ExitCase{"ChangedNo", 1, Answer::no, true, true, false},
+                                           ExitCase{"ChangedYes", 1, Answer::yes, true, true, true},
+                                           ExitCase{"ChangedCancel", 1, Answer::cancel, true, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {
@@ -378,25 +415,94 @@ TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(canvas.modified, 1);
 
-    // At exit: Yes tries the file again, fails, and the question comes back;
-    // Yes then offers another file.
-    host.yesNoAnswers = {true, true};
-    host.fileAnswers = {q(at("rescued.map"))};
-    canvas.onDestroy();
-    EXPECT_EQ(host.questions.size(), 2u);
-    EXPECT_EQ(canvas.modified, 0);
-    EXPECT_EQ(namesInFile(at("rescued.map")), std::vector<std::string>{"work"});
+    // At exit Yes tries the file again; it fails, and the editor stays open
+    // so that the work can go somewhere else.
+    host.yesNoCancelAnswers = {Answer::yes};
+    EXPECT_FALSE(canvas.confirmClose());
+    EXPECT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(names(), std::vector<std::string>{"work"});
 }
 
-TEST_F(DocumentTest, OpenDoesNotDropADrawingItCouldNotKeep) {
+// Changes that cannot be saved are lost only when the user says so.
+TEST_F(DocumentTest, OpenAsksWhenTheChangesCannotBeKept) {
     const std::string other = makeMapFile("other.map", "theirs");
-    addNamed("work");
-    canvas.filePath = at("missing/plan.map");
-    host.fileAnswers = {q(other)};
-    canvas.fileOpen();
-    EXPECT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(names(), std::vector<std::string>{"work"});
-    EXPECT_EQ(canvas.filePath, at("missing/plan.map"));
+    for (bool openAnyway : {false, true}) {
+        SCOPED_TRACE(openAnyway);
+        host.questions.clear();
+        host.messages.clear();
+        canvas.drawing.clearFigures();
+        addNamed("work");
+        canvas.filePath = at("missing/plan.map");
+        canvas.modified = 1;
+        host.fileAnswers = {q(other)};
+        host.yesNoAnswers = {openAnyway};
+        canvas.fileOpen();
+        EXPECT_EQ(host.messages.size(), 1u);  // the failed save
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_TRUE(host.questions[0].text.contains(QStringLiteral("other.map")));
+        EXPECT_EQ(names(), std::vector<std::string>{openAnyway ? "theirs" : "work"});
+        EXPECT_EQ(canvas.filePath, openAnyway ? other : at("missing/plan.map"));
+        EXPECT_EQ(canvas.modified, openAnyway ? 0 : 1);
+    }
+}
+
+TEST_F(DocumentTest, SaveAsAsksBeforeReplacingTheFileItWouldWrite) {
+    const std::string existing = makeMapFile("plan.map", "old");
+    addNamed("new");
+    canvas.modified = 1;
+    // "plan" becomes plan.map, which exists: No shows the dialog again.
+    host.fileAnswers = {q(at("plan")), q(at("plan"))};
+    host.yesNoAnswers = {false, true};
+    canvas.fileSaveAs();
+    ASSERT_EQ(host.fileDialogs, (std::vector<FileDialogKind>{FileDialogKind::saveMap, FileDialogKind::saveMap}));
+    ASSERT_EQ(host.questions.size(), 2u);
+    EXPECT_TRUE(host.questions[0].text.contains(QStringLiteral("plan.map")));
+    EXPECT_EQ(namesInFile(existing), std::vector<std::string>{"new"});
+    EXPECT_EQ(canvas.modified, 0);
+
+    host.fileAnswers = {q(existing)};
+    host.yesNoAnswers = {false};
+    canvas.modified = 1;
+    canvas.fileSaveAs();  // No, then the dialog cancelled: nothing written
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(host.questions.size(), 3u);
+}
+
+// Whatever changes what the file holds counts as an unsaved change, so that
+// Open and the questions keep it.
+TEST_F(DocumentTest, EveryChangeOfTheDrawingIsAnUnsavedChange) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"paste", [&] { canvas.copyCurrentFigure(); canvas.pasteCopiedFigure(); }},
+        {"delete", [&] { canvas.deleteCurrentFigure(); }},
+        {"to bottom", [&] { canvas.sendToBottom(); }},
+        {"to top", [&] { canvas.bringToTop(); }},
+        {"align tops", [&] { canvas.alignFirstPointsTop(); }},
+        {"align lefts", [&] { canvas.alignFirstPointsLeft(); }},
+        {"same size", [&] { canvas.makeQuadrilateralsSameSize(); }},
+        {"no fill", [&] { canvas.removeFill(); }},
+        {"line colour", [&] { host.colorAnswers = {0x0000FF}; canvas.pickLineColor(); }},
+        {"fill colour", [&] { host.colorAnswers = {0x0000FF}; canvas.pickFillColor(); }},
+        {"text colour", [&] { host.colorAnswers = {0x0000FF}; canvas.pickTextColor(); }},
+        {"properties", [&] { host.propertiesAnswers = {PropertiesValues{"门", 2, 12}}; canvas.editProperties(); }},
+        {"arrow key", [&] { canvas.onKeyDown(vkRight); }},
+        {"settings", [&] { host.settingsAnswers = {SettingsValues{"新标题", 900, 600}}; canvas.editSettings(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas.drawing.clearFigures();
+        addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
+        canvas.currentFigure = addFigure(Quadrilateral, {{300, 300}, {500, 300}, {500, 400}, {300, 400}}, 1);
+        addFigure(Line, {{600, 600}, {700, 700}}, 1);  // the current figure is in the middle of the list
+        canvas.copiedFigure = nullptr;
+        canvas.modified = 0;
+        c.change();
+        EXPECT_EQ(canvas.modified, 1);
+    }
 }
 
 }  // namespace

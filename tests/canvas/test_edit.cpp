@@ -187,7 +187,7 @@ TEST_P(AlignTest, SelectedFiguresMeetTheReferenceFirstVertex) {
         EXPECT_EQ(vertices(point), (std::vector<Point>{{1000, 60}, {5, 5}}));
     }
     EXPECT_EQ(vertices(untouched), (std::vector<Point>{{7, 8}, {9, 10}}));
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.modified, 1);
     EXPECT_EQ(host.repaints, 1);
 }
 
@@ -253,7 +253,6 @@ TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
         ASSERT_TRUE(referencesValid()) << "after step " << step;
         ASSERT_EQ(canvas.drawing.checkInvariants(), "") << "after step " << step;
     }
-    EXPECT_EQ(canvas.modified, 0);
 }
 
 }  // namespace

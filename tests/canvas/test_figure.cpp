@@ -68,7 +68,9 @@ TEST_P(ColorTest, ChosenColourGoesToNewFiguresAndTheWholeSelection) {
     EXPECT_EQ(b->*c.field, 0x00FF00);
     EXPECT_EQ(unselected->*c.field, 0x010101);
     EXPECT_EQ(host.repaints, 1);
+    EXPECT_EQ(canvas.modified, 1);
 
+    canvas.modified = 0;
     host.colorAnswers = {std::nullopt};
     (canvas.*c.pick)();
     EXPECT_EQ(canvas.*c.current, 0x00FF00);
@@ -173,7 +175,7 @@ TEST_F(FigureTest, PropertiesShowTheFigureAndStoreTheNumbersAsEntered) {
     EXPECT_EQ(canvas.currentLineWidth, -4);
     EXPECT_EQ(canvas.currentTextSize, 0);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.modified, 1);
 }
 
 TEST_F(FigureTest, CancelledPropertiesChangeNothing) {

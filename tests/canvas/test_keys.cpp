@@ -41,7 +41,9 @@ TEST_P(NudgeTest, MovesSelectedFiguresWithinTheSheet) {
 
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(vertices(list[i]), c.after[i]) << "figure " << i;
     EXPECT_EQ(host.repaints, static_cast<int>(c.keys.size()));
-    EXPECT_EQ(canvas.modified, 0);
+    bool moved = false;
+    for (std::size_t i = 0; i < list.size(); ++i) moved = moved || c.before[i].points != c.after[i];
+    EXPECT_EQ(canvas.modified, moved ? 1 : 0);
 }
 
 constexpr int W = 101900;

@@ -318,7 +318,7 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
             EXPECT_EQ(vertices(f)[c.insertedAt], c.click);
         }
         EXPECT_EQ(canvas.drawing.checkInvariants(), "");
-        EXPECT_EQ(canvas.modified, 0);
+        EXPECT_EQ(canvas.modified, c.insertedAt >= 0 ? 1 : 0);
     }
 }
 

@@ -22,6 +22,11 @@ public:
         QStringList menuItems;  // a popup menu's items, "-" for separators
         QString className;      // the widget's class, e.g. "QFileDialog"
         QStringList nameFilters;  // a file dialog's filters
+        int width = 0;            // a message box's width as shown
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        bool confirmsOverwrite = false;  // the file dialog asks before replacing a file itself
     };
 
     ModalWatcher() {
@@ -44,6 +49,8 @@ private:
         if (modal == nullptr) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.push_back({box->windowTitle(), box->text(), {}, QStringLiteral("QMessageBox"), {}});
+            seen.back().width = box->width();
+            seen.back().icon = box->icon();
             QAbstractButton* button = box->button(QMessageBox::No);
             if (button == nullptr) button = box->defaultButton();
             if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
@@ -52,6 +59,11 @@ private:
             const auto* files = qobject_cast<QFileDialog*>(dialog);
             seen.push_back({dialog->windowTitle(), {}, {}, QString::fromUtf8(dialog->metaObject()->className()),
                             files != nullptr ? files->nameFilters() : QStringList()});
+            if (files != nullptr) {
+                seen.back().acceptMode = files->acceptMode();
+                seen.back().fileMode = files->fileMode();
+                seen.back().confirmsOverwrite = !files->testOption(QFileDialog::DontConfirmOverwrite);
+            }
             dialog->reject();
         }
     }
