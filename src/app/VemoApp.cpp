@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 
 #include "app/MainFrm.h"
@@ -41,6 +42,8 @@ bool CVemoApp::loadQtTranslations() {
 
 void CVemoApp::initInstance(const QString& fileToOpen) {
     loadQtTranslations();  // without them Qt's buttons stay in English
+    // Dates, month names and numbers in Qt's dialogs follow the interface.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     useChineseFonts();
     frame_ = std::make_unique<CMainFrame>();
     QApplication::setWindowIcon(frame_->windowIcon());

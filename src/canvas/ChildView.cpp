@@ -109,10 +109,16 @@ CursorShape CChildView::cursorShape() const {
 void CChildView::onLeftButtonDown(Point p) {
     pressPoint = p;
     lastPoint = p;
+    // The polyline's floating point starts here, even when the pointer never
+    // crossed the sheet before.
+    if (tool == ToolKind::polyline && !polylinePoints.empty()) polylinePoints[0] = p;
     if (pointerOutside) {
         // No pick happens out here; a drag that comes back onto the sheet must
         // not move a vertex grabbed by an earlier press.
         if (tool == ToolKind::select) grabbedVertex = nullptr;
+        // The pointer shows "not allowed": no gesture starts, so the release
+        // makes no figure that nothing could select again.
+        if (isDrawingTool(tool)) pressPoint.x = -1;
         return;
     }
     if (tool == ToolKind::zoomIn) zoomInAt(p);

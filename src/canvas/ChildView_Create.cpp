@@ -105,11 +105,10 @@ void CChildView::createRelease() {
         break;
     }
     case ToolKind::point: {
-        int r = std::abs(lastPoint.x - pressPoint.x) / 2;
-        if (r < 5) r = 5;
-        const Point c = view.screenToWorld(offset(pressPoint, r, r));
+        const PixelCircle circle = pointDragCircle(pressPoint, lastPoint);
         Figure* f = newFigure(PointFigure);
-        appendVertices(drawing, f, {c, {r, 0}});  // the second vertex holds the radius in pixels
+        // the second vertex holds the radius in pixels
+        appendVertices(drawing, f, {view.screenToWorld(circle.centre), {circle.radius, 0}});
         addNewFigure(f);
         break;
     }

@@ -20,6 +20,11 @@ struct ExportOutcome {
 
 void CChildView::exportPicture() {
     if (!hasFigures()) return;
+    // Refused before anything changes, the view included.
+    if (const QString problem = sheetPictureProblem(sheetLook(), drawing); !problem.isEmpty()) {
+        host.showMessage(QString(), problem, MessageIcon::warning);
+        return;
+    }
     exportPending = 1;
     // The view stays so after the export.
     bringSheetCornerIntoView(view);

@@ -174,10 +174,10 @@ void paintToolPreview(CSurface& s, const ToolPreview& preview) {
         if (pressed) CFigureRenderer::drawEllipse(s, p.x, p.y, q.x, q.y);
         break;
     case ToolKind::point:
-        if (pressed) {
-            const long long w = static_cast<long long>(q.x) - p.x, h = static_cast<long long>(q.y) - p.y;
-            s.moveTo(Point{q.x, saturate(p.y + h / 2)});
-            s.fullCircle(Point{saturate(p.x + w / 2), saturate(p.y + h / 2)}, saturate(w / 2));
+        if (pressed) {  // exactly the point the release makes
+            const PixelCircle c = pointDragCircle(p, q);
+            s.moveTo(Point{saturate(static_cast<long long>(c.centre.x) + c.radius), c.centre.y});
+            s.fullCircle(c.centre, c.radius);
         }
         break;
     case ToolKind::measure:
@@ -214,17 +214,24 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
     paintToolPreview(windowSurface, preview);
 }
 
+QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {
+    const Point k0 = drawing.worldToScreen(Point{0, 0});
+    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
+    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
+    if (w <= 0 || h <= 0 || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && w * h * 4 <= kExportPictureBudget)) return {};
+    return QStringLiteral("图片过大（%1×%2 像素），超过 %3 MB 的限度，无法导出。请缩小后再试。")
+        .arg(w)
+        .arg(h)
+        .arg(kExportPictureBudget / (1024 * 1024));
+}
+
 QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem) {
     const Point k0 = drawing.worldToScreen(Point{0, 0});
     const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
     const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
     if (w <= 0 || h <= 0) return QImage();
-    if (w > INT_MAX / 4 || h > INT_MAX / 4 || w * h * 4 > kExportPictureBudget) {
-        if (problem)
-            *problem = QStringLiteral("图片过大（%1×%2 像素），超过 %3 MB 的限度，无法导出。请缩小后再试。")
-                           .arg(w)
-                           .arg(h)
-                           .arg(kExportPictureBudget / (1024 * 1024));
+    if (QString tooLarge = sheetPictureProblem(sheet, drawing); !tooLarge.isEmpty()) {
+        if (problem) *problem = tooLarge;
         return QImage();
     }
     QImage picture(int(w), int(h), QImage::Format_RGB32);

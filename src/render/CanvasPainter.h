@@ -79,3 +79,6 @@ constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
 // in *problem when it would exceed kExportPictureBudget.
 QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                           QString* problem = nullptr);
+// Why renderSheetPicture would refuse the sheet at the current view (Chinese);
+// empty when it would not.
+QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing);

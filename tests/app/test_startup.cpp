@@ -3,7 +3,9 @@
 #include "AppFixture.h"
 #include "app/VemoApp.h"
 
+#include <QCalendarWidget>
 #include <QFile>
+#include <QLocale>
 #include <QWindow>
 
 using StartUpTest = MainWindowTest;
@@ -54,4 +56,16 @@ TEST_F(StartUpTest, AFileOfAnotherFormatIsReportedAndNotTakenOn) {
     EXPECT_TRUE(app.mainFrame()->view().filePath.empty());
     ASSERT_FALSE(watcher.seen.empty());
     EXPECT_EQ(watcher.seen.back().text, QStringLiteral("文件格式不正确，无法打开。"));
+}
+
+TEST_F(StartUpTest, QtsDialogsDatesAndNumbersAreChinese) {
+    const QLocale before;
+    CVemoApp app;
+    app.initInstance();
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().territory(), QLocale::China);
+    EXPECT_EQ(QLocale().monthName(1), QStringLiteral("一月"));
+    QCalendarWidget calendar;  // a widget made afterwards takes it on
+    EXPECT_EQ(calendar.locale().name(), QStringLiteral("zh_CN"));
+    QLocale::setDefault(before);
 }

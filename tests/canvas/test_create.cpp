@@ -1,7 +1,13 @@
 // The seven drawing tools: the vertices each gesture makes, fallback sizes,
 // attributes of new figures and the unsaved-changes flag.
+#include <algorithm>
+
+#include <QImage>
+
 #include "MouseFixture.h"
 #include "model/Texts.h"
+#include "render/CanvasPainter.h"
+#include "render/Surface.h"
 
 namespace {
 
@@ -120,20 +126,58 @@ TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
     EXPECT_EQ(canvas.drawing.figureCount(), 1);
 }
 
-TEST_F(CreateTest, ReleaseMakesTheFigureEvenWhenThePressWasOutside) {
-    canvas.chooseTool(ToolKind::triangle);
-    press({-20, 50});
+// Out there the pointer shows "not allowed"; a figure made from such a press
+// could never be selected again.
+TEST_F(CreateTest, APressOutsideTheSheetMakesNothing) {
+    for (ToolKind tool : {ToolKind::line, ToolKind::quadrilateral, ToolKind::circle, ToolKind::point, ToolKind::triangle, ToolKind::bitmap}) {
+        SCOPED_TRACE(int(tool));
+        canvas.chooseTool(tool);
+        press({-20, 50});
+        move({40, 50});  // back onto the sheet
+        release({40, 50});
+        EXPECT_TRUE(canvas.drawing.isEmpty());
+        EXPECT_EQ(canvas.modified, 0);
+    }
+    canvas.chooseTool(ToolKind::polyline);
+    click({-20, 50});
+    canvas.onRightButtonDown({40, 50});
     EXPECT_TRUE(canvas.drawing.isEmpty());
-    release({-20, 50});
-    EXPECT_TRUE(canvas.drawing.isEmpty());
+}
 
-    canvas.chooseTool(ToolKind::line);
-    press({-20, 50});
-    EXPECT_TRUE(canvas.drawing.isEmpty());
-    release({-20, 50});
-    ASSERT_EQ(canvas.drawing.figureCount(), 1);
-    // trunc(-2000 + 0.5) rounds towards zero
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{-1999, 5000}, {3000, 5000}}));
+TEST_F(CreateTest, ThePolylinePreviewStartsAtThePressWhenThePointerNeverCrossedTheSheet) {
+    canvas.chooseTool(ToolKind::polyline);
+    press({1100, 300});  // on the texture right of the sheet, which ends at x = 1019
+    EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{1100, 300}}));
+    QImage window(1200, 700, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    EXPECT_NE(window.pixel(550, 150), qRgb(255, 0, 0));  // no line from the sheet's corner
+}
+
+// In every direction of the drag.
+TEST_F(CreateTest, ThePointPreviewIsThePointTheReleaseMakes) {
+    pixelsAreWorldUnits();
+    canvas.chooseTool(ToolKind::point);
+    for (Point to : {Point{160, 100}, Point{60, 130}, Point{103, 40}, Point{100, 100}}) {
+        SCOPED_TRACE(to);
+        canvas.drawing.clearFigures();
+        canvas.currentFigure = nullptr;
+        press({100, 100});
+        move(to);
+        ToolPreview preview;  // as the paint takes it from the canvas
+        preview.tool = canvas.tool;
+        preview.pressPoint = canvas.pressPoint;
+        preview.lastPoint = canvas.lastPoint;
+        CRecordingSurface previewSurface(300, 300);
+        paintToolPreview(previewSurface, preview);
+        release(to);
+        CRecordingSurface figureSurface(300, 300);
+        canvas.renderer.drawAll(canvas.drawing, figureSurface);
+
+        const std::vector<std::string> shown = previewSurface.callsStartingWith("circle");
+        ASSERT_EQ(shown.size(), 1u);
+        const std::vector<std::string> made = figureSurface.callsStartingWith("circle");
+        EXPECT_NE(std::find(made.begin(), made.end(), shown[0]), made.end()) << shown[0];
+    }
 }
 
 TEST_F(CreateTest, PolylineIsBuiltClickByClickAndFinishedByTheRightButton) {

@@ -182,11 +182,15 @@ TEST_F(ExportTest, UnwritableFileIsReported) {
     EXPECT_NE(host.messages[0].text, QString::fromUtf8(texts::kExportDone));
 }
 
-TEST_F(ExportTest, SheetTooLargeAtThisZoomIsRefused) {
+TEST_F(ExportTest, SheetTooLargeAtThisZoomIsRefusedBeforeTheViewMoves) {
     canvas.canvasWidth = 1000000;
     canvas.canvasHeight = 1000000;
     canvas.view.zoomPercent = 100;  // 10^6 × 10^6 pixels
+    canvas.view.worldOrigin = {5000, 7000};
     canvas.exportPicture();
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{5000, 7000}));
+    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(host.messages.size(), 1u);
     paint();
     EXPECT_TRUE(host.pendingWork.empty());
     ASSERT_EQ(host.messages.size(), 1u);

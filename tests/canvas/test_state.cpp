@@ -223,7 +223,8 @@ TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
     }
 }
 
-TEST_F(StateTest, PressOutsideTheSheetOnlyRecordsThePoint) {
+// A drawing tool starts no gesture out there, so its release makes no figure.
+TEST_F(StateTest, PressOutsideTheSheetDoesNothingThere) {
     enableDrawing();
     add(Quadrilateral, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
     for (ToolKind code : {ToolKind::zoomIn, ToolKind::triangle, ToolKind::select}) {
@@ -232,7 +233,7 @@ TEST_F(StateTest, PressOutsideTheSheetOnlyRecordsThePoint) {
         move({-5, 5});
         const int repaints = host.repaints;
         canvas.onLeftButtonDown({-5, 5});
-        EXPECT_EQ(canvas.pressPoint, (Point{-5, 5}));
+        EXPECT_EQ(canvas.pressPoint, (isDrawingTool(code) ? Point{-1, 5} : Point{-5, 5}));
         EXPECT_EQ(canvas.lastPoint, (Point{-5, 5}));
         EXPECT_EQ(canvas.view.zoomPercent, 1);
         EXPECT_EQ(canvas.drawing.figureCount(), 1);

@@ -184,7 +184,10 @@ TEST_F(CanvasPainterTest, PreviewsFollowTheTool) {
         {ToolKind::line, {-1, 0}, {50, 40}, false, {}},
         {ToolKind::quadrilateral, {10, 10}, {50, 40}, true,
          {"moveTo 10,10", "lineTo 10,40", "lineTo 50,40", "lineTo 50,10", "lineTo 10,10"}},
-        {ToolKind::point, {10, 10}, {50, 40}, false, {"moveTo 50,25", "circle 30,25 20", "lineTo 50,25"}},
+        // the point: its bounding square's corner at the press, half the width as radius
+        {ToolKind::point, {10, 10}, {50, 40}, false, {"moveTo 50,30", "circle 30,30 20", "lineTo 50,30"}},
+        {ToolKind::point, {50, 10}, {10, 40}, false, {"moveTo 90,30", "circle 70,30 20", "lineTo 90,30"}},
+        {ToolKind::point, {10, 10}, {12, 90}, false, {"moveTo 20,15", "circle 15,15 5", "lineTo 20,15"}},
         {ToolKind::triangle, {10, 10}, {50, 40}, false, {}},
         {ToolKind::bitmap, {10, 10}, {50, 40}, false, {}},
         {ToolKind::pan, {10, 10}, {50, 40}, false, {}},
