@@ -69,7 +69,10 @@ bool CChildView::loadFrom(const std::string& path) {
         return false;
     }
     if (!opened) {  // missing, unreadable or not a regular file: nothing was read
-        host.showMessage(QString(), QStringLiteral("文件“%1”无法打开。").arg(QString::fromStdString(path)),
+        const QString cause =
+            QString::fromStdString(describeFileError(drawing.lastFileError(), FileUse::reading));
+        host.showMessage(QString(),
+                         QStringLiteral("文件“%1”无法打开（%2）。").arg(QString::fromStdString(path), cause),
                          MessageIcon::error);
         return false;
     }
