@@ -32,6 +32,10 @@ bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
 bool toolBarOn(const CommandTarget& t) { return t.toolBarShown(); }
 template <ToolKind code>
 bool toolChosen(const CommandTarget& t) { return t.view().tool == code; }
+bool canUndo(const CommandTarget& t) { return t.view().canUndo(); }
+bool canRedo(const CommandTarget& t) { return t.view().canRedo(); }
+QString undoPrompt(const CommandTarget& t) { return t.view().undoPrompt(); }
+QString redoPrompt(const CommandTarget& t) { return t.view().redoPrompt(); }
 
 template <ToolKind code>
 void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
@@ -60,6 +64,10 @@ const std::vector<Command> kCommands = {
      [](CommandTarget& t) { t.exitApplication(); }, nullptr, nullptr},
 
     // 编辑(&E)
+    {cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消上一步操作\n撤消", "Ctrl+Z;Alt+Backspace",
+     onView<&CChildView::undo>, canUndo, nullptr, undoPrompt},
+    {cmd::editRedo, "重做(&R)\tCtrl+Y", "重做上次撤消的操作\n重做", "Ctrl+Y;Ctrl+Shift+Z",
+     onView<&CChildView::redo>, canRedo, nullptr, redoPrompt},
     {cmd::editCut, "删除(&T)\tCtrl+X, Del", "剪切被选对象并将其置于剪贴板上\n剪切", "Ctrl+X;Shift+Del;Del",
      onView<&CChildView::deleteCurrentFigure>, hasCurrentFigure, nullptr},
     {cmd::editCopy, "复制(&C)\tCtrl+C", "复制被选对象并将其置于剪贴板上\n复制", "Ctrl+C;Ctrl+Ins",
@@ -68,7 +76,6 @@ const std::vector<Command> kCommands = {
      onView<&CChildView::pasteCopiedFigure>, hasCopiedFigure, nullptr},
     // Accelerators of standard commands that nothing here handles: the keys are
     // taken and nothing happens.
-    {cmd::editUndo, "", "", "Ctrl+Z;Alt+Backspace", nullptr, nullptr, nullptr},
     {cmd::nextPane, "", "", "F6", nullptr, nullptr, nullptr},
     {cmd::prevPane, "", "", "Shift+F6", nullptr, nullptr, nullptr},
 
@@ -164,6 +171,10 @@ QString toolTipOf(const Command& command) {
     return keys.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, keys);
 }
 
+QString promptOf(const Command& command, const CommandTarget& target) {
+    return command.currentPrompt ? command.currentPrompt(target) : promptOf(command);
+}
+
 bool isEnabled(const Command& command, const CommandTarget& target) {
     return command.enabled == nullptr || command.enabled(target);
 }
@@ -182,7 +193,9 @@ const std::vector<MenuLayout>& menuBarLayout() {
          {item(cmd::fileNew), item(cmd::fileOpen), item(cmd::fileSave), item(cmd::fileSaveAs),
           separator(), item(cmd::exportPicture), separator(), item(cmd::settings), separator(),
           item(cmd::appExit)}},
-        {"编辑(&E)", {item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste)}},
+        {"编辑(&E)",
+         {item(cmd::editUndo), item(cmd::editRedo), separator(), item(cmd::editCut), item(cmd::editCopy),
+          item(cmd::editPaste)}},
         {"查看(&V)",
          {item(cmd::viewStatusBar), item(cmd::viewToolBar), item(cmd::toggleGrid), item(cmd::toggleBackgroundPicture),
           separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor)}},

@@ -33,6 +33,8 @@ struct Command {
     void (*run)(CommandTarget&);             // null: nothing handles it
     bool (*enabled)(const CommandTarget&);   // null: always enabled
     bool (*checked)(const CommandTarget&);   // null: carries no check mark
+    // null: the prompt is the fixed one; otherwise the prompt of the moment
+    QString (*currentPrompt)(const CommandTarget&) = nullptr;
 };
 
 const std::vector<Command>& commandTable();
@@ -42,6 +44,8 @@ const Command* findCommand(int id);
 QString promptOf(const Command& command);
 // A tool button's tip: the menu text without its access key, then its keys.
 QString toolTipOf(const Command& command);
+// The same as it reads at the moment, for the commands whose prompt changes.
+QString promptOf(const Command& command, const CommandTarget& target);
 bool isEnabled(const Command& command, const CommandTarget& target);
 
 // Runs a command if its enable rule allows it, the way menus, the context menu

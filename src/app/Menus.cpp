@@ -73,6 +73,7 @@ void refreshActions(const QList<QAction*>& actions, const CommandTarget& target)
         const Command* command = findCommand(action->data().toInt());
         if (command == nullptr) continue;
         action->setEnabled(command->run != nullptr && isEnabled(*command, target));
+        action->setStatusTip(promptOf(*command, target));
         if (command->checked != nullptr) action->setChecked(command->checked(target));
     }
 }

@@ -36,6 +36,7 @@ CChildView::CChildView(EditorHost& editorHost) : host(editorHost) {
 }
 
 CChildView::~CChildView() {
+    clearHistory();
     currentFigure = nullptr;
     copiedFigure = nullptr;
     grabbedVertex = nullptr;
@@ -71,6 +72,7 @@ void CChildView::chooseTool(ToolKind code) {
 
 void CChildView::toggleDrawing() {
     drawingEnabled = drawingEnabled ? 0 : 1;
+    endDragStep();
     pressPoint.x = -1;
     host.requestRepaint();
 }
@@ -107,6 +109,7 @@ CursorShape CChildView::cursorShape() const {
 // ---- mouse events ----
 
 void CChildView::onLeftButtonDown(Point p) {
+    endDragStep();
     pressPoint = p;
     lastPoint = p;
     // The polyline's floating point starts here, even when the pointer never
@@ -145,6 +148,7 @@ void CChildView::onLeftButtonUp(Point p) {
         }
     }
     pressPoint.x = -1;
+    endDragStep();
 }
 
 void CChildView::onMouseMove(Point p) {

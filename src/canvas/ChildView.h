@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,7 @@
 #include <QRect>
 
 #include "canvas/EditorHost.h"
+#include "canvas/History.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/ViewTransform.h"
@@ -30,6 +33,7 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 //   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit
 //   ChildView_Sheet.cpp     settings, grid, background picture and colour
 //   ChildView_Export.cpp    the picture export
+//   ChildView_History.cpp   undo and redo: the steps every change of the drawing is made of
 class CChildView {
 public:
     explicit CChildView(EditorHost& host);
@@ -66,6 +70,7 @@ public:
     QImage backgroundPicture;  // null when none is loaded
     int exportPending = 0;
     int modified = 0;
+    CHistory history;  // after drawing: its steps may own figures taken out of it
 
     // ---- events (canvas pixels; onContextMenu takes a global screen point) ----
     void onLeftButtonDown(Point p);
@@ -123,6 +128,14 @@ public:
 
     void exportPicture();
 
+    // Undo and redo; the prompts name the step, as in "撤消：移动".
+    bool canUndo() const { return history.toUndo() != nullptr; }
+    bool canRedo() const { return history.toRedo() != nullptr; }
+    QString undoPrompt() const;
+    QString redoPrompt() const;
+    void undo();
+    void redo();
+
     // Finishes the polyline in progress (right button); no figure without a click.
     void finishPolyline();
 
@@ -161,6 +174,9 @@ private:
     // export (ChildView_Export.cpp): called by onPaint after the window is painted
     void exportIfPending();
 
+    // colours (ChildView_Figure.cpp)
+    void applyChosenColor(int& currentColor, int Figure::*field, const char* stepName);
+
     // documents (ChildView_Document.cpp)
     void copyIn();
     void copyOut();
@@ -170,9 +186,28 @@ private:
     bool keepBeforeOpening(const std::string& path);
     std::optional<std::string> chooseSaveAsPath();
     void forgetFigureReferences();
+    void forgetReferencesTo(const Figure* f);
 
-    // Unlinks and frees f, clearing every reference to it or its vertices.
-    void discardFigure(Figure* f);
+    // history (ChildView_History.cpp). Nothing else changes the figure list or
+    // a figure in it: list changes are steps that apply themselves, and edits of
+    // figures run inside a step that keeps what they changed.
+    enum class Relink { outside, top, bottom };
+    enum class Edit { vertices, attributes, nudge };
+    void addFigureStep(Figure* f, const char* name);  // links f on top
+    void relinkStep(Figure* f, Relink where, const char* name);
+    void editFigures(Edit kind, const char* name, const std::vector<Figure*>& figures,
+                     const std::function<void()>& change);
+    void editSheet(const std::function<void()>& change);  // extent and title
+    // A drag changes the figures at every pointer move and is one step from the
+    // press to the release.
+    void beginDragStep(const char* name, const std::vector<Figure*>& figures);
+    void endDragStep();
+    void record(std::unique_ptr<CStep> step);
+    void settleAfter(const CStep& step);
+    void clearHistory();
+    void markSaved();
+    std::vector<Figure*> selectedFigures() const;
+    std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
     // One export is written at a time (GUI thread only).
     bool exportRunning = false;
 

@@ -27,8 +27,24 @@ Figure* CChildView::newFigure(int type) {
     return f;
 }
 
+namespace {
+
+const char* drawingStepName(int type) {
+    switch (type) {
+    case Polyline: return "绘制折线";
+    case Line: return "绘制直线";
+    case Triangle: return "绘制三角形";
+    case Quadrilateral: return "绘制四边形";
+    case Circle: return "绘制圆形";
+    case PointFigure: return "绘制点";
+    default: return "绘制位图";
+    }
+}
+
+}  // namespace
+
 void CChildView::addNewFigure(Figure* f) {
-    drawing.appendFigure(f);
+    addFigureStep(f, drawingStepName(f->type));
     currentFigure = f;
     host.requestRepaint();
 }

@@ -77,7 +77,10 @@ bool CChildView::loadFrom(const std::string& path) {
         return false;
     }
     const MapLoadReport& report = drawing.lastLoadReport();
-    if (report.clearedFigures) forgetFigureReferences();
+    if (report.clearedFigures) {
+        forgetFigureReferences();
+        clearHistory();  // its steps named the figures that are gone
+    }
     if (report.illegalData) host.showMessage(QString(), utf8(texts::kIllegalData), MessageIcon::warning);
     return true;
 }
@@ -96,10 +99,11 @@ bool CChildView::settleUnsavedChanges() {
 
 void CChildView::fileNew() {
     if (!settleUnsavedChanges() || !runSettings()) return;  // cancelling either cancels New
+    clearHistory();
     drawing.clearFigures();
     forgetFigureReferences();
     filePath.clear();
-    modified = 0;
+    markSaved();
     host.requestRepaint();
 }
 
@@ -113,7 +117,7 @@ bool CChildView::keepBeforeOpening(const std::string& path) {
     // The default file chosen itself is read as it is on disk, not overwritten first.
     const bool intoChosenFile = filePath.empty() && isSameFile(path, kDefaultFile);
     if (!intoChosenFile && saveTo(filePath.empty() ? kDefaultFile : filePath)) {
-        modified = 0;
+        markSaved();
         return true;
     }
     return host.askYesNo(utf8(texts::kNoticeCaption),
@@ -131,7 +135,7 @@ void CChildView::fileOpen() {
     if (!keepBeforeOpening(path) || !loadFrom(path)) return;
     filePath = path;
     copyOut();
-    modified = 0;
+    markSaved();  // the drawing is the file's, with a history of its own
     host.requestRepaint();
 }
 
@@ -151,11 +155,11 @@ void CChildView::openAtStart(const QString& path) {
 void CChildView::fileSave() {
     copyIn();
     if (!filePath.empty()) {
-        if (saveTo(filePath)) modified = 0;
+        if (saveTo(filePath)) markSaved();
         return;
     }
     fileSaveAs();
-    if (filePath.empty() && saveTo(kDefaultFile)) modified = 0;
+    if (filePath.empty() && saveTo(kDefaultFile)) markSaved();
 }
 
 // The extension rule can name a file the dialog never saw, so the question
@@ -179,7 +183,7 @@ void CChildView::fileSaveAs() {
     if (!path) return;
     copyIn();
     filePath = *path;
-    if (saveTo(filePath)) modified = 0;
+    if (saveTo(filePath)) markSaved();
 }
 
 bool CChildView::confirmClose() { return settleUnsavedChanges(); }

@@ -33,7 +33,6 @@ void CChildView::pasteCopiedFigure() {
     copy->textSize = source->textSize;
     copy->selected = 1;
     source->selected = 0;
-    drawing.appendFigure(copy);
 
     // Ten screen pixels at the view scale, in world units.
     const int pasteOffset = 1000 / view.zoomPercent;
@@ -46,57 +45,51 @@ void CChildView::pasteCopiedFigure() {
         first = false;
     }
     copy->pointCount = source->pointCount;
+    addFigureStep(copy, "粘贴");
 
     currentFigure = copy;
-    modified = 1;
     host.requestRepaint();
 }
 
-void CChildView::discardFigure(Figure* f) {
-    if (currentFigure == f) currentFigure = nullptr;
-    if (copiedFigure == f) copiedFigure = nullptr;
-    if (grabbedVertex && grabbedVertex->owner == f) grabbedVertex = nullptr;
-    drawing.unlinkFigure(f);
-    drawing.freeFigure(f);
-}
-
+// The deleted figure stays with its step, so that an undo can bring it back.
 void CChildView::deleteCurrentFigure() {
     copiedFigure = nullptr;
     if (!currentFigure) return;
-    discardFigure(currentFigure);
-    modified = 1;
+    Figure* f = currentFigure;
+    forgetReferencesTo(f);
+    relinkStep(f, Relink::outside, "删除");
     host.requestRepaint();
 }
 
 void CChildView::sendToBottom() {
     if (!currentFigure || currentFigure == drawing.firstFigure) return;
-    drawing.moveToBottom(currentFigure);
-    modified = 1;
+    relinkStep(currentFigure, Relink::bottom, "置底");
     host.requestRepaint();
 }
 
 void CChildView::bringToTop() {
     if (!currentFigure || currentFigure == drawing.lastFigure) return;
-    drawing.moveToTop(currentFigure);
-    modified = 1;
+    relinkStep(currentFigure, Relink::top, "置顶");
     host.requestRepaint();
 }
 
 void CChildView::alignFirstPointsTop() {
     if (!currentFigure || !currentFigure->points) return;
     const int a = currentFigure->points->y;
-    for (Figure* f = drawing.firstFigure; f; f = f->next)
-        if (f->selected == 1) alignFirstVertex(*f, &FigurePoint::y, a);
-    modified = 1;
+    const std::vector<Figure*> selection = selectedFigures();
+    editFigures(Edit::vertices, "第一点顶对齐", selection, [&] {
+        for (Figure* f : selection) alignFirstVertex(*f, &FigurePoint::y, a);
+    });
     host.requestRepaint();
 }
 
 void CChildView::alignFirstPointsLeft() {
     if (!currentFigure || !currentFigure->points) return;
     const int a = currentFigure->points->x;
-    for (Figure* f = drawing.firstFigure; f; f = f->next)
-        if (f->selected == 1) alignFirstVertex(*f, &FigurePoint::x, a);
-    modified = 1;
+    const std::vector<Figure*> selection = selectedFigures();
+    editFigures(Edit::vertices, "第一点左对齐", selection, [&] {
+        for (Figure* f : selection) alignFirstVertex(*f, &FigurePoint::x, a);
+    });
     host.requestRepaint();
 }
 
@@ -109,16 +102,18 @@ void CChildView::makeQuadrilateralsSameSize() {
         if (!p1 || !pi) return;  // a damaged quadrilateral has no shape to copy
         offsets[i] = {pi->x - p1->x, pi->y - p1->y};
     }
-    for (Figure* f = drawing.firstFigure; f; f = f->next) {
-        if (f->selected != 1 || f->type != Quadrilateral) continue;
-        FigurePoint* q1 = f->vertex(0);
-        for (int i = 0; i < 3; ++i) {
-            FigurePoint* qi = f->vertex(i + 1);
-            if (!q1 || !qi) break;
-            qi->x = q1->x + offsets[i].x;
-            qi->y = q1->y + offsets[i].y;
+    std::vector<Figure*> quadrilaterals = selectedFigures();
+    std::erase_if(quadrilaterals, [](const Figure* f) { return f->type != Quadrilateral; });
+    editFigures(Edit::vertices, "四边形大小相同", quadrilaterals, [&] {
+        for (Figure* f : quadrilaterals) {
+            FigurePoint* q1 = f->vertex(0);
+            for (int i = 0; i < 3; ++i) {
+                FigurePoint* qi = f->vertex(i + 1);
+                if (!q1 || !qi) break;
+                qi->x = q1->x + offsets[i].x;
+                qi->y = q1->y + offsets[i].y;
+            }
         }
-    }
-    modified = 1;
+    });
     host.requestRepaint();
 }

@@ -6,20 +6,6 @@
 #include "model/Gbk.h"
 #include "model/Texts.h"
 
-namespace {
-
-// A chosen colour becomes the colour of new figures and of every selected one.
-bool applyChosenColor(std::optional<int> chosen, int& currentColor, Figure* first,
-                      int Figure::*field) {
-    if (!chosen) return false;
-    currentColor = *chosen;
-    for (Figure* f = first; f; f = f->next)
-        if (f->selected == 1) f->*field = *chosen;
-    return true;
-}
-
-}  // namespace
-
 void CChildView::onRightButtonDown(Point) {
     if (!drawingEnabled) {
         tool = ToolKind::select;
@@ -34,36 +20,27 @@ void CChildView::onContextMenu(Point screenPosition) {
     if (currentFigure) host.showContextMenu(screenPosition);
 }
 
-void CChildView::pickLineColor() {
-    if (applyChosenColor(host.chooseColor(), currentLineColor, drawing.firstFigure,
-                         &Figure::lineColor)) {
-        modified = 1;
-        host.requestRepaint();
-    }
+// A chosen colour becomes the colour of new figures and of every selected one.
+void CChildView::applyChosenColor(int& currentColor, int Figure::*field, const char* stepName) {
+    const std::optional<int> chosen = host.chooseColor();
+    if (!chosen) return;
+    currentColor = *chosen;
+    const std::vector<Figure*> selection = selectedFigures();
+    editFigures(Edit::attributes, stepName, selection, [&] {
+        for (Figure* f : selection) f->*field = *chosen;
+    });
+    host.requestRepaint();
 }
 
-void CChildView::pickFillColor() {
-    if (applyChosenColor(host.chooseColor(), currentFillColor, drawing.firstFigure,
-                         &Figure::fillColor)) {
-        modified = 1;
-        host.requestRepaint();
-    }
-}
-
-void CChildView::pickTextColor() {
-    if (applyChosenColor(host.chooseColor(), currentTextColor, drawing.firstFigure,
-                         &Figure::textColor)) {
-        modified = 1;
-        host.requestRepaint();
-    }
-}
+void CChildView::pickLineColor() { applyChosenColor(currentLineColor, &Figure::lineColor, "边线色"); }
+void CChildView::pickFillColor() { applyChosenColor(currentFillColor, &Figure::fillColor, "填充色"); }
+void CChildView::pickTextColor() { applyChosenColor(currentTextColor, &Figure::textColor, "字符色"); }
 
 // Unlike the colour picks, only the current figure loses its fill.
 void CChildView::removeFill() {
     currentFillColor = kNoFill;
     if (!currentFigure) return;
-    currentFigure->fillColor = kNoFill;
-    modified = 1;
+    editFigures(Edit::attributes, "无填充", {currentFigure}, [&] { currentFigure->fillColor = kNoFill; });
     host.requestRepaint();
 }
 
@@ -84,11 +61,12 @@ void CChildView::editProperties() {
                          MessageIcon::warning);
         return;
     }
-    currentFigure->name = name->empty() ? std::string(texts::kUnnamed) : *name;
-    currentFigure->lineWidth = values.lineWidth;
-    currentFigure->textSize = values.textSize;
+    editFigures(Edit::attributes, "属性", {currentFigure}, [&] {
+        currentFigure->name = name->empty() ? std::string(texts::kUnnamed) : *name;
+        currentFigure->lineWidth = values.lineWidth;
+        currentFigure->textSize = values.textSize;
+    });
     currentLineWidth = values.lineWidth;
     currentTextSize = values.textSize;
-    modified = 1;
     host.requestRepaint();
 }

@@ -44,6 +44,10 @@ void nudgeTowardsEdge(Figure& f, int FigurePoint::*axis, int edge, int& step) {
 
 void CChildView::onKeyDown(int virtualKey) {
     if (drawing.isEmpty() || tool != ToolKind::select || !currentFigure) return;
+    if (virtualKey < vkLeft || virtualKey > vkDown) {
+        host.requestRepaint();
+        return;
+    }
 
     const Point origin = view.screenToWorld({0, 0});
     const Point onePixel = view.screenToWorld({1, 1});
@@ -51,21 +55,19 @@ void CChildView::onKeyDown(int virtualKey) {
     int stepX = onePixel.x - origin.x;
     int stepY = onePixel.y - origin.y;
 
-    bool moved = false;
-    for (Figure* f = drawing.firstFigure; f; f = f->next) {
-        if (f->selected != 1) continue;
-        bool goOn = true;
-        switch (virtualKey) {
-        case vkLeft: goOn = nudgeTowardsZero(*f, &FigurePoint::x, stepX); break;
-        case vkUp: goOn = nudgeTowardsZero(*f, &FigurePoint::y, stepY); break;
-        case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, canvasWidth, stepX); break;
-        case vkDown: nudgeTowardsEdge(*f, &FigurePoint::y, canvasHeight, stepY); break;
-        default: goOn = false; break;
+    const std::vector<Figure*> selection = selectedFigures();
+    editFigures(Edit::nudge, "微移", selection, [&] {
+        for (Figure* f : selection) {
+            bool goOn = true;
+            switch (virtualKey) {
+            case vkLeft: goOn = nudgeTowardsZero(*f, &FigurePoint::x, stepX); break;
+            case vkUp: goOn = nudgeTowardsZero(*f, &FigurePoint::y, stepY); break;
+            case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, canvasWidth, stepX); break;
+            default: nudgeTowardsEdge(*f, &FigurePoint::y, canvasHeight, stepY); break;
+            }
+            // Figures before the blocked one have moved already; show them.
+            if (!goOn) break;
         }
-        // Figures before the blocked one have moved already; show them.
-        if (!goOn) break;
-        moved = moved || (virtualKey == vkLeft || virtualKey == vkRight ? stepX : stepY) != 0;
-    }
-    if (moved) modified = 1;
+    });
     host.requestRepaint();
 }

@@ -149,21 +149,21 @@ void CChildView::moveSelection(Point s) {
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(s);
     Delta d{(long long)to.x - from.x, (long long)to.y - from.y};
-    for (Figure* f = drawing.firstFigure; f; f = f->next) {
-        if (f->selected != 1) continue;
+    const std::vector<Figure*> selection = selectedFigures();
+    beginDragStep("移动", selection);
+    for (Figure* f : selection) {
         const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
         clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
         shift(f->points, limit, d);
-        modified = 1;
     }
     if (currentFigure) pressPoint = s;
     else lastPoint = s;  // the rubber band's corner
 }
 
 void CChildView::moveVertex(Point s) {
-    modified = 1;
     // the handle's own figure, which the handle press made current
     Figure& f = grabbedVertex->owner ? *grabbedVertex->owner : *currentFigure;
+    beginDragStep("移动顶点", {&f});
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(s);
     const Point n{clampToRange((long long)grabbedVertex->x + to.x - from.x, canvasWidth),
@@ -198,8 +198,8 @@ bool CChildView::insertVertexAt(Point p) {
         const Point sb = view.worldToScreen({a->next->x, a->next->y});
         if (!hittest::segmentBandContains(sa, sb, p, hittest::kInsertBandHalfWidth)) continue;
         const Point w = view.screenToWorld(p);
-        drawing.insertPointAfter(f, a, drawing.makePoint(w.x, w.y));
-        modified = 1;
+        editFigures(Edit::vertices, "插入顶点", {f},
+                    [&] { drawing.insertPointAfter(f, a, drawing.makePoint(w.x, w.y)); });
         host.requestRepaint();
         return true;
     }

@@ -34,14 +34,11 @@ bool CChildView::runSettings() {
                          MessageIcon::warning);
         return false;
     }
-    const std::string nextTitle = newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle;
-    const int nextWidth = values.length * kWorldUnitsPerDialogUnit;
-    const int nextHeight = values.width * kWorldUnitsPerDialogUnit;
-    // Title and extent travel with the file.
-    if (nextTitle != title || nextWidth != canvasWidth || nextHeight != canvasHeight) modified = 1;
-    title = nextTitle;
-    canvasWidth = nextWidth;
-    canvasHeight = nextHeight;
+    editSheet([&] {
+        title = newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle;
+        canvasWidth = values.length * kWorldUnitsPerDialogUnit;
+        canvasHeight = values.width * kWorldUnitsPerDialogUnit;
+    });
 
     view.zoomPercent = std::max(1, kFitWidthZoomNumerator / canvasWidth);
     view.worldOrigin = {0, 0};

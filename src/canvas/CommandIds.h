@@ -15,7 +15,8 @@ constexpr int appExit = 57665;
 constexpr int editCut = 57635;    // "删除(&T)\tCtrl+X": deletes the current figure
 constexpr int editCopy = 57634;
 constexpr int editPaste = 57637;
-constexpr int editUndo = 57643;   // no handler: does nothing
+constexpr int editUndo = 57643;
+constexpr int editRedo = 57644;
 constexpr int nextPane = 57680;   // no handler
 constexpr int prevPane = 57681;   // no handler
 

@@ -107,6 +107,16 @@ void CDrawMap::moveToTop(Figure* f) {
     lastFigure = f;
 }
 
+void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
+    Figure* above = below ? below->next : firstFigure;
+    f->prev = below;
+    f->next = above;
+    if (below) below->next = f;
+    else firstFigure = f;
+    if (above) above->prev = f;
+    else lastFigure = f;
+}
+
 void CDrawMap::clearFigures() {
     while (Figure* f = firstFigure) {
         firstFigure = f->next;
@@ -161,6 +171,43 @@ void CDrawMap::unlinkAndFreePoint(Figure* f, FigurePoint* p) {
     if (p->next) p->next->prev = p->prev;
     --f->pointCount;
     freePoint(p);
+}
+
+void CDrawMap::setVertices(Figure* f, const std::vector<Point>& vertices) {
+    if (static_cast<std::size_t>(f->pointCount) == vertices.size()) {
+        FigurePoint* p = f->points;
+        for (Point v : vertices) {
+            p->x = v.x;
+            p->y = v.y;
+            p = p->next;
+        }
+        return;
+    }
+    FigurePoint* first = nullptr;
+    FigurePoint* last = nullptr;
+    try {
+        for (Point v : vertices) {
+            FigurePoint* p = makePoint(v.x, v.y);
+            p->owner = f;
+            p->prev = last;
+            (last ? last->next : first) = p;
+            last = p;
+        }
+    } catch (...) {
+        while (first) {
+            FigurePoint* next = first->next;
+            freePoint(first);
+            first = next;
+        }
+        throw;
+    }
+    for (FigurePoint* p = f->points; p;) {
+        FigurePoint* next = p->next;
+        freePoint(p);
+        p = next;
+    }
+    f->points = first;
+    f->pointCount = static_cast<int>(vertices.size());
 }
 
 void CDrawMap::zoomAbout(float f, Point c) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/TextData.h"
 #include "model/Figure.h"
@@ -63,6 +64,9 @@ public:
     void freeFigure(Figure* f);  // frees f's vertices, then f; f must be unlinked
     void moveToBottom(Figure* f);
     void moveToTop(Figure* f);
+    // Links the unlinked f just above below, or at the bottom when below is null:
+    // how an undone removal or restacking puts a figure back where it was.
+    void linkFigureAfter(Figure* below, Figure* f);
     void clearFigures();
     int figureCount() const;
 
@@ -70,6 +74,10 @@ public:
     void appendPoint(Figure* f, FigurePoint* p);                     // after the last vertex
     void insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p);  // pointCount + 1
     void unlinkAndFreePoint(Figure* f, FigurePoint* p);              // pointCount - 1
+    // Gives f exactly these vertices. A chain of the same length is rewritten in
+    // place; otherwise the new chain is made before the old one goes, so a
+    // failed allocation leaves f as it was.
+    void setVertices(Figure* f, const std::vector<Point>& vertices);
 
     // The view, offered on the drawing as well.
     virtual Point worldToScreen(Point world) const { return view_.worldToScreen(world); }

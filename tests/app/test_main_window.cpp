@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
         {"文件(&F)",
          "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
          "退出(&X)\tCtrl+Q"},
-        {"编辑(&E)", "删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
+        {"编辑(&E)", "撤消(&U)\tCtrl+Z|重做(&R)\tCtrl+Y|-|删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
         {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
         {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
         {"基本图形编辑",
@@ -128,6 +128,27 @@ TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighli
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("就绪"));
 }
 
+TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
+    openedMenu(1);
+    EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
+    EXPECT_FALSE(action(cmd::editRedo)->isEnabled());
+    drawLine();
+    openedMenu(1);
+    EXPECT_TRUE(action(cmd::editUndo)->isEnabled());
+    action(cmd::editUndo)->showStatusText(frame.get());
+    EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("撤消：绘制直线"));
+
+    action(cmd::editUndo)->trigger();
+    EXPECT_TRUE(view().drawing.isEmpty());
+    openedMenu(1);
+    EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
+    EXPECT_TRUE(action(cmd::editRedo)->isEnabled());
+    action(cmd::editRedo)->showStatusText(frame.get());
+    EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("重做：绘制直线"));
+    action(cmd::editRedo)->trigger();
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+}
+
 TEST_F(MainWindowTest, StatusBarToggleHidesAndShowsTheBarWithItsCheckMark) {
     showAndActivate();
     const int fullHeight = frame->canvas()->height();
@@ -175,11 +196,20 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(view().drawing.figureCount(), 2);
 
-    for (auto [key, modifiers] : {std::pair{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_F6, Qt::NoModifier},
-                                  {Qt::Key_F6, Qt::ShiftModifier}, {Qt::Key_Backspace, Qt::AltModifier}}) {
+    for (auto [key, modifiers] : {std::pair{Qt::Key_F6, Qt::NoModifier}, {Qt::Key_F6, Qt::ShiftModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
         EXPECT_EQ(view().drawing.figureCount(), 2) << key;
     }
+    // Undo and redo of the paste, by each of their keys; nothing is left to redo at the end.
+    struct Key { Qt::Key key; Qt::KeyboardModifiers modifiers; int figures; };
+    for (const Key& k : {Key{Qt::Key_Z, Qt::ControlModifier, 1}, Key{Qt::Key_Y, Qt::ControlModifier, 2},
+                         Key{Qt::Key_Backspace, Qt::AltModifier, 1},
+                         Key{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 2},
+                         Key{Qt::Key_Y, Qt::ControlModifier, 2}}) {
+        QTest::keyClick(frame.get(), k.key, k.modifiers);
+        EXPECT_EQ(view().drawing.figureCount(), k.figures) << k.key;
+    }
+    EXPECT_FALSE(view().canRedo());
     view().currentFigure = line;
     QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(view().drawing.figureCount(), 1);

@@ -253,6 +253,7 @@ TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
         ASSERT_TRUE(referencesValid()) << "after step " << step;
         ASSERT_EQ(canvas.drawing.checkInvariants(), "") << "after step " << step;
     }
+    EXPECT_EQ(canvas.modified, canvas.canUndo() ? 1 : 0);
 }
 
 }  // namespace

@@ -1,0 +1,346 @@
+// Undo and redo. Every change of the drawing is a step: figures linked in, taken
+// out or restacked, edits of figures' vertices or attributes, and the sheet's
+// extent and title. A step keeps only what it changed.
+#include <algorithm>
+#include <unordered_map>
+
+#include <QString>
+
+#include "canvas/ChildView.h"
+
+namespace {
+
+std::size_t figureBytes(const Figure& f) {
+    return sizeof(Figure) + f.name.capacity() + static_cast<std::size_t>(f.pointCount) * sizeof(FigurePoint);
+}
+
+// A new figure on top: creation and paste. Undone, it is kept outside the
+// drawing, and freed with the step unless a redo brings it back.
+class CAddFigure : public CStep {
+public:
+    CAddFigure(const char* name, CDrawMap& drawing, Figure* f)
+        : CStep(name, f), drawing_(drawing), figure_(f) {}
+    ~CAddFigure() override {
+        if (!inside_) drawing_.freeFigure(figure_);
+    }
+    void redo(CChildView&) override {
+        drawing_.appendFigure(figure_);
+        inside_ = true;
+    }
+    void undo(CChildView&) override {
+        drawing_.unlinkFigure(figure_);
+        inside_ = false;
+    }
+    std::size_t bytes() const override { return sizeof(*this) + (inside_ ? 0 : figureBytes(*figure_)); }
+    void collectTouched(std::vector<Figure*>& out) const override { out.push_back(figure_); }
+    const Figure* figureOutside() const override { return inside_ ? nullptr : figure_; }
+
+private:
+    CDrawMap& drawing_;
+    Figure* figure_;
+    bool inside_ = false;
+};
+
+// A figure taken out (delete) or moved to the top or the bottom. It goes back
+// above the figure that was below it, or to the bottom when none was.
+class CRelinkFigure : public CStep {
+public:
+    enum Where { outside, top, bottom };
+    CRelinkFigure(const char* name, CDrawMap& drawing, Figure* f, Where where)
+        : CStep(name, f), drawing_(drawing), figure_(f), where_(where) {}
+    ~CRelinkFigure() override {
+        if (where_ == outside && applied_) drawing_.freeFigure(figure_);
+    }
+    void redo(CChildView&) override {
+        below_ = figure_->prev;
+        if (where_ == outside) drawing_.unlinkFigure(figure_);
+        if (where_ == top) drawing_.moveToTop(figure_);
+        if (where_ == bottom) drawing_.moveToBottom(figure_);
+        applied_ = true;
+    }
+    void undo(CChildView&) override {
+        if (where_ != outside) drawing_.unlinkFigure(figure_);
+        drawing_.linkFigureAfter(below_, figure_);
+        applied_ = false;
+    }
+    std::size_t bytes() const override {
+        return sizeof(*this) + (where_ == outside && applied_ ? figureBytes(*figure_) : 0);
+    }
+    void collectTouched(std::vector<Figure*>& out) const override { out.push_back(figure_); }
+    const Figure* figureOutside() const override { return where_ == outside && applied_ ? figure_ : nullptr; }
+
+private:
+    CDrawMap& drawing_;
+    Figure* figure_;
+    Where where_;
+    Figure* below_ = nullptr;
+    bool applied_ = false;
+};
+
+// What an edit keeps of a figure: its vertex chain ...
+struct Vertices {
+    std::vector<Point> points;
+    static Vertices of(const Figure& f) {
+        Vertices v;
+        v.points.reserve(static_cast<std::size_t>(f.pointCount));
+        for (const FigurePoint* p = f.points; p; p = p->next) v.points.push_back({p->x, p->y});
+        return v;
+    }
+    void restore(CDrawMap& drawing, Figure& f) const { drawing.setVertices(&f, points); }
+    std::size_t bytes() const { return points.capacity() * sizeof(Point); }
+    bool operator==(const Vertices&) const = default;
+};
+
+// ... or its name, colours and sizes.
+struct Attributes {
+    std::string name;
+    int lineColor = 0, fillColor = 0, textColor = 0, lineWidth = 0, textSize = 0;
+    static Attributes of(const Figure& f) {
+        return {f.name, f.lineColor, f.fillColor, f.textColor, f.lineWidth, f.textSize};
+    }
+    void restore(CDrawMap&, Figure& f) const {
+        f.name = name;
+        f.lineColor = lineColor;
+        f.fillColor = fillColor;
+        f.textColor = textColor;
+        f.lineWidth = lineWidth;
+        f.textSize = textSize;
+    }
+    std::size_t bytes() const { return name.capacity() > 15 ? name.capacity() : 0; }
+    bool operator==(const Attributes&) const = default;
+};
+
+// An edit of figures in the drawing: their state before it is taken when the
+// step is made, their state after it when it is sealed; unchanged ones are dropped.
+template <class State>
+class CFigureEdit : public CStep {
+public:
+    CFigureEdit(const char* name, Figure* current, CDrawMap& drawing, const std::vector<Figure*>& figures)
+        : CStep(name, current), drawing_(drawing) {
+        entries_.reserve(figures.size());
+        for (Figure* f : figures) entries_.push_back({f, State::of(*f), {}});
+    }
+    bool seal() override {
+        for (Entry& e : entries_) e.after = State::of(*e.figure);
+        std::erase_if(entries_, [](const Entry& e) { return e.before == e.after; });
+        entries_.shrink_to_fit();
+        countBytes();
+        return !entries_.empty();
+    }
+    void undo(CChildView&) override {
+        for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) e->before.restore(drawing_, *e->figure);
+    }
+    void redo(CChildView&) override {
+        for (Entry& e : entries_) e.after.restore(drawing_, *e.figure);
+    }
+    std::size_t bytes() const override { return bytes_; }
+    void collectTouched(std::vector<Figure*>& out) const override {
+        for (const Entry& e : entries_) out.push_back(e.figure);
+    }
+
+protected:
+    struct Entry {
+        Figure* figure;
+        State before, after;
+    };
+    void countBytes() {
+        bytes_ = sizeof(*this) + entries_.capacity() * sizeof(Entry);
+        for (const Entry& e : entries_) bytes_ += e.before.bytes() + e.after.bytes();
+    }
+    CDrawMap& drawing_;
+    std::vector<Entry> entries_;
+    std::size_t bytes_ = 0;
+};
+
+// Arrow-key nudges of the same selection, with nothing else between them, are
+// one step: the first one's before, the last one's after.
+class CNudge : public CFigureEdit<Vertices> {
+public:
+    CNudge(const char* name, Figure* current, CDrawMap& drawing, const std::vector<Figure*>& selection)
+        : CFigureEdit(name, current, drawing, selection), selection_(selection) {}
+    bool seal() override {
+        const bool changed = CFigureEdit::seal();
+        selection_.shrink_to_fit();
+        bytes_ += selection_.capacity() * sizeof(Figure*);
+        return changed;
+    }
+    bool absorb(CStep& next) override {
+        auto* later = dynamic_cast<CNudge*>(&next);
+        if (!later || later->selection_ != selection_) return false;
+        std::unordered_map<const Figure*, std::size_t> at;
+        for (std::size_t i = 0; i < entries_.size(); ++i) at.emplace(entries_[i].figure, i);
+        for (Entry& e : later->entries_) {
+            if (auto found = at.find(e.figure); found != at.end()) entries_[found->second].after = std::move(e.after);
+            else entries_.push_back(std::move(e));
+        }
+        countBytes();
+        bytes_ += selection_.capacity() * sizeof(Figure*);
+        return true;
+    }
+
+private:
+    std::vector<Figure*> selection_;
+};
+
+// The sheet's extent and title, which travel with the file.
+class CSheetChange : public CStep {
+public:
+    struct Sheet {
+        int width = 0, height = 0;
+        std::string title;
+        bool operator==(const Sheet&) const = default;
+    };
+    CSheetChange(const char* name, CChildView& view) : CStep(name, nullptr), view_(view), before_(of(view)) {}
+    bool seal() override {
+        after_ = of(view_);
+        return !(after_ == before_);
+    }
+    void undo(CChildView& view) override { put(before_, view); }
+    void redo(CChildView& view) override { put(after_, view); }
+    std::size_t bytes() const override { return sizeof(*this) + before_.title.capacity() + after_.title.capacity(); }
+    void collectTouched(std::vector<Figure*>&) const override {}
+
+private:
+    static Sheet of(const CChildView& view) { return {view.canvasWidth, view.canvasHeight, view.title}; }
+    static void put(const Sheet& sheet, CChildView& view) {
+        view.canvasWidth = sheet.width;
+        view.canvasHeight = sheet.height;
+        view.title = sheet.title;
+    }
+    CChildView& view_;
+    Sheet before_, after_;
+};
+
+QString prompt(const char* action, const CStep* step) {
+    QString text = QString::fromUtf8(action);
+    if (step) text += QStringLiteral("：") + QString::fromUtf8(step->name());
+    return text;
+}
+
+}  // namespace
+
+// ---- making steps ----
+
+std::vector<Figure*> CChildView::selectedFigures() const {
+    std::vector<Figure*> list;
+    for (Figure* f = drawing.firstFigure; f; f = f->next)
+        if (f->selected == 1) list.push_back(f);
+    return list;
+}
+
+void CChildView::record(std::unique_ptr<CStep> step) {
+    history.add(std::move(step));
+    modified = history.atSavedState() ? 0 : 1;
+}
+
+void CChildView::addFigureStep(Figure* f, const char* name) {
+    endDragStep();
+    auto step = std::make_unique<CAddFigure>(name, drawing, f);
+    step->redo(*this);
+    record(std::move(step));
+}
+
+void CChildView::relinkStep(Figure* f, Relink where, const char* name) {
+    endDragStep();
+    const auto at = where == Relink::outside ? CRelinkFigure::outside
+                    : where == Relink::top   ? CRelinkFigure::top
+                                             : CRelinkFigure::bottom;
+    auto step = std::make_unique<CRelinkFigure>(name, drawing, f, at);
+    step->redo(*this);
+    record(std::move(step));
+}
+
+void CChildView::editFigures(Edit kind, const char* name, const std::vector<Figure*>& figures,
+                             const std::function<void()>& change) {
+    endDragStep();
+    std::unique_ptr<CStep> step;
+    switch (kind) {
+    case Edit::vertices: step = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures); break;
+    case Edit::attributes: step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure, drawing, figures); break;
+    case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure, drawing, figures); break;
+    }
+    change();
+    if (step->seal()) record(std::move(step));
+}
+
+void CChildView::editSheet(const std::function<void()>& change) {
+    endDragStep();
+    auto step = std::make_unique<CSheetChange>("设置", *this);
+    change();
+    if (step->seal()) record(std::move(step));
+}
+
+void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures) {
+    if (!openDrag) openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures);
+}
+
+void CChildView::endDragStep() {
+    std::unique_ptr<CStep> step = std::move(openDrag);
+    if (step && step->seal()) record(std::move(step));
+}
+
+// ---- undo and redo ----
+
+QString CChildView::undoPrompt() const { return prompt("撤消", history.toUndo()); }
+QString CChildView::redoPrompt() const { return prompt("重做", history.toRedo()); }
+
+// A gesture in progress ends first: its changes are a step of their own.
+void CChildView::undo() {
+    endDragStep();
+    pressPoint.x = -1;
+    CStep* step = history.toUndo();
+    if (!step) return;
+    step->undo(*this);
+    history.wentBack();
+    settleAfter(*step);
+}
+
+void CChildView::redo() {
+    endDragStep();
+    pressPoint.x = -1;
+    CStep* step = history.toRedo();
+    if (!step) return;
+    step->redo(*this);
+    history.wentForward();
+    settleAfter(*step);
+}
+
+// The figures the step touched become the selection and its figure the current
+// one; nothing keeps pointing at a figure the step took out of the drawing.
+void CChildView::settleAfter(const CStep& step) {
+    modified = history.atSavedState() ? 0 : 1;
+    grabbedVertex = nullptr;
+    const Figure* outside = step.figureOutside();
+    if (outside) forgetReferencesTo(outside);
+    std::vector<Figure*> touched;
+    step.collectTouched(touched);
+    if (!touched.empty()) {
+        for (Figure* f = drawing.firstFigure; f; f = f->next) f->selected = 0;
+        for (Figure* f : touched)
+            if (f != outside) f->selected = 1;
+        Figure* current = step.current() ? step.current() : touched.front();
+        currentFigure = current == outside ? nullptr : current;
+        if (currentFigure) currentFigure->selected = 1;
+    }
+    host.requestRepaint();
+}
+
+void CChildView::forgetReferencesTo(const Figure* f) {
+    if (currentFigure == f) currentFigure = nullptr;
+    if (copiedFigure == f) copiedFigure = nullptr;
+    if (grabbedVertex && grabbedVertex->owner == f) grabbedVertex = nullptr;
+}
+
+// ---- the saved state ----
+
+void CChildView::markSaved() {
+    endDragStep();
+    history.markSaved();
+    modified = 0;
+}
+
+// New and Open start a history of their own. An unsaved drawing stays unsaved.
+void CChildView::clearHistory() {
+    openDrag.reset();
+    history.clear(modified == 0);
+}

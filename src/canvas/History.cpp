@@ -1,0 +1,66 @@
+#include "canvas/History.h"
+
+void CHistory::add(std::unique_ptr<CStep> step) {
+    dropUndone();
+    if (mayAbsorb_ && done_ > 0 && saved_ != static_cast<long long>(done_)) {
+        CStep& top = *steps_[done_ - 1];
+        const std::size_t before = top.bytes();
+        if (top.absorb(*step)) {
+            bytes_ = bytes_ - before + top.bytes();
+            keepWithinBudget();
+            return;
+        }
+    }
+    bytes_ += step->bytes();
+    steps_.push_back(std::move(step));
+    ++done_;
+    mayAbsorb_ = true;
+    keepWithinBudget();
+}
+
+void CHistory::wentBack() {
+    --done_;
+    mayAbsorb_ = false;
+}
+
+void CHistory::wentForward() {
+    ++done_;
+    mayAbsorb_ = false;
+}
+
+void CHistory::markSaved() {
+    saved_ = static_cast<long long>(done_);
+    mayAbsorb_ = false;
+}
+
+void CHistory::clear(bool savedHere) {
+    // Newest first: a step may own a figure that older steps still name.
+    while (!steps_.empty()) steps_.pop_back();
+    done_ = 0;
+    saved_ = savedHere ? 0 : -1;
+    bytes_ = 0;
+    mayAbsorb_ = false;
+}
+
+void CHistory::setBudget(std::size_t budget) {
+    budget_ = budget;
+    keepWithinBudget();
+}
+
+void CHistory::dropUndone() {
+    if (saved_ > static_cast<long long>(done_)) saved_ = -1;
+    while (steps_.size() > done_) {
+        bytes_ -= steps_.back()->bytes();
+        steps_.pop_back();
+    }
+}
+
+// The newest step stays even when it alone is over the budget.
+void CHistory::keepWithinBudget() {
+    while (bytes_ > budget_ && done_ > 1 && steps_.size() == done_) {
+        bytes_ -= steps_.front()->bytes();
+        steps_.pop_front();
+        --done_;
+        saved_ = saved_ >= 1 ? saved_ - 1 : -1;
+    }
+}
