@@ -19,7 +19,7 @@ std::size_t figureBytes(const Figure& f) {
 class CAddFigure : public CStep {
 public:
     CAddFigure(const char* name, CDrawMap& drawing, Figure* f)
-        : CStep(name, f), drawing_(drawing), figure_(f) {}
+        : CStep(name, f), drawing_(drawing), figure_(f), bytes_(sizeof(*this) + figureBytes(*f)) {}
     ~CAddFigure() override {
         if (!inside_) drawing_.freeFigure(figure_);
     }
@@ -31,13 +31,15 @@ public:
         drawing_.unlinkFigure(figure_);
         inside_ = false;
     }
-    std::size_t bytes() const override { return sizeof(*this) + (inside_ ? 0 : figureBytes(*figure_)); }
+    // The figure counts: an undo leaves it to the step.
+    std::size_t bytes() const override { return bytes_; }
     void collectTouched(std::vector<Figure*>& out) const override { out.push_back(figure_); }
     const Figure* figureOutside() const override { return inside_ ? nullptr : figure_; }
 
 private:
     CDrawMap& drawing_;
     Figure* figure_;
+    std::size_t bytes_;
     bool inside_ = false;
 };
 
@@ -47,7 +49,8 @@ class CRelinkFigure : public CStep {
 public:
     enum Where { outside, top, bottom };
     CRelinkFigure(const char* name, CDrawMap& drawing, Figure* f, Where where)
-        : CStep(name, f), drawing_(drawing), figure_(f), where_(where) {}
+        : CStep(name, f), drawing_(drawing), figure_(f), where_(where),
+          bytes_(sizeof(*this) + (where == outside ? figureBytes(*f) : 0)) {}
     ~CRelinkFigure() override {
         if (where_ == outside && applied_) drawing_.freeFigure(figure_);
     }
@@ -63,9 +66,7 @@ public:
         drawing_.linkFigureAfter(below_, figure_);
         applied_ = false;
     }
-    std::size_t bytes() const override {
-        return sizeof(*this) + (where_ == outside && applied_ ? figureBytes(*figure_) : 0);
-    }
+    std::size_t bytes() const override { return bytes_; }
     void collectTouched(std::vector<Figure*>& out) const override { out.push_back(figure_); }
     const Figure* figureOutside() const override { return where_ == outside && applied_ ? figure_ : nullptr; }
 
@@ -73,6 +74,7 @@ private:
     CDrawMap& drawing_;
     Figure* figure_;
     Where where_;
+    std::size_t bytes_;
     Figure* below_ = nullptr;
     bool applied_ = false;
 };

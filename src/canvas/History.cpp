@@ -3,16 +3,18 @@
 void CHistory::add(std::unique_ptr<CStep> step) {
     dropUndone();
     if (mayAbsorb_ && done_ > 0 && saved_ != static_cast<long long>(done_)) {
-        CStep& top = *steps_[done_ - 1];
-        const std::size_t before = top.bytes();
-        if (top.absorb(*step)) {
-            bytes_ = bytes_ - before + top.bytes();
+        Kept& top = steps_[done_ - 1];
+        if (top.step->absorb(*step)) {
+            bytes_ -= top.bytes;
+            top.bytes = top.step->bytes();
+            bytes_ += top.bytes;
             keepWithinBudget();
             return;
         }
     }
-    bytes_ += step->bytes();
-    steps_.push_back(std::move(step));
+    const std::size_t size = step->bytes();
+    steps_.push_back({std::move(step), size});
+    bytes_ += size;
     ++done_;
     mayAbsorb_ = true;
     keepWithinBudget();
@@ -50,7 +52,7 @@ void CHistory::setBudget(std::size_t budget) {
 void CHistory::dropUndone() {
     if (saved_ > static_cast<long long>(done_)) saved_ = -1;
     while (steps_.size() > done_) {
-        bytes_ -= steps_.back()->bytes();
+        bytes_ -= steps_.back().bytes;
         steps_.pop_back();
     }
 }
@@ -58,7 +60,7 @@ void CHistory::dropUndone() {
 // The newest step stays even when it alone is over the budget.
 void CHistory::keepWithinBudget() {
     while (bytes_ > budget_ && done_ > 1 && steps_.size() == done_) {
-        bytes_ -= steps_.front()->bytes();
+        bytes_ -= steps_.front().bytes;
         steps_.pop_front();
         --done_;
         saved_ = saved_ >= 1 ? saved_ - 1 : -1;

@@ -21,7 +21,8 @@ public:
     virtual void redo(CChildView& view) = 0;
     // Called once the change is complete; false when it changed nothing.
     virtual bool seal() { return true; }
-    // Heap bytes the step keeps, counted against the history's budget.
+    // Bytes the step keeps, counted against the history's budget when it is
+    // added (and again when it absorbs another).
     virtual std::size_t bytes() const = 0;
     // The figures it changed; they are selected after an undo or a redo.
     virtual void collectTouched(std::vector<Figure*>& out) const = 0;
@@ -55,8 +56,8 @@ public:
     // A step that absorbs into the one before it is not kept on its own.
     void add(std::unique_ptr<CStep> step);
 
-    CStep* toUndo() const { return done_ > 0 ? steps_[done_ - 1].get() : nullptr; }
-    CStep* toRedo() const { return done_ < steps_.size() ? steps_[done_].get() : nullptr; }
+    CStep* toUndo() const { return done_ > 0 ? steps_[done_ - 1].step.get() : nullptr; }
+    CStep* toRedo() const { return done_ < steps_.size() ? steps_[done_].step.get() : nullptr; }
     void wentBack();     // toUndo() has been undone
     void wentForward();  // toRedo() has been redone
 
@@ -73,7 +74,13 @@ private:
     void dropUndone();
     void keepWithinBudget();
 
-    std::deque<std::unique_ptr<CStep>> steps_;
+    struct Kept {
+        std::unique_ptr<CStep> step;
+        std::size_t bytes;  // as counted, so that the total stays exact
+    };
+    void drop(Kept& kept);
+
+    std::deque<Kept> steps_;
     std::size_t done_ = 0;   // steps_[0 .. done_) are applied
     long long saved_ = 0;    // done_ at the last save; -1 once no undo or redo reaches it
     std::size_t bytes_ = 0;

@@ -20,21 +20,6 @@ protected:
         canvas.drawing.appendFigure(f);
         return f;
     }
-
-    // The three references of the canvas point into its list or are empty.
-    ::testing::AssertionResult referencesValid() const {
-        bool current = !canvas.currentFigure, copied = !canvas.copiedFigure,
-             grabbed = !canvas.grabbedVertex;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) {
-            current = current || f == canvas.currentFigure;
-            copied = copied || f == canvas.copiedFigure;
-            for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex;
-        }
-        if (current && copied && grabbed) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "dangling:" << (current ? "" : " currentFigure")
-                                             << (copied ? "" : " copiedFigure")
-                                             << (grabbed ? "" : " grabbedVertex");
-    }
 };
 
 // The working directory is a fresh temporary folder, so the files a command

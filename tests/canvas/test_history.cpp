@@ -1,0 +1,495 @@
+// Undo and redo: every step restores the drawing byte for byte, selects what it
+// touched, and the modified flag follows the saved state.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "EditFixture.h"
+#include "MouseFixture.h"
+
+namespace {
+
+// The drawing as a save would write it. The view is written too, and view
+// changes are no steps, so it is written as one fixed view.
+std::string serialised(CChildView& canvas) {
+    const ViewTransform kept = canvas.view;
+    canvas.view = ViewTransform{};
+    canvas.drawing.canvasWidth = canvas.canvasWidth;
+    canvas.drawing.canvasHeight = canvas.canvasHeight;
+    canvas.drawing.title = canvas.title;
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&data, &size);
+    {
+        CTextArchive archive(file, CTextArchive::Mode::store);
+        canvas.drawing.serialize(archive);
+        archive.close();
+    }
+    std::fclose(file);
+    std::string text(data, size);
+    std::free(data);
+    canvas.view = kept;
+    return text;
+}
+
+class HistoryTest : public MouseFixture {
+protected:
+    void SetUp() override {
+        pixelsAreWorldUnits();
+        enableDrawing();
+    }
+    std::string saved() { return serialised(canvas); }
+
+    // Letters name figures: a, b, c the three made here, n the newest figure.
+    Figure* a = add(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 0xFF);
+    Figure* b = add(Quadrilateral, {{300, 150}, {450, 150}, {450, 220}, {300, 220}}, 0xFF00);
+    Figure* c = add(Polyline, {{100, 400}, {200, 400}, {300, 450}});
+
+    Figure* named(char letter) {
+        switch (letter) {
+        case 'a': return a;
+        case 'b': return b;
+        case 'c': return c;
+        case 'n': return canvas.drawing.lastFigure;
+        default: return nullptr;
+        }
+    }
+    std::string selectionLetters() {
+        std::string letters;
+        for (Figure* f : figures()) {
+            if (!f->selected) continue;
+            letters += f == a ? 'a' : f == b ? 'b' : f == c ? 'c' : 'n';
+        }
+        return letters;
+    }
+    char currentLetter() {
+        Figure* f = canvas.currentFigure;
+        return !f ? '-' : f == a ? 'a' : f == b ? 'b' : f == c ? 'c' : 'n';
+    }
+};
+
+// ---- one row per kind of step ----
+
+class StepKindTest;
+
+struct StepCase {
+    const char* step;                          // its name in the prompts
+    const char* selected;                      // before the command; the first is current
+    std::function<void(StepKindTest&)> command;
+    const char* selectedAfterUndo;
+    char currentAfterUndo;
+    const char* selectedAfterRedo;
+    char currentAfterRedo;
+};
+
+class StepKindTest : public HistoryTest, public ::testing::WithParamInterface<StepCase> {
+public:
+    // The row's gestures, as a user makes them.
+    void pressMoveRelease(Point from, Point to) { dragFromTo(from, to); }
+    void createWith(int tool, Point from, Point to) {
+        canvas.chooseTool(tool);
+        dragFromTo(from, to);
+    }
+    void polyline() {
+        canvas.chooseTool(toolPolyline);
+        click({600, 500});
+        click({700, 520});
+        canvas.onRightButtonDown({700, 520});
+    }
+    void select(const char* letters) {
+        for (Figure* f : figures()) f->selected = 0;
+        canvas.currentFigure = letters[0] ? named(letters[0]) : nullptr;
+        for (const char* l = letters; *l; ++l) named(*l)->selected = 1;
+    }
+    ScriptedHost& scripted() { return host; }
+    CChildView& view() { return canvas; }
+    Figure* figure(char letter) { return named(letter); }
+};
+
+TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
+    const StepCase& row = GetParam();
+    select(row.selected);
+    const std::string before = saved();
+    row.command(*this);
+    const std::string after = saved();
+    ASSERT_NE(after, before) << "the command changed nothing";
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：") + QString::fromUtf8(row.step));
+    EXPECT_EQ(canvas.modified, 1);
+
+    canvas.undo();
+    EXPECT_EQ(saved(), before);
+    EXPECT_FALSE(canvas.canUndo()) << "the command made more than one step";
+    EXPECT_EQ(canvas.redoPrompt(), QStringLiteral("重做：") + QString::fromUtf8(row.step));
+    EXPECT_EQ(selectionLetters(), row.selectedAfterUndo);
+    EXPECT_EQ(currentLetter(), row.currentAfterUndo);
+    EXPECT_TRUE(referencesValid());
+    EXPECT_EQ(canvas.modified, 0);
+
+    canvas.redo();
+    EXPECT_EQ(saved(), after);
+    EXPECT_FALSE(canvas.canRedo());
+    EXPECT_EQ(selectionLetters(), row.selectedAfterRedo);
+    EXPECT_EQ(currentLetter(), row.currentAfterRedo);
+    EXPECT_TRUE(referencesValid());
+    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.modified, 1);
+}
+
+const StepCase kStepCases[] = {
+    {"绘制三角形", "a", [](StepKindTest& t) { t.createWith(toolTriangle, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
+    {"绘制直线", "a", [](StepKindTest& t) { t.createWith(toolLine, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
+    {"绘制四边形", "", [](StepKindTest& t) { t.createWith(toolQuadrilateral, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
+    {"绘制圆形", "", [](StepKindTest& t) { t.createWith(toolCircle, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
+    {"绘制点", "", [](StepKindTest& t) { t.createWith(toolPoint, {600, 300}, {640, 300}); }, "", '-', "n", 'n'},
+    {"绘制位图", "", [](StepKindTest& t) { t.createWith(toolBitmap, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
+    {"绘制折线", "", [](StepKindTest& t) { t.polyline(); }, "", '-', "n", 'n'},
+    {"移动", "ab", [](StepKindTest& t) { t.pressMoveRelease({150, 150}, {180, 190}); }, "ab", 'a', "ab", 'a'},
+    {"移动顶点", "a", [](StepKindTest& t) { t.pressMoveRelease({200, 200}, {240, 260}); }, "a", 'a', "a", 'a'},
+    {"移动顶点", "c", [](StepKindTest& t) { t.pressMoveRelease({200, 400}, {100, 400}); }, "c", 'c', "c", 'c'},
+    {"插入顶点", "c", [](StepKindTest& t) { t.view().onLeftButtonDoubleClick({150, 401}); }, "c", 'c', "c", 'c'},
+    {"微移", "ab",
+     [](StepKindTest& t) {
+         for (int key : {vkRight, vkRight, vkDown}) t.view().onKeyDown(key);
+     },
+     "ab", 'a', "ab", 'a'},
+    {"粘贴", "a",
+     [](StepKindTest& t) {
+         t.view().copyCurrentFigure();
+         t.view().pasteCopiedFigure();
+     },
+     "", '-', "n", 'n'},
+    {"删除", "bc", [](StepKindTest& t) { t.view().deleteCurrentFigure(); }, "b", 'b', "", '-'},
+    {"置顶", "a", [](StepKindTest& t) { t.view().bringToTop(); }, "a", 'a', "a", 'a'},
+    {"置底", "c", [](StepKindTest& t) { t.view().sendToBottom(); }, "c", 'c', "c", 'c'},
+    {"第一点顶对齐", "ab", [](StepKindTest& t) { t.view().alignFirstPointsTop(); }, "ab", 'a', "ab", 'a'},
+    {"第一点左对齐", "bac", [](StepKindTest& t) { t.view().alignFirstPointsLeft(); }, "abc", 'b', "abc", 'b'},
+    {"四边形大小相同", "ab", [](StepKindTest& t) { t.view().makeQuadrilateralsSameSize(); }, "ab", 'a', "ab", 'a'},
+    {"属性", "b",
+     [](StepKindTest& t) {
+         t.scripted().propertiesAnswers.push_back(PropertiesValues{QStringLiteral("大门"), 3, 12});
+         t.view().editProperties();
+     },
+     "b", 'b', "b", 'b'},
+    {"边线色", "ac",
+     [](StepKindTest& t) {
+         t.scripted().colorAnswers.push_back(0x123456);
+         t.view().pickLineColor();
+     },
+     "ac", 'a', "ac", 'a'},
+    {"填充色", "ab",
+     [](StepKindTest& t) {
+         t.scripted().colorAnswers.push_back(0x123456);
+         t.view().pickFillColor();
+     },
+     "ab", 'a', "ab", 'a'},
+    {"字符色", "b",
+     [](StepKindTest& t) {
+         t.scripted().colorAnswers.push_back(0x123456);
+         t.view().pickTextColor();
+     },
+     "b", 'b', "b", 'b'},
+    {"无填充", "ab", [](StepKindTest& t) { t.view().removeFill(); }, "a", 'a', "a", 'a'},
+    // The sheet touches no figure: the selection stays as it was.
+    {"设置", "b",
+     [](StepKindTest& t) {
+         t.scripted().settingsAnswers.push_back(SettingsValues{QStringLiteral("平面图"), 900, 600});
+         t.view().editSettings();
+     },
+     "b", 'b', "b", 'b'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, StepKindTest, ::testing::ValuesIn(kStepCases), [](const auto& info) {
+    return "row" + std::to_string(info.index);
+});
+
+// ---- merging and the end of a gesture ----
+
+TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
+    a->selected = 1;
+    canvas.currentFigure = a;
+    const std::string start = saved();
+    canvas.onKeyDown(vkRight);
+    canvas.onKeyDown(vkRight);
+    const std::string twice = saved();
+    canvas.bringToTop();  // another change ends the run of nudges
+    canvas.onKeyDown(vkLeft);
+    canvas.undo();
+    canvas.undo();
+    EXPECT_EQ(saved(), twice);
+    canvas.undo();
+    EXPECT_EQ(saved(), start);
+    EXPECT_FALSE(canvas.canUndo());
+
+    // A nudge of another selection is a step of its own.
+    canvas.onKeyDown(vkDown);
+    b->selected = 1;
+    canvas.onKeyDown(vkDown);
+    canvas.undo();
+    EXPECT_TRUE(canvas.canUndo());
+}
+
+TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
+    a->selected = 1;
+    const std::string start = saved();
+    press({150, 150});
+    move({170, 170});
+    move({190, 200});
+    canvas.undo();
+    EXPECT_EQ(saved(), start);
+    EXPECT_EQ(canvas.pressPoint.x, -1);
+    move({250, 250});  // the button is still down, but the drag is over
+    release({250, 250});
+    EXPECT_EQ(saved(), start);
+    canvas.redo();
+    EXPECT_EQ(vertices(a).front(), (Point{140, 150}));
+}
+
+TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
+    b->selected = 1;
+    canvas.currentFigure = b;
+    canvas.deleteCurrentFigure();  // b is kept by its step
+    canvas.undo();
+    canvas.currentFigure = c;
+    canvas.deleteCurrentFigure();
+    EXPECT_FALSE(canvas.canRedo());
+    EXPECT_EQ(canvas.drawing.figureCount(), 2);
+    canvas.undo();
+    EXPECT_EQ(figures(), (std::vector<Figure*>{a, b, c}));
+}
+
+// ---- the modified flag and the saved state ----
+
+class SavedStateTest : public FolderFixture {
+protected:
+    void SetUp() override {
+        FolderFixture::SetUp();
+        f = addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
+        addFigure(Line, {{0, 0}, {50, 50}});
+        canvas.currentFigure = f;
+        canvas.filePath = "plan.map";
+    }
+    Figure* f = nullptr;
+};
+
+TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
+    canvas.bringToTop();
+    EXPECT_EQ(canvas.modified, 1);
+    canvas.fileSave();
+    EXPECT_EQ(canvas.modified, 0);
+    canvas.removeFill();
+    EXPECT_EQ(canvas.modified, 1);
+    canvas.undo();
+    EXPECT_EQ(canvas.modified, 0);  // back at the save
+    canvas.undo();
+    EXPECT_EQ(canvas.modified, 1);  // past it
+    canvas.redo();
+    EXPECT_EQ(canvas.modified, 0);
+    canvas.onDestroy();
+    EXPECT_TRUE(host.questions.empty()) << "nothing to save at exit";
+    canvas.redo();
+    EXPECT_EQ(canvas.modified, 1);
+
+    // Undone past the save, a new step makes the saved state unreachable.
+    canvas.undo();
+    canvas.undo();
+    canvas.bringToTop();
+    ASSERT_TRUE(canvas.canUndo());
+    while (canvas.canUndo()) {
+        canvas.undo();
+        EXPECT_EQ(canvas.modified, 1);
+    }
+}
+
+TEST_F(SavedStateTest, AFailedSaveKeepsTheHistoryAndTheFlag) {
+    canvas.bringToTop();
+    canvas.filePath = (std::filesystem::current_path() / "missing" / "plan.map").string();
+    canvas.fileSave();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_TRUE(canvas.canUndo());
+    canvas.undo();
+    EXPECT_EQ(canvas.modified, 0);  // the state of the last good save, the start
+}
+
+TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
+    canvas.fileSave();
+    canvas.bringToTop();
+    canvas.undo();
+    ASSERT_TRUE(canvas.canRedo());
+    host.fileAnswers = {QString::fromStdString((std::filesystem::current_path() / "plan.map").string())};
+    canvas.fileOpen();
+    EXPECT_FALSE(canvas.canUndo());
+    EXPECT_FALSE(canvas.canRedo());
+    EXPECT_EQ(canvas.modified, 0);
+
+    canvas.currentFigure = canvas.drawing.firstFigure;
+    canvas.deleteCurrentFigure();
+    host.yesNoAnswers = {false};  // do not save
+    canvas.fileNew();
+    EXPECT_FALSE(canvas.canUndo());
+    EXPECT_FALSE(canvas.canRedo());
+    EXPECT_EQ(canvas.modified, 1);  // unsaved work was let go, as before
+}
+
+// ---- the memory budget ----
+
+TEST_F(HistoryTest, OldestStepsGoWhenTheBudgetIsReached) {
+    canvas.history.setBudget(4096);
+    for (int i = 0; i < 200; ++i) {
+        canvas.currentFigure = a;
+        canvas.copyCurrentFigure();
+        canvas.pasteCopiedFigure();
+        canvas.deleteCurrentFigure();  // the copy is kept by its step and counts against the budget
+    }
+    EXPECT_LE(canvas.history.bytes(), 4096u);
+    EXPECT_GT(canvas.history.size(), 1u);
+    EXPECT_LT(canvas.history.size(), 200u);
+    std::size_t undone = 0;
+    while (canvas.canUndo()) {
+        canvas.undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, canvas.history.size());
+    EXPECT_EQ(canvas.modified, 1);  // the start fell out of reach
+    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+}
+
+// ---- the property: random editing, then everything undone and redone ----
+
+class RandomEditing : public HistoryTest {
+protected:
+    std::mt19937 random{20261230};
+
+    int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    Point anywhere() { return {20 + below(900), 20 + below(600)}; }
+    Figure* anyFigure() {
+        const auto list = figures();
+        return list.empty() ? nullptr : list[below(static_cast<int>(list.size()))];
+    }
+    Point vertexOf(Figure* f) {
+        FigurePoint* v = f->vertex(below(f->pointCount));
+        if (f->type == PointFigure) v = f->points;
+        return canvas.view.worldToScreen({v->x, v->y});
+    }
+    // A press somewhere on or near a figure, or anywhere.
+    Point target() {
+        Figure* f = anyFigure();
+        if (!f || !f->points || below(4) == 0) return anywhere();
+        return vertexOf(f);
+    }
+
+    void gesture() {
+        const Point from = target();
+        Point to = below(3) == 0 ? target() : Point{from.x + below(81) - 40, from.y + below(81) - 40};
+        press(from);
+        move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        move(to);
+        release(to);
+    }
+    void create() {
+        static const int tools[] = {toolPolyline, toolLine, toolTriangle, toolQuadrilateral,
+                                    toolCircle, toolPoint, toolBitmap};
+        canvas.chooseTool(tools[below(7)]);
+        if (canvas.tool != toolPolyline) {
+            gesture();
+        } else {
+            for (int n = below(4); n >= 0; --n) click(anywhere());
+            canvas.onRightButtonDown(anywhere());
+        }
+        canvas.chooseTool(toolSelect);
+    }
+    void insertVertex() {
+        Figure* f = canvas.currentFigure;
+        if (!f || f->pointCount < 2) return;
+        const FigurePoint* p = f->type == Bitmap ? f->vertex(4) : f->points;
+        if (!p || !p->next) return;
+        const Point s = canvas.view.worldToScreen({(p->x + p->next->x) / 2, (p->y + p->next->y) / 2});
+        canvas.onLeftButtonDoubleClick(s);
+    }
+    void dialogs(int which) {
+        switch (which) {
+        case 0:
+            host.propertiesAnswers.push_back(PropertiesValues{QStringLiteral("名%1").arg(below(5)), below(4), below(30)});
+            canvas.editProperties();
+            break;
+        case 1:
+            host.settingsAnswers.push_back(
+                SettingsValues{QStringLiteral("图%1").arg(below(3)), 900 + below(2) * 119, 600 + below(2) * 68});
+            canvas.editSettings();
+            pixelsAreWorldUnits();  // the dialog resets the view; that is no step
+            break;
+        default: {
+            host.colorAnswers.push_back(below(4) * 0x404040);
+            void (CChildView::*picks[])() = {&CChildView::pickLineColor, &CChildView::pickFillColor,
+                                             &CChildView::pickTextColor};
+            (canvas.*picks[below(3)])();
+        }
+        }
+        host.propertiesAnswers.clear();
+        host.settingsAnswers.clear();
+        host.colorAnswers.clear();
+    }
+
+    void anyCommand() {
+        switch (below(20)) {
+        case 0: case 1: create(); break;
+        case 2: case 3: case 4: gesture(); break;  // picks, drags, vertex drags and merges, bands
+        case 5: insertVertex(); break;
+        case 6: for (int n = below(3); n >= 0; --n) canvas.onKeyDown(vkLeft + below(4)); break;
+        case 7: canvas.copyCurrentFigure(); break;
+        case 8: canvas.pasteCopiedFigure(); break;
+        case 9: canvas.deleteCurrentFigure(); break;
+        case 10: canvas.bringToTop(); break;
+        case 11: canvas.sendToBottom(); break;
+        case 12: below(2) ? canvas.alignFirstPointsTop() : canvas.alignFirstPointsLeft(); break;
+        case 13: canvas.makeQuadrilateralsSameSize(); break;
+        case 14: canvas.removeFill(); break;
+        case 15: dialogs(below(4)); break;
+        case 16: case 17: canvas.undo(); break;
+        case 18: canvas.redo(); break;
+        default: click(target()); break;  // selection only
+        }
+    }
+
+    ::testing::AssertionResult consistent() {
+        if (std::string broken = canvas.drawing.checkInvariants(); !broken.empty())
+            return ::testing::AssertionFailure() << broken;
+        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+            if (!isKnownFigureType(f->type)) return ::testing::AssertionFailure() << "type " << f->type;
+        return referencesValid();
+    }
+};
+
+TEST_F(RandomEditing, EverythingUndoesToTheStartAndRedoesToTheEndByteForByte) {
+    c->selected = 1;
+    canvas.currentFigure = c;
+    const std::string start = saved();
+    for (int i = 0; i < 2500; ++i) {
+        anyCommand();
+        ASSERT_TRUE(consistent()) << "after command " << i;
+        if (i % 97 == 0 && canvas.canUndo()) {  // an undo and a redo leave every byte
+            const std::string now = saved();
+            canvas.undo();
+            canvas.redo();
+            ASSERT_EQ(saved(), now) << "after command " << i;
+        }
+    }
+    while (canvas.canRedo()) canvas.redo();
+    const std::string end = saved();
+    ASSERT_GT(canvas.history.size(), 100u);
+    while (canvas.canUndo()) {
+        canvas.undo();
+        ASSERT_TRUE(consistent());
+    }
+    EXPECT_EQ(saved(), start);
+    EXPECT_EQ(canvas.modified, 0);
+    while (canvas.canRedo()) {
+        canvas.redo();
+        ASSERT_TRUE(consistent());
+    }
+    EXPECT_EQ(saved(), end);
+}
+
+}  // namespace
