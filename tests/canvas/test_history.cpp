@@ -363,7 +363,8 @@ protected:
     std::mt19937 random{20261230};
 
     int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
-    Point anywhere() { return {20 + below(900), 20 + below(600)}; }
+    // Now and then beyond the sheet's left edge, where a press picks nothing.
+    Point anywhere() { return {below(30) == 0 ? -30 : 20 + below(900), 20 + below(600)}; }
     Figure* anyFigure() {
         const auto list = figures();
         return list.empty() ? nullptr : list[below(static_cast<int>(list.size()))];
@@ -387,6 +388,30 @@ protected:
         move({(from.x + to.x) / 2, (from.y + to.y) / 2});
         move(to);
         release(to);
+    }
+    // A vertex of the current figure dropped onto its neighbour, which may merge them.
+    void merge() {
+        Figure* f = canvas.currentFigure;
+        if (!f || f->pointCount < 2 || f->type == PointFigure) return;
+        const int k = 1 + below(f->pointCount - 1);
+        const FigurePoint* v = f->vertex(k);
+        const FigurePoint* w = v->prev;
+        press(canvas.view.worldToScreen({v->x, v->y}));
+        release(canvas.view.worldToScreen({w->x, w->y}));
+    }
+    // Commands while the button is still down.
+    void interruptedDrag() {
+        const Point from = target();
+        press(from);
+        move({from.x + 7, from.y + 5});
+        switch (below(4)) {
+        case 0: canvas.undo(); break;
+        case 1: canvas.redo(); break;
+        case 2: canvas.onKeyDown(vkUp); break;
+        default: canvas.deleteCurrentFigure(); break;
+        }
+        move({from.x + 20, from.y - 9});
+        release({from.x + 20, from.y - 9});
     }
     void create() {
         static const int tools[] = {toolPolyline, toolLine, toolTriangle, toolQuadrilateral,
@@ -435,7 +460,8 @@ protected:
     void anyCommand() {
         switch (below(20)) {
         case 0: case 1: create(); break;
-        case 2: case 3: case 4: gesture(); break;  // picks, drags, vertex drags and merges, bands
+        case 2: case 3: gesture(); break;  // picks, drags, vertex drags, bands
+        case 4: below(2) ? merge() : interruptedDrag(); break;
         case 5: insertVertex(); break;
         case 6: for (int n = below(3); n >= 0; --n) canvas.onKeyDown(vkLeft + below(4)); break;
         case 7: canvas.copyCurrentFigure(); break;
