@@ -1,6 +1,10 @@
 // Mouse editing on large drawings: a press of the select tool on 10,000
 // figures (the pick walks them all), and one drag step of 1,000 selected
-// figures together with the repaint of a full-HD window.
+// figures together with the repaint of a full-HD window; undo and redo of a
+// drag of 1,000 selected figures among 100,000, and what 1,000 moves of single
+// figures there cost the history in memory.
+#include <chrono>
+#include <malloc.h>
 #include <random>
 
 #include <QGuiApplication>
@@ -104,6 +108,64 @@ void BM_DragStepOf1000SelectedWithRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DragStepOf1000SelectedWithRepaint)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// A drag of the selection from press to release, which makes one step.
+void dragSelection(CChildView& canvas, Figure* pressed, Point from, Point to) {
+    canvas.currentFigure = pressed;
+    canvas.onMouseMove(from);
+    canvas.pressPoint = from;  // a press on the selection, already made
+    canvas.onMouseMove({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    canvas.onMouseMove(to);
+    canvas.onLeftButtonUp(to);
+}
+
+// Undo, then redo, of one drag of 1,000 selected figures in a drawing of
+// 100,000; each is timed on its own, without a repaint (the host ignores it).
+template <bool timeRedo>
+void undoOrRedoOfDrag(benchmark::State& state) {
+    QuietHost host;
+    CChildView canvas(host);
+    scatterFigures(canvas, 100000, 1000);
+    dragSelection(canvas, canvas.drawing.firstFigure, {900, 500}, {960, 540});
+    if (!canvas.canUndo()) state.SkipWithError("the drag made no step");
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        canvas.undo();
+        const auto middle = Clock::now();
+        canvas.redo();
+        const auto end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(timeRedo ? end - middle : middle - start).count());
+    }
+}
+
+void BM_UndoOfDragOf1000SelectedIn100000(benchmark::State& state) { undoOrRedoOfDrag<false>(state); }
+void BM_RedoOfDragOf1000SelectedIn100000(benchmark::State& state) { undoOrRedoOfDrag<true>(state); }
+BENCHMARK(BM_UndoOfDragOf1000SelectedIn100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedoOfDragOf1000SelectedIn100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// 1,000 figures of a 100,000-figure drawing moved one by one, each drag its own
+// step: the heap they take (malloc's count of bytes in use) and the history's
+// own count.
+void BM_MemoryOf1000SingleFigureMovesIn100000(benchmark::State& state) {
+    for (auto _ : state) {
+        QuietHost host;
+        CChildView canvas(host);
+        scatterFigures(canvas, 100000, 0);
+        Figure* f = canvas.drawing.firstFigure;
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        for (int i = 0; i < 1000; ++i, f = f->next) {
+            f->selected = 1;
+            dragSelection(canvas, f, {900, 500}, {905 + i % 7, 503});
+            f->selected = 0;
+        }
+        const std::size_t heapAfter = mallinfo2().uordblks;
+        if (canvas.history.size() != 1000) state.SkipWithError("not one step per move");
+        state.counters["heap_bytes"] = static_cast<double>(heapAfter - heapBefore);
+        state.counters["history_bytes"] = static_cast<double>(canvas.history.bytes());
+    }
+}
+BENCHMARK(BM_MemoryOf1000SingleFigureMovesIn100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
