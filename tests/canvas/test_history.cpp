@@ -88,12 +88,12 @@ class StepKindTest : public HistoryTest, public ::testing::WithParamInterface<St
 public:
     // The row's gestures, as a user makes them.
     void pressMoveRelease(Point from, Point to) { dragFromTo(from, to); }
-    void createWith(int tool, Point from, Point to) {
+    void createWith(ToolKind tool, Point from, Point to) {
         canvas.chooseTool(tool);
         dragFromTo(from, to);
     }
     void polyline() {
-        canvas.chooseTool(toolPolyline);
+        canvas.chooseTool(ToolKind::polyline);
         click({600, 500});
         click({700, 520});
         canvas.onRightButtonDown({700, 520});
@@ -138,12 +138,12 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
 }
 
 const StepCase kStepCases[] = {
-    {"绘制三角形", "a", [](StepKindTest& t) { t.createWith(toolTriangle, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
-    {"绘制直线", "a", [](StepKindTest& t) { t.createWith(toolLine, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
-    {"绘制四边形", "", [](StepKindTest& t) { t.createWith(toolQuadrilateral, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
-    {"绘制圆形", "", [](StepKindTest& t) { t.createWith(toolCircle, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
-    {"绘制点", "", [](StepKindTest& t) { t.createWith(toolPoint, {600, 300}, {640, 300}); }, "", '-', "n", 'n'},
-    {"绘制位图", "", [](StepKindTest& t) { t.createWith(toolBitmap, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
+    {"绘制三角形", "a", [](StepKindTest& t) { t.createWith(ToolKind::triangle, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
+    {"绘制直线", "a", [](StepKindTest& t) { t.createWith(ToolKind::line, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
+    {"绘制四边形", "", [](StepKindTest& t) { t.createWith(ToolKind::quadrilateral, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
+    {"绘制圆形", "", [](StepKindTest& t) { t.createWith(ToolKind::circle, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
+    {"绘制点", "", [](StepKindTest& t) { t.createWith(ToolKind::point, {600, 300}, {640, 300}); }, "", '-', "n", 'n'},
+    {"绘制位图", "", [](StepKindTest& t) { t.createWith(ToolKind::bitmap, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
     {"绘制折线", "", [](StepKindTest& t) { t.polyline(); }, "", '-', "n", 'n'},
     {"移动", "ab", [](StepKindTest& t) { t.pressMoveRelease({150, 150}, {180, 190}); }, "ab", 'a', "ab", 'a'},
     {"移动顶点", "a", [](StepKindTest& t) { t.pressMoveRelease({200, 200}, {240, 260}); }, "a", 'a', "a", 'a'},
@@ -414,16 +414,16 @@ protected:
         release({from.x + 20, from.y - 9});
     }
     void create() {
-        static const int tools[] = {toolPolyline, toolLine, toolTriangle, toolQuadrilateral,
-                                    toolCircle, toolPoint, toolBitmap};
+        static const ToolKind tools[] = {ToolKind::polyline, ToolKind::line, ToolKind::triangle, ToolKind::quadrilateral,
+                                    ToolKind::circle, ToolKind::point, ToolKind::bitmap};
         canvas.chooseTool(tools[below(7)]);
-        if (canvas.tool != toolPolyline) {
+        if (canvas.tool != ToolKind::polyline) {
             gesture();
         } else {
             for (int n = below(4); n >= 0; --n) click(anywhere());
             canvas.onRightButtonDown(anywhere());
         }
-        canvas.chooseTool(toolSelect);
+        canvas.chooseTool(ToolKind::select);
     }
     void insertVertex() {
         Figure* f = canvas.currentFigure;
