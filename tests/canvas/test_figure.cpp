@@ -75,7 +75,7 @@ TEST_P(ColorTest, ChosenColourGoesToNewFiguresAndTheWholeSelection) {
     (canvas.*c.pick)();
     EXPECT_EQ(canvas.*c.current, 0x00FF00);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 1);  // from the first pick
+    EXPECT_EQ(canvas.modified, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

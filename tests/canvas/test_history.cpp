@@ -286,7 +286,7 @@ TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
     EXPECT_EQ(canvas.modified, 1);  // past it
     canvas.redo();
     EXPECT_EQ(canvas.modified, 0);
-    canvas.onDestroy();
+    EXPECT_TRUE(canvas.confirmClose());
     EXPECT_TRUE(host.questions.empty()) << "nothing to save at exit";
     canvas.redo();
     EXPECT_EQ(canvas.modified, 1);
@@ -326,11 +326,13 @@ TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
 
     canvas.currentFigure = canvas.drawing.firstFigure;
     canvas.deleteCurrentFigure();
-    host.yesNoAnswers = {false};  // do not save
+    host.yesNoCancelAnswers = {Answer::no};  // let the change go
+    host.settingsAnswers = {SettingsValues{QStringLiteral("新图"), 1019, 668}};
     canvas.fileNew();
+    ASSERT_TRUE(canvas.drawing.isEmpty());
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.modified, 1);  // unsaved work was let go, as before
+    EXPECT_EQ(canvas.modified, 0);
 }
 
 // ---- the memory budget ----
