@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
@@ -45,6 +44,7 @@ CMainFrame::CMainFrame() {
     createToolBar();
     createAccelerators();
     updateFromEditor();
+    setAcceptDrops(true);
     resize(960, 640);  // when it is not maximized
     // Key presses anywhere in the window can change a lock key.
     qApp->installEventFilter(this);
@@ -86,6 +86,7 @@ void CMainFrame::createCanvas() {
 
 void CMainFrame::createMenus() {
     buildMenuBar(*menuBar(), *this);
+    showRecentFiles();
     for (QAction* action : menuBar()->actions()) {
         if (QMenu* menu = action->menu()) connect(menu, &QMenu::aboutToHide, this, &CMainFrame::showReady);
     }
@@ -103,15 +104,7 @@ void CMainFrame::createToolBar() {
 void CMainFrame::updateFromEditor() {
     refreshActions(toolBar_->actions(), *this);
     showDocumentTitle();
-}
-
-// "plan.map - 平面示意图", with Qt's mark for unsaved changes.
-void CMainFrame::showDocumentTitle() {
-    const std::string& path = view_->filePath;
-    QString name = path.empty() ? QStringLiteral("无标题") : QFileInfo(QString::fromStdString(path)).fileName();
-    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));  // a literal "[*]" in a file name
-    setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, QString::fromUtf8(texts::kMainCaption)));
-    setWindowModified(view_->modified != 0);
+    noteCurrentFile();
 }
 
 void CMainFrame::createAccelerators() {

@@ -5,6 +5,7 @@
 
 #include "app/CommandTable.h"
 #include "app/LockKeys.h"
+#include "app/RecentFiles.h"
 
 class QLabel;
 class QToolBar;
@@ -40,6 +41,8 @@ public:
     QtEditorHost& host() { return *host_; }
     QLabel* messagePane() const { return messagePane_; }
     QToolBar* toolBar() const { return toolBar_; }
+    // The entries of the recent drawings in "文件(&F)", their separator last.
+    const QList<QAction*>& recentFileActions() const { return recentActions_; }
     CHelpWindow* helpWindow() const { return help_; }
 
     // The three lock-key panes ("大写", "数字", "滚动") for a state; hidden when
@@ -54,13 +57,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createStatusBar();
     void createCanvas();
     void createMenus();
     void createToolBar();
+    // MainFrm_Document.cpp
     void showDocumentTitle();
+    void noteCurrentFile();
+    void showRecentFiles();
+    void openRecentFile(const QString& path);
     void createAccelerators();
     void showReady();
 
@@ -74,4 +83,7 @@ private:
     QLabel* scrollPane_ = nullptr;
     CHelpWindow* help_ = nullptr;
     bool canvasDestroyed_ = false;
+    CRecentFiles recent_;
+    QList<QAction*> recentActions_;
+    QString notedFile_;  // the drawing's file as last put on the recent list
 };

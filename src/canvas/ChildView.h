@@ -119,6 +119,8 @@ public:
     void fileSaveAs();
     // Opens a drawing named on the command line, as Open does with a chosen file.
     void openAtStart(const QString& path);
+    // Open's steps for a file chosen elsewhere (the recent drawings, a drop).
+    void openFile(const QString& path);
 
     void editSettings();
     void toggleGrid();

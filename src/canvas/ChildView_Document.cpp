@@ -128,8 +128,11 @@ bool CChildView::keepBeforeOpening(const std::string& path) {
 
 void CChildView::fileOpen() {
     const std::optional<QString> chosen = host.chooseFile(FileDialogKind::openMap);
-    if (!chosen) return;  // cancelled: nothing changes
-    const std::string path = chosen->toStdString();
+    if (chosen) openFile(*chosen);  // cancelled: nothing changes
+}
+
+void CChildView::openFile(const QString& chosen) {
+    const std::string path = chosen.toStdString();
     // A file that cannot be read keeps the drawing, and its path is not taken
     // on, so a later Save cannot overwrite that file with this drawing.
     if (!keepBeforeOpening(path) || !loadFrom(path)) return;

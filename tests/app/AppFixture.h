@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenuBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ protected:
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::white);
         ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+        // The user's settings (the recent drawings) are the test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath(QStringLiteral("config")));
         frame = std::make_unique<CMainFrame>();
     }
 

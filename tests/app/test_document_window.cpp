@@ -1,9 +1,12 @@
 // What the window shows and offers about the drawing's file: the title with its
-// unsaved mark and the standard keys of the file commands.
+// unsaved mark, the standard keys of the file commands, the recent drawings and
+// drawings dropped on the window.
 #include <QFile>
+#include <QMimeData>
 #include <QWindow>
 
 #include "AppFixture.h"
+#include "app/RecentFiles.h"
 
 namespace {
 
@@ -14,6 +17,23 @@ protected:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(frame.get(), key, modifiers);
     }
+
+    // A drawing of `lines` lines saved under a name in the folder with 保存.
+    void saveDrawing(const char* name, int lines) {
+        view().fileNew();
+        for (int i = 0; i < lines; ++i) drawLine();
+        view().filePath = pathIn(name);
+        ASSERT_TRUE(runCommand(cmd::fileSave, *frame));
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(pathIn(name))));
+    }
+
+    QStringList fileMenuItems() {
+        QStringList items;
+        for (QAction* a : menu(0)->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return items;
+    }
+
+    static QStringList split(const char* items) { return QString::fromUtf8(items).split(QLatin1Char('|')); }
 };
 
 }  // namespace
@@ -61,4 +81,84 @@ TEST_F(DocumentWindowTest, StandardKeysRunTheFileCommandsWithinTheirEnableRules)
 
     press(Qt::Key_Q);
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST(RecentFiles, KeepEightNewestFirstAndAReopenedOneMovesToTheFront) {
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    CRecentFiles recent;
+    for (int i = 1; i <= 10; ++i) recent.add(QStringLiteral("/d/%1.map").arg(i));
+    QStringList expected;
+    for (int i = 10; i >= 3; --i) expected << QStringLiteral("/d/%1.map").arg(i);
+    EXPECT_EQ(recent.paths(), expected);
+
+    recent.add(QStringLiteral("/d/5.map"));
+    EXPECT_EQ(recent.paths().first(), QStringLiteral("/d/5.map"));
+    EXPECT_EQ(recent.paths().size(), 8);
+    EXPECT_EQ(recent.paths().count(QStringLiteral("/d/5.map")), 1);
+    recent.remove(QStringLiteral("/d/10.map"));
+    EXPECT_FALSE(recent.paths().contains(QStringLiteral("/d/10.map")));
+    EXPECT_EQ(CRecentFiles().paths(), recent.paths());  // kept in the settings, not in the object
+}
+
+TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit) {
+    saveDrawing("a.map", 1);
+    saveDrawing("b&c.map", 2);
+    EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
+    EXPECT_EQ(frame->recentFileActions().first()->statusTip(), QString::fromStdString(pathIn("b&c.map")));
+
+    frame = std::make_unique<CMainFrame>();  // the next start finds the same list
+    EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
+}
+
+TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
+    saveDrawing("a.map", 1);
+    saveDrawing("b.map", 2);
+    frame->recentFileActions().at(1)->trigger();  // "&2 a.map"
+    EXPECT_EQ(view().filePath, pathIn("a.map"));
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("a.map[*] - 平面示意图"));
+    EXPECT_EQ(fileMenuItems().mid(8, 3), split("-|&1 a.map|&2 b.map"));
+}
+
+TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
+    saveDrawing("a.map", 1);
+    saveDrawing("b.map", 2);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(pathIn("a.map"))));
+    frame->recentFileActions().at(1)->trigger();
+    ASSERT_FALSE(watcher.seen.empty());
+    EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("已不存在"))) << watcher.seen.back().text.toStdString();
+    EXPECT_EQ(view().filePath, pathIn("b.map"));  // the drawing stays
+    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b.map|-|退出(&X)\tCtrl+Q"));
+    EXPECT_EQ(CRecentFiles().paths(), QStringList{QString::fromStdString(pathIn("b.map"))});
+}
+
+TEST_F(DocumentWindowTest, OneDroppedMapFileOpensAndAnythingElseIsRefused) {
+    saveDrawing("a.map", 1);
+    saveDrawing("b.map", 2);
+    QFile text(QString::fromStdString(pathIn("notes.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    struct Case { std::vector<const char*> files; bool accepted; };
+    const Case cases[] = {
+        {{"a.map"}, true}, {{"notes.txt"}, false}, {{"a.map", "b.map"}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        QList<QUrl> urls;
+        for (const char* f : c.files) urls << QUrl::fromLocalFile(QString::fromStdString(pathIn(f)));
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame.get(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.files.size();
+    }
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(pathIn("a.map")))});
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().filePath == pathIn("a.map"); }, 2000));
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(fileMenuItems().mid(8, 3), split("-|&1 a.map|&2 b.map"));
 }
