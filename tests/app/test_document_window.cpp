@@ -18,13 +18,21 @@ protected:
         QTest::keyClick(frame.get(), key, modifiers);
     }
 
-    // A drawing of `lines` lines saved under a name in the folder with 保存.
-    void saveDrawing(const char* name, int lines) {
-        view().fileNew();
-        for (int i = 0; i < lines; ++i) drawLine();
+    // One more line, then the drawing saved under a name in the folder with 保存.
+    void saveDrawingWithOneMoreLine(const char* name) {
+        drawLine();
         view().filePath = pathIn(name);
         ASSERT_TRUE(runCommand(cmd::fileSave, *frame));
         ASSERT_TRUE(QFile::exists(QString::fromStdString(pathIn(name))));
+    }
+
+    // The line figures a saved file holds.
+    int linesIn(const char* name) {
+        QFile file(QString::fromStdString(pathIn(name)));
+        if (!file.open(QIODevice::ReadOnly)) return -1;
+        int lines = 0;
+        while (!file.atEnd()) lines += file.readLine().startsWith("2 ");
+        return lines;
     }
 
     QStringList fileMenuItems() {
@@ -102,8 +110,8 @@ TEST(RecentFiles, KeepEightNewestFirstAndAReopenedOneMovesToTheFront) {
 }
 
 TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit) {
-    saveDrawing("a.map", 1);
-    saveDrawing("b&c.map", 2);
+    saveDrawingWithOneMoreLine("a.map");
+    saveDrawingWithOneMoreLine("b&c.map");
     EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
     EXPECT_EQ(frame->recentFileActions().first()->statusTip(), QString::fromStdString(pathIn("b&c.map")));
 
@@ -112,18 +120,20 @@ TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit)
 }
 
 TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
-    saveDrawing("a.map", 1);
-    saveDrawing("b.map", 2);
+    saveDrawingWithOneMoreLine("a.map");
+    saveDrawingWithOneMoreLine("b.map");
+    drawLine();  // an unsaved change of b.map, which Open keeps before it reads a.map
     frame->recentFileActions().at(1)->trigger();  // "&2 a.map"
     EXPECT_EQ(view().filePath, pathIn("a.map"));
     EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(linesIn("b.map"), 3);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("a.map[*] - 平面示意图"));
     EXPECT_EQ(fileMenuItems().mid(8, 3), split("-|&1 a.map|&2 b.map"));
 }
 
 TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
-    saveDrawing("a.map", 1);
-    saveDrawing("b.map", 2);
+    saveDrawingWithOneMoreLine("a.map");
+    saveDrawingWithOneMoreLine("b.map");
     ASSERT_TRUE(QFile::remove(QString::fromStdString(pathIn("a.map"))));
     frame->recentFileActions().at(1)->trigger();
     ASSERT_FALSE(watcher.seen.empty());
@@ -135,8 +145,8 @@ TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
 }
 
 TEST_F(DocumentWindowTest, OneDroppedMapFileOpensAndAnythingElseIsRefused) {
-    saveDrawing("a.map", 1);
-    saveDrawing("b.map", 2);
+    saveDrawingWithOneMoreLine("a.map");
+    saveDrawingWithOneMoreLine("b.map");
     QFile text(QString::fromStdString(pathIn("notes.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
