@@ -132,6 +132,7 @@ TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
 }
 
 TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
+    showAndActivate();
     saveDrawingWithOneMoreLine("a.map");
     saveDrawingWithOneMoreLine("b.map");
     ASSERT_TRUE(QFile::remove(QString::fromStdString(pathIn("a.map"))));
