@@ -60,6 +60,7 @@ void buildToolBar(QToolBar& toolBar, QMenuBar& menus) {
         QAction* action = findAction(menus, entry.id);
         Q_ASSERT(action != nullptr);
         action->setIcon(commandIcon(entry.id));
+        action->setIconVisibleInMenu(false);  // menu items keep their look and their check marks
         action->setToolTip(toolTipOf(*findCommand(entry.id)));
         toolBar.addAction(action);
     }

@@ -42,6 +42,7 @@ TEST_F(ToolBarTest, ButtonsAreTheMenuItemsOfTheCommandTableInTheirGroups) {
         if (a->isSeparator()) continue;
         EXPECT_EQ(a, action(a->data().toInt())) << "a button is its menu item's action";
         EXPECT_FALSE(a->icon().isNull()) << a->data().toInt();
+        EXPECT_FALSE(a->isIconVisibleInMenu()) << "the menu item looks as it did";
     }
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(frame->toolBar()->windowTitle(), QStringLiteral("工具栏"));
