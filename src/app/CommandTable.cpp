@@ -219,7 +219,7 @@ const MenuLayout& toolBarLayout() {
     static const MenuLayout layout = {
         "工具栏",
         {item(cmd::fileNew), item(cmd::fileOpen), item(cmd::fileSave), separator(),
-         item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste), separator(),
+         item(cmd::editUndo), item(cmd::editRedo), separator(), item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste), separator(),
          item(cmd::toggleDrawing), separator(),
          item(cmd::toolLine), item(cmd::toolTriangle), item(cmd::toolQuadrilateral),
          item(cmd::toolPolyline), item(cmd::toolCircle), item(cmd::toolPoint), item(cmd::toolBitmap),

@@ -91,6 +91,27 @@ void drawSave(IconPainter& i) {
     i.rect(5, 10, 11, 14);
 }
 
+// A bent arrow pointing back to the left; the redo arrow is its mirror image.
+void drawUndo(IconPainter& i) {
+    QPainterPath path;
+    path.moveTo(i.at(5, 6));
+    path.lineTo(i.at(10, 6));
+    path.cubicTo(i.at(15, 6), i.at(15, 13), i.at(10, 13));
+    path.lineTo(i.at(6, 13));
+    i.pen(QColor(0x20, 0x60, 0x30), 2);
+    i.noFill();
+    i.p.drawPath(path);
+    i.p.setPen(Qt::NoPen);
+    i.fill(QColor(0x20, 0x60, 0x30));
+    i.polygon({{1, 6}, {6, 1.5}, {6, 10.5}});
+}
+
+void drawRedo(IconPainter& i) {
+    i.p.translate(i.p.device()->width(), 0);
+    i.p.scale(-1, 1);
+    drawUndo(i);
+}
+
 void drawDelete(IconPainter& i) {
     i.pen(QColor(0xc8, 0x20, 0x20), 2);
     i.line(4, 4, 12, 12);
@@ -228,6 +249,8 @@ bool paintIcon(IconPainter& i, int id) {
     case cmd::fileNew: drawNew(i); break;
     case cmd::fileOpen: drawOpen(i); break;
     case cmd::fileSave: drawSave(i); break;
+    case cmd::editUndo: drawUndo(i); break;
+    case cmd::editRedo: drawRedo(i); break;
     case cmd::editCut: drawDelete(i); break;
     case cmd::editCopy: drawCopy(i); break;
     case cmd::editPaste: drawPaste(i); break;

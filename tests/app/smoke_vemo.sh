@@ -68,8 +68,8 @@ toolbar=$(for id in $(children "$frame" | awk '{print $1}'); do echo "$id $(chil
 read -r canvas_x canvas_y < <(children "$frame" | awk '{print $2 * $3, $4, $5}' | sort -n | tail -1 | cut -d' ' -f2-)
 # Buttons left to right; the narrow children are separators.
 mapfile -t buttons < <(children "$toolbar" | awk '$2 > 16 {print $4 + $2 / 2, $5 + $3 / 2}' | sort -n)
-drawing_switch=6  # 新建 打开 保存 | 删除 复制 粘贴 | 允许绘制 | 直线 ...
-line_tool=7
+drawing_switch=8  # 新建 打开 保存 | 撤消 重做 | 删除 复制 粘贴 | 允许绘制 | 直线 ...
+line_tool=9
 # shellcheck disable=SC2086
 xdotool mousemove ${buttons[$drawing_switch]} click 1
 sleep 0.2

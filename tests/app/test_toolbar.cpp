@@ -32,7 +32,7 @@ protected:
 
 TEST_F(ToolBarTest, ButtonsAreTheMenuItemsOfTheCommandTableInTheirGroups) {
     const std::vector<int> expected = {
-        cmd::fileNew, cmd::fileOpen, cmd::fileSave, 0, cmd::editCut, cmd::editCopy, cmd::editPaste, 0,
+        cmd::fileNew, cmd::fileOpen, cmd::fileSave, 0, cmd::editUndo, cmd::editRedo, 0, cmd::editCut, cmd::editCopy, cmd::editPaste, 0,
         cmd::toggleDrawing, 0, cmd::toolLine, cmd::toolTriangle, cmd::toolQuadrilateral,
         cmd::toolPolyline, cmd::toolCircle, cmd::toolPoint, cmd::toolBitmap, 0, cmd::toolSelect, 0,
         cmd::toolPan, cmd::toolZoomIn, cmd::toolZoomOut, cmd::toolMeasure};
@@ -74,6 +74,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     showAndActivate();
     EXPECT_TRUE(enabled(cmd::fileNew));
     EXPECT_FALSE(enabled(cmd::fileSave));
+    EXPECT_FALSE(enabled(cmd::editUndo));
     EXPECT_FALSE(enabled(cmd::toolLine));
     EXPECT_FALSE(down(cmd::toggleDrawing));
     EXPECT_TRUE(enabled(cmd::toolZoomIn));
@@ -94,6 +95,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     dragLineOnCanvas();  // the canvas's gestures reach the buttons too
     ASSERT_EQ(view().drawing.figureCount(), 1);
     EXPECT_TRUE(enabled(cmd::fileSave));
+    EXPECT_TRUE(enabled(cmd::editUndo));
     EXPECT_TRUE(enabled(cmd::editCut));
     EXPECT_FALSE(enabled(cmd::editPaste));
     QTest::mouseClick(frame->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
@@ -112,6 +114,10 @@ TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
     click(cmd::editCut);
     EXPECT_EQ(view().drawing.figureCount(), 1);
     EXPECT_FALSE(enabled(cmd::editCut));
+    EXPECT_FALSE(enabled(cmd::editRedo));
+    click(cmd::editUndo);
+    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_TRUE(enabled(cmd::editRedo));
 
     click(cmd::toolZoomIn);
     EXPECT_EQ(view().tool, ToolKind::zoomIn);
