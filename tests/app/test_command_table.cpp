@@ -1,0 +1,422 @@
+// Every row of the command table, run as a click on its menu item runs it, on a
+// drawing prepared for it: each row must have the effect that is its own, and
+// each expected effect must be one that no other row's operation produces.
+//
+// A new row needs an entry in kEffects (or its id added to the entry of the
+// operation it shares); a row without one fails the first test by name.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ScriptedHost.h"
+#include "app/CommandTable.h"
+#include "app/Menus.h"
+#include "canvas/ChildView.h"
+#include "canvas/CommandIds.h"
+#include "model/Texts.h"
+
+namespace {
+
+constexpr int kChosenColor = 0x123456;
+constexpr int kSceneFill = 0x00FF00;
+
+// The canvas on a scripted host in a fresh working folder, with the frame's own
+// commands counted, holding a drawing that every row can act on: quadrilaterals
+// "A" and "B" (both selected, B current) and line "C" (copied), from plan.map.
+class Bench : public CommandTarget {
+public:
+    Bench() {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path().toStdString());
+        add(Quadrilateral, "A", {{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, 1);
+        canvas.currentFigure = add(Quadrilateral, "B", {{5000, 4000}, {9000, 4000}, {9000, 7000}, {5000, 7000}}, 1);
+        canvas.copiedFigure = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
+        canvas.drawingEnabled = 1;
+        canvas.filePath = at("plan.map");
+    }
+    ~Bench() override { std::filesystem::current_path(previous_); }
+
+    CChildView& view() override { return canvas; }
+    const CChildView& view() const override { return canvas; }
+    void showAbout() override { ++abouts; }
+    void showManual() override { ++manuals; }
+    void exitApplication() override { ++exits; }
+    void toggleStatusBar() override { statusBar = !statusBar; }
+    bool statusBarShown() const override { return statusBar; }
+
+    std::string at(const char* name) const { return folder.filePath(QString::fromUtf8(name)).toStdString(); }
+
+    // The figures' names from bottom to top.
+    std::string order() const {
+        std::string names;
+        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next) names += f->name;
+        return names;
+    }
+    // The figure of that name, or an empty one when it is gone.
+    const Figure& figure(const char* name) const {
+        static const Figure missing;
+        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+            if (f->name == name) return *f;
+        return missing;
+    }
+    static std::vector<Point> vertices(const Figure& f) {
+        std::vector<Point> list;
+        for (const FigurePoint* p = f.points; p; p = p->next) list.push_back({p->x, p->y});
+        return list;
+    }
+    std::string summary() const {
+        return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
+               ", copied " + (canvas.copiedFigure ? canvas.copiedFigure->name : "none") + ", tool " +
+               std::to_string(canvas.tool) + ", file " + canvas.filePath;
+    }
+
+    QTemporaryDir folder;
+    ScriptedHost host;
+    CChildView canvas{host};
+    int abouts = 0;
+    int manuals = 0;
+    int exits = 0;
+    bool statusBar = true;
+
+private:
+    Figure* add(int type, const char* name, std::vector<Point> points, int selected) {
+        Figure* f = canvas.drawing.makeFigure();
+        f->type = type;
+        f->name = name;
+        f->fillColor = kSceneFill;
+        f->lineWidth = 1;
+        f->textSize = 15;
+        f->selected = selected;
+        for (Point p : points) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(p.x, p.y));
+        f->pointCount = static_cast<int>(points.size());
+        canvas.drawing.appendFigure(f);
+        return f;
+    }
+
+    std::filesystem::path previous_;
+};
+
+// The names of the figures a drawing file holds, bottom to top.
+std::string namesInFile(const std::string& path) {
+    ViewTransform view;
+    CDrawMap drawing(view);
+    std::string names;
+    if (std::filesystem::exists(path) && drawing.loadFromFile(path))
+        for (const Figure* f = drawing.firstFigure; f; f = f->next) names += f->name;
+    drawing.clearFigures();
+    return names;
+}
+
+// A drawing file holding the one line "D".
+void writeOtherDrawing(const std::string& path) {
+    ViewTransform view;
+    CDrawMap drawing(view);
+    Figure* f = drawing.makeFigure();
+    f->type = Line;
+    f->name = "D";
+    drawing.appendPoint(f, drawing.makePoint(10, 20));
+    drawing.appendPoint(f, drawing.makePoint(30, 40));
+    f->pointCount = 2;
+    drawing.appendFigure(f);
+    EXPECT_TRUE(drawing.saveToFile(path));
+    drawing.clearFigures();
+}
+
+// Passes when every fact holds; otherwise names the first that does not.
+::testing::AssertionResult facts(std::initializer_list<std::pair<const char*, bool>> list) {
+    for (const auto& [what, holds] : list)
+        if (!holds) return ::testing::AssertionFailure() << "not so: " << what;
+    return ::testing::AssertionSuccess();
+}
+
+// One operation of the editor: the rows that run it, what its drawing needs
+// beyond the common one (dialog answers above all), and its effect there.
+struct Effect {
+    const char* what;
+    std::vector<int> rows;
+    std::function<void(Bench&)> prepare;
+    std::function<::testing::AssertionResult(Bench&)> holds;  // null: the rows run nothing
+};
+
+Effect choosesTool(const char* what, int row, int code) {
+    return {what, {row},
+            [code](Bench& b) { b.canvas.tool = code == toolSelect ? toolPan : toolSelect; },
+            [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool == code}}); }};
+}
+
+Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int CChildView::*current) {
+    return {what, std::move(rows), [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
+            [field, current](Bench& b) {
+                return facts({{"both selected figures take the colour",
+                               b.figure("A").*field == kChosenColor && b.figure("B").*field == kChosenColor},
+                              {"the unselected one keeps its own", b.figure("C").*field != kChosenColor &&
+                                                                       !b.figure("C").name.empty()},
+                              {"new figures take it", b.canvas.*current == kChosenColor}});
+            }};
+}
+
+const std::vector<Effect>& effects() {
+    static const std::vector<Effect> list = {
+        // 文件(&F)
+        {"new drawing", {cmd::fileNew}, nullptr,
+         [](Bench& b) {
+             return facts({{"the figures are gone", b.order().empty()},
+                           {"no file any more", b.canvas.filePath.empty()},
+                           {"the settings were asked", b.host.settingsShown.size() == 1}});
+         }},
+        {"open", {cmd::fileOpen},
+         [](Bench& b) {
+             writeOtherDrawing(b.at("other.map"));
+             b.host.fileAnswers = {QString::fromStdString(b.at("other.map"))};
+         },
+         [](Bench& b) {
+             return facts({{"the chosen file's figures are shown", b.order() == "D"},
+                           {"the chosen file is the drawing's", b.canvas.filePath == b.at("other.map")}});
+         }},
+        {"save", {cmd::fileSave}, [](Bench& b) { b.canvas.modified = 1; },
+         [](Bench& b) {
+             return facts({{"the drawing's own file holds it", namesInFile(b.at("plan.map")) == "ABC"},
+                           {"no file was asked for", b.host.fileDialogs.empty()},
+                           {"the changes count as saved", b.canvas.modified == 0}});
+         }},
+        {"save as", {cmd::fileSaveAs},
+         [](Bench& b) { b.host.fileAnswers = {QString::fromStdString(b.at("copy"))}; },
+         [](Bench& b) {
+             return facts({{"the chosen file holds the drawing", namesInFile(b.at("copy.map")) == "ABC"},
+                           {"the chosen file is the drawing's", b.canvas.filePath == b.at("copy.map")}});
+         }},
+        {"export picture", {cmd::exportPicture}, nullptr,
+         [](Bench& b) {
+             QImage window(400, 300, QImage::Format_RGB32);
+             b.canvas.onPaint(window, window.rect());  // the export is written at the next paint
+             return facts({{"the picture file is written",
+                            std::filesystem::is_regular_file(b.at(texts::kExportFile))}});
+         }},
+        {"settings", {cmd::settings},
+         [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
+         [](Bench& b) {
+             return facts({{"the title is the entered one", b.canvas.title == "plan2"},
+                           {"the sheet has the entered size",
+                            b.canvas.canvasWidth == 50000 && b.canvas.canvasHeight == 40000},
+                           {"the figures stay", b.order() == "ABC"}});
+         }},
+        {"exit", {cmd::appExit}, nullptr, [](Bench& b) { return facts({{"the frame was told to exit", b.exits == 1}}); }},
+
+        // 编辑(&E), the accelerators nothing handles, and the quick menu's copies of them
+        {"delete the current figure", {cmd::editCut, cmd::ctxDelete}, nullptr,
+         [](Bench& b) {
+             return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
+                           {"nothing is left copied", b.canvas.copiedFigure == nullptr}});
+         }},
+        {"copy the current figure", {cmd::editCopy, cmd::ctxCopy}, nullptr,
+         [](Bench& b) {
+             return facts({{"the current figure is the copied one", b.canvas.copiedFigure == b.canvas.currentFigure &&
+                                                                        b.canvas.copiedFigure != nullptr &&
+                                                                        b.canvas.copiedFigure->name == "B"},
+                           {"the figures stay", b.order() == "ABC"}});
+         }},
+        {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,
+         [](Bench& b) {
+             const Figure* top = b.canvas.drawing.lastFigure;
+             return facts({{"a copy of the copied figure is on top", b.order() == "ABCC"},
+                           {"the copy is current", b.canvas.currentFigure == top},
+                           {"the copy lies ten pixels off",
+                            top != nullptr && Bench::vertices(*top) == std::vector<Point>{{21000, 4000}, {26000, 6000}}}});
+         }},
+        {"nothing", {cmd::editUndo, cmd::nextPane, cmd::prevPane}, nullptr, nullptr},
+
+        // 查看(&V)
+        {"status bar switch", {cmd::viewStatusBar}, nullptr,
+         [](Bench& b) { return facts({{"the status bar is hidden", !b.statusBar}}); }},
+        {"grid switch", {cmd::toggleGrid}, nullptr,
+         [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid == 1}}); }},
+        {"background picture switch", {cmd::toggleBackgroundPicture}, nullptr,
+         [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture == 1}}); }},
+        {"change background picture", {cmd::changeBackgroundPicture},
+         [](Bench& b) {
+             QImage picture(6, 4, QImage::Format_RGB32);
+             picture.fill(Qt::red);
+             EXPECT_TRUE(picture.save(QString::fromStdString(b.at("back.bmp")), "BMP"));
+             b.host.fileAnswers = {QString::fromStdString(b.at("back.bmp"))};
+         },
+         [](Bench& b) {
+             return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture.size() == QSize(6, 4)}});
+         }},
+        {"change background colour", {cmd::changeBackgroundColor},
+         [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
+         [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor == kChosenColor}}); }},
+
+        // 基本图形绘制
+        {"drawing switch", {cmd::toggleDrawing}, nullptr,
+         [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled == 0}}); }},
+        choosesTool("line tool", cmd::toolLine, toolLine),
+        choosesTool("triangle tool", cmd::toolTriangle, toolTriangle),
+        choosesTool("quadrilateral tool", cmd::toolQuadrilateral, toolQuadrilateral),
+        choosesTool("polyline tool", cmd::toolPolyline, toolPolyline),
+        choosesTool("circle tool", cmd::toolCircle, toolCircle),
+        choosesTool("point tool", cmd::toolPoint, toolPoint),
+        choosesTool("bitmap tool", cmd::toolBitmap, toolBitmap),
+
+        // 基本图形编辑 and the quick menu
+        choosesTool("select tool", cmd::toolSelect, toolSelect),
+        picksColor("line colour", {cmd::pickLineColor, cmd::ctxLineColor}, &Figure::lineColor,
+                   &CChildView::currentLineColor),
+        picksColor("fill colour", {cmd::pickFillColor, cmd::ctxFillColor}, &Figure::fillColor,
+                   &CChildView::currentFillColor),
+        picksColor("text colour", {cmd::pickTextColor, cmd::ctxTextColor}, &Figure::textColor,
+                   &CChildView::currentTextColor),
+        {"remove fill", {cmd::removeFill, cmd::ctxRemoveFill}, nullptr,
+         [](Bench& b) {
+             return facts({{"the current figure has no fill", b.figure("B").fillColor == kNoFill},
+                           {"the other selected one keeps its fill", b.figure("A").fillColor == kSceneFill}});
+         }},
+        {"align first points' tops", {cmd::alignTop}, nullptr,
+         [](Bench& b) {
+             return facts({{"the first points' tops are equal", Bench::vertices(b.figure("A")) ==
+                                                                    std::vector<Point>{{1000, 4000}, {3000, 4000},
+                                                                                       {3000, 5000}, {1000, 5000}}}});
+         }},
+        {"align first points' left sides", {cmd::alignLeft}, nullptr,
+         [](Bench& b) {
+             return facts({{"the first points' left sides are equal", Bench::vertices(b.figure("A")) ==
+                                                                          std::vector<Point>{{5000, 1000}, {7000, 1000},
+                                                                                             {7000, 2000}, {5000, 2000}}}});
+         }},
+        {"same size", {cmd::sameSize}, nullptr,
+         [](Bench& b) {
+             return facts({{"A takes B's size from its own first point",
+                            Bench::vertices(b.figure("A")) ==
+                                std::vector<Point>{{1000, 1000}, {5000, 1000}, {5000, 4000}, {1000, 4000}}}});
+         }},
+
+        // 基本操作
+        choosesTool("pan tool", cmd::toolPan, toolPan),
+        choosesTool("zoom-in tool", cmd::toolZoomIn, toolZoomIn),
+        choosesTool("zoom-out tool", cmd::toolZoomOut, toolZoomOut),
+        choosesTool("measure tool", cmd::toolMeasure, toolMeasure),
+
+        // 帮助(&H)
+        {"about", {cmd::appAbout}, nullptr, [](Bench& b) { return facts({{"the about box was shown", b.abouts == 1}}); }},
+        {"manual", {cmd::manual}, nullptr, [](Bench& b) { return facts({{"the manual was shown", b.manuals == 1}}); }},
+
+        // the rest of the quick menu
+        {"send to bottom", {cmd::ctxToBottom}, nullptr,
+         [](Bench& b) { return facts({{"the current figure went to the bottom", b.order() == "BAC"}}); }},
+        {"bring to top", {cmd::ctxToTop}, nullptr,
+         [](Bench& b) { return facts({{"the current figure came to the top", b.order() == "ACB"}}); }},
+        {"properties", {cmd::ctxProperties},
+         [](Bench& b) { b.host.propertiesAnswers = {PropertiesValues{QStringLiteral("door"), 3, 20}}; },
+         [](Bench& b) {
+             const Figure* f = b.canvas.currentFigure;
+             return facts({{"the current figure takes the entered values",
+                            f != nullptr && f->name == "door" && f->lineWidth == 3 && f->textSize == 20}});
+         }},
+    };
+    return list;
+}
+
+std::vector<const Effect*> effectsOf(int id) {
+    std::vector<const Effect*> found;
+    for (const Effect& e : effects())
+        for (int row : e.rows)
+            if (row == id) found.push_back(&e);
+    return found;
+}
+
+std::string nameOf(const Command& row) {
+    const char* text = *row.text ? row.text : row.keys;
+    return "command " + std::to_string(row.id) + " “" + text + "”";
+}
+
+// The window's menus and the quick menu, built on a bench as the frame builds them.
+class Menus {
+public:
+    explicit Menus(CommandTarget& target) {
+        for (const MenuLayout& layout : menuBarLayout()) menus_.emplace_back(buildMenu(layout, nullptr, target));
+        menus_.emplace_back(buildMenu(contextMenuLayout(), nullptr, target));
+    }
+    QAction* find(int id) const {
+        for (const auto& menu : menus_)
+            if (QAction* item = findAction(*menu, id)) return item;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<QMenu>> menus_;
+};
+
+// Opens the menu that holds the item, which asks its enable rules and check
+// marks again; whether the item is checked then.
+bool openMenuOf(QAction& item) {
+    emit static_cast<QMenu*>(item.parent())->aboutToShow();
+    return item.isChecked();
+}
+
+struct Click {
+    bool ran = false;
+    bool markMoved = false;
+};
+
+// A click on the row's menu item after its menu opened. A row on no menu runs
+// as its accelerator runs it.
+Click click(Bench& bench, const Menus& menus, int id) {
+    QAction* item = menus.find(id);
+    if (item == nullptr) return {runCommand(id, bench), false};
+    const bool markBefore = openMenuOf(*item);
+    if (!item->isEnabled()) return {};
+    item->trigger();
+    return {true, openMenuOf(*item) != markBefore};
+}
+
+}  // namespace
+
+TEST(CommandTable, EveryRowHasItsOwnEffectWhenItsMenuItemIsClicked) {
+    for (const Command& row : commandTable()) {
+        SCOPED_TRACE(nameOf(row));
+        const std::vector<const Effect*> found = effectsOf(row.id);
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " expected effects for this row: list its id in exactly one entry of effects()";
+            continue;
+        }
+        const Effect& effect = *found.front();
+        Bench bench;
+        if (effect.prepare) effect.prepare(bench);
+        const Menus menus(bench);
+        const Click c = click(bench, menus, row.id);
+        if (!effect.holds) {
+            EXPECT_FALSE(c.ran) << "runs something where nothing was expected";
+            continue;
+        }
+        if (!c.ran) {
+            ADD_FAILURE() << "disabled on the drawing prepared for it";
+            continue;
+        }
+        EXPECT_TRUE(effect.holds(bench)) << "expected “" << effect.what << "”; " << bench.summary();
+        if (row.checked) EXPECT_TRUE(c.markMoved) << "its check mark did not move";
+    }
+    for (const Effect& effect : effects())
+        for (int id : effect.rows) EXPECT_NE(findCommand(id), nullptr) << effect.what << ": no row " << id;
+}
+
+// What makes the first test fail when a row runs another row's operation: on
+// the drawing prepared for one effect, every other operation misses it.
+TEST(CommandTable, NoOtherOperationHasARowsEffect) {
+    for (const Effect& own : effects()) {
+        if (!own.holds) continue;
+        for (const Effect& other : effects()) {
+            const Command* row = findCommand(other.rows.front());
+            if (&other == &own || !other.holds || row == nullptr || row->run == nullptr) continue;
+            Bench bench;
+            if (own.prepare) own.prepare(bench);
+            row->run(bench);
+            EXPECT_FALSE(own.holds(bench)) << "“" << other.what << "” has the effect of “" << own.what << "”";
+        }
+    }
+}
