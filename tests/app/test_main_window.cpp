@@ -218,6 +218,21 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     EXPECT_EQ(view().drawing.figureCount(), 1);
 }
 
+// Deleting forgets the copy even when there is nothing to delete, so only the
+// enable rule keeps these keys from reaching it.
+TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
+    showAndActivate();
+    drawLine();
+    Figure* line = view().currentFigure;
+    view().copyCurrentFigure();
+    view().currentFigure = nullptr;
+    for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier}}) {
+        QTest::keyClick(frame.get(), key, modifiers);
+        EXPECT_EQ(view().copiedFigure, line) << key;
+    }
+    EXPECT_EQ(view().drawing.figureCount(), 1);
+}
+
 TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
     showAndActivate();
     CCanvasWidget* canvas = frame->canvas();
