@@ -149,27 +149,41 @@ TEST_F(ExportTest, SameBytesAsRenderingTheSheetAndWritingItDirectly) {
     EXPECT_TRUE(readFile(exportFile()) == expected);
 }
 
+// The file keeps the view as the user left it; the exporter clamps its origin as
+// the export command does. Unclamped, a positive origin would put the sheet's
+// corner a pixel off against the figures right of the origin, as rounding
+// truncates toward zero on either side of it.
 TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
     const QString exporter = QStringLiteral(VEMO_EXPORT_PROGRAM);
     ASSERT_TRUE(QFileInfo(exporter).isExecutable()) << exporter.toStdString();
+    auto exported = [&](const char* map, const char* bmp) {
+        QProcess run;
+        run.start(exporter, {folder.filePath(map), folder.filePath(bmp), "--bits", "24"});
+        EXPECT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        return readFile(folder.filePath(bmp));
+    };
 
     // The file keeps no selection, so the canvas shows none either.
     for (Figure* f : figures()) f->selected = 0;
-    canvas.view.zoomPercent = 4;
-    canvas.view.worldOrigin = {700, -2000};  // clamped by both to (0, -2000)
     host.colorDepth = 24;
-    canvas.exportPicture();
-    paint();
-    host.fileAnswers = {folder.filePath("plan.map")};
-    canvas.fileSaveAs();
+    const std::pair<int, Point> views[] = {{3, {700, 900}}, {7, {1300, -2050}}};
+    for (auto [zoom, origin] : views) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom << " origin " << origin);
+        canvas.view.zoomPercent = zoom;
+        canvas.view.worldOrigin = origin;
+        host.fileAnswers = {folder.filePath("plan.map")};
+        canvas.fileSaveAs();
+        canvas.exportPicture();
+        paint();
+        host.fileAnswers = {folder.filePath("clamped.map")};
+        canvas.fileSaveAs();
 
-    QProcess run;
-    run.start(exporter, {folder.filePath("plan.map"), folder.filePath("tool.bmp"), "--bits", "24"});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-    const QByteArray ours = readFile(exportFile());
-    ASSERT_FALSE(ours.isEmpty());
-    EXPECT_TRUE(ours == readFile(folder.filePath("tool.bmp")));
+        const QByteArray ours = readFile(exportFile());
+        ASSERT_FALSE(ours.isEmpty());
+        EXPECT_TRUE(exported("plan.map", "tool.bmp") == ours);
+        EXPECT_TRUE(exported("clamped.map", "clamped.bmp") == ours);
+    }
 }
 
 TEST_F(ExportTest, UnwritableFileIsReported) {
