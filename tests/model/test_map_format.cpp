@@ -317,8 +317,11 @@ TEST_F(MapFormat, WriterKeepsEveryFigureLineReadable) {
     add(Line, "a b\tc", {{5, 6}, {7, 8}});
     Figure* broken = add(Line, "short", {{9, 9}});
     broken->pointCount = 5;  // a chain that lost count of itself: only what exists is written
-    map.title = "line\r\nbreak";
+    map.title = "line\rbreak\nend";
     const std::string bytes = saved();
+    const std::size_t drawingLine = bytes.find("\r\n") + 2;
+    EXPECT_EQ(bytes.substr(drawingLine, bytes.find("\r\n", drawingLine) - drawingLine),
+              "101900 66800 1 0 0 line break end");
     map.clearFigures();
     ASSERT_TRUE(load(bytes));
     EXPECT_EQ(map.title, "line");
