@@ -105,6 +105,8 @@ struct ExtensionCase {
     const char* saved;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << "“" << c.chosen << "” saved as “" << c.saved << "”"; }
+
 class SaveAsExtensionTest : public DocumentTest, public ::testing::WithParamInterface<ExtensionCase> {};
 
 TEST_P(SaveAsExtensionTest, MapIsAppendedUnlessItOccursAfterTheFirstCharacter) {
@@ -329,6 +331,8 @@ struct NewCase {
     bool saved;
 };
 
+void PrintTo(const NewCase& c, std::ostream* os) { *os << c.name; }
+
 class NewQuestionTest : public DocumentTest, public ::testing::WithParamInterface<NewCase> {};
 
 TEST_P(NewQuestionTest, UnsavedChangesAreSettledFirstAndEitherDialogCancelsNew) {
@@ -371,6 +375,8 @@ struct ExitCase {
     bool closes;
     bool saved;
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitQuestionTest : public DocumentTest, public ::testing::WithParamInterface<ExitCase> {};
 

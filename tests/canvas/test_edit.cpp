@@ -12,6 +12,8 @@ struct PasteCase {
     int expectedOffset;
 };
 
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << "zoom " << c.zoomPercent << ", offset " << c.expectedOffset; }
+
 class PasteOffsetTest : public EditFixture, public ::testing::WithParamInterface<PasteCase> {};
 
 TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
@@ -45,7 +47,8 @@ TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(Zooms, PasteOffsetTest,
                          ::testing::Values(PasteCase{1, 1000}, PasteCase{3, 333}, PasteCase{1000, 1},
-                                           PasteCase{1001, 0}));
+                                           PasteCase{1001, 0}),
+                         [](const auto& info) { return "Zoom" + std::to_string(info.param.zoomPercent); });
 
 TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
     Figure* point = addFigure(PointFigure, {{500, 600}, {7, 7}}, 1);
@@ -124,6 +127,8 @@ struct StackCase {
     bool repainted;
 };
 
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
 class StackingTest : public EditFixture, public ::testing::WithParamInterface<StackCase> {};
 
 TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
@@ -162,6 +167,8 @@ struct AlignCase {
     const char* name;
     bool top;
 };
+
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
 
 class AlignTest : public EditFixture, public ::testing::WithParamInterface<AlignCase> {};
 

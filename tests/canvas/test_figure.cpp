@@ -50,6 +50,8 @@ struct ColorCase {
     int Figure::*field;
 };
 
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.name; }
+
 class ColorTest : public EditFixture, public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(ColorTest, ChosenColourGoesToNewFiguresAndTheWholeSelection) {
@@ -117,6 +119,8 @@ struct NameCase {
     bool refused;
     std::string stored;    // GBK, when accepted
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class PropertiesNameTest : public EditFixture, public ::testing::WithParamInterface<NameCase> {};
 

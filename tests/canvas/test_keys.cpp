@@ -17,6 +17,8 @@ struct NudgeCase {
     std::vector<std::vector<Point>> after;
 };
 
+void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.name; }
+
 class NudgeTest : public EditFixture, public ::testing::WithParamInterface<NudgeCase> {
 protected:
     Figure* add(const Shape& s) {

@@ -18,6 +18,10 @@ struct ExtentCase {
     int zoomAfter;
 };
 
+void PrintTo(const ExtentCase& c, std::ostream* os) {
+    *os << "length " << c.enteredLength << " entered for a sheet " << c.widthBefore << " wide";
+}
+
 class SettingsExtentTest : public EditFixture, public ::testing::WithParamInterface<ExtentCase> {};
 
 // The dialog works in hundreds of world units; OK fits the sheet's width into
@@ -48,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SettingsExtentTest,
                                            ExtentCase{101900, 1019, 1000, 100000, 1},
                                            ExtentCase{101900, 1019, 100, 10000, 10},
                                            ExtentCase{101900, 1019, 3, 300, 333},
-                                           ExtentCase{101900, 1019, 21474836, 2147483600, 1}));
+                                           ExtentCase{101900, 1019, 21474836, 2147483600, 1}),
+                         [](const auto& info) { return "Entered" + std::to_string(info.param.enteredLength); });
 
 TEST_F(SheetTest, TitleIsStoredAsGbkAndAnEmptyOneIsTheDefault) {
     host.settingsAnswers = {SettingsValues{"平面图", 1019, 668}};
@@ -76,6 +81,8 @@ struct RefusalCase {
     SettingsValues refused;
     const char* field;  // named in the message
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsRefusalTest : public EditFixture, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -2,6 +2,7 @@
 // file can hold them: drawing them never wraps around onto the visible picture.
 #include <climits>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ExtremeCase {
     std::vector<Point> vertices;  // world units; the view is pixel for unit
     int textSize;
 };
+
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.what; }
 
 class ExtremeDrawing : public ::testing::Test {
 protected:
