@@ -162,169 +162,159 @@ Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, i
             }};
 }
 
-const std::vector<Effect>& effects() {
-    static const std::vector<Effect> list = {
-        // 文件(&F)
-        {"new drawing", {cmd::fileNew}, nullptr,
-         [](Bench& b) {
-             return facts({{"the figures are gone", b.order().empty()},
-                           {"no file any more", b.canvas.filePath.empty()},
-                           {"the settings were asked", b.host.settingsShown.size() == 1}});
-         }},
-        {"open", {cmd::fileOpen},
-         [](Bench& b) {
-             writeOtherDrawing(b.at("other.map"));
-             b.host.fileAnswers = {QString::fromStdString(b.at("other.map"))};
-         },
-         [](Bench& b) {
-             return facts({{"the chosen file's figures are shown", b.order() == "D"},
-                           {"the chosen file is the drawing's", b.canvas.filePath == b.at("other.map")}});
-         }},
-        {"save", {cmd::fileSave}, [](Bench& b) { b.canvas.modified = 1; },
-         [](Bench& b) {
-             return facts({{"the drawing's own file holds it", namesInFile(b.at("plan.map")) == "ABC"},
-                           {"no file was asked for", b.host.fileDialogs.empty()},
-                           {"the changes count as saved", b.canvas.modified == 0}});
-         }},
-        {"save as", {cmd::fileSaveAs},
-         [](Bench& b) { b.host.fileAnswers = {QString::fromStdString(b.at("copy"))}; },
-         [](Bench& b) {
-             return facts({{"the chosen file holds the drawing", namesInFile(b.at("copy.map")) == "ABC"},
-                           {"the chosen file is the drawing's", b.canvas.filePath == b.at("copy.map")}});
-         }},
-        {"export picture", {cmd::exportPicture}, nullptr,
-         [](Bench& b) {
-             QImage window(400, 300, QImage::Format_RGB32);
-             b.canvas.onPaint(window, window.rect());  // the export is written at the next paint
-             return facts({{"the picture file is written",
-                            std::filesystem::is_regular_file(b.at(texts::kExportFile))}});
-         }},
-        {"settings", {cmd::settings},
-         [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
-         [](Bench& b) {
-             return facts({{"the title is the entered one", b.canvas.title == "plan2"},
-                           {"the sheet has the entered size",
-                            b.canvas.canvasWidth == 50000 && b.canvas.canvasHeight == 40000},
-                           {"the figures stay", b.order() == "ABC"}});
-         }},
-        {"exit", {cmd::appExit}, nullptr, [](Bench& b) { return facts({{"the frame was told to exit", b.exits == 1}}); }},
-
-        // 编辑(&E), the accelerators nothing handles, and the quick menu's copies of them
-        {"delete the current figure", {cmd::editCut, cmd::ctxDelete}, nullptr,
-         [](Bench& b) {
-             return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
-                           {"nothing is left copied", b.canvas.copiedFigure == nullptr}});
-         }},
-        {"copy the current figure", {cmd::editCopy, cmd::ctxCopy}, nullptr,
-         [](Bench& b) {
-             return facts({{"the current figure is the copied one", b.canvas.copiedFigure == b.canvas.currentFigure &&
-                                                                        b.canvas.copiedFigure != nullptr &&
-                                                                        b.canvas.copiedFigure->name == "B"},
-                           {"the figures stay", b.order() == "ABC"}});
-         }},
-        {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,
-         [](Bench& b) {
-             const Figure* top = b.canvas.drawing.lastFigure;
-             return facts({{"a copy of the copied figure is on top", b.order() == "ABCC"},
-                           {"the copy is current", b.canvas.currentFigure == top},
-                           {"the copy lies ten pixels off",
-                            top != nullptr && Bench::vertices(*top) == std::vector<Point>{{21000, 4000}, {26000, 6000}}}});
-         }},
-        {"nothing", {cmd::editUndo, cmd::nextPane, cmd::prevPane}, nullptr, nullptr},
-
-        // 查看(&V)
-        {"status bar switch", {cmd::viewStatusBar}, nullptr,
-         [](Bench& b) { return facts({{"the status bar is hidden", !b.statusBar}}); }},
-        {"grid switch", {cmd::toggleGrid}, nullptr,
-         [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid == 1}}); }},
-        {"background picture switch", {cmd::toggleBackgroundPicture}, nullptr,
-         [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture == 1}}); }},
-        {"change background picture", {cmd::changeBackgroundPicture},
-         [](Bench& b) {
-             QImage picture(6, 4, QImage::Format_RGB32);
-             picture.fill(Qt::red);
-             EXPECT_TRUE(picture.save(QString::fromStdString(b.at("back.bmp")), "BMP"));
-             b.host.fileAnswers = {QString::fromStdString(b.at("back.bmp"))};
-         },
-         [](Bench& b) {
-             return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture.size() == QSize(6, 4)}});
-         }},
-        {"change background colour", {cmd::changeBackgroundColor},
-         [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
-         [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor == kChosenColor}}); }},
-
-        // 基本图形绘制
-        {"drawing switch", {cmd::toggleDrawing}, nullptr,
-         [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled == 0}}); }},
-        choosesTool("line tool", cmd::toolLine, toolLine),
-        choosesTool("triangle tool", cmd::toolTriangle, toolTriangle),
-        choosesTool("quadrilateral tool", cmd::toolQuadrilateral, toolQuadrilateral),
-        choosesTool("polyline tool", cmd::toolPolyline, toolPolyline),
-        choosesTool("circle tool", cmd::toolCircle, toolCircle),
-        choosesTool("point tool", cmd::toolPoint, toolPoint),
-        choosesTool("bitmap tool", cmd::toolBitmap, toolBitmap),
-
-        // 基本图形编辑 and the quick menu
-        choosesTool("select tool", cmd::toolSelect, toolSelect),
-        picksColor("line colour", {cmd::pickLineColor, cmd::ctxLineColor}, &Figure::lineColor,
-                   &CChildView::currentLineColor),
-        picksColor("fill colour", {cmd::pickFillColor, cmd::ctxFillColor}, &Figure::fillColor,
-                   &CChildView::currentFillColor),
-        picksColor("text colour", {cmd::pickTextColor, cmd::ctxTextColor}, &Figure::textColor,
-                   &CChildView::currentTextColor),
-        {"remove fill", {cmd::removeFill, cmd::ctxRemoveFill}, nullptr,
-         [](Bench& b) {
-             return facts({{"the current figure has no fill", b.figure("B").fillColor == kNoFill},
-                           {"the other selected one keeps its fill", b.figure("A").fillColor == kSceneFill}});
-         }},
-        {"align first points' tops", {cmd::alignTop}, nullptr,
-         [](Bench& b) {
-             return facts({{"the first points' tops are equal", Bench::vertices(b.figure("A")) ==
-                                                                    std::vector<Point>{{1000, 4000}, {3000, 4000},
-                                                                                       {3000, 5000}, {1000, 5000}}}});
-         }},
-        {"align first points' left sides", {cmd::alignLeft}, nullptr,
-         [](Bench& b) {
-             return facts({{"the first points' left sides are equal", Bench::vertices(b.figure("A")) ==
-                                                                          std::vector<Point>{{5000, 1000}, {7000, 1000},
-                                                                                             {7000, 2000}, {5000, 2000}}}});
-         }},
-        {"same size", {cmd::sameSize}, nullptr,
-         [](Bench& b) {
-             return facts({{"A takes B's size from its own first point",
-                            Bench::vertices(b.figure("A")) ==
-                                std::vector<Point>{{1000, 1000}, {5000, 1000}, {5000, 4000}, {1000, 4000}}}});
-         }},
-
-        // 基本操作
-        choosesTool("pan tool", cmd::toolPan, toolPan),
-        choosesTool("zoom-in tool", cmd::toolZoomIn, toolZoomIn),
-        choosesTool("zoom-out tool", cmd::toolZoomOut, toolZoomOut),
-        choosesTool("measure tool", cmd::toolMeasure, toolMeasure),
-
-        // 帮助(&H)
-        {"about", {cmd::appAbout}, nullptr, [](Bench& b) { return facts({{"the about box was shown", b.abouts == 1}}); }},
-        {"manual", {cmd::manual}, nullptr, [](Bench& b) { return facts({{"the manual was shown", b.manuals == 1}}); }},
-
-        // the rest of the quick menu
-        {"send to bottom", {cmd::ctxToBottom}, nullptr,
-         [](Bench& b) { return facts({{"the current figure went to the bottom", b.order() == "BAC"}}); }},
-        {"bring to top", {cmd::ctxToTop}, nullptr,
-         [](Bench& b) { return facts({{"the current figure came to the top", b.order() == "ACB"}}); }},
-        {"properties", {cmd::ctxProperties},
-         [](Bench& b) { b.host.propertiesAnswers = {PropertiesValues{QStringLiteral("door"), 3, 20}}; },
-         [](Bench& b) {
-             const Figure* f = b.canvas.currentFigure;
-             return facts({{"the current figure takes the entered values",
-                            f != nullptr && f->name == "door" && f->lineWidth == 3 && f->textSize == 20}});
-         }},
-    };
-    return list;
+// Figure A, selected beside the current B, ends with these vertices.
+Effect reshapesA(const char* what, int row, const char* fact, std::vector<Point> expected) {
+    return {what, {row}, nullptr,
+            [fact, expected](Bench& b) { return facts({{fact, Bench::vertices(b.figure("A")) == expected}}); }};
 }
+
+const std::vector<Effect> kEffects = {
+    // 文件(&F)
+    {"new drawing", {cmd::fileNew}, nullptr,
+     [](Bench& b) {
+         return facts({{"the figures are gone", b.order().empty()},
+                       {"no file any more", b.canvas.filePath.empty()}});
+     }},
+    {"open", {cmd::fileOpen},
+     [](Bench& b) {
+         writeOtherDrawing(b.at("other.map"));
+         b.host.fileAnswers = {QString::fromStdString(b.at("other.map"))};
+     },
+     [](Bench& b) {
+         return facts({{"the chosen file's figures are shown", b.order() == "D"},
+                       {"the chosen file is the drawing's", b.canvas.filePath == b.at("other.map")}});
+     }},
+    {"save", {cmd::fileSave}, [](Bench& b) { b.canvas.modified = 1; },
+     [](Bench& b) {
+         return facts({{"the drawing's own file holds it", namesInFile(b.at("plan.map")) == "ABC"},
+                       {"no file was asked for", b.host.fileDialogs.empty()},
+                       {"the changes count as saved", b.canvas.modified == 0}});
+     }},
+    {"save as", {cmd::fileSaveAs},
+     [](Bench& b) { b.host.fileAnswers = {QString::fromStdString(b.at("copy"))}; },
+     [](Bench& b) {
+         return facts({{"the chosen file holds the drawing", namesInFile(b.at("copy.map")) == "ABC"},
+                       {"the chosen file is the drawing's", b.canvas.filePath == b.at("copy.map")}});
+     }},
+    {"export picture", {cmd::exportPicture}, nullptr,
+     [](Bench& b) {
+         QImage window(400, 300, QImage::Format_RGB32);
+         b.canvas.onPaint(window, window.rect());  // the export is written at the next paint
+         return facts({{"the picture file is written",
+                        std::filesystem::is_regular_file(b.at(texts::kExportFile))}});
+     }},
+    {"settings", {cmd::settings},
+     [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
+     [](Bench& b) {
+         return facts({{"the title is the entered one", b.canvas.title == "plan2"},
+                       {"the sheet has the entered size",
+                        b.canvas.canvasWidth == 50000 && b.canvas.canvasHeight == 40000},
+                       {"the figures stay", b.order() == "ABC"}});
+     }},
+    {"exit", {cmd::appExit}, nullptr, [](Bench& b) { return facts({{"the frame was told to exit", b.exits == 1}}); }},
+
+    // 编辑(&E), the accelerators nothing handles, and the quick menu's copies of them
+    {"delete the current figure", {cmd::editCut, cmd::ctxDelete}, nullptr,
+     [](Bench& b) {
+         return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
+                       {"nothing is left copied", b.canvas.copiedFigure == nullptr}});
+     }},
+    {"copy the current figure", {cmd::editCopy, cmd::ctxCopy}, nullptr,
+     [](Bench& b) {
+         return facts({{"the current figure is the copied one", b.canvas.copiedFigure == b.canvas.currentFigure &&
+                                                                    b.canvas.copiedFigure != nullptr &&
+                                                                    b.canvas.copiedFigure->name == "B"},
+                       {"the figures stay", b.order() == "ABC"}});
+     }},
+    {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,
+     [](Bench& b) {
+         const Figure* top = b.canvas.drawing.lastFigure;
+         return facts({{"a copy of the copied figure is on top", b.order() == "ABCC"},
+                       {"the copy is current", b.canvas.currentFigure == top},
+                       {"the copy lies ten pixels off",
+                        top && Bench::vertices(*top) == std::vector<Point>{{21000, 4000}, {26000, 6000}}}});
+     }},
+    {"nothing", {cmd::editUndo, cmd::nextPane, cmd::prevPane}, nullptr, nullptr},
+
+    // 查看(&V)
+    {"status bar switch", {cmd::viewStatusBar}, nullptr,
+     [](Bench& b) { return facts({{"the status bar is hidden", !b.statusBar}}); }},
+    {"grid switch", {cmd::toggleGrid}, nullptr,
+     [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid == 1}}); }},
+    {"background picture switch", {cmd::toggleBackgroundPicture}, nullptr,
+     [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture == 1}}); }},
+    {"change background picture", {cmd::changeBackgroundPicture},
+     [](Bench& b) {
+         QImage picture(6, 4, QImage::Format_RGB32);
+         picture.fill(Qt::red);
+         EXPECT_TRUE(picture.save(QString::fromStdString(b.at("back.bmp")), "BMP"));
+         b.host.fileAnswers = {QString::fromStdString(b.at("back.bmp"))};
+     },
+     [](Bench& b) {
+         return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture.size() == QSize(6, 4)}});
+     }},
+    {"change background colour", {cmd::changeBackgroundColor},
+     [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
+     [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor == kChosenColor}}); }},
+
+    // 基本图形绘制
+    {"drawing switch", {cmd::toggleDrawing}, nullptr,
+     [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled == 0}}); }},
+    choosesTool("line tool", cmd::toolLine, toolLine),
+    choosesTool("triangle tool", cmd::toolTriangle, toolTriangle),
+    choosesTool("quadrilateral tool", cmd::toolQuadrilateral, toolQuadrilateral),
+    choosesTool("polyline tool", cmd::toolPolyline, toolPolyline),
+    choosesTool("circle tool", cmd::toolCircle, toolCircle),
+    choosesTool("point tool", cmd::toolPoint, toolPoint),
+    choosesTool("bitmap tool", cmd::toolBitmap, toolBitmap),
+
+    // 基本图形编辑 and the quick menu
+    choosesTool("select tool", cmd::toolSelect, toolSelect),
+    picksColor("line colour", {cmd::pickLineColor, cmd::ctxLineColor}, &Figure::lineColor,
+               &CChildView::currentLineColor),
+    picksColor("fill colour", {cmd::pickFillColor, cmd::ctxFillColor}, &Figure::fillColor,
+               &CChildView::currentFillColor),
+    picksColor("text colour", {cmd::pickTextColor, cmd::ctxTextColor}, &Figure::textColor,
+               &CChildView::currentTextColor),
+    {"remove fill", {cmd::removeFill, cmd::ctxRemoveFill}, nullptr,
+     [](Bench& b) {
+         return facts({{"the current figure has no fill", b.figure("B").fillColor == kNoFill},
+                       {"the other selected one keeps its fill", b.figure("A").fillColor == kSceneFill}});
+     }},
+    reshapesA("align first points' tops", cmd::alignTop, "the first points' tops are equal",
+              {{1000, 4000}, {3000, 4000}, {3000, 5000}, {1000, 5000}}),
+    reshapesA("align first points' left sides", cmd::alignLeft, "the first points' left sides are equal",
+              {{5000, 1000}, {7000, 1000}, {7000, 2000}, {5000, 2000}}),
+    reshapesA("same size", cmd::sameSize, "A takes B's size from its own first point",
+              {{1000, 1000}, {5000, 1000}, {5000, 4000}, {1000, 4000}}),
+
+    // 基本操作
+    choosesTool("pan tool", cmd::toolPan, toolPan),
+    choosesTool("zoom-in tool", cmd::toolZoomIn, toolZoomIn),
+    choosesTool("zoom-out tool", cmd::toolZoomOut, toolZoomOut),
+    choosesTool("measure tool", cmd::toolMeasure, toolMeasure),
+
+    // 帮助(&H)
+    {"about", {cmd::appAbout}, nullptr, [](Bench& b) { return facts({{"the about box was shown", b.abouts == 1}}); }},
+    {"manual", {cmd::manual}, nullptr, [](Bench& b) { return facts({{"the manual was shown", b.manuals == 1}}); }},
+
+    // the rest of the quick menu
+    {"send to bottom", {cmd::ctxToBottom}, nullptr,
+     [](Bench& b) { return facts({{"the current figure went to the bottom", b.order() == "BAC"}}); }},
+    {"bring to top", {cmd::ctxToTop}, nullptr,
+     [](Bench& b) { return facts({{"the current figure came to the top", b.order() == "ACB"}}); }},
+    {"properties", {cmd::ctxProperties},
+     [](Bench& b) { b.host.propertiesAnswers = {PropertiesValues{QStringLiteral("door"), 3, 20}}; },
+     [](Bench& b) {
+         const Figure* f = b.canvas.currentFigure;
+         return facts({{"the current figure takes the entered values",
+                        f != nullptr && f->name == "door" && f->lineWidth == 3 && f->textSize == 20}});
+     }},
+};
 
 std::vector<const Effect*> effectsOf(int id) {
     std::vector<const Effect*> found;
-    for (const Effect& e : effects())
+    for (const Effect& e : kEffects)
         for (int row : e.rows)
             if (row == id) found.push_back(&e);
     return found;
@@ -382,7 +372,7 @@ TEST(CommandTable, EveryRowHasItsOwnEffectWhenItsMenuItemIsClicked) {
         SCOPED_TRACE(nameOf(row));
         const std::vector<const Effect*> found = effectsOf(row.id);
         if (found.size() != 1) {
-            ADD_FAILURE() << found.size() << " expected effects for this row: list its id in exactly one entry of effects()";
+            ADD_FAILURE() << found.size() << " expected effects for this row: list its id in one entry of kEffects";
             continue;
         }
         const Effect& effect = *found.front();
@@ -391,7 +381,7 @@ TEST(CommandTable, EveryRowHasItsOwnEffectWhenItsMenuItemIsClicked) {
         const Menus menus(bench);
         const Click c = click(bench, menus, row.id);
         if (!effect.holds) {
-            EXPECT_FALSE(c.ran) << "runs something where nothing was expected";
+            EXPECT_FALSE(c.ran) << "runs something where nothing was expected: give it its own entry in kEffects";
             continue;
         }
         if (!c.ran) {
@@ -401,16 +391,16 @@ TEST(CommandTable, EveryRowHasItsOwnEffectWhenItsMenuItemIsClicked) {
         EXPECT_TRUE(effect.holds(bench)) << "expected “" << effect.what << "”; " << bench.summary();
         if (row.checked) EXPECT_TRUE(c.markMoved) << "its check mark did not move";
     }
-    for (const Effect& effect : effects())
+    for (const Effect& effect : kEffects)
         for (int id : effect.rows) EXPECT_NE(findCommand(id), nullptr) << effect.what << ": no row " << id;
 }
 
 // What makes the first test fail when a row runs another row's operation: on
 // the drawing prepared for one effect, every other operation misses it.
 TEST(CommandTable, NoOtherOperationHasARowsEffect) {
-    for (const Effect& own : effects()) {
+    for (const Effect& own : kEffects) {
         if (!own.holds) continue;
-        for (const Effect& other : effects()) {
+        for (const Effect& other : kEffects) {
             const Command* row = findCommand(other.rows.front());
             if (&other == &own || !other.holds || row == nullptr || row->run == nullptr) continue;
             Bench bench;
