@@ -74,7 +74,7 @@ public:
     std::string summary() const {
         return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
                ", copied " + (canvas.copiedFigure ? canvas.copiedFigure->name : "none") + ", tool " +
-               std::to_string(canvas.tool) + ", file " + canvas.filePath;
+               std::to_string(static_cast<int>(canvas.tool)) + ", file " + canvas.filePath;
     }
 
     QTemporaryDir folder;
@@ -145,9 +145,9 @@ struct Effect {
     std::function<::testing::AssertionResult(Bench&)> holds;  // null: the rows run nothing
 };
 
-Effect choosesTool(const char* what, int row, int code) {
+Effect choosesTool(const char* what, int row, ToolKind code) {
     return {what, {row},
-            [code](Bench& b) { b.canvas.tool = code == toolSelect ? toolPan : toolSelect; },
+            [code](Bench& b) { b.canvas.tool = code == ToolKind::select ? ToolKind::pan : ToolKind::select; },
             [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool == code}}); }};
 }
 
@@ -260,16 +260,16 @@ const std::vector<Effect> kEffects = {
     // 基本图形绘制
     {"drawing switch", {cmd::toggleDrawing}, nullptr,
      [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled == 0}}); }},
-    choosesTool("line tool", cmd::toolLine, toolLine),
-    choosesTool("triangle tool", cmd::toolTriangle, toolTriangle),
-    choosesTool("quadrilateral tool", cmd::toolQuadrilateral, toolQuadrilateral),
-    choosesTool("polyline tool", cmd::toolPolyline, toolPolyline),
-    choosesTool("circle tool", cmd::toolCircle, toolCircle),
-    choosesTool("point tool", cmd::toolPoint, toolPoint),
-    choosesTool("bitmap tool", cmd::toolBitmap, toolBitmap),
+    choosesTool("line tool", cmd::toolLine, ToolKind::line),
+    choosesTool("triangle tool", cmd::toolTriangle, ToolKind::triangle),
+    choosesTool("quadrilateral tool", cmd::toolQuadrilateral, ToolKind::quadrilateral),
+    choosesTool("polyline tool", cmd::toolPolyline, ToolKind::polyline),
+    choosesTool("circle tool", cmd::toolCircle, ToolKind::circle),
+    choosesTool("point tool", cmd::toolPoint, ToolKind::point),
+    choosesTool("bitmap tool", cmd::toolBitmap, ToolKind::bitmap),
 
     // 基本图形编辑 and the quick menu
-    choosesTool("select tool", cmd::toolSelect, toolSelect),
+    choosesTool("select tool", cmd::toolSelect, ToolKind::select),
     picksColor("line colour", {cmd::pickLineColor, cmd::ctxLineColor}, &Figure::lineColor,
                &CChildView::currentLineColor),
     picksColor("fill colour", {cmd::pickFillColor, cmd::ctxFillColor}, &Figure::fillColor,
@@ -289,10 +289,10 @@ const std::vector<Effect> kEffects = {
               {{1000, 1000}, {5000, 1000}, {5000, 4000}, {1000, 4000}}),
 
     // 基本操作
-    choosesTool("pan tool", cmd::toolPan, toolPan),
-    choosesTool("zoom-in tool", cmd::toolZoomIn, toolZoomIn),
-    choosesTool("zoom-out tool", cmd::toolZoomOut, toolZoomOut),
-    choosesTool("measure tool", cmd::toolMeasure, toolMeasure),
+    choosesTool("pan tool", cmd::toolPan, ToolKind::pan),
+    choosesTool("zoom-in tool", cmd::toolZoomIn, ToolKind::zoomIn),
+    choosesTool("zoom-out tool", cmd::toolZoomOut, ToolKind::zoomOut),
+    choosesTool("measure tool", cmd::toolMeasure, ToolKind::measure),
 
     // 帮助(&H)
     {"about", {cmd::appAbout}, nullptr, [](Bench& b) { return facts({{"the about box was shown", b.abouts == 1}}); }},
