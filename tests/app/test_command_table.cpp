@@ -50,6 +50,8 @@ public:
     void exitApplication() override { ++exits; }
     void toggleStatusBar() override { statusBar = !statusBar; }
     bool statusBarShown() const override { return statusBar; }
+    void toggleToolBar() override { toolBar = !toolBar; }
+    bool toolBarShown() const override { return toolBar; }
 
     std::string at(const char* name) const { return folder.filePath(QString::fromUtf8(name)).toStdString(); }
 
@@ -84,6 +86,7 @@ public:
     int manuals = 0;
     int exits = 0;
     bool statusBar = true;
+    bool toolBar = true;
 
 private:
     Figure* add(int type, const char* name, std::vector<Point> points, int selected) {
@@ -239,6 +242,8 @@ const std::vector<Effect> kEffects = {
     // 查看(&V)
     {"status bar switch", {cmd::viewStatusBar}, nullptr,
      [](Bench& b) { return facts({{"the status bar is hidden", !b.statusBar}}); }},
+    {"tool bar switch", {cmd::viewToolBar}, nullptr,
+     [](Bench& b) { return facts({{"the tool bar is hidden", !b.toolBar}}); }},
     {"grid switch", {cmd::toggleGrid}, nullptr,
      [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid == 1}}); }},
     {"background picture switch", {cmd::toggleBackgroundPicture}, nullptr,

@@ -226,7 +226,8 @@ TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
     Figure* line = view().currentFigure;
     view().copyCurrentFigure();
     view().currentFigure = nullptr;
-    for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier}}) {
+    for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
+                                  {Qt::Key_Delete, Qt::NoModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
         EXPECT_EQ(view().copiedFigure, line) << key;
     }
