@@ -173,7 +173,8 @@ Effect reshapesA(const char* what, int row, const char* fact, std::vector<Point>
 
 const std::vector<Effect> kEffects = {
     // 文件(&F)
-    {"new drawing", {cmd::fileNew}, nullptr,
+    {"new drawing", {cmd::fileNew},
+     [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
      [](Bench& b) {
          return facts({{"the figures are gone", b.order().empty()},
                        {"no file any more", b.canvas.filePath.empty()}});

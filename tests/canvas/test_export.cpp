@@ -156,7 +156,7 @@ TEST_F(ExportTest, SameBytesAsRenderingTheSheetAndWritingItDirectly) {
 TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
     const QString exporter = QStringLiteral(VEMO_EXPORT_PROGRAM);
     ASSERT_TRUE(QFileInfo(exporter).isExecutable()) << exporter.toStdString();
-    auto exported = [&](const char* map, const char* bmp) {
+    auto exported = [&](const QString& map, const QString& bmp) {
         QProcess run;
         run.start(exporter, {folder.filePath(map), folder.filePath(bmp), "--bits", "24"});
         EXPECT_TRUE(run.waitForFinished(60000));
@@ -172,17 +172,18 @@ TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom << " origin " << origin);
         canvas.view.zoomPercent = zoom;
         canvas.view.worldOrigin = origin;
-        host.fileAnswers = {folder.filePath("plan.map")};
+        const QString plan = QStringLiteral("plan%1").arg(zoom), clamped = QStringLiteral("clamped%1").arg(zoom);
+        host.fileAnswers = {folder.filePath(plan + ".map")};
         canvas.fileSaveAs();
         canvas.exportPicture();
         paint();
-        host.fileAnswers = {folder.filePath("clamped.map")};
+        host.fileAnswers = {folder.filePath(clamped + ".map")};
         canvas.fileSaveAs();
 
         const QByteArray ours = readFile(exportFile());
         ASSERT_FALSE(ours.isEmpty());
-        EXPECT_TRUE(exported("plan.map", "tool.bmp") == ours);
-        EXPECT_TRUE(exported("clamped.map", "clamped.bmp") == ours);
+        EXPECT_TRUE(exported(plan + ".map", plan + ".bmp") == ours);
+        EXPECT_TRUE(exported(clamped + ".map", clamped + ".bmp") == ours);
     }
 }
 
