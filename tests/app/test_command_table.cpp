@@ -55,6 +55,12 @@ public:
 
     std::string at(const char* name) const { return folder.filePath(QString::fromUtf8(name)).toStdString(); }
 
+    // An undoable step: B is renamed "moved" through its properties.
+    void renameCurrent() {
+        host.propertiesAnswers = {PropertiesValues{QStringLiteral("moved"), 1, 15}};
+        canvas.editProperties();
+    }
+
     // The figures' names from bottom to top.
     std::string order() const {
         std::string names;
@@ -238,7 +244,18 @@ const std::vector<Effect> kEffects = {
                        {"the copy lies ten pixels off",
                         top && Bench::vertices(*top) == std::vector<Point>{{21000, 4000}, {26000, 6000}}}});
      }},
-    {"nothing", {cmd::editUndo, cmd::nextPane, cmd::prevPane}, nullptr, nullptr},
+    {"undo", {cmd::editUndo}, [](Bench& b) { b.renameCurrent(); },
+     [](Bench& b) {
+         return facts({{"the renamed figure has its old name", b.order() == "ABC"},
+                       {"the renaming can be redone", b.canvas.canRedo()}});
+     }},
+    {"redo", {cmd::editRedo},
+     [](Bench& b) {
+         b.renameCurrent();
+         b.canvas.undo();
+     },
+     [](Bench& b) { return facts({{"the figure is renamed again", b.order() == "AmovedC"}}); }},
+    {"nothing", {cmd::nextPane, cmd::prevPane}, nullptr, nullptr},
 
     // 查看(&V)
     {"status bar switch", {cmd::viewStatusBar}, nullptr,
