@@ -1,9 +1,15 @@
+#include <sys/stat.h>
+
 #include <cstdint>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,4 +150,100 @@ TEST_F(VemoExport, HelpPrintsTheUsageAndSucceeds) {
         EXPECT_TRUE(r.out.contains(QStringLiteral("用法：vemo-export"))) << flag;
         EXPECT_TRUE(r.out.contains(QStringLiteral("--grid"))) << flag;
     }
+}
+
+// ---- thumbnails ----
+
+// The drawing of a.map on a sheet of the given extent.
+QByteArray mapWithSheet(const QByteArray& extent) {
+    QByteArray map = kMap;
+    return map.replace("101900 66800 ", extent + " ");
+}
+
+TEST_F(VemoExport, ThumbnailFitsTheWholeSheetIntoTheSquare) {
+    write("portrait.map", mapWithSheet("5000 10000"));
+    write("vast.map", mapWithSheet("2147483647 1073741823"));
+    struct Case {
+        const char* input;
+        const char* size;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {"a.map", "256", QSize(256, 168)},           // painted at zoom 1, then scaled down
+        {"portrait.map", "128", QSize(64, 128)},     // smaller than the square: painted at its size
+        {"vast.map", "100", QSize(100, 50)},
+    };
+    for (const Case& c : cases) {
+        const ExportRun r = run({"--thumbnail", c.size, c.input, "thumb"});
+        ASSERT_EQ(r.code, 0) << c.input << ": " << r.err.toStdString();
+        EXPECT_TRUE(read("thumb").startsWith("\x89PNG\r\n\x1a\n")) << c.input;  // PNG whatever the name
+        EXPECT_EQ(QImage(path("thumb"), "png").size(), c.expected) << c.input;
+    }
+    // The sheet of a.map: the yellow quadrilateral from (20000, 20000) to
+    // (40000, 30000) on the teal background.
+    ASSERT_EQ(run({"--thumbnail", "509", "a.map", "a.png"}).code, 0);
+    const QImage a(path("a.png"));
+    EXPECT_EQ(a.size(), QSize(509, 334));
+    EXPECT_EQ(a.pixel(110, 110), qRgb(255, 255, 0));
+    EXPECT_EQ(a.pixel(300, 300), qRgb(0, 128, 128));
+}
+
+TEST_F(VemoExport, ThumbnailRefusesBadCommandsAndFiles) {
+    write("linker.map", "\nMemory Configuration\n\nName Origin Length Attributes\n");
+    write("flat.map", mapWithSheet("100000 0"));
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {{"--thumbnail", "0", "a.map", "t.png"}, 2, QStringLiteral("缩略图尺寸")},
+        {{"--thumbnail", "4097", "a.map", "t.png"}, 2, QStringLiteral("缩略图尺寸")},
+        {{"--thumbnail", "big", "a.map", "t.png"}, 2, QStringLiteral("缩略图尺寸")},
+        {{"--thumbnail", "256", "a.map"}, 2, QStringLiteral("用法")},
+        {{"--thumbnail", "256", "linker.map", "t.png"}, 1, QStringLiteral("文件格式不正确")},
+        {{"--thumbnail", "256", "flat.map", "t.png"}, 3, QStringLiteral("画布的范围为空")},
+        {{"--thumbnail", "256", "a.map", "no/such/folder/t.png"}, 3, QStringLiteral("无法创建文件")},
+    };
+    for (const Case& c : cases) {
+        const ExportRun r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("t.png")));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimited = false;
+#elif defined(__has_feature)
+constexpr bool kAddressSpaceLimited = !__has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSpaceLimited = true;
+#endif
+
+// A pipe for input blocks the run at its very first read: the run still ends
+// by itself, within its bounds, and leaves nothing behind.
+TEST_F(VemoExport, ThumbnailRunIsBoundedInTimeAndMemory) {
+    const QByteArray fifo = QFile::encodeName(path("endless.map"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral(VEMO_EXPORT_BINARY), {"--thumbnail", "256", "endless.map", "t.png"});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(300);
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString table = QString::fromLatin1(limits.readAll());
+    EXPECT_TRUE(table.contains(QRegularExpression("Max core file size +0 +0"))) << table.toStdString();
+    if (kAddressSpaceLimited) {
+        EXPECT_TRUE(table.contains(QRegularExpression("Max address space +1073741824 +1073741824 +bytes")))
+            << table.toStdString();
+    }
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(p.exitCode(), 3);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("超时")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only a.map";
 }

@@ -1,8 +1,10 @@
 // vemo-export: the headless exporter. Loads a .map drawing and writes it back
 // as a .map file, or paints its sheet exactly as the picture export does and
-// writes a BMP or PNG file.
+// writes a BMP or PNG file, or a PNG thumbnail of it for file managers.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "Thumbnail.h"
 
 namespace {
 
@@ -32,9 +35,11 @@ constexpr int kNoOutput = 3;   // the output could not be produced or written
 
 constexpr char kUsage[] =
     "用法：vemo-export 输入.map 输出.map|输出.bmp|输出.png [--zoom N] [--bits 1|4|8|24|32] [--grid]\n"
+    "      vemo-export --thumbnail N 输入.map 输出.png\n"
     "  --zoom N   以放大倍数 N（1 到 10000）绘制，代替文件中的放大倍数\n"
     "  --bits B   BMP 文件每像素的位数，默认 24\n"
     "  --grid     画出网格\n"
+    "  --thumbnail N  把整张画布缩放到 N×N 像素以内（保持长宽比），写成 PNG 缩略图\n"
     "退出码：0 成功，1 输入文件无法读取或格式错误，2 用法错误，3 无法生成或写入输出文件\n";
 
 enum class OutputKind { map, bmp, png };
@@ -137,17 +142,22 @@ bool writePng(const QImage& picture, const QString& path, QString* error) {
     return true;
 }
 
+// The editor's start-up look of the sheet (its default background colour).
+SheetLook startupSheet(const CDrawMap& drawing) {
+    SheetLook sheet;
+    sheet.canvasWidth = drawing.canvasWidth;
+    sheet.canvasHeight = drawing.canvasHeight;
+    sheet.title = drawing.title;
+    return sheet;
+}
+
 int exportPicture(const Options& o, CDrawMap& drawing, ViewTransform& view) {
     // The view of the file, the origin clamped as the export command clamps it.
     if (o.zoom) view.zoomPercent = *o.zoom;
     bringSheetCornerIntoView(view);
 
-    // The editor's start-up look of the sheet (its default background colour).
-    SheetLook sheet;
-    sheet.canvasWidth = drawing.canvasWidth;
-    sheet.canvasHeight = drawing.canvasHeight;
+    SheetLook sheet = startupSheet(drawing);
     sheet.showGrid = o.grid;
-    sheet.title = drawing.title;
 
     CFigureRenderer renderer;
     QString problem;
@@ -169,14 +179,57 @@ int exportPicture(const Options& o, CDrawMap& drawing, ViewTransform& view) {
     return kOk;
 }
 
+// ---- "--thumbnail SIZE INPUT OUTPUT", run by file managers ----
+
+// Always PNG, whatever the output is named: file managers choose the name.
+int exportThumbnail(const QStringList& args) {
+    if (args.size() != 5) return usageError(QStringLiteral("--thumbnail 需要尺寸、输入文件和输出文件"));
+    const std::optional<int> size = parseInt(args[2]);
+    if (!size || *size < 1 || *size > kMaxThumbnailSize)
+        return usageError(QStringLiteral("缩略图尺寸须是 1 到 %1 之间的整数：%2").arg(kMaxThumbnailSize).arg(args[2]));
+    ViewTransform view;
+    ScaledDrawing drawing(view);
+    if (const std::optional<QString> why = load(drawing, args[3])) {
+        say(stderr, QStringLiteral("vemo-export：") + *why);
+        return kBadInput;
+    }
+    QString problem;
+    const QImage picture = renderThumbnail(startupSheet(drawing), drawing, *size, &problem);
+    drawing.clearFigures();
+    if (picture.isNull()) {
+        say(stderr, QStringLiteral("vemo-export：") +
+                        (problem.isEmpty() ? QStringLiteral("画布的范围为空，无法生成缩略图") : problem));
+        return kNoOutput;
+    }
+    QString error;
+    if (!writePng(picture, args[4], &error)) {
+        say(stderr, QStringLiteral("vemo-export：") + error);
+        return kNoOutput;
+    }
+    return kOk;
+}
+
+int thumbnailMain(const QStringList& args) {
+    try {
+        return exportThumbnail(args);
+    } catch (const std::bad_alloc&) {
+        say(stderr, QStringLiteral("vemo-export：内存不足，无法生成缩略图"));
+        return kNoOutput;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The bounds cover the whole run, Qt's start included.
+    const bool thumbnail = argc > 1 && std::strcmp(argv[1], "--thumbnail") == 0;
+    if (thumbnail) boundThumbnailRun(kNoOutput);
     // Painting text needs a GUI application, but never a display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
 
     const QStringList args = app.arguments();
+    if (thumbnail) return thumbnailMain(args);
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         std::fputs(kUsage, stdout);
         return kOk;
