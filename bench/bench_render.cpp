@@ -1,7 +1,8 @@
 // Rendering benchmarks: a full paint of a 1920 x 1080 canvas window holding
 // 1,000 or 10,000 mixed figures, the same paint at zooms 1 to 1000, the bitmap
 // composite of a 1000 x 1000-pixel picture through a 20-vertex outline, BMP
-// writing throughput, and vemo-export of a 10,000-figure drawing as a process.
+// writing throughput, vemo-export of a 10,000-figure drawing as a process, and
+// its thumbnail of a 1,000-figure drawing as file managers run it.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -192,31 +193,53 @@ void BM_WriteBmp(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// vemo-export of a 10,000-figure drawing to BMP, the whole process.
-void BM_VemoExportProcess(benchmark::State& state) {
-    ensureGuiApplication();
+// The vemo-export built beside this benchmark; empty when it is not built.
+QString vemoExportBinary() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const QString binary = QString::fromStdString((self.parent_path().parent_path() / "tools/vemo-export/vemo-export").string());
-    if (!QFile::exists(binary)) {
+    return QFile::exists(binary) ? binary : QString();
+}
+
+// Times whole runs of vemo-export on a drawing of n figures; args name the
+// drawing "in.map" and the output "out.*" inside dir.
+void runVemoExport(benchmark::State& state, int figures, const QStringList& args) {
+    ensureGuiApplication();
+    const QString binary = vemoExportBinary();
+    if (binary.isEmpty()) {
         state.SkipWithError("vemo-export is not built");
         return;
     }
     QTemporaryDir dir;
-    const QString map = dir.filePath("big.map");
     {
-        Scene scene(10000);
-        if (!scene.drawing.saveToFile(map.toStdString())) {
+        Scene scene(figures);
+        if (!scene.drawing.saveToFile(dir.filePath("in.map").toStdString())) {
             state.SkipWithError("could not write the drawing");
             return;
         }
     }
     for (auto _ : state) {
         QProcess p;
-        p.start(binary, {map, dir.filePath("out.bmp")});
+        p.setWorkingDirectory(dir.path());
+        p.start(binary, args);
         if (!p.waitForFinished(120000) || p.exitCode() != 0) state.SkipWithError("vemo-export failed");
     }
+    state.counters["figures"] = figures;
+}
+
+// vemo-export of a 10,000-figure drawing to BMP, the whole process.
+void BM_VemoExportProcess(benchmark::State& state) {
+    runVemoExport(state, 10000, {"in.map", "out.bmp"});
 }
 BENCHMARK(BM_VemoExportProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The thumbnail a file manager asks for, of a 1,000-figure drawing: the whole
+// process, Qt's start and the PNG file included.
+void BM_ThumbnailProcess(benchmark::State& state) {
+    runVemoExport(state, 1000, {"--thumbnail", QString::number(state.range(0)), "in.map", "out.png"});
+    state.counters["size"] = double(state.range(0));
+}
+BENCHMARK(BM_ThumbnailProcess)->Arg(128)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(20)
+    ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace
