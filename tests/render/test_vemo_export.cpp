@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdint>
 
 #include <QDir>
@@ -221,29 +219,53 @@ constexpr bool kAddressSpaceLimited = !__has_feature(address_sanitizer);
 constexpr bool kAddressSpaceLimited = true;
 #endif
 
-// A pipe for input blocks the run at its very first read: the run still ends
-// by itself, within its bounds, and leaves nothing behind.
+// A drawing of `figures` polylines of `vertices` vertices each, zigzagging over
+// the sheet with pens 4,000 pixels wide.
+QByteArray widePolylines(int figures, int vertices) {
+    QByteArray line = "1 N 0 -1 0 4000 " + QByteArray::number(vertices) + " 0\r\n";
+    for (int i = 0; i < vertices; ++i)
+        line += QByteArray::number(i * 37 % 101900) + ' ' + QByteArray::number(i * 53 % 66800) + ' ';
+    return "Vemo 1 Vemo Data\r\n101900 66800 1 0 0 t\r\ncolumns\r\n" + line.append("\r\n").repeated(figures) +
+           "\r\n";
+}
+
+// Files that take many times the bounds to paint: twenty wide polylines of
+// 20,000 vertices want some 20 s, one of 300,000 vertices some 1.7 GB. Each
+// run still ends by itself within its bounds and leaves nothing behind.
 TEST_F(VemoExport, ThumbnailRunIsBoundedInTimeAndMemory) {
-    const QByteArray fifo = QFile::encodeName(path("endless.map"));
-    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral(VEMO_EXPORT_BINARY), {"--thumbnail", "256", "endless.map", "t.png"});
-    ASSERT_TRUE(p.waitForStarted());
-    QThread::msleep(300);
-    QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
-    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
-    const QString table = QString::fromLatin1(limits.readAll());
-    EXPECT_TRUE(table.contains(QRegularExpression("Max core file size +0 +0"))) << table.toStdString();
-    if (kAddressSpaceLimited) {
-        EXPECT_TRUE(table.contains(QRegularExpression("Max address space +1073741824 +1073741824 +bytes")))
-            << table.toStdString();
+    write("slow.map", widePolylines(20, 20000));
+    write("greedy.map", widePolylines(1, 300000));
+    struct Case {
+        const char* input;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"slow.map", QStringLiteral("超时")},
+        {"greedy.map", kAddressSpaceLimited ? QStringLiteral("内存达到上限") : QStringLiteral("超时")},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral(VEMO_EXPORT_BINARY), {"--thumbnail", "256", c.input, "t.png"});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(300);
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
+        ASSERT_TRUE(limits.open(QIODevice::ReadOnly)) << c.input;
+        const QString table = QString::fromLatin1(limits.readAll());
+        EXPECT_TRUE(table.contains(QRegularExpression("Max core file size +0 +0"))) << table.toStdString();
+        if (kAddressSpaceLimited) {
+            EXPECT_TRUE(table.contains(QRegularExpression("Max address space +1073741824 +1073741824 +bytes")))
+                << table.toStdString();
+        }
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.input;
+        EXPECT_LT(clock.elapsed(), 10000) << c.input;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.input;
+        EXPECT_EQ(p.exitCode(), 3) << c.input;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.message)) << c.input << ": " << err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("t.png"))) << c.input;
     }
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(p.exitCode(), 3);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("超时")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "only a.map";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "a.map, slow.map, greedy.map";
 }

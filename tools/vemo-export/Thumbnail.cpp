@@ -6,13 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "model/ViewTransform.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
 
-// The sanitizers reserve terabytes of address space up front; under them the
-// memory ceiling would stop the run before it starts.
+// The sanitizers reserve terabytes of address space up front, so under them the
+// memory ceiling would stop the run before it starts; they also report crashes
+// themselves.
 #if defined(__SANITIZE_ADDRESS__)
 #define VEMO_RESERVES_ADDRESS_SPACE 1
 #elif defined(__has_feature)
@@ -25,12 +27,29 @@ namespace {
 
 constexpr int kMaxPaintedSide = 2048;
 
-volatile sig_atomic_t timeoutExitCode = 3;
+volatile sig_atomic_t failureExitCode = 3;
+
+void endWith(const char* message, std::size_t length) {
+    (void)!write(STDERR_FILENO, message, length);
+    _exit(failureExitCode);
+}
 
 void onTimeout(int) {
     static const char message[] = "vemo-export：生成缩略图超时，已放弃\n";
-    (void)!write(STDERR_FILENO, message, sizeof message - 1);
-    _exit(timeoutExitCode);
+    endWith(message, sizeof message - 1);
+}
+
+// Qt's painting does not survive every failed allocation under the ceiling: the
+// run then ends as a failure like any other, not as a crash.
+void onFatalSignal(int) {
+    static const char message[] = "vemo-export：生成缩略图时内存达到上限或程序出错，已放弃\n";
+    endWith(message, sizeof message - 1);
+}
+
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigaction(signal, &action, nullptr);
 }
 
 void setLimit(int resource, rlim_t value) {
@@ -62,10 +81,8 @@ QImage renderThumbnail(const SheetLook& sheet, ScaledDrawing& drawing, int size,
 }
 
 void boundThumbnailRun(int exitCode) {
-    timeoutExitCode = exitCode;
-    struct sigaction action {};
-    action.sa_handler = onTimeout;
-    sigaction(SIGALRM, &action, nullptr);
+    failureExitCode = exitCode;
+    handle(SIGALRM, onTimeout);
     alarm(kThumbnailSeconds);
     setLimit(RLIMIT_CORE, 0);
     // Each thread's own malloc arena would reserve 64 MB of address space, and
@@ -73,5 +90,6 @@ void boundThumbnailRun(int exitCode) {
     mallopt(M_ARENA_MAX, 1);
 #ifndef VEMO_RESERVES_ADDRESS_SPACE
     setLimit(RLIMIT_AS, rlim_t(kThumbnailMemoryBytes));
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) handle(signal, onFatalSignal);
 #endif
 }

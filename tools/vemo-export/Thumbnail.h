@@ -29,5 +29,6 @@ public:
 QImage renderThumbnail(const SheetLook& sheet, ScaledDrawing& drawing, int size, QString* problem);
 
 // From here on the process ends with exitCode after kThumbnailSeconds, may
-// map at most kThumbnailMemoryBytes and leaves no core file.
+// map at most kThumbnailMemoryBytes, ends with exitCode too where it would
+// crash (as Qt does on some failed allocations) and leaves no core file.
 void boundThumbnailRun(int exitCode);
