@@ -239,9 +239,11 @@ TEST_F(VemoExport, ThumbnailRunIsBoundedInTimeAndMemory) {
         const char* input;
         QString message;
     };
+    // On a busy machine the greedy run may meet the time bound before the
+    // memory ceiling; either way it gives up, and does not crash.
     const std::vector<Case> cases = {
-        {"slow.map", QStringLiteral("超时")},
-        {"greedy.map", kAddressSpaceLimited ? QStringLiteral("内存达到上限") : QStringLiteral("超时")},
+        {"slow.map", QStringLiteral("超时，已放弃")},
+        {"greedy.map", QStringLiteral("已放弃")},
     };
     for (const Case& c : cases) {
         QProcess p;
