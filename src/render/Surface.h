@@ -199,6 +199,15 @@ private:
     void strokeSegment(Point a, Point b);
     void strokeWideSegment(Point a, Point b);
     void fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour);
+    // The rows a fill works on, first to last; none when first > last.
+    struct FillRows {
+        long long first, last;
+        std::size_t count() const { return static_cast<std::size_t>(last - first + 1); }
+    };
+    FillRows rowsToFill(const Polygons& polygons, std::size_t count) const;
+    void collectEdges(const Polygons& polygons, std::size_t count, FillRows rows);
+    void bucketCrossings(FillRows rows);
+    void fillRowSpans(FillRows rows, QRgb colour);
     std::vector<QPointF>& startSubpath(QPointF p);
     const QFont& currentQtFont();
     // The kept picture of one line of text in the current font, made on first use.

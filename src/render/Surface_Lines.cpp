@@ -113,21 +113,134 @@ void CSurface::flush() {
 
 namespace {
 
-// The line walk over pixels known to lie in the picture: major steps along,
-// a step across whenever the error term calls for one; set marks each pixel.
-template <class Set>
-inline void walkInside(QRgb* pixel, long long major, long long minor, long long error, qsizetype alongStep,
-                       qsizetype acrossStep, Set set) {
-    for (long long i = 0; i < major; ++i) {
-        set(pixel);
+// The square a narrow pen sets about each pixel of a line's walk.
+struct Nib {
+    explicit Nib(int penWidth) : size(std::max(1, penWidth)), before((size - 1) / 2), after(size / 2) {}
+    // The square reaches before pixels up and left of the walk's pixel, after down and right.
+    const int size, before, after;
+};
+
+// A line as its walk sees it: the major axis, along which every step
+// advances, and the minor one, across which the error term calls for steps.
+struct LineWalk {
+    LineWalk(long long x1, long long y1, long long x2, long long y2) {
+        const long long dx = x2 - x1, dy = y2 - y1;
+        majorX = std::llabs(dy) < std::llabs(dx);
+        major = majorX ? std::llabs(dx) : std::llabs(dy);
+        minor = majorX ? std::llabs(dy) : std::llabs(dx);
+        stepMajor = (majorX ? dx : dy) < 0 ? -1 : 1;
+        stepMinor = (majorX ? dy : dx) < 0 ? -1 : 1;
+    }
+    bool majorX;
+    long long major, minor;
+    int stepMajor, stepMinor;
+};
+
+// The walk of a line known to lie in the picture: a pointer to its pixel.
+struct PixelCursor {
+    QRgb* pixel;
+    qsizetype alongStep, acrossStep;
+    void stepAlong() { pixel += alongStep; }
+    void stepAcross() { pixel += acrossStep; }
+    bool pastPicture() const { return false; }
+};
+
+// The walk of a line crossing the picture's edge, in picture coordinates:
+// once past the picture along the major axis, nothing more can show.
+struct CoordinateCursor {
+    long long along, across;
+    int alongStep, acrossStep;
+    long long end;  // the first position along, in the walk's direction, that shows nothing
+    void stepAlong() { along += alongStep; }
+    void stepAcross() { across += acrossStep; }
+    bool pastPicture() const { return alongStep > 0 ? along >= end : along < end; }
+};
+
+// The work picture's line walk over count pixels: each pixel plotted, then a
+// step along, and a step across whenever the error term calls for one.
+template <class Cursor, class Plot>
+inline void walkLine(Cursor at, long long count, long long minor, long long major, long long error, Plot plot) {
+    for (long long i = 0; i < count; ++i) {
+        plot(at);
         if (error >= 0) {
-            pixel += acrossStep;
+            at.stepAcross();
             error += 2 * minor - 2 * major;
         } else {
             error += 2 * minor;
         }
-        pixel += alongStep;
+        at.stepAlong();
+        if (at.pastPicture()) return;
     }
+}
+
+// The picture's pixels, as the painter holds them.
+struct Raster {
+    uchar* bits;
+    qsizetype stride;
+    long long width, height;
+};
+
+void walkInsidePicture(const Raster& picture, const LineWalk& walk, long long x1, long long y1, const Nib& nib,
+                       QRgb colour) {
+    const qsizetype row = picture.stride / qsizetype(sizeof(QRgb));
+    const PixelCursor start{reinterpret_cast<QRgb*>(picture.bits + y1 * picture.stride) + x1,
+                            walk.majorX ? walk.stepMajor : walk.stepMajor * row,
+                            walk.majorX ? walk.stepMinor * row : walk.stepMinor};
+    const long long error = 2 * walk.minor - walk.major;
+    auto walkWith = [&](auto plot) { walkLine(start, walk.major, walk.minor, walk.major, error, plot); };
+    switch (nib.size) {
+    case 1: walkWith([&](const PixelCursor& at) { *at.pixel = colour; }); break;
+    case 2:
+        walkWith([&](const PixelCursor& at) {
+            QRgb* p = at.pixel;
+            p[0] = p[1] = colour;
+            p[row] = p[row + 1] = colour;
+        });
+        break;
+    default:
+        walkWith([&, size = nib.size, before = nib.before](const PixelCursor& at) {
+            QRgb* corner = at.pixel - before * row - before;
+            for (int yy = 0; yy < size; ++yy, corner += row)
+                for (int xx = 0; xx < size; ++xx) corner[xx] = colour;
+        });
+        break;
+    }
+}
+
+void walkAcrossEdge(const Raster& picture, const LineWalk& walk, long long x1, long long y1, const Nib& nib,
+                    QRgb colour) {
+    const long long w = picture.width, h = picture.height;
+    const long long majorStart = walk.majorX ? x1 : y1, minorStart = walk.majorX ? y1 : x1;
+    const long long majorSize = walk.majorX ? w : h;
+    const long long major = walk.major, minor = walk.minor;
+    // Steps before the walk reaches the picture along its major axis are
+    // skipped in one go: after k steps the minor coordinate has advanced
+    // floor((2 minor k + major) / (2 major)) times.
+    long long skip = 0;
+    if (walk.stepMajor > 0 && majorStart < -nib.before) skip = -nib.before - majorStart;
+    if (walk.stepMajor < 0 && majorStart >= majorSize + nib.after) skip = majorStart - (majorSize + nib.after - 1);
+    skip = std::min(skip, major);
+    const long long advanced =
+        major == 0 ? 0 : static_cast<long long>((__int128(2) * minor * skip + major) / (__int128(2) * major));
+    // Each product may pass 64 bits; their difference is the small error term.
+    const long long error = static_cast<long long>(__int128(2) * minor - major + __int128(2) * minor * skip -
+                                                   __int128(2) * major * advanced);
+    const CoordinateCursor start{majorStart + walk.stepMajor * skip, minorStart + walk.stepMinor * advanced,
+                                 walk.stepMajor, walk.stepMinor,
+                                 walk.stepMajor > 0 ? majorSize + nib.after : -nib.before};
+    // The nib's square, cut to the picture.
+    auto plot = [&](long long x, long long y) {
+        const long long x0 = std::max<long long>(0, x - nib.before), xe = std::min(w - 1, x + nib.after);
+        const long long y0 = std::max<long long>(0, y - nib.before), ye = std::min(h - 1, y + nib.after);
+        for (long long yy = y0; yy <= ye; ++yy) {
+            QRgb* row = reinterpret_cast<QRgb*>(picture.bits + yy * picture.stride);
+            for (long long xx = x0; xx <= xe; ++xx) row[xx] = colour;
+        }
+    };
+    walkLine(start, major - skip, minor, major, error, [&](const CoordinateCursor& at) {
+        if (walk.majorX) plot(at.along, at.across);
+        else plot(at.across, at.along);
+    });
 }
 
 }  // namespace
@@ -139,87 +252,19 @@ inline void walkInside(QRgb* pixel, long long major, long long minor, long long 
 // line walk; a pen wider than one pixel sets a square of its width about each
 // pixel of the walk.
 void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) {
-    const QRgb colour = rgbOf(pen_.color);
+    const Nib nib(pen_.width);
     const long long w = width_, h = height_;
-    const qsizetype stride = stride_;
-    const int nib = std::max(1, pen_.width);
-    const int before = (nib - 1) / 2, after = nib / 2;
     // A line wholly beside the picture leaves no pixel in it.
-    if (std::max(x1, x2) + after < 0 || std::max(y1, y2) + after < 0 || std::min(x1, x2) - before >= w ||
-        std::min(y1, y2) - before >= h)
+    if (std::max(x1, x2) + nib.after < 0 || std::max(y1, y2) + nib.after < 0 || std::min(x1, x2) - nib.before >= w ||
+        std::min(y1, y2) - nib.before >= h)
         return;
     // Segments well inside the picture, the usual case, need no pixel checks.
-    const bool inside = std::min(x1, x2) - before >= 0 && std::min(y1, y2) - before >= 0 &&
-                        std::max(x1, x2) + after < w && std::max(y1, y2) + after < h;
-    auto plot = [&](long long x, long long y) {
-        long long x0 = x - before, xe = x + after, y0 = y - before, ye = y + after;
-        if (!inside) {
-            x0 = std::max<long long>(0, x0), xe = std::min(w - 1, xe);
-            y0 = std::max<long long>(0, y0), ye = std::min(h - 1, ye);
-        }
-        for (long long yy = y0; yy <= ye; ++yy) {
-            QRgb* row = reinterpret_cast<QRgb*>(bits_ + yy * stride);
-            for (long long xx = x0; xx <= xe; ++xx) row[xx] = colour;
-        }
-    };
-    const long long dx = x2 - x1, dy = y2 - y1;
-    const bool majorX = std::llabs(dy) < std::llabs(dx);
-    const long long major = majorX ? std::llabs(dx) : std::llabs(dy);
-    const long long minor = majorX ? std::llabs(dy) : std::llabs(dx);
-    const int stepMajor = (majorX ? dx : dy) < 0 ? -1 : 1, stepMinor = (majorX ? dy : dx) < 0 ? -1 : 1;
-    if (inside) {
-        // The common case: the same walk, stepping a pixel pointer.
-        const qsizetype row = stride / qsizetype(sizeof(QRgb));
-        const qsizetype alongStep = majorX ? stepMajor : stepMajor * row;
-        const qsizetype acrossStep = majorX ? stepMinor * row : stepMinor;
-        QRgb* pixel = reinterpret_cast<QRgb*>(bits_ + y1 * stride) + x1;
-        const long long error = 2 * minor - major;
-        switch (nib) {
-        case 1: walkInside(pixel, major, minor, error, alongStep, acrossStep, [&](QRgb* p) { *p = colour; }); break;
-        case 2:
-            walkInside(pixel, major, minor, error, alongStep, acrossStep, [&](QRgb* p) {
-                p[0] = p[1] = colour;
-                p[row] = p[row + 1] = colour;
-            });
-            break;
-        default:
-            walkInside(pixel, major, minor, error, alongStep, acrossStep, [&](QRgb* p) {
-                QRgb* corner = p - before * row - before;
-                for (int yy = 0; yy < nib; ++yy, corner += row)
-                    for (int xx = 0; xx < nib; ++xx) corner[xx] = colour;
-            });
-            break;
-        }
-        return;
-    }
-    const long long majorStart = majorX ? x1 : y1, minorStart = majorX ? y1 : x1;
-    const long long majorSize = majorX ? w : h;
-    // Steps before the walk reaches the picture along its major axis are
-    // skipped in one go: after k steps the minor coordinate has advanced
-    // floor((2 minor k + major) / (2 major)) times.
-    long long skip = 0;
-    if (stepMajor > 0 && majorStart < -before) skip = -before - majorStart;
-    if (stepMajor < 0 && majorStart >= majorSize + after) skip = majorStart - (majorSize + after - 1);
-    skip = std::min(skip, major);
-    const long long advanced =
-        major == 0 ? 0 : static_cast<long long>((__int128(2) * minor * skip + major) / (__int128(2) * major));
-    long long along = majorStart + stepMajor * skip, across = minorStart + stepMinor * advanced;
-    // Each product may pass 64 bits; their difference is the small error term.
-    long long error = static_cast<long long>(__int128(2) * minor - major + __int128(2) * minor * skip -
-                                             __int128(2) * major * advanced);
-    for (long long i = skip; i < major; ++i) {
-        if (majorX) plot(along, across);
-        else plot(across, along);
-        if (error >= 0) {
-            across += stepMinor;
-            error += 2 * minor - 2 * major;
-        } else {
-            error += 2 * minor;
-        }
-        along += stepMajor;
-        // Once past the picture along the major axis, nothing more can show.
-        if (stepMajor > 0 ? along >= majorSize + after : along < -before) break;
-    }
+    const bool inside = std::min(x1, x2) - nib.before >= 0 && std::min(y1, y2) - nib.before >= 0 &&
+                        std::max(x1, x2) + nib.after < w && std::max(y1, y2) + nib.after < h;
+    const Raster picture{bits_, stride_, w, h};
+    const LineWalk walk(x1, y1, x2, y2);
+    if (inside) walkInsidePicture(picture, walk, x1, y1, nib, rgbOf(pen_.color));
+    else walkAcrossEdge(picture, walk, x1, y1, nib, rgbOf(pen_.color));
 }
 
 void CSurface::fullCircle(Point centre, int radius) {

@@ -144,7 +144,7 @@ void CSurface::fillRegion(const CRegion& region, const CBrush& brush) {
     flush();
     if (brush.null || region.isEmpty() || !painter()) return;
     if (region.polygons() && !clipping_) {
-        fillPolygons(*region.polygons(), region.polygons()->size(), colorOf(brush.color).rgb());
+        fillPolygons(*region.polygons(), region.polygons()->size(), rgbOf(brush.color));
         return;
     }
     const QRectF box = region.path().boundingRect().translated(-origin_.x(), -origin_.y());
@@ -169,25 +169,52 @@ inline long long firstCentreAtOrAfter(double v) {
     return i;
 }
 
+// A row's crossings in increasing order. A handful, the usual case, are
+// sorted by insertion.
+inline void sortCrossings(double* xs, long long n) {
+    if (n == 2) {
+        if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
+    } else if (n <= 16) {
+        for (long long i = 1; i < n; ++i) {
+            const double v = xs[i];
+            long long j = i;
+            for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
+            xs[j] = v;
+        }
+    } else {
+        std::sort(xs, xs + n);
+    }
+}
+
 }  // namespace
 
 // Even-odd scanline fill of pixels whose centres lie inside, straight into the
 // picture: the rows shown, and in each the spans between pairs of crossings.
 void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour) {
-    const int w = width_, h = height_;
-    const double ox = origin_.x(), oy = origin_.y();
+    const FillRows rows = rowsToFill(polygons, count);
+    if (rows.first > rows.last) return;
+    collectEdges(polygons, count, rows);
+    bucketCrossings(rows);
+    fillRowSpans(rows, colour);
+}
+
+// The picture's rows whose centres (y + 0.5) lie between the polygons' top and bottom.
+CSurface::FillRows CSurface::rowsToFill(const Polygons& polygons, std::size_t count) const {
+    const double oy = origin_.y();
     double top = std::numeric_limits<double>::infinity(), bottom = -top;
     for (std::size_t k = 0; k < count; ++k)
         for (const QPointF& p : polygons[k]) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
-    // Rows whose centre y + 0.5 lies in [top, bottom).
-    const long long firstRow = std::max<long long>(0, firstCentreAtOrAfter(top));
-    const long long lastRow = std::min<long long>(h - 1, firstCentreAtOrAfter(bottom) - 1);
-    if (!(top <= bottom) || firstRow > lastRow) return;
-    const std::size_t rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+    if (!(top <= bottom)) return FillRows{0, -1};
+    return FillRows{std::max<long long>(0, firstCentreAtOrAfter(top)),
+                    std::min<long long>(height_ - 1, firstCentreAtOrAfter(bottom) - 1)};
+}
 
-    // The edges with the rows each crosses, and how many crossings each row has.
+// The edges that cross rows to fill, each with the rows it crosses; and in
+// rowStart_, how the number of crossings changes from each row to the next.
+void CSurface::collectEdges(const Polygons& polygons, std::size_t count, FillRows rows) {
+    const double ox = origin_.x(), oy = origin_.y();
     edges_.clear();
-    rowStart_.assign(rows + 1, 0);
+    rowStart_.assign(rows.count() + 1, 0);
     for (std::size_t k = 0; k < count; ++k) {
         const std::vector<QPointF>& polygon = polygons[k];
         const std::size_t n = polygon.size();
@@ -199,54 +226,54 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
             const double bx = b.x() - ox, by = b.y() - oy;
             if (ay == by) continue;
             const double lo = std::min(ay, by), hi = std::max(ay, by);
-            const long long from = std::max<long long>(firstRow, firstCentreAtOrAfter(lo));
-            const long long to = std::min<long long>(lastRow, firstCentreAtOrAfter(hi) - 1);
+            const long long from = std::max<long long>(rows.first, firstCentreAtOrAfter(lo));
+            const long long to = std::min<long long>(rows.last, firstCentreAtOrAfter(hi) - 1);
             if (from > to) continue;
-            edges_.push_back(FillEdge{ax, ay, (bx - ax) / (by - ay), int(from - firstRow), int(to - firstRow)});
-            ++rowStart_[from - firstRow];
-            --rowStart_[to - firstRow + 1];
+            edges_.push_back(FillEdge{ax, ay, (bx - ax) / (by - ay), int(from - rows.first), int(to - rows.first)});
+            ++rowStart_[from - rows.first];
+            --rowStart_[to - rows.first + 1];
         }
     }
+}
+
+// Every edge's crossing of every row it crosses, all of a row's together and
+// the rows in order: afterwards row r's run from rowStart_[r - 1] (0 for the
+// first) to rowStart_[r].
+void CSurface::bucketCrossings(FillRows rows) {
+    const std::size_t rowCount = rows.count();
     // From changes of the number of crossings to each row's start.
     long long crossing = 0, total = 0;
-    for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t r = 0; r < rowCount; ++r) {
         crossing += rowStart_[r];
         rowStart_[r] = total;
         total += crossing;
     }
     crossings_.resize(static_cast<std::size_t>(total));
-    // Each row's start advances as its crossings are written: afterwards row r
-    // runs from rowStart_[r - 1] (0 for the first) to rowStart_[r].
+    // Each row's start advances as its crossings are written.
     for (const FillEdge& e : edges_) {
         for (int r = e.from; r <= e.to; ++r) {
-            const long long y = firstRow + r;
+            const long long y = rows.first + r;
             crossings_[static_cast<std::size_t>(rowStart_[r]++)] = e.ax + (y + 0.5 - e.ay) * e.slope;
         }
     }
+}
+
+// Each row's pixels between pairs of its crossings, in order.
+void CSurface::fillRowSpans(FillRows rows, QRgb colour) {
+    const std::size_t rowCount = rows.count();
+    const long long lastColumn = width_ - 1;
     const qsizetype stride = stride_;
     long long start = 0;
-    for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t r = 0; r < rowCount; ++r) {
         double* xs = crossings_.data() + start;
         const long long n = rowStart_[r] - start;
         start = rowStart_[r];
         if (n < 2) continue;
-        if (n == 2) {
-            if (xs[1] < xs[0]) std::swap(xs[0], xs[1]);
-        } else if (n <= 16) {
-            // A handful of crossings, the usual case: insertion sort.
-            for (long long i = 1; i < n; ++i) {
-                const double v = xs[i];
-                long long j = i;
-                for (; j > 0 && v < xs[j - 1]; --j) xs[j] = xs[j - 1];
-                xs[j] = v;
-            }
-        } else {
-            std::sort(xs, xs + n);
-        }
-        QRgb* row = reinterpret_cast<QRgb*>(bits_ + (firstRow + static_cast<long long>(r)) * stride);
+        sortCrossings(xs, n);
+        QRgb* row = reinterpret_cast<QRgb*>(bits_ + (rows.first + static_cast<long long>(r)) * stride);
         for (long long k = 0; k + 1 < n; k += 2) {
             const long long from = std::max<long long>(0, firstCentreAtOrAfter(xs[k]));
-            const long long to = std::min<long long>(w - 1, firstCentreAtOrAfter(xs[k + 1]) - 1);
+            const long long to = std::min<long long>(lastColumn, firstCentreAtOrAfter(xs[k + 1]) - 1);
             if (from <= to) std::fill(row + from, row + to + 1, colour);
         }
     }
@@ -259,7 +286,7 @@ void CSurface::fillPathOf(CSurface& paths, const CBrush& brush) {
         fillRegion(paths.regionFromPath(), brush);
         return;
     }
-    fillPolygons(paths.subpaths_, paths.usedSubpaths_, colorOf(brush.color).rgb());
+    fillPolygons(paths.subpaths_, paths.usedSubpaths_, rgbOf(brush.color));
     paths.usedSubpaths_ = 0;
 }
 
