@@ -110,14 +110,4 @@ TokenProblem checkToken(std::string_view utf8) {
     return TokenProblem::none;
 }
 
-std::string describe(TokenProblem problem) {
-    switch (problem) {
-    case TokenProblem::none: return {};
-    case TokenProblem::whiteSpace: return "不能含有空格、制表符或换行符。";
-    case TokenProblem::tooLong: return "太长了：最多255个字节（约127个汉字）。";
-    case TokenProblem::notGbk: return "含有GBK编码无法表示的字符。";
-    }
-    return {};
-}
-
 }  // namespace gbk

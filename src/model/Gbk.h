@@ -15,7 +15,5 @@ std::optional<std::string> fromUtf8(std::string_view utf8);
 enum class TokenProblem { none, whiteSpace, tooLong, notGbk };
 constexpr std::size_t kMaxTokenBytes = 255;
 TokenProblem checkToken(std::string_view utf8);
-// The Chinese message shown for a problem (UTF-8); empty for none.
-std::string describe(TokenProblem problem);
 
 }  // namespace gbk

@@ -53,10 +53,7 @@ TEST(Gbk, CheckToken) {
         {[] { std::string s; for (int i = 0; i < 128; ++i) s += "图"; return s; }(), gbk::TokenProblem::tooLong},
         {"😀", gbk::TokenProblem::notGbk},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(gbk::checkToken(c.utf8), c.problem) << c.utf8;
-        EXPECT_EQ(gbk::describe(c.problem).empty(), c.problem == gbk::TokenProblem::none);
-    }
+    for (const Case& c : cases) EXPECT_EQ(gbk::checkToken(c.utf8), c.problem) << c.utf8;
 }
 
 }  // namespace
