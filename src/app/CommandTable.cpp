@@ -6,8 +6,8 @@
 
 #include <QRegularExpression>
 
+#include "app/CommandIds.h"
 #include "canvas/ChildView.h"
-#include "canvas/CommandIds.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <QWindow>
 
 #include "app/CanvasWidget.h"
+#include "app/CommandIds.h"
 #include "app/Cursors.h"
 #include "app/Dialogs.h"
 #include "app/HelpWindow.h"
 #include "app/Menus.h"
 #include "app/QtEditorHost.h"
 #include "canvas/ChildView.h"
-#include "canvas/CommandIds.h"
 #include "model/Texts.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/Menus.h"
 #include "app/QtEditorHost.h"
 #include "canvas/ChildView.h"
-#include "canvas/CommandIds.h"
+#include "app/CommandIds.h"
 #include "model/Texts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "canvas/CommandIds.h"
+#include "app/CommandIds.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/MainFrm.h"
 #include "app/Menus.h"
 #include "canvas/ChildView.h"
-#include "canvas/CommandIds.h"
+#include "app/CommandIds.h"
 
 // The real main window, started in a fresh folder that holds a "背景图.bmp",
 // with a watcher that answers whatever box it opens.

@@ -19,7 +19,7 @@
 #include "app/CommandTable.h"
 #include "app/Menus.h"
 #include "canvas/ChildView.h"
-#include "canvas/CommandIds.h"
+#include "app/CommandIds.h"
 #include "model/Texts.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/HelpWindow.h"
 #include "app/QtEditorHost.h"
 #include <QTextBrowser>
-#include "canvas/CommandIds.h"
+#include "app/CommandIds.h"
 
 namespace {
 
