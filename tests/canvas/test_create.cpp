@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "MouseFixture.h"
+#include "RecordingSurface.h"
 #include "model/Texts.h"
 #include "render/CanvasPainter.h"
 #include "render/Surface.h"

@@ -14,6 +14,7 @@
 #include "model/Texts.h"
 #include "model/ViewTransform.h"
 #include "render/FigureRenderer.h"
+#include "RecordingSurface.h"
 #include "render/Surface.h"
 
 // A drawing at zoom 100 and origin (0, 0), so world units are screen pixels,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Dib.h"
+#include "RecordingSurface.h"
 #include "render/Surface.h"
 
 namespace {

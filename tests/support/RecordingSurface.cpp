@@ -1,5 +1,5 @@
 // The recording surface of the tests: each call written down, then drawn.
-#include "render/Surface.h"
+#include "RecordingSurface.h"
 
 #include <cstdio>
 #include <string>
