@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalWatcher.h"
+#include "WorkingFolder.h"
 #include "app/CanvasWidget.h"
 #include "app/MainFrm.h"
 #include "app/Menus.h"
@@ -22,8 +23,6 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(folder.path());
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::white);
         ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
@@ -34,7 +33,6 @@ protected:
 
     void TearDown() override {
         frame.reset();
-        QDir::setCurrent(previous);
     }
 
     void showAndActivate() {
@@ -82,8 +80,7 @@ protected:
         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
     }
 
-    QTemporaryDir folder;
-    QString previous;
+    WorkingFolder folder;
     ModalWatcher watcher;
     std::unique_ptr<CMainFrame> frame;
 };

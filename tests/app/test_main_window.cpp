@@ -441,9 +441,8 @@ private:
 
 // No watcher here: the boxes are answered with Escape and the close box.
 TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
-    QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+    WorkingFolder folder;
+    ASSERT_TRUE(folder.isValid());
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::white);
     ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
@@ -470,5 +469,4 @@ TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
             EXPECT_EQ(frame.isVisible(), !c.closes);
         }
     }
-    QDir::setCurrent(previous);
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "CanvasFixture.h"
+#include "WorkingFolder.h"
 
 // A canvas with figures put on it directly, for the editing commands.
 class EditFixture : public CanvasFixture {
@@ -28,12 +29,8 @@ class FolderFixture : public EditFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.path().toStdString());
         host.messages.clear();  // the start-up notice about the background picture
     }
-    void TearDown() override { std::filesystem::current_path(previous); }
 
-    QTemporaryDir folder;
-    std::filesystem::path previous;
+    WorkingFolder folder;
 };

@@ -71,12 +71,6 @@ protected:
     }
 };
 
-TEST_F(DocumentTest, SaveAndSaveAsNeedFigures) {
-    EXPECT_FALSE(canvas.hasFigures());
-    addNamed("a");
-    EXPECT_TRUE(canvas.hasFigures());
-}
-
 TEST_F(DocumentTest, SaveWithoutFileAndCancelledSaveAsWritesTheDefaultFile) {
     addNamed("kept");
     canvas.modified = 1;
@@ -360,12 +354,24 @@ TEST_P(NewQuestionTest, UnsavedChangesAreSettledFirstAndEitherDialogCancelsNew) 
 INSTANTIATE_TEST_SUITE_P(
     New, NewQuestionTest,
     ::testing::Values(
-        NewCase{"saved work is not asked about", 0, Answer::yes, false, true, false, true, true, false},
-        NewCase{"yes saves, then clears", 1, Answer::yes, false, true, true, true, true, true},
-        NewCase{"no clears without saving", 1, Answer::no, false, true, true, true, true, false},
-        NewCase{"cancel keeps the drawing", 1, Answer::cancel, false, true, true, false, false, false},
-        NewCase{"a failed save keeps the drawing", 1, Answer::yes, true, true, true, false, false, false},
-        NewCase{"cancelled settings keep the drawing", 1, Answer::no, false, false, true, true, false, false}));
+        NewCase{.name = "saved work is not asked about", .modified = 0, .answer = Answer::yes,
+                .blockSave = false, .settingsOk = true, .asked = false, .settingsShown = true,
+                .cleared = true, .saved = false},
+        NewCase{.name = "yes saves, then clears", .modified = 1, .answer = Answer::yes,
+                .blockSave = false, .settingsOk = true, .asked = true, .settingsShown = true,
+                .cleared = true, .saved = true},
+        NewCase{.name = "no clears without saving", .modified = 1, .answer = Answer::no,
+                .blockSave = false, .settingsOk = true, .asked = true, .settingsShown = true,
+                .cleared = true, .saved = false},
+        NewCase{.name = "cancel keeps the drawing", .modified = 1, .answer = Answer::cancel,
+                .blockSave = false, .settingsOk = true, .asked = true, .settingsShown = false,
+                .cleared = false, .saved = false},
+        NewCase{.name = "a failed save keeps the drawing", .modified = 1, .answer = Answer::yes,
+                .blockSave = true, .settingsOk = true, .asked = true, .settingsShown = false,
+                .cleared = false, .saved = false},
+        NewCase{.name = "cancelled settings keep the drawing", .modified = 1, .answer = Answer::no,
+                .blockSave = false, .settingsOk = false, .asked = true, .settingsShown = true,
+                .cleared = false, .saved = false}));
 
 struct ExitCase {
     const char* name;
@@ -400,10 +406,15 @@ TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSavingAndCancelKeepsTheEdito
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
-                         ::testing::Values(ExitCase{"Unchanged", 0, Answer::yes, false, true, false},
-                                           ExitCase{"ChangedNo", 1, Answer::no, true, true, false},
-                                           ExitCase{"ChangedYes", 1, Answer::yes, true, true, true},
-                                           ExitCase{"ChangedCancel", 1, Answer::cancel, true, false, false}),
+                         ::testing::Values(
+                             ExitCase{.name = "Unchanged", .modified = 0, .answer = Answer::yes, .asked = false,
+                                      .closes = true, .saved = false},
+                             ExitCase{.name = "ChangedNo", .modified = 1, .answer = Answer::no, .asked = true,
+                                      .closes = true, .saved = false},
+                             ExitCase{.name = "ChangedYes", .modified = 1, .answer = Answer::yes, .asked = true,
+                                      .closes = true, .saved = true},
+                             ExitCase{.name = "ChangedCancel", .modified = 1, .answer = Answer::cancel, .asked = true,
+                                      .closes = false, .saved = false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {

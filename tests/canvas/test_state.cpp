@@ -2,89 +2,78 @@
 // their enable rules, the drawing switch, pointer tracking and the pointer shape.
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include "MouseFixture.h"
+#include "WorkingFolder.h"
 #include "model/Texts.h"
 
 namespace {
 
 using StateTest = MouseFixture;
 
-// Runs the body with the process's current directory set to a fresh folder.
-template <class Body>
-void inFreshDirectory(Body body) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    body(dir);
-    QDir::setCurrent(previous);
-}
-
 TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
-    inFreshDirectory([](QTemporaryDir&) {
-        ScriptedHost host;
-        CChildView canvas(host);
-        EXPECT_TRUE(canvas.drawing.isEmpty());
-        EXPECT_EQ(canvas.currentFigure, nullptr);
-        EXPECT_EQ(canvas.copiedFigure, nullptr);
-        EXPECT_EQ(canvas.grabbedVertex, nullptr);
-        EXPECT_EQ(canvas.backgroundColor, 0x808000);
-        EXPECT_EQ(canvas.currentLineColor, 0);
-        EXPECT_EQ(canvas.currentFillColor, 0xFFFFFF);
-        EXPECT_EQ(canvas.currentTextColor, 0);
-        EXPECT_EQ(canvas.currentLineWidth, 1);
-        EXPECT_EQ(canvas.currentTextSize, 15);
-        EXPECT_EQ(canvas.tool, ToolKind::select);
-        EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
-        EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
-        EXPECT_TRUE(canvas.polylinePoints.empty());
-        EXPECT_EQ(canvas.canvasWidth, 101900);
-        EXPECT_EQ(canvas.canvasHeight, 66800);
-        EXPECT_EQ(canvas.title, texts::kDefaultTitle);
-        EXPECT_EQ(canvas.filePath, "");
-        EXPECT_EQ(canvas.showGrid, 0);
-        EXPECT_EQ(canvas.showBackgroundPicture, 0);
-        EXPECT_EQ(canvas.drawingEnabled, 0);
-        EXPECT_EQ(canvas.pointerOutside, 0);
-        EXPECT_EQ(canvas.exportPending, 0);
-        EXPECT_EQ(canvas.modified, 0);
-        EXPECT_EQ(canvas.view.zoomPercent, 1);
-        EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    WorkingFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedHost host;
+    CChildView canvas(host);
+    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.copiedFigure, nullptr);
+    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.backgroundColor, 0x808000);
+    EXPECT_EQ(canvas.currentLineColor, 0);
+    EXPECT_EQ(canvas.currentFillColor, 0xFFFFFF);
+    EXPECT_EQ(canvas.currentTextColor, 0);
+    EXPECT_EQ(canvas.currentLineWidth, 1);
+    EXPECT_EQ(canvas.currentTextSize, 15);
+    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
+    EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
+    EXPECT_TRUE(canvas.polylinePoints.empty());
+    EXPECT_EQ(canvas.canvasWidth, 101900);
+    EXPECT_EQ(canvas.canvasHeight, 66800);
+    EXPECT_EQ(canvas.title, texts::kDefaultTitle);
+    EXPECT_EQ(canvas.filePath, "");
+    EXPECT_EQ(canvas.showGrid, 0);
+    EXPECT_EQ(canvas.showBackgroundPicture, 0);
+    EXPECT_EQ(canvas.drawingEnabled, 0);
+    EXPECT_EQ(canvas.pointerOutside, 0);
+    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.view.zoomPercent, 1);
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
 
-        EXPECT_TRUE(canvas.backgroundPicture.isNull());
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("提示"));
-        EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
-        EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
-    });
+    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("提示"));
+    EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
 }
 
 TEST(StateStart, LoadsBackgroundPictureFromCurrentDirectory) {
-    inFreshDirectory([](QTemporaryDir& dir) {
-        QImage picture(37, 21, QImage::Format_RGB32);
-        picture.fill(0x123456);
-        ASSERT_TRUE(picture.save(dir.filePath(QString::fromUtf8("背景图.bmp")), "BMP"));
-        ScriptedHost host;
-        CChildView canvas(host);
-        EXPECT_TRUE(host.messages.empty());
-        EXPECT_EQ(canvas.backgroundPicture.size(), QSize(37, 21));
-    });
+    WorkingFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(37, 21, QImage::Format_RGB32);
+    picture.fill(0x123456);
+    ASSERT_TRUE(picture.save(dir.filePath(QString::fromUtf8("背景图.bmp")), "BMP"));
+    ScriptedHost host;
+    CChildView canvas(host);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(canvas.backgroundPicture.size(), QSize(37, 21));
 }
 
 TEST(StateStart, UnreadableBackgroundPictureIsReportedAsMissing) {
-    inFreshDirectory([](QTemporaryDir& dir) {
-        QFile file(dir.filePath(QString::fromUtf8("背景图.bmp")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a picture");
-        file.close();
-        ScriptedHost host;
-        CChildView canvas(host);
-        EXPECT_TRUE(canvas.backgroundPicture.isNull());
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
-    });
+    WorkingFolder dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QString::fromUtf8("背景图.bmp")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    ScriptedHost host;
+    CChildView canvas(host);
+    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
 }
 
 struct ToolCase {
@@ -95,12 +84,18 @@ struct ToolCase {
 };
 
 const ToolCase kTools[] = {
-    {ToolKind::select, false, false, false},     {ToolKind::polyline, true, false, false},
-    {ToolKind::line, true, false, false},        {ToolKind::triangle, true, false, false},
-    {ToolKind::quadrilateral, true, false, false}, {ToolKind::circle, true, false, false},
-    {ToolKind::point, true, false, false},       {ToolKind::bitmap, true, false, false},
-    {ToolKind::pan, false, false, true},         {ToolKind::zoomIn, false, true, true},
-    {ToolKind::zoomOut, false, true, true},      {ToolKind::measure, true, false, true},
+    {.code = ToolKind::select, .resetsGesture = false, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::polyline, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::line, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::triangle, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::quadrilateral, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::circle, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::point, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::bitmap, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = false},
+    {.code = ToolKind::pan, .resetsGesture = false, .repaints = false, .enabledWithoutDrawing = true},
+    {.code = ToolKind::zoomIn, .resetsGesture = false, .repaints = true, .enabledWithoutDrawing = true},
+    {.code = ToolKind::zoomOut, .resetsGesture = false, .repaints = true, .enabledWithoutDrawing = true},
+    {.code = ToolKind::measure, .resetsGesture = true, .repaints = false, .enabledWithoutDrawing = true},
 };
 
 TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {

@@ -15,6 +15,7 @@
 #include "model/ViewTransform.h"
 #include "render/FigureRenderer.h"
 #include "RecordingSurface.h"
+#include "WorkingFolder.h"
 #include "render/Surface.h"
 
 // A drawing at zoom 100 and origin (0, 0), so world units are screen pixels,
@@ -85,12 +86,3 @@ inline void writeSolidBmp(const QString& path, int w, int h, QColor colour) {
     ASSERT_TRUE(picture.save(path, "BMP"));
 }
 
-// Runs a test body with the working directory moved to dir.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const QString& dir) : previous_(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~CurrentDirectory() { QDir::setCurrent(previous_); }
-
-private:
-    QString previous_;
-};

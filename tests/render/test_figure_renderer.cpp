@@ -262,8 +262,7 @@ TEST_F(RenderFixture, ACircleNamedLikeAPictureShowsTheNameAsText) {
 }
 
 TEST_F(RenderFixture, AQuadrilateralWithAMissingPictureShowsFillOutlineAndMarksAndLosesItsWidth) {
-    QTemporaryDir dir;
-    CurrentDirectory inside(dir.path());
+    WorkingFolder dir;
     Figure* f = add(Quadrilateral, {{0, 0}, {100, 0}, {100, 40}, {0, 40}}, texts::kDemoPictureName);
     f->lineWidth = 3;
     f->selected = 1;
@@ -434,9 +433,8 @@ TEST_F(RenderFixture, APictureIsReadOnceAndAFailedNameIsNotTriedAgain) {
 // ---- pictures on disk ----
 
 TEST(Pictures, WindowsSeparatorsAndLetterCaseFindTheFile) {
-    QTemporaryDir dir;
+    WorkingFolder dir;
     writeSolidBmp(dir.filePath("Pics/A.bmp"), 2, 2, Qt::red);
-    CurrentDirectory inside(dir.path());
     EXPECT_EQ(picturePathFromName("pics\\a.bmp"), QStringLiteral("pics/a.bmp"));
     EXPECT_FALSE(loadBmpPicture(picturePathFromName("pics\\a.bmp")).isNull());
     EXPECT_FALSE(loadBmpPicture(picturePathFromName("Pics\\A.bmp")).isNull());
@@ -444,9 +442,8 @@ TEST(Pictures, WindowsSeparatorsAndLetterCaseFindTheFile) {
 }
 
 TEST(Pictures, AGbkNameBecomesAFileSystemPath) {
-    QTemporaryDir dir;
+    WorkingFolder dir;
     writeSolidBmp(dir.filePath(QStringLiteral("示范图.bmp")), 2, 2, Qt::red);
-    CurrentDirectory inside(dir.path());
     EXPECT_FALSE(loadBmpPicture(picturePathFromName(texts::kDemoPictureName)).isNull());
 }
 

@@ -53,7 +53,7 @@ protected:
     ExportRun run(const QStringList& args) {
         QProcess p;
         p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(VEMO_EXPORT_BINARY), args);
+        p.start(QStringLiteral(VEMO_EXPORT_PROGRAM), args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -250,7 +250,7 @@ TEST_F(VemoExport, ThumbnailRunIsBoundedInTimeAndMemory) {
         p.setWorkingDirectory(dir.path());
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral(VEMO_EXPORT_BINARY), {"--thumbnail", "256", c.input, "t.png"});
+        p.start(QStringLiteral(VEMO_EXPORT_PROGRAM), {"--thumbnail", "256", c.input, "t.png"});
         ASSERT_TRUE(p.waitForStarted());
         QThread::msleep(300);
         QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
