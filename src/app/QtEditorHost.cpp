@@ -40,7 +40,9 @@ QtEditorHost::QtEditorHost(QWidget& window, CommandTarget& commands)
     : window_(window), commands_(commands), threadReceiver_(std::make_unique<QObject>()) {}
 
 QtEditorHost::~QtEditorHost() {
-    // A picture still being written is finished before the program goes.
+    // A picture still being written is finished before the program goes; its
+    // done call, queued on threadReceiver_, goes with it unrun, so it never
+    // reaches the canvas, which is already gone.
     for (QThread* worker : workers_) worker->wait();
     threadReceiver_.reset();
     for (QThread* worker : workers_) delete worker;

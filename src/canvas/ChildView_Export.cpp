@@ -56,6 +56,7 @@ void CChildView::exportIfPending() {
             // writeBitmapFile goes through a temporary file renamed when complete.
             outcome->written = writeBitmapFile(picture, bits, path, &outcome->error);
         },
+        // this is safe here: the host never calls done after the canvas is gone.
         [this, outcome] {
             exportRunning = false;
             if (outcome->written)

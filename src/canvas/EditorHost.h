@@ -76,6 +76,9 @@ public:
     // on the canvas by the host.
     virtual void showContextMenu(Point screenPosition) = 0;
     // Runs work on a worker thread, then done on the user-interface thread.
+    // done never runs once the host is gone: its destructor waits for the work
+    // and drops the done calls still due. The host is destroyed right after its
+    // canvas, with no events handled between, so done may use the canvas.
     virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
     // Bits per pixel of the display (depth times planes), which sets the depth of
     // an exported picture.

@@ -56,7 +56,7 @@ struct Figure {
     int lineColor = 0;       // COLORREF
     int fillColor = 0;       // COLORREF, -1 = no fill
     int textColor = 0;       // COLORREF
-    int lineWidth = 0;       // pixels
+    int lineWidth = 0;       // pixels; 0 on a quadrilateral marks one showing a picture
     Figure* next = nullptr;  // drawn later (towards the top)
     Figure* prev = nullptr;
     FigurePoint* points = nullptr;

@@ -201,8 +201,10 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
     fillShape(s, 0, 4);
     if (!isUnnamed(f.name)) {
         if (isPictureName(f.name)) {
-            // A picture quadrilateral is known elsewhere by its width 0; this
-            // paint's pen keeps the width it was made with.
+            // A picture quadrilateral is known by its width 0: it is saved with
+            // the figure, and the vertex drag (ChildView_Reshape.cpp) reads it
+            // to keep the picture's rectangle. This paint's pen keeps the width
+            // it was made with.
             f.lineWidth = 0;
             if (const QImage* picture = lookupPicture(f.name))
                 s.stretchCopy(a.x, a.y, saturate(static_cast<long long>(c.x) - a.x),
