@@ -107,7 +107,10 @@ void BM_DragStepOf1000SelectedWithRepaint(benchmark::State& state) {
         benchmark::DoNotOptimize(window.constBits());
     }
 }
-BENCHMARK(BM_DragStepOf1000SelectedWithRepaint)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStepOf1000SelectedWithRepaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // A drag of the selection from press to release, which makes one step.
 void dragSelection(CChildView& canvas, Figure* pressed, Point from, Point to) {

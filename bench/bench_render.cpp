@@ -196,7 +196,8 @@ BENCHMARK(BM_WriteBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark
 // The vemo-export built beside this benchmark; empty when it is not built.
 QString vemoExportBinary() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    const QString binary = QString::fromStdString((self.parent_path().parent_path() / "tools/vemo-export/vemo-export").string());
+    const QString binary =
+        QString::fromStdString((self.parent_path().parent_path() / "tools/vemo-export/vemo-export").string());
     return QFile::exists(binary) ? binary : QString();
 }
 

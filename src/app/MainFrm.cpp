@@ -146,7 +146,8 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease && watched == static_cast<QObject*>(windowHandle())) showLockKeys(readLockKeys());
+    if (event->type() == QEvent::KeyRelease && watched == static_cast<QObject*>(windowHandle()))
+        showLockKeys(readLockKeys());
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -124,7 +124,8 @@ public:
     void putFigure(const Figure& f, int count) {
         constexpr std::size_t kIntBytes = 11;
         const std::size_t name = f.name.empty() ? sizeof texts::kUnnamed : f.name.size();
-        char* const start = room(name + 8 * (kIntBytes + 1) + 4 + static_cast<std::size_t>(count) * 2 * (kIntBytes + 1));
+        char* const start =
+            room(name + 8 * (kIntBytes + 1) + 4 + static_cast<std::size_t>(count) * 2 * (kIntBytes + 1));
         char* at = start;
         at = writeInt(at, f.type);
         *at++ = ' ';

@@ -37,7 +37,9 @@ void paintTexture(CSurface& s) {
     const QImage& block = textureBlock();
     const QRect shown = s.bounds();
     // Block positions are multiples of the block size, which is a multiple of the tile.
-    auto floorTo = [](long long v, long long step) { return v >= 0 ? v / step * step : -((-v + step - 1) / step) * step; };
+    auto floorTo = [](long long v, long long step) {
+        return v >= 0 ? v / step * step : -((-v + step - 1) / step) * step;
+    };
     const long long right = static_cast<long long>(shown.left()) + shown.width();
     const long long bottom = static_cast<long long>(shown.top()) + shown.height();
     for (long long y = floorTo(shown.top(), block.height()); y < bottom; y += block.height())

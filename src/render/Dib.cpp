@@ -160,7 +160,8 @@ void CDib::copyRectTo(CDib& other, int x, int y) const {
     if (!(other.size == DibSize{w, h}) && !other.create(w, h)) return;
     for (int row = 0; row < h; ++row) {
         std::memcpy(other.bits + static_cast<std::size_t>(row) * w * 4,
-                    bits + (static_cast<std::size_t>(s.y0 + row) * size.cx + s.x0) * 4, static_cast<std::size_t>(w) * 4);
+                    bits + (static_cast<std::size_t>(s.y0 + row) * size.cx + s.x0) * 4,
+                    static_cast<std::size_t>(w) * 4);
     }
 }
 

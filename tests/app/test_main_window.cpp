@@ -23,9 +23,12 @@ namespace {
 QStringList itemsOf(QMenu& menu) {
     QStringList items;
     for (QAction* a : menu.actions()) {
-        if (a->isSeparator()) items << QStringLiteral("-");
-        else if (a->menu() != nullptr) items << a->text() + QStringLiteral(">") << itemsOf(*a->menu()) << QStringLiteral("<");
-        else items << a->text();
+        if (a->isSeparator())
+            items << QStringLiteral("-");
+        else if (a->menu() != nullptr)
+            items << a->text() + QStringLiteral(">") << itemsOf(*a->menu()) << QStringLiteral("<");
+        else
+            items << a->text();
     }
     return items;
 }

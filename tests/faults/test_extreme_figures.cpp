@@ -78,7 +78,6 @@ TEST_P(ExtremeFigures, LeaveTheVisiblePictureUntouched) {
     EXPECT_TRUE(picture == untouched) << GetParam().what;
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     AtTheEdgeOfTheRange, ExtremeFigures,
     ::testing::Values(
@@ -88,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtremeCase{"polyline along the top edge", Polyline, {{kMin, kMin}, {kMax, kMin}, {kMax, kMin + 1}}, 12},
         ExtremeCase{"line with arrow below everything", Line, {{kMin, kMax}, {kMax, kMax}}, 20},
         ExtremeCase{"triangle far left", Triangle, {{kMin, 0}, {kMin + 10, 80}, {kMin, 80}}, 15},
-        ExtremeCase{"quadrilateral far right", Quadrilateral, {{kMax - 10, 0}, {kMax, 0}, {kMax, 80}, {kMax - 10, 80}}, 15},
+        ExtremeCase{
+            "quadrilateral far right", Quadrilateral, {{kMax - 10, 0}, {kMax, 0}, {kMax, 80}, {kMax - 10, 80}}, 15},
         ExtremeCase{"circle far below", Circle, {{0, kMax - 10}, {100, kMax - 10}, {100, kMax}, {0, kMax}}, 15},
         ExtremeCase{"bitmap frame far above", Bitmap, {{0, kMin}, {100, kMin}, {100, kMin + 10}, {0, kMin + 10}}, 0}));
 

@@ -271,7 +271,8 @@ TEST_F(MapFormat, ZoomIsBroughtIntoRange) {
         const char* zoom;
         int expected;
     };
-    for (Case c : {Case{"0", 1}, Case{"-40", 1}, Case{"99999999999", ViewTransform::kMaxZoomPercent}, Case{"250", 250}}) {
+    for (Case c :
+         {Case{"0", 1}, Case{"-40", 1}, Case{"99999999999", ViewTransform::kMaxZoomPercent}, Case{"250", 250}}) {
         ASSERT_TRUE(load(fileStart(std::string("10 10 ") + c.zoom + " 0 0 T") + "\r\n"));
         EXPECT_EQ(view.zoomPercent, c.expected) << c.zoom;
     }
@@ -294,8 +295,9 @@ TEST_F(MapFormat, PointCountsAreBounded) {
 
 TEST_F(MapFormat, UnknownKindsKeepTheirVerticesAndAreWrittenBack) {
     // The one-word data-set name is the form a loaded file is written back with.
-    const std::string bytes = "Vemo 1 Vemo\r\n101900 66800 1 0 0 T\r\n" + kColumns + "9 new 1 2 3 4 3 5\r\n10 20 30 40 50 60 \r\n" +
-                              "0 zero 0 0 0 1 1 0\r\n7 8 \r\n" + "2 L 0 0 0 1 2 0\r\n1 2 3 4 \r\n\r\n";
+    const std::string bytes = "Vemo 1 Vemo\r\n101900 66800 1 0 0 T\r\n" + kColumns +
+                              "9 new 1 2 3 4 3 5\r\n10 20 30 40 50 60 \r\n" + "0 zero 0 0 0 1 1 0\r\n7 8 \r\n" +
+                              "2 L 0 0 0 1 2 0\r\n1 2 3 4 \r\n\r\n";
     ASSERT_TRUE(load(bytes));
     ASSERT_EQ(map.figureCount(), 3);
     EXPECT_EQ(vertices(0), (std::vector<Point>{{10, 20}, {30, 40}, {50, 60}}));
@@ -348,7 +350,8 @@ TEST_F(MapFormat, MalformedFilesNeverBreakTheList) {
             else
                 body += pieces[random() % pieces.size()];
         }
-        const std::string drawingLine = round % 7 == 0 ? "1 2 3" : "10 20 " + std::to_string(int(random() % 5) - 2) + " 0 0 T";
+        const std::string drawingLine =
+            round % 7 == 0 ? "1 2 3" : "10 20 " + std::to_string(int(random() % 5) - 2) + " 0 0 T";
         std::string bytes = fileStart(drawingLine) + body;
         if (round % 3 == 0) bytes.resize(random() % (bytes.size() + 1));  // cut anywhere, the header too
         SCOPED_TRACE(round);

@@ -81,7 +81,8 @@ TEST(BmpWriter, ColourTablesAreBlueGreenRedAndZero) {
 }
 
 TEST(BmpWriter, DisplayDepthsChooseTheFileDepth) {
-    const std::vector<std::pair<int, int>> cases = {{1, 1}, {2, 4}, {4, 4}, {8, 8}, {15, 24}, {16, 24}, {24, 24}, {32, 32}};
+    const std::vector<std::pair<int, int>> cases = {{1, 1},   {2, 4},   {4, 4},   {8, 8},
+                                                    {15, 24}, {16, 24}, {24, 24}, {32, 32}};
     for (auto [depth, bits] : cases) EXPECT_EQ(bmpBitsForDepth(depth), bits) << depth;
 }
 

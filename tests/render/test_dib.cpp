@@ -107,9 +107,11 @@ TEST(Dib, ALineWalksItsMajorAxisAndLeavesOutTheEnd) {
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 6; ++x)
                 if (at(d, x, y)) lit.emplace_back(x, y);
-        std::sort(lit.begin(), lit.end(), [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        std::sort(lit.begin(), lit.end(),
+                  [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
         auto expected = c.pixels;
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        std::sort(expected.begin(), expected.end(),
+                  [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
         EXPECT_EQ(lit, expected) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
     }
 }

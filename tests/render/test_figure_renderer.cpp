@@ -63,7 +63,8 @@ TEST(DrawEllipse, AnEllipseAfterAnotherOfTheSameWidthHasItsOwnColumns) {
         CFigureRenderer::drawEllipse(s, second.left(), second.top(), second.right(), second.bottom());
         return s.calls;
     };
-    const QRect other(QPoint(0, 0), QPoint(25, 7)), tall(QPoint(0, 0), QPoint(21, 36)), flat(QPoint(0, 0), QPoint(21, 8));
+    const QRect other(QPoint(0, 0), QPoint(25, 7)), tall(QPoint(0, 0), QPoint(21, 36)),
+        flat(QPoint(0, 0), QPoint(21, 8));
     const Calls flatAlone = after(other, flat), tallAlone = after(other, tall);
     EXPECT_EQ(after(tall, flat), flatAlone);
     EXPECT_EQ(after(flat, tall), tallAlone);
@@ -81,7 +82,8 @@ TEST(DrawEllipse, ColumnsFarOutsideTheSurfaceAreShortened) {
     // The surface lies deep inside the ellipse: nothing of it shows.
     for (int x = 0; x < 100; x += 10) EXPECT_EQ(s.pixel({x, 50}), 0xFFFFFF);
     // An ellipse wholly away from the surface is one flat run there and back.
-    EXPECT_EQ(ellipseCalls(1000, 1000, 1010, 1006), (Calls{"moveTo 1000,1003", "lineTo 1010,1003", "lineTo 1000,1003"}));
+    EXPECT_EQ(ellipseCalls(1000, 1000, 1010, 1006),
+              (Calls{"moveTo 1000,1003", "lineTo 1010,1003", "lineTo 1000,1003"}));
 }
 
 // ---- lines and arrow heads ----
@@ -108,9 +110,10 @@ TEST_F(RenderFixture, ArrowHeadsOnlyOnHorizontalAndVerticalLines) {
         const std::string line = "lineTo " + std::to_string(c.b.x) + "," + std::to_string(c.b.y);
         Calls strokes = afterFirst(calls, line);
         // The pen and brush selected back at the end are not strokes.
-        strokes.erase(std::remove_if(strokes.begin(), strokes.end(),
-                                     [](const std::string& s) { return s.rfind("pen", 0) == 0 || s.rfind("brush", 0) == 0; }),
-                      strokes.end());
+        strokes.erase(
+            std::remove_if(strokes.begin(), strokes.end(),
+                           [](const std::string& s) { return s.rfind("pen", 0) == 0 || s.rfind("brush", 0) == 0; }),
+            strokes.end());
         EXPECT_EQ(strokes, c.strokes) << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
     }
 }

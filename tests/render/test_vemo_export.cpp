@@ -55,7 +55,8 @@ protected:
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral(VEMO_EXPORT_PROGRAM), args);
         EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QTemporaryDir dir;
