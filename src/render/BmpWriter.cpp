@@ -112,6 +112,73 @@ int bmpBitsForDepth(int depth) {
 
 bool isBmpBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
+namespace {
+
+// The sizes of a BMP file's parts for a picture of width x height.
+struct BmpLayout {
+    BmpLayout(long long width, long long height, int bits)
+        : tableBytes(bits <= 8 ? 4ll << bits : 0), rowBytes((width * bits + 31) / 32 * 4),
+          fileBytes(54 + tableBytes + rowBytes * height) {}
+    const long long tableBytes, rowBytes, fileBytes;
+};
+
+// The file header, the information header and the colour table.
+std::vector<std::uint8_t> bmpHead(const BmpLayout& layout, long long width, long long height, int bits,
+                                  const std::vector<PaletteEntry>& palette) {
+    std::vector<std::uint8_t> head(54 + layout.tableBytes, 0);
+    std::uint8_t* p = head.data();
+    *p++ = 'B';
+    *p++ = 'M';
+    put32(p, std::uint32_t(layout.fileBytes));
+    put16(p, 0);
+    put16(p, 0);
+    put32(p, std::uint32_t(54 + layout.tableBytes));
+    put32(p, 40);
+    put32(p, std::uint32_t(width));
+    put32(p, std::uint32_t(height));
+    put16(p, 1);
+    put16(p, std::uint16_t(bits));
+    for (int i = 0; i < 6; ++i) put32(p, 0);  // compression, image size, resolution, colours used and important
+    for (const PaletteEntry& e : palette) {
+        *p++ = e.b;
+        *p++ = e.g;
+        *p++ = e.r;
+        *p++ = 0;
+    }
+    return head;
+}
+
+// One row of pixels in the file's form: blue, green, red for the direct
+// depths, packed palette indices for the others; row holds zeros on entry.
+void packRow(const QRgb* pixels, long long width, int bits, const ColourReducer& reducer, std::uint8_t* row) {
+    for (long long x = 0; x < width; ++x) {
+        const QRgb rgb = pixels[x];
+        switch (bits) {
+        case 32:
+            row[x * 4 + 0] = qBlue(rgb);
+            row[x * 4 + 1] = qGreen(rgb);
+            row[x * 4 + 2] = qRed(rgb);
+            break;
+        case 24:
+            row[x * 3 + 0] = qBlue(rgb);
+            row[x * 3 + 1] = qGreen(rgb);
+            row[x * 3 + 2] = qRed(rgb);
+            break;
+        case 8: row[x] = std::uint8_t(reducer.indexOf(rgb)); break;
+        case 4: row[x / 2] |= std::uint8_t(reducer.indexOf(rgb) << (x % 2 == 0 ? 4 : 0)); break;
+        case 1: row[x / 8] |= std::uint8_t(reducer.indexOf(rgb) << (7 - x % 8)); break;
+        }
+    }
+}
+
+bool writeAll(QIODevice& device, const std::uint8_t* bytes, long long count, QString* error) {
+    if (device.write(reinterpret_cast<const char*>(bytes), count) == count) return true;
+    fail(error, device.errorString());
+    return false;
+}
+
+}  // namespace
+
 bool writeBmp(QIODevice& device, const QImage& source, int bits, QString* error) {
     if (!isBmpBitCount(bits)) {
         fail(error, QStringLiteral("不支持每像素 %1 位的 BMP 文件。").arg(bits));
@@ -123,74 +190,21 @@ bool writeBmp(QIODevice& device, const QImage& source, int bits, QString* error)
     }
     const QImage picture = source.convertToFormat(QImage::Format_RGB32);
     const long long width = picture.width(), height = picture.height();
-    const long long tableBytes = bits <= 8 ? 4ll << bits : 0;
-    const long long rowBytes = (width * bits + 31) / 32 * 4;
-    const long long pixelBytes = rowBytes * height;
-    const long long fileBytes = 54 + tableBytes + pixelBytes;
-    if (fileBytes > std::numeric_limits<std::uint32_t>::max()) {
+    const BmpLayout layout(width, height, bits);
+    if (layout.fileBytes > std::numeric_limits<std::uint32_t>::max()) {
         fail(error, QStringLiteral("图片过大，无法写成 BMP 文件。"));
         return false;
     }
-
-    std::vector<std::uint8_t> head(54 + tableBytes, 0);
-    std::uint8_t* p = head.data();
-    *p++ = 'B';
-    *p++ = 'M';
-    put32(p, std::uint32_t(fileBytes));
-    put16(p, 0);
-    put16(p, 0);
-    put32(p, std::uint32_t(54 + tableBytes));
-    put32(p, 40);
-    put32(p, std::uint32_t(width));
-    put32(p, std::uint32_t(height));
-    put16(p, 1);
-    put16(p, std::uint16_t(bits));
-    for (int i = 0; i < 6; ++i) put32(p, 0);  // compression, image size, resolution, colours used and important
     const std::vector<PaletteEntry> palette = paletteFor(bits);
-    for (const PaletteEntry& e : palette) {
-        *p++ = e.b;
-        *p++ = e.g;
-        *p++ = e.r;
-        *p++ = 0;
-    }
-    if (device.write(reinterpret_cast<const char*>(head.data()), qint64(head.size())) != qint64(head.size())) {
-        fail(error, device.errorString());
-        return false;
-    }
-
-    ColourReducer reducer(bits, palette);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    const std::vector<std::uint8_t> head = bmpHead(layout, width, height, bits, palette);
+    if (!writeAll(device, head.data(), static_cast<long long>(head.size()), error)) return false;
+    // Rows go bottom first.
+    const ColourReducer reducer(bits, palette);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.rowBytes));
     for (long long y = height - 1; y >= 0; --y) {
         std::fill(row.begin(), row.end(), 0);
-        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(int(y)));
-        for (long long x = 0; x < width; ++x) {
-            const QRgb rgb = pixels[x];
-            switch (bits) {
-            case 32:
-                row[x * 4 + 0] = qBlue(rgb);
-                row[x * 4 + 1] = qGreen(rgb);
-                row[x * 4 + 2] = qRed(rgb);
-                break;
-            case 24:
-                row[x * 3 + 0] = qBlue(rgb);
-                row[x * 3 + 1] = qGreen(rgb);
-                row[x * 3 + 2] = qRed(rgb);
-                break;
-            case 8:
-                row[x] = std::uint8_t(reducer.indexOf(rgb));
-                break;
-            case 4:
-                row[x / 2] |= std::uint8_t(reducer.indexOf(rgb) << (x % 2 == 0 ? 4 : 0));
-                break;
-            case 1:
-                row[x / 8] |= std::uint8_t(reducer.indexOf(rgb) << (7 - x % 8));
-                break;
-            }
-        }
-        if (device.write(reinterpret_cast<const char*>(row.data()), rowBytes) != rowBytes) {
-            fail(error, device.errorString());
-            return false;
-        }
+        packRow(reinterpret_cast<const QRgb*>(picture.constScanLine(int(y))), width, bits, reducer, row.data());
+        if (!writeAll(device, row.data(), layout.rowBytes, error)) return false;
     }
     return true;
 }

@@ -142,6 +142,42 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
     s.selectBrush(previousBrush);
 }
 
+namespace {
+
+// The polyline so far from its first click, on to the pointer: element 0 of
+// the points follows the pointer, the clicked ones come after it.
+void previewPolyline(CSurface& s, const ToolPreview& preview) {
+    const std::vector<Point>& e = preview.polylinePoints;
+    if (e.empty()) return;
+    if (e.size() > 1) {
+        s.moveTo(e[1]);
+        for (std::size_t i = 1; i < e.size(); ++i) s.lineTo(e[i]);
+        s.lineTo(e[0]);
+        s.lineTo(preview.lastPoint);
+    }
+    s.moveTo(e[0]);
+    s.lineTo(preview.lastPoint);
+}
+
+// Exactly the point figure the release makes.
+void previewPoint(CSurface& s, Point p, Point q) {
+    const PixelCircle c = pointDragCircle(p, q);
+    s.moveTo(Point{saturate(static_cast<long long>(c.centre.x) + c.radius), c.centre.y});
+    s.fullCircle(c.centre, c.radius);
+}
+
+// The measured line and its length in hundreds of world units beside its end.
+void previewMeasure(CSurface& s, Point p, Point q, int zoomPercent) {
+    s.moveTo(p);
+    s.lineTo(q);
+    const int zoom = std::max(1, zoomPercent);
+    const long long dx = (static_cast<long long>(q.x) - p.x) / zoom;
+    const long long dy = (static_cast<long long>(q.y) - p.y) / zoom;
+    s.textOut(Point{saturate(q.x + 10ll), q.y}, QStringLiteral("x=%1 y=%2").arg(dx).arg(dy));
+}
+
+}  // namespace
+
 void paintToolPreview(CSurface& s, const ToolPreview& preview) {
     const Point p = preview.pressPoint, q = preview.lastPoint;
     const bool pressed = p.x != -1;
@@ -150,19 +186,7 @@ void paintToolPreview(CSurface& s, const ToolPreview& preview) {
     case ToolKind::select:
         if (pressed && !preview.hasCurrentFigure) rubberBand(s, p, q);
         break;
-    case ToolKind::polyline: {
-        const std::vector<Point>& e = preview.polylinePoints;
-        if (e.empty()) break;
-        if (e.size() > 1) {
-            s.moveTo(e[1]);
-            for (std::size_t i = 1; i < e.size(); ++i) s.lineTo(e[i]);
-            s.lineTo(e[0]);
-            s.lineTo(q);
-        }
-        s.moveTo(e[0]);
-        s.lineTo(q);
-        break;
-    }
+    case ToolKind::polyline: previewPolyline(s, preview); break;
     case ToolKind::line:
         if (pressed) {
             s.moveTo(p);
@@ -176,24 +200,12 @@ void paintToolPreview(CSurface& s, const ToolPreview& preview) {
         if (pressed) CFigureRenderer::drawEllipse(s, p.x, p.y, q.x, q.y);
         break;
     case ToolKind::point:
-        if (pressed) {  // exactly the point the release makes
-            const PixelCircle c = pointDragCircle(p, q);
-            s.moveTo(Point{saturate(static_cast<long long>(c.centre.x) + c.radius), c.centre.y});
-            s.fullCircle(c.centre, c.radius);
-        }
+        if (pressed) previewPoint(s, p, q);
         break;
     case ToolKind::measure:
-        if (pressed) {
-            s.moveTo(p);
-            s.lineTo(q);
-            const int zoom = std::max(1, preview.zoomPercent);
-            const long long dx = (static_cast<long long>(q.x) - p.x) / zoom;
-            const long long dy = (static_cast<long long>(q.y) - p.y) / zoom;
-            s.textOut(Point{saturate(q.x + 10ll), q.y}, QStringLiteral("x=%1 y=%2").arg(dx).arg(dy));
-        }
+        if (pressed) previewMeasure(s, p, q, preview.zoomPercent);
         break;
-    default:
-        break;
+    default: break;  // the other tools have no preview
     }
     s.selectPen(previousPen);
 }
