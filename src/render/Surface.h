@@ -100,7 +100,8 @@ private:
 // call costs nothing next to the pixels.
 class CSurface {
 public:
-    // A path-only scratch surface: records paths and makes regions, shows nothing.
+    // A path-only scratch surface: records paths and makes regions, shows
+    // nothing; with the caches of the surface it serves, or its own.
     CSurface();
     explicit CSurface(SurfaceCaches& caches);
     // Draws into picture (Format_RGB32); its pixel (0, 0) shows window point
