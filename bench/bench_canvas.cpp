@@ -144,8 +144,16 @@ void undoOrRedoOfDrag(benchmark::State& state) {
 
 void BM_UndoOfDragOf1000SelectedIn100000(benchmark::State& state) { undoOrRedoOfDrag<false>(state); }
 void BM_RedoOfDragOf1000SelectedIn100000(benchmark::State& state) { undoOrRedoOfDrag<true>(state); }
-BENCHMARK(BM_UndoOfDragOf1000SelectedIn100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RedoOfDragOf1000SelectedIn100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UndoOfDragOf1000SelectedIn100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedoOfDragOf1000SelectedIn100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // 1,000 figures of a 100,000-figure drawing moved one by one, each drag its own
 // step: the heap they take (malloc's count of bytes in use) and the history's

@@ -258,7 +258,9 @@ void CChildView::editFigures(Edit kind, const char* name, const std::vector<Figu
     std::unique_ptr<CStep> step;
     switch (kind) {
     case Edit::vertices: step = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures); break;
-    case Edit::attributes: step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure, drawing, figures); break;
+    case Edit::attributes:
+        step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure, drawing, figures);
+        break;
     case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure, drawing, figures); break;
     }
     change();

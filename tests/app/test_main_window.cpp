@@ -292,7 +292,8 @@ TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
     const QString manual = frame->helpWindow()->browser()->toPlainText();
     QStringList shown;
     for (QAction* top : frame->menuBar()->actions()) shown << top->text();
-    for (const Command& command : commandTable()) shown << QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
+    for (const Command& command : commandTable())
+        shown << QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
     for (QString text : shown) {
         if (text.isEmpty()) continue;
         text.remove(QLatin1Char('&'));

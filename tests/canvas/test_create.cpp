@@ -130,7 +130,8 @@ TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
 // Out there the pointer shows "not allowed"; a figure made from such a press
 // could never be selected again.
 TEST_F(CreateTest, APressOutsideTheSheetMakesNothing) {
-    for (ToolKind tool : {ToolKind::line, ToolKind::quadrilateral, ToolKind::circle, ToolKind::point, ToolKind::triangle, ToolKind::bitmap}) {
+    for (ToolKind tool : {ToolKind::line, ToolKind::quadrilateral, ToolKind::circle, ToolKind::point,
+                          ToolKind::triangle, ToolKind::bitmap}) {
         SCOPED_TRACE(int(tool));
         canvas.chooseTool(tool);
         press({-20, 50});
