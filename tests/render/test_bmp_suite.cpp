@@ -69,7 +69,9 @@ TEST_F(BmpSuite, QuestionableAndBadFilesGiveTheSamePictureEveryTime) {
             SCOPED_TRACE(file.toStdString());
             const QImage first = loadBmpPicture(file);
             EXPECT_EQ(loadBmpPicture(file), first);
-            if (!first.isNull()) EXPECT_EQ(first.format(), QImage::Format_RGB32);
+            if (!first.isNull()) {
+                EXPECT_EQ(first.format(), QImage::Format_RGB32);
+            }
         }
     }
 }
