@@ -145,15 +145,24 @@ struct PixelCursor {
     bool pastPicture() const { return false; }
 };
 
+// The positions along an axis at which the nib set about the walk's pixel
+// touches the picture. Reaching after pixels down or right, it touches it
+// from after pixels before the picture; reaching before pixels up or left,
+// up to before pixels past it. The two differ for even widths.
+struct NibReach {
+    NibReach(const Nib& nib, long long axisSize) : first(-nib.after), last(axisSize - 1 + nib.before) {}
+    long long first, last;
+};
+
 // The walk of a line crossing the picture's edge, in picture coordinates:
 // once past the picture along the major axis, nothing more can show.
 struct CoordinateCursor {
     long long along, across;
     int alongStep, acrossStep;
-    long long end;  // the first position along, in the walk's direction, that shows nothing
+    NibReach reach;  // along the major axis
     void stepAlong() { along += alongStep; }
     void stepAcross() { across += acrossStep; }
-    bool pastPicture() const { return alongStep > 0 ? along >= end : along < end; }
+    bool pastPicture() const { return alongStep > 0 ? along > reach.last : along < reach.first; }
 };
 
 // The work picture's line walk over count pixels: each pixel plotted, then a
@@ -207,27 +216,36 @@ void walkInsidePicture(const Raster& picture, const LineWalk& walk, long long x1
     }
 }
 
+// Where the walk of a line from outside the picture first touches it: the
+// steps before that along the major axis, taken in one go, with the steps
+// across they make and the error term they leave.
+struct Approach {
+    long long steps, across, error;
+};
+
+Approach approachPicture(const LineWalk& walk, long long majorStart, const NibReach& reach) {
+    long long steps = 0;
+    if (walk.stepMajor > 0 && majorStart < reach.first) steps = reach.first - majorStart;
+    if (walk.stepMajor < 0 && majorStart > reach.last) steps = majorStart - reach.last;
+    steps = std::min(steps, walk.major);
+    // After k steps the walk has stepped across floor((2 minor k + major) / (2 major)) times.
+    const long long major = walk.major, minor = walk.minor;
+    const long long across =
+        major == 0 ? 0 : static_cast<long long>((__int128(2) * minor * steps + major) / (__int128(2) * major));
+    // Each product may pass 64 bits; their difference is the small error term.
+    const long long error = static_cast<long long>(__int128(2) * minor - major + __int128(2) * minor * steps -
+                                                   __int128(2) * major * across);
+    return {steps, across, error};
+}
+
 void walkAcrossEdge(const Raster& picture, const LineWalk& walk, long long x1, long long y1, const Nib& nib,
                     QRgb colour) {
     const long long w = picture.width, h = picture.height;
     const long long majorStart = walk.majorX ? x1 : y1, minorStart = walk.majorX ? y1 : x1;
-    const long long majorSize = walk.majorX ? w : h;
-    const long long major = walk.major, minor = walk.minor;
-    // Steps before the walk reaches the picture along its major axis are
-    // skipped in one go: after k steps the minor coordinate has advanced
-    // floor((2 minor k + major) / (2 major)) times.
-    long long skip = 0;
-    if (walk.stepMajor > 0 && majorStart < -nib.before) skip = -nib.before - majorStart;
-    if (walk.stepMajor < 0 && majorStart >= majorSize + nib.after) skip = majorStart - (majorSize + nib.after - 1);
-    skip = std::min(skip, major);
-    const long long advanced =
-        major == 0 ? 0 : static_cast<long long>((__int128(2) * minor * skip + major) / (__int128(2) * major));
-    // Each product may pass 64 bits; their difference is the small error term.
-    const long long error = static_cast<long long>(__int128(2) * minor - major + __int128(2) * minor * skip -
-                                                   __int128(2) * major * advanced);
-    const CoordinateCursor start{majorStart + walk.stepMajor * skip, minorStart + walk.stepMinor * advanced,
-                                 walk.stepMajor, walk.stepMinor,
-                                 walk.stepMajor > 0 ? majorSize + nib.after : -nib.before};
+    const NibReach reach(nib, walk.majorX ? w : h);
+    const Approach skipped = approachPicture(walk, majorStart, reach);
+    const CoordinateCursor start{majorStart + walk.stepMajor * skipped.steps,
+                                 minorStart + walk.stepMinor * skipped.across, walk.stepMajor, walk.stepMinor, reach};
     // The nib's square, cut to the picture.
     auto plot = [&](long long x, long long y) {
         const long long x0 = std::max<long long>(0, x - nib.before), xe = std::min(w - 1, x + nib.after);
@@ -237,7 +255,7 @@ void walkAcrossEdge(const Raster& picture, const LineWalk& walk, long long x1, l
             for (long long xx = x0; xx <= xe; ++xx) row[xx] = colour;
         }
     };
-    walkLine(start, major - skip, minor, major, error, [&](const CoordinateCursor& at) {
+    walkLine(start, walk.major - skipped.steps, walk.minor, walk.major, skipped.error, [&](const CoordinateCursor& at) {
         if (walk.majorX) plot(at.along, at.across);
         else plot(at.across, at.along);
     });

@@ -28,6 +28,18 @@ int inked(const QImage& picture) {
     return n;
 }
 
+// The picture of a line of the given pen drawn on a surface showing the window from origin.
+QImage lineOn(QSize size, QPoint origin, int penWidth, Point from, Point to) {
+    QImage picture = white(size.width(), size.height());
+    {
+        CSurface s(picture, origin);
+        s.selectPen(CPen{penWidth, kBlack});
+        s.moveTo(from);
+        s.lineTo(to);
+    }
+    return picture;
+}
+
 }  // namespace
 
 TEST(ColorRef, ConvertsBetweenQtColoursAndTheProgramsColourValues) {
@@ -309,6 +321,28 @@ TEST(Surface, ALineStartingFarOutsideHasThePixelsOfTheWholeWalk) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             EXPECT_EQ(s.pixel({x, y}) == kBlack, whole.pixelAt(x + 1500, y)[0] == 255) << x << "," << y;
+}
+
+TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
+    // Each line crosses the small picture's four edges in turn, drawn both ways and
+    // shifted along so that the walk steps across just at the edge in some of them.
+    const std::pair<Point, Point> lines[] = {
+        {{-30, 5}, {70, 40}}, {{-30, 35}, {70, 2}}, {{5, -30}, {40, 70}}, {{35, -30}, {2, 70}}};
+    const QPoint wholeOrigin(-80, -80);  // the big picture holds every line with room to spare
+    for (int width = 1; width <= 8; ++width)
+        for (const auto& [a, b] : lines)
+            for (int shift = 0; shift < 6; ++shift)
+                for (const auto& [from, to] : {std::pair(a, b), std::pair(b, a)}) {
+                    const Point f{from.x + shift, from.y + shift}, t{to.x + shift, to.y + shift};
+                    const QImage whole = lineOn(QSize(200, 200), wholeOrigin, width, f, t);
+                    const QImage cut = lineOn(QSize(40, 40), QPoint(0, 0), width, f, t);
+                    int differing = 0;
+                    for (int y = 0; y < cut.height(); ++y)
+                        for (int x = 0; x < cut.width(); ++x)
+                            differing += cut.pixel(x, y) != whole.pixel(x - wholeOrigin.x(), y - wholeOrigin.y());
+                    EXPECT_EQ(differing, 0)
+                        << "width " << width << " from " << f.x << "," << f.y << " to " << t.x << "," << t.y;
+                }
 }
 
 TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {
