@@ -314,6 +314,7 @@ void CFigureRenderer::compositePicture(CSurface& target, Point a, Point c, const
                                        const QImage& picture) {
     const long long w = static_cast<long long>(c.x) - a.x, h = static_cast<long long>(c.y) - a.y;
     if (w <= 0 || h <= 0 || outline.isEmpty()) return;
+    if (target.stretchCopyInside(outline, a.x, a.y, saturate(w), saturate(h), picture)) return;
     const QRect bounds = target.bounds();
     const long long left = std::max<long long>(a.x, bounds.left());
     const long long top = std::max<long long>(a.y, bounds.top());

@@ -45,6 +45,14 @@ CSurface::CSurface(SurfaceCaches& caches) : caches_(&caches) {}
 CSurface::CSurface(QImage& picture, QPoint origin, SurfaceCaches* caches)
     : picture_(&picture), origin_(origin), caches_(caches) {}
 
+CSurface::CSurface(QRect shown, SurfaceCaches* caches)
+    : origin_(shown.topLeft()), shownElsewhere_(shown), caches_(caches) {}
+
+std::optional<QRect> CSurface::shownRect() const {
+    if (picture_) return QRect(origin_, picture_->size());
+    return shownElsewhere_;
+}
+
 SurfaceCaches& CSurface::caches() {
     if (!caches_) {
         ownCaches_ = std::make_unique<SurfaceCaches>();
@@ -55,18 +63,19 @@ SurfaceCaches& CSurface::caches() {
 
 CSurface::Area CSurface::visibleArea() const {
     if (limit_) return *limit_;
-    if (!picture_) return Area{LLONG_MIN / 4, LLONG_MIN / 4, LLONG_MAX / 4, LLONG_MAX / 4};
+    const std::optional<QRect> shown = shownRect();
+    if (!shown) return Area{LLONG_MIN / 4, LLONG_MIN / 4, LLONG_MAX / 4, LLONG_MAX / 4};
     const long long margin = std::min(std::max(pen_.width, 1), kMaxPenWidth) / 2 + 2;
-    return Area{origin_.x() - margin, origin_.y() - margin,
-                static_cast<long long>(origin_.x()) + picture_->width() - 1 + margin,
-                static_cast<long long>(origin_.y()) + picture_->height() - 1 + margin};
+    return Area{shown->left() - margin, shown->top() - margin,
+                static_cast<long long>(shown->left()) + shown->width() - 1 + margin,
+                static_cast<long long>(shown->top()) + shown->height() - 1 + margin};
 }
 
 void CSurface::limitToVisibleAreaOf(const CSurface& target) {
-    if (!target.picture_) return;
-    limit_ = Area{target.origin_.x() - 2ll, target.origin_.y() - 2ll,
-                  static_cast<long long>(target.origin_.x()) + target.picture_->width() + 1,
-                  static_cast<long long>(target.origin_.y()) + target.picture_->height() + 1};
+    const std::optional<QRect> shown = target.shownRect();
+    if (!shown) return;
+    limit_ = Area{shown->left() - 2ll, shown->top() - 2ll, static_cast<long long>(shown->left()) + shown->width() + 1,
+                  static_cast<long long>(shown->top()) + shown->height() + 1};
 }
 
 CSurface::~CSurface() {
@@ -91,8 +100,7 @@ QPainter* CSurface::painter() {
 }
 
 QRect CSurface::bounds() const {
-    if (!picture_) return QRect(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2));
-    return QRect(origin_, picture_->size());
+    return shownRect().value_or(QRect(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2)));
 }
 
 QPoint CSurface::toDevice(Point p) const {

@@ -122,6 +122,7 @@ public:
     const CBrush& brush() const { return brush_; }
     const CFont& font() const { return font_; }
     COLORREF textColor() const { return textColor_; }
+    bool opaqueText() const { return opaqueText_; }
 
     // ---- lines ----
     virtual void moveTo(Point p);
@@ -169,6 +170,10 @@ public:
     virtual void stretchCopy(int x, int y, int w, int h, const QImage& picture);
     // The colour of pixel p, or -1 (CLR_INVALID) outside the picture.
     virtual COLORREF pixel(Point p);
+    // Copies the whole picture stretched onto the w x h rectangle at (x, y),
+    // only inside outline, when the surface can by itself; false when the caller
+    // has to compose it from the surface's pixels.
+    virtual bool stretchCopyInside(const CRegion& outline, int x, int y, int w, int h, const QImage& picture);
     // Draws the run of wide lines still gathered, so the picture can be read.
     void flush();
 
@@ -191,7 +196,15 @@ public:
     // What the surface keeps between paints: those it was given, or its own.
     SurfaceCaches& caches();
 
+protected:
+    // A surface that draws elsewhere (a vector file, a printer) and shows the
+    // window rectangle shown; it has no picture.
+    CSurface(QRect shown, SurfaceCaches* caches);
+
 private:
+    // The window rectangle the surface shows, if it shows a bounded one.
+    std::optional<QRect> shownRect() const;
+
     // The painter of the picture, made on first use; null for a path-only surface.
     QPainter* painter();
 
@@ -224,6 +237,7 @@ private:
 
     QImage* picture_ = nullptr;
     QPoint origin_;
+    std::optional<QRect> shownElsewhere_;  // of a surface drawing elsewhere
     SurfaceCaches* caches_ = nullptr;  // those given, or ownCaches_
     std::unique_ptr<SurfaceCaches> ownCaches_;
     std::unique_ptr<QPainter> painter_;

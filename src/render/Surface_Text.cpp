@@ -164,6 +164,8 @@ void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
     painter_->drawImage(shown, picture, source);
 }
 
+bool CSurface::stretchCopyInside(const CRegion&, int, int, int, int, const QImage&) { return false; }
+
 COLORREF CSurface::pixel(Point p) {
     if (!picture_) return -1;
     flush();

@@ -1,6 +1,6 @@
 // vemo-export: the headless exporter. Loads a .map drawing and writes it back
 // as a .map file, or paints its sheet exactly as the picture export does and
-// writes a BMP or PNG file, or a PNG thumbnail of it for file managers.
+// writes a BMP, PNG, SVG or PDF file, or a PNG thumbnail of it for file managers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "render/SheetFiles.h"
 #include "Thumbnail.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr int kBadUsage = 2;   // wrong command line
 constexpr int kNoOutput = 3;   // the output could not be produced or written
 
 constexpr char kUsage[] =
-    "用法：vemo-export 输入.map 输出.map|输出.bmp|输出.png [--zoom N] [--bits 1|4|8|24|32] [--grid]\n"
+    "用法：vemo-export 输入.map 输出.map|输出.bmp|输出.png|输出.svg|输出.pdf [--zoom N] [--bits 1|4|8|24|32] [--grid]\n"
     "      vemo-export --thumbnail N 输入.map 输出.png\n"
     "  --zoom N   以放大倍数 N（1 到 10000）绘制，代替文件中的放大倍数\n"
     "  --bits B   BMP 文件每像素的位数，默认 24\n"
@@ -42,12 +43,10 @@ constexpr char kUsage[] =
     "  --thumbnail N  把整张画布缩放到 N×N 像素以内（保持长宽比），写成 PNG 缩略图\n"
     "退出码：0 成功，1 输入文件无法读取或格式错误，2 用法错误，3 无法生成或写入输出文件\n";
 
-enum class OutputKind { map, bmp, png };
-
 struct Options {
     QString input;
     QString output;
-    OutputKind kind = OutputKind::map;
+    std::optional<PictureFormat> picture;  // none: a .map file
     std::optional<int> zoom;
     std::optional<int> bits;
     bool grid = false;
@@ -98,14 +97,12 @@ std::optional<QString> parse(const QStringList& args, Options& o) {
     o.input = files[0];
     o.output = files[1];
     const QString suffix = QFileInfo(o.output).suffix().toLower();
-    if (suffix == QLatin1String("map")) o.kind = OutputKind::map;
-    else if (suffix == QLatin1String("bmp")) o.kind = OutputKind::bmp;
-    else if (suffix == QLatin1String("png")) o.kind = OutputKind::png;
-    else
-        return QStringLiteral("不支持的输出文件类型“%1”：输出文件须以 .map、.bmp 或 .png 结尾")
+    o.picture = pictureFormatOf(o.output);
+    if (!o.picture && suffix != QLatin1String("map"))
+        return QStringLiteral("不支持的输出文件类型“%1”：输出文件须以 .map、.bmp、.png、.svg 或 .pdf 结尾")
             .arg(suffix.isEmpty() ? o.output : QStringLiteral(".") + suffix);
-    if (o.bits && o.kind != OutputKind::bmp) return QStringLiteral("--bits 只用于 BMP 输出");
-    if ((o.zoom || o.grid) && o.kind == OutputKind::map) return QStringLiteral("--zoom 和 --grid 只用于图片输出");
+    if (o.bits && o.picture != PictureFormat::bmp) return QStringLiteral("--bits 只用于 BMP 输出");
+    if ((o.zoom || o.grid) && !o.picture) return QStringLiteral("--zoom 和 --grid 只用于图片输出");
     return std::nullopt;
 }
 
@@ -161,18 +158,18 @@ int exportPicture(const Options& o, CDrawMap& drawing, ViewTransform& view) {
 
     CFigureRenderer renderer;
     QString problem;
-    const QImage picture = renderSheetPicture(sheet, drawing, renderer, &problem);
+    PaintedSheet painted;
+    painted.bmpBits = o.bits.value_or(24);
+    const bool paintedSome = paintSheetFor(*o.picture, sheet, drawing, renderer, painted, &problem);
     if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty())
         say(stderr, QStringLiteral("vemo-export：") + notice);
-    if (picture.isNull()) {
+    if (!paintedSome) {
         say(stderr, QStringLiteral("vemo-export：") +
                         (problem.isEmpty() ? QStringLiteral("画布的范围为空，没有可导出的图片") : problem));
         return kNoOutput;
     }
     QString error;
-    const bool written = o.kind == OutputKind::png ? writePng(picture, o.output, &error)
-                                                   : writeBitmapFile(picture, o.bits.value_or(24), o.output, &error);
-    if (!written) {
+    if (!writeSheetFile(painted, o.output, &error)) {
         say(stderr, QStringLiteral("vemo-export：") + error);
         return kNoOutput;
     }
@@ -249,7 +246,7 @@ int main(int argc, char** argv) {
                         .arg(drawing.canvasWidth)
                         .arg(drawing.canvasHeight)
                         .arg(options.zoom.value_or(view.zoomPercent)));
-        if (options.kind == OutputKind::map) {
+        if (!options.picture) {
             if (!drawing.saveToFile(QFile::encodeName(options.output).toStdString())) {
                 say(stderr, QStringLiteral("vemo-export：无法写入文件“%1”：%2")
                                 .arg(options.output, causeOf(drawing, FileUse::writing)));

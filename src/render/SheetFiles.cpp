@@ -1,0 +1,179 @@
+#include "render/SheetFiles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include "model/DrawMap.h"
+#include "model/Gbk.h"
+#include "render/BmpWriter.h"
+#include "render/FigureRenderer.h"
+#include "render/VectorSurface.h"
+
+namespace {
+
+constexpr int kPixelsPerInch = 96;
+constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
+
+void fail(QString* error, const QString& why) {
+    if (error) *error = why;
+}
+
+// The sheet's rectangle on screen, as the picture export takes it.
+QRect sheetRect(const SheetLook& sheet, const CDrawMap& drawing) {
+    const Point k0 = drawing.worldToScreen(Point{0, 0});
+    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
+    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
+    return QRect(k0.x, k0.y, int(std::clamp<long long>(w, 0, INT_MAX)), int(std::clamp<long long>(h, 0, INT_MAX)));
+}
+
+void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const SheetLook& sheet, CDrawMap& drawing,
+                 CFigureRenderer& renderer, CanvasLayers layers) {
+    CVectorSurface surface(painter, shown, &renderer.caches(), deviceClips);
+    paintCanvas(surface, sheet, drawing, renderer, layers);
+}
+
+void writeSvg(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&out);
+    svg.setSize(shown.size());
+    svg.setViewBox(QRect(QPoint(0, 0), shown.size()));
+    svg.setResolution(kPixelsPerInch);
+    svg.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
+    svg.setDescription(QStringLiteral("Vemo"));
+    QPainter painter(&svg);
+    paintVector(painter, shown, false, sheet, drawing, renderer, CanvasLayers{false, false});
+}
+
+// The page is whole points, rounded up so the picture fits; the painter's
+// units are pixels at 96 per inch.
+void writePdf(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
+    QPdfWriter pdf(&out);
+    pdf.setResolution(kPixelsPerInch);
+    pdf.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
+    pdf.setCreator(QStringLiteral("Vemo"));
+    const QSizeF points(std::ceil(shown.width() * kPointsPerPixel), std::ceil(shown.height() * kPointsPerPixel));
+    pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    QPainter painter(&pdf);
+    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, false});
+}
+
+}  // namespace
+
+std::optional<PictureFormat> pictureFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (PictureFormat f : {PictureFormat::png, PictureFormat::svg, PictureFormat::pdf, PictureFormat::bmp})
+        if (suffix == extensionOf(f)) return f;
+    return std::nullopt;
+}
+
+QString extensionOf(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::png: return QStringLiteral("png");
+    case PictureFormat::svg: return QStringLiteral("svg");
+    case PictureFormat::pdf: return QStringLiteral("pdf");
+    case PictureFormat::bmp: return QStringLiteral("bmp");
+    }
+    return QString();
+}
+
+bool isVectorFormat(PictureFormat format) { return format == PictureFormat::svg || format == PictureFormat::pdf; }
+
+QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                             PictureFormat format, QString* problem) {
+    const QRect shown = sheetRect(sheet, drawing);
+    if (shown.isEmpty()) return QByteArray();
+    // The limits of the picture's coordinates hold here too; pixels are not counted.
+    if (shown.width() > INT_MAX / 4 || shown.height() > INT_MAX / 4) {
+        fail(problem, QStringLiteral("图形范围过大（%1×%2 像素），超出可以表示的坐标，无法导出。请缩小后再试。")
+                          .arg(shown.width())
+                          .arg(shown.height()));
+        return QByteArray();
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    if (format == PictureFormat::svg) writeSvg(out, shown, sheet, drawing, renderer);
+    else writePdf(out, shown, sheet, drawing, renderer);
+    if (bytes.isEmpty()) fail(problem, QStringLiteral("无法生成 %1 文件。").arg(extensionOf(format).toUpper()));
+    return bytes;
+}
+
+QRect printedRect(const SheetLook& sheet, const CDrawMap& drawing) {
+    const QRect shown = sheetRect(sheet, drawing);
+    const int zoom = std::max(1, drawing.view().zoomPercent);
+    const int titleTop = drawing.worldToScreen(Point{0, -5000 / zoom}).y;
+    return QRect(QPoint(shown.left(), std::min(titleTop, shown.top())), shown.bottomRight());
+}
+
+void paintSheetOnPage(QPainter& painter, const QRectF& page, const SheetLook& sheet, CDrawMap& drawing,
+                      CFigureRenderer& renderer) {
+    const QRect shown = printedRect(sheet, drawing);
+    if (shown.isEmpty() || page.isEmpty()) return;
+    const double scale = std::min(page.width() / shown.width(), page.height() / shown.height());
+    painter.save();
+    painter.translate(page.center() - QPointF(shown.width(), shown.height()) * scale / 2);
+    painter.scale(scale, scale);
+    // Figures beyond the sheet stay off the paper's margins.
+    painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(shown.size())));
+    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, true});
+    painter.restore();
+}
+
+QByteArray encodePng(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "png");
+    return writer.write(picture) ? bytes : QByteArray();
+}
+
+bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(error, QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString()));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                   PaintedSheet& painted, QString* problem) {
+    painted.format = format;
+    if (isVectorFormat(format)) {
+        painted.document = renderSheetVector(sheet, drawing, renderer, format, problem);
+        return !painted.document.isEmpty();
+    }
+    painted.picture = renderSheetPicture(sheet, drawing, renderer, problem);
+    return !painted.picture.isNull();
+}
+
+bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error) {
+    switch (painted.format) {
+    case PictureFormat::bmp: return writeBitmapFile(painted.picture, painted.bmpBits, path, error);
+    case PictureFormat::png: {
+        const QByteArray bytes = encodePng(painted.picture);
+        if (bytes.isEmpty()) {
+            fail(error, QStringLiteral("无法把图片编码为 PNG。"));
+            return false;
+        }
+        return writeFileAtomically(bytes, path, error);
+    }
+    case PictureFormat::svg:
+    case PictureFormat::pdf: return writeFileAtomically(painted.document, path, error);
+    }
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include "render/CanvasPainter.h"
+
+// The sheet as picture files: PNG and BMP from the painted picture, SVG and
+// PDF from the same painting on the vector surface. One pixel of the picture
+// is one SVG unit and 1/96 inch in a PDF.
+
+enum class PictureFormat { png, svg, pdf, bmp };
+
+// The format a file name's extension names (any case), or nullopt.
+std::optional<PictureFormat> pictureFormatOf(const QString& path);
+// The extension of a format, without its dot.
+QString extensionOf(PictureFormat format);
+bool isVectorFormat(PictureFormat format);
+
+// The sheet as renderSheetPicture paints it (background, picture or frame,
+// grid, figures; no texture, no title), as an SVG or PDF document. Empty when
+// the sheet's rectangle is empty, with a Chinese message in *problem when it
+// lies beyond the coordinates a document can hold.
+QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                             PictureFormat format, QString* problem = nullptr);
+
+// The sheet with its title band above it, scaled to fit page (in the
+// painter's units) and centred in it: what a printed page shows.
+void paintSheetOnPage(QPainter& painter, const QRectF& page, const SheetLook& sheet, CDrawMap& drawing,
+                      CFigureRenderer& renderer);
+// The window rectangle a printed page shows: the title band and the sheet.
+QRect printedRect(const SheetLook& sheet, const CDrawMap& drawing);
+
+// A painted picture as a PNG file's bytes; empty on failure.
+QByteArray encodePng(const QImage& picture);
+
+// Writes bytes through a temporary file beside path, renamed over it only
+// when all are written: a failure never leaves a broken file or destroys the
+// old one. False with a Chinese message on failure.
+bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+
+// A picture file of the sheet in the format, from what was painted: the
+// picture for PNG and BMP (bits per pixel for BMP), the document for SVG and
+// PDF. False with a Chinese message on failure.
+struct PaintedSheet {
+    PictureFormat format = PictureFormat::png;
+    QImage picture;      // png, bmp
+    QByteArray document; // svg, pdf
+    int bmpBits = 24;
+};
+bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
+
+// Paints the sheet for a file in the format; false with the message in
+// *problem when there is nothing to write (an empty message: an empty sheet).
+bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                   PaintedSheet& painted, QString* problem);

@@ -1,0 +1,258 @@
+#include "render/VectorSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <QFontMetricsF>
+
+#include "render/SurfaceLimits.h"
+
+using namespace surface_detail;
+
+namespace {
+
+// Pictures are embedded at the size they show, up to this many pixels;
+// larger ones are embedded scaled down to it.
+constexpr double kMaxEmbeddedPixels = 4096.0 * 4096.0;
+
+}  // namespace
+
+CVectorSurface::CVectorSurface(QPainter& painter, QRect shown, SurfaceCaches* caches, bool deviceClips)
+    : CSurface(shown, caches), painter_(painter), deviceClips_(deviceClips) {
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Pictures keep their exact colours: a PDF would otherwise hold them as JPEG.
+    painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+}
+
+CVectorSurface::~CVectorSurface() { strokeGathered(); }
+
+// ---- pens ----
+
+// Pens up to the nib width are square nibs walked along the line in the
+// picture, wider ones round strokes.
+QPen CVectorSurface::linePen() const {
+    const int width = std::clamp(pen().width, 1, kMaxPenWidth);
+    if (width <= kMaxNibWidth) return QPen(colorOf(pen().color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    return QPen(colorOf(pen().color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+double CVectorSurface::lineCentre() const {
+    const int width = std::max(1, pen().width);
+    if (width > kMaxNibWidth) return 0;
+    return width % 2 ? 0.5 : 1.0;
+}
+
+// Rectangles and ellipses are drawn with the painter's own pens: one pixel on
+// the pixels right and below the outline, or a wide one centred on it.
+QPen CVectorSurface::shapePen() const {
+    if (pen().null) return QPen(Qt::NoPen);
+    if (pen().width <= 1) return QPen(colorOf(pen().color), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    return QPen(colorOf(pen().color), std::min(pen().width, kMaxPenWidth), Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin);
+}
+
+double CVectorSurface::shapeCentre() const { return pen().width <= 1 ? 0.5 : 0; }
+
+CPen CVectorSurface::selectPen(const CPen& newPen) {
+    if (!(newPen == pen())) strokeGathered();
+    return CSurface::selectPen(newPen);
+}
+
+void CVectorSurface::strokeGathered() {
+    if (gathered_.isEmpty()) return;
+    painter_.strokePath(gathered_, linePen());
+    gathered_ = QPainterPath();
+}
+
+// ---- lines ----
+
+// The line covers the pixels the picture's walk sets: from the first pixel's
+// centre to the centre of the pixel before the end. A line of one pixel keeps
+// a hair of length, so every device draws its square end.
+void CVectorSurface::lineTo(Point p) {
+    const Point a = currentPosition();
+    CSurface::lineTo(p);
+    if (pen().null || a == p) return;
+    const double dx = double(p.x) - a.x, dy = double(p.y) - a.y;
+    const double c = lineCentre();
+    QPointF from = device(a.x + c, a.y + c), to = device(p.x + c, p.y + c);
+    if (c > 0) {
+        const double major = std::max(std::abs(dx), std::abs(dy));
+        to -= QPointF(dx / major, dy / major);
+        if (to == from) to += QPointF(dx / major, dy / major) * 0.01;
+    }
+    gathered_.moveTo(from);
+    gathered_.lineTo(to);
+}
+
+void CVectorSurface::fullCircle(Point centre, int radius) {
+    CSurface::fullCircle(centre, radius);  // the line to the circle's start
+    const double r = std::abs(double(radius));
+    if (pen().null || r == 0) return;
+    const double c = lineCentre();
+    gathered_.addEllipse(device(centre.x + c, centre.y + c), r, r);
+}
+
+// ---- shapes ----
+
+void CVectorSurface::rectangle(int left, int top, int right, int bottom) {
+    strokeGathered();
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    const double w = double(right) - left, h = double(bottom) - top;
+    if (w < 1 || h < 1) return;
+    if (!brush().null) painter_.fillRect(QRectF(device(left, top), QSizeF(w, h)), colorOf(brush().color));
+    if (pen().null) return;
+    const double c = shapeCentre();
+    painter_.setPen(shapePen());
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawRect(QRectF(device(left + c, top + c), QSizeF(w - 1, h - 1)));
+}
+
+void CVectorSurface::ellipse(int left, int top, int right, int bottom) {
+    strokeGathered();
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    const double w = double(right) - left - 1, h = double(bottom) - top - 1;
+    if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
+    const double c = shapeCentre();
+    painter_.setPen(shapePen());
+    painter_.setBrush(brush().null ? QBrush(Qt::NoBrush) : QBrush(colorOf(brush().color)));
+    painter_.drawEllipse(QRectF(device(left + c, top + c), QSizeF(w, h)));
+}
+
+void CVectorSurface::fillRect(int left, int top, int right, int bottom, const CBrush& fill) {
+    strokeGathered();
+    if (fill.null || right <= left || bottom <= top) return;
+    painter_.fillRect(QRectF(device(left, top), device(right, bottom)), colorOf(fill.color));
+}
+
+// ---- regions ----
+
+void CVectorSurface::fillRegion(const CRegion& region, const CBrush& fill) {
+    strokeGathered();
+    if (fill.null || region.isEmpty()) return;
+    painter_.fillPath(region.path().translated(-origin()), colorOf(fill.color));
+}
+
+void CVectorSurface::fillPathOf(CSurface& paths, const CBrush& fill) { fillRegion(paths.regionFromPath(), fill); }
+
+void CVectorSurface::setClipRegion(const CRegion* region) {
+    strokeGathered();
+    if (region) painter_.setClipPath(region->path().translated(-origin()));
+    else painter_.setClipping(false);
+}
+
+// ---- text ----
+
+const QFont& CVectorSurface::qtFont() {
+    if (!haveQtFont_ || !(qtFontFor_ == font())) {
+        qtFont_ = qtFontFor(font(), caches());
+        qtFontFor_ = font();
+        haveQtFont_ = true;
+    }
+    return qtFont_;
+}
+
+// Laid out line by line as the picture surface lays labels out, so each line
+// starts where its pixels start there.
+void CVectorSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
+    strokeGathered();
+    if (right <= left || bottom <= top || text.isEmpty()) return;
+    const QRectF clip = QRectF(device(left, top), device(right, bottom)).intersected(QRectF(QPointF(0, 0), bounds().size()));
+    if (clip.isEmpty()) return;
+    const QFontMetricsF metrics(qtFont());
+    const long long lineHeight = static_cast<long long>(std::ceil(metrics.height()));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    long long lineTop = top;
+    for (qsizetype i = 0; i < lines.size() && lineTop - origin().y() <= clip.bottom(); ++i, lineTop += lineHeight) {
+        const long long width = static_cast<long long>(std::ceil(metrics.horizontalAdvance(lines[i])));
+        const long long x = left + (static_cast<long long>(right) - left - width) / 2;
+        const QRectF box(device(double(x), double(lineTop)), QSizeF(double(width), metrics.height()));
+        if (box.intersects(clip)) textLine(clip, box, metrics.ascent(), lines[i]);
+    }
+}
+
+// One line of text as text. A line reaching beyond its rectangle is clipped by
+// a device that clips; elsewhere the part that shows is drawn as the glyphs'
+// outlines cut to the rectangle, over the text itself made invisible, so that
+// it can still be found and selected.
+void CVectorSurface::textLine(const QRectF& clip, const QRectF& box, double ascent, const QString& line) {
+    // The picture surface's glyphs sit on a whole pixel row.
+    const QPointF baseline(box.left(), box.top() + std::round(ascent));
+    const QColor colour = colorOf(textColor());
+    painter_.setFont(qtFont());
+    if (clip.contains(box)) {
+        painter_.setPen(colour);
+        painter_.drawText(baseline, line);
+        return;
+    }
+    if (deviceClips_) {
+        painter_.save();
+        painter_.setClipRect(clip, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_.setPen(colour);
+        painter_.drawText(baseline, line);
+        painter_.restore();
+        return;
+    }
+    QPainterPath glyphs;
+    glyphs.addText(baseline, qtFont(), line);
+    QPainterPath shown;
+    shown.addRect(clip);
+    painter_.fillPath(glyphs.intersected(shown), colour);
+    painter_.setPen(QColor(0, 0, 0, 0));
+    painter_.drawText(baseline, line);
+}
+
+void CVectorSurface::textOut(Point p, const QString& text) {
+    strokeGathered();
+    if (text.isEmpty()) return;
+    const QFontMetricsF metrics(qtFont());
+    const QPointF at = device(p.x, p.y);
+    if (opaqueText()) painter_.fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(text), metrics.height())), Qt::white);
+    painter_.setFont(qtFont());
+    painter_.setPen(colorOf(textColor()));
+    painter_.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
+}
+
+// ---- pictures ----
+
+void CVectorSurface::blockCopy(int x, int y, const QImage& picture) {
+    strokeGathered();
+    if (!picture.isNull()) painter_.drawImage(device(x, y), picture);
+}
+
+void CVectorSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
+    strokeGathered();
+    if (w > 0 && h > 0) embedAsShown(QRectF(device(x, y), QSizeF(w, h)), picture, nullptr);
+}
+
+bool CVectorSurface::stretchCopyInside(const CRegion& outline, int x, int y, int w, int h, const QImage& picture) {
+    strokeGathered();
+    if (w > 0 && h > 0) embedAsShown(QRectF(device(x, y), QSizeF(w, h)), picture, &outline);
+    return true;
+}
+
+// The picture stretched onto target (and cut by outline) is embedded as the
+// picture surface shows it, pixel for pixel, for the part of target on the
+// page: viewers would smooth a picture they stretch themselves, and not every
+// device cuts. Beyond kMaxEmbeddedPixels the part is embedded scaled down.
+void CVectorSurface::embedAsShown(const QRectF& target, const QImage& picture, const CRegion* outline) {
+    const QRect shown = target.toAlignedRect().intersected(QRect(QPoint(0, 0), bounds().size()));
+    if (shown.isEmpty() || picture.isNull()) return;
+    const double area = double(shown.width()) * shown.height();
+    const double scale = area > kMaxEmbeddedPixels ? std::sqrt(kMaxEmbeddedPixels / area) : 1.0;
+    QImage part(std::max(1, int(std::ceil(shown.width() * scale))), std::max(1, int(std::ceil(shown.height() * scale))),
+                outline ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (part.isNull()) return;
+    part.fill(Qt::transparent);
+    {
+        QPainter p(&part);
+        p.scale(scale, scale);
+        p.translate(-shown.topLeft());
+        if (outline) p.setClipPath(outline->path().translated(-origin()));
+        p.drawImage(target, picture);
+    }
+    painter_.drawImage(QRectF(shown), part);
+}
