@@ -28,6 +28,7 @@ public:
     bool runSettingsDialog(SettingsValues&) override { return false; }
     bool runPropertiesDialog(PropertiesValues&) override { return false; }
     void showContextMenu(Point) override {}
+    void print(const PrintJob&, bool) override {}
     void runInBackground(std::function<void()> work, std::function<void()> done) override {
         work();
         if (done) done();

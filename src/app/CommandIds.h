@@ -9,6 +9,9 @@ constexpr int fileSave = 32773;
 constexpr int fileSaveAs = 32775;
 constexpr int exportPicture = 32806;
 constexpr int settings = 32805;
+constexpr int exportPictureFile = 32816;
+constexpr int filePrint = 57607;
+constexpr int filePrintPreview = 57609;
 constexpr int appExit = 57665;
 
 // 编辑(&E) and accelerators

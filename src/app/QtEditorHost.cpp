@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
@@ -16,6 +20,7 @@
 #include "app/Dialogs.h"
 #include "app/Menus.h"
 #include "model/Texts.h"
+#include "render/SheetFiles.h"
 #include "render/Surface.h"
 
 namespace {
@@ -97,6 +102,7 @@ std::optional<int> QtEditorHost::chooseColor() {
 }
 
 std::optional<QString> QtEditorHost::chooseFile(FileDialogKind kind) {
+    if (kind == FileDialogKind::picture) return choosePictureFile();
     const bool saving = kind == FileDialogKind::saveMap;
     QFileDialog dialog(&window_, saving ? QStringLiteral("另存为") : QStringLiteral("打开"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -116,6 +122,79 @@ std::optional<QString> QtEditorHost::chooseFile(FileDialogKind kind) {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+namespace {
+
+struct PictureFilter {
+    PictureFormat format;
+    const char* filter;
+};
+constexpr PictureFilter kPictureFilters[] = {
+    {PictureFormat::png, "PNG 图片 (*.png)"},
+    {PictureFormat::svg, "SVG 矢量图 (*.svg)"},
+    {PictureFormat::pdf, "PDF 文档 (*.pdf)"},
+    {PictureFormat::bmp, "BMP 图片 (*.bmp)"},
+};
+
+PictureFormat formatOfFilter(const QString& filter) {
+    for (const PictureFilter& f : kPictureFilters)
+        if (filter == QString::fromUtf8(f.filter)) return f.format;
+    return PictureFormat::png;
+}
+
+}  // namespace
+
+// A name without one of the four extensions gets the chosen filter's.
+std::optional<QString> QtEditorHost::choosePictureFile() {
+    QFileDialog dialog(&window_, QStringLiteral("导出图片"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList filters;
+    for (const PictureFilter& f : kPictureFilters) filters << QString::fromUtf8(f.filter);
+    dialog.setNameFilters(filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(extensionOf(PictureFormat::png));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(extensionOf(formatOfFilter(filter))); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    if (!pictureFormatOf(path)) path += QLatin1Char('.') + extensionOf(formatOfFilter(dialog.selectedNameFilter()));
+    return path;
+}
+
+namespace {
+
+// False when the printer or its file cannot be started.
+bool printPages(QPrinter& printer, const PrintJob& job) {
+    QPainter painter(&printer);
+    if (!painter.isActive()) return false;
+    job.paintPage(painter, QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size()));
+    return true;
+}
+
+}  // namespace
+
+void QtEditorHost::print(const PrintJob& job, bool preview) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(job.title);
+    printer.setPageOrientation(job.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, &window_);
+        dialog.setWindowTitle(QStringLiteral("打印预览"));
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                         [&job](QPrinter* shown) { printPages(*shown, job); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, &window_);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    if (dialog.exec() == QDialog::Accepted && !printPages(printer, job))
+        showMessage(QString(),
+                    printer.outputFileName().isEmpty()
+                        ? QStringLiteral("无法打印：打印机没有准备好。")
+                        : QStringLiteral("无法打印到文件“%1”：请检查文件名和文件夹。").arg(printer.outputFileName()),
+                    MessageIcon::error);
 }
 
 bool QtEditorHost::runSettingsDialog(SettingsValues& values) {

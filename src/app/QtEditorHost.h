@@ -41,9 +41,12 @@ public:
     bool runPropertiesDialog(PropertiesValues& values) override;
     void showContextMenu(Point screenPosition) override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    void print(const PrintJob& job, bool preview) override;
     int displayColorDepth() override;
 
 private:
+    std::optional<QString> choosePictureFile();
+
     struct WaitingMessage {
         QString caption;
         QString text;

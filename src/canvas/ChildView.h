@@ -129,6 +129,11 @@ public:
     void changeBackgroundColor();
 
     void exportPicture();
+    // 导出图片: the whole sheet at the current zoom in the format the chosen file
+    // names, painted now and written by a worker.
+    void exportPictureFile();
+    void printSheet();
+    void previewPrint();
 
     // Undo and redo; the prompts name the step, as in "撤消：移动".
     bool canUndo() const { return history.toUndo() != nullptr; }
@@ -175,6 +180,7 @@ private:
 
     // export (ChildView_Export.cpp): called by onPaint after the window is painted
     void exportIfPending();
+    PrintJob printJob();
 
     // colours (ChildView_Figure.cpp)
     void applyChosenColor(int& currentColor, int Figure::*field, const char* stepName);

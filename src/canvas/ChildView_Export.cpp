@@ -1,12 +1,17 @@
 // "存为Bmp文件": the command marks an export as pending, the next paint renders
 // the sheet as the window shows it, and a worker thread writes "效果图.bmp".
+// "导出图片" paints the sheet in the chosen file's format at once and has a
+// worker write it; printing paints it onto the pages the host asks for.
 #include <memory>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "canvas/ChildView.h"
+#include "model/Gbk.h"
 #include "model/Texts.h"
 #include "render/BmpWriter.h"
+#include "render/SheetFiles.h"
 
 namespace {
 
@@ -65,4 +70,60 @@ void CChildView::exportIfPending() {
                 host.showMessage(QString(), QStringLiteral("效果图没有保存。%1").arg(outcome->error),
                                  MessageIcon::error);
         });
+}
+
+void CChildView::exportPictureFile() {
+    if (!hasFigures()) return;
+    const std::optional<QString> path = host.chooseFile(FileDialogKind::picture);
+    if (!path) return;
+    const std::optional<PictureFormat> format = pictureFormatOf(*path);
+    if (!format) {
+        host.showMessage(QString(), QStringLiteral("不支持的图片格式“%1”：请选择 PNG、SVG、PDF 或 BMP。").arg(*path),
+                         MessageIcon::warning);
+        return;
+    }
+    // The sheet as "存为Bmp文件" takes it, the view left so afterwards.
+    if (!isVectorFormat(*format)) {
+        if (const QString problem = sheetPictureProblem(sheetLook(), drawing); !problem.isEmpty()) {
+            host.showMessage(QString(), problem, MessageIcon::warning);
+            return;
+        }
+    }
+    bringSheetCornerIntoView(view);
+    host.requestRepaint();
+    auto painted = std::make_shared<PaintedSheet>();
+    painted->bmpBits = bmpBitsForDepth(host.displayColorDepth());
+    QString problem;
+    if (!paintSheetFor(*format, sheetLook(), drawing, renderer, *painted, &problem)) {
+        if (!problem.isEmpty()) host.showMessage(QString(), problem, MessageIcon::warning);
+        return;
+    }
+    auto outcome = std::make_shared<ExportOutcome>();
+    host.runInBackground([painted, target = *path, outcome] { outcome->written = writeSheetFile(*painted, target, &outcome->error); },
+                         [this, name = QFileInfo(*path).fileName(), outcome] {
+                             if (outcome->written)
+                                 host.showMessage(QString(), QStringLiteral("“%1”文件保存完毕！").arg(name),
+                                                  MessageIcon::information);
+                             else
+                                 host.showMessage(QString(), QStringLiteral("图片没有保存。%1").arg(outcome->error),
+                                                  MessageIcon::error);
+                         });
+}
+
+PrintJob CChildView::printJob() {
+    PrintJob job;
+    job.title = QString::fromStdString(gbk::toUtf8(title));
+    job.landscape = canvasWidth > canvasHeight;
+    job.paintPage = [this](QPainter& painter, const QRectF& page) {
+        paintSheetOnPage(painter, page, sheetLook(), drawing, renderer);
+    };
+    return job;
+}
+
+void CChildView::printSheet() {
+    if (hasFigures()) host.print(printJob(), false);
+}
+
+void CChildView::previewPrint() {
+    if (hasFigures()) host.print(printJob(), true);
 }

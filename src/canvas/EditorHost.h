@@ -2,9 +2,12 @@
 #include <functional>
 #include <optional>
 
+#include <QRectF>
 #include <QString>
 
 #include "model/Geometry.h"
+
+class QPainter;
 
 // Pointer shapes of the canvas, one per tool plus the "no" pointer.
 enum class CursorShape {
@@ -18,6 +21,15 @@ enum class FileDialogKind {
     openMap,            // Open: an existing drawing file
     saveMap,            // Save As: any name; the caller asks before replacing a file
     backgroundPicture,  // "(*.bmp)": change background picture
+    picture,            // 导出图片: PNG, SVG, PDF or BMP; the path ends with the format's extension
+};
+
+// What a printed page shows: paintPage draws it into page, the printable area
+// in the painter's units.
+struct PrintJob {
+    QString title;
+    bool landscape = true;  // the sheet is wider than high
+    std::function<void(QPainter& painter, const QRectF& page)> paintPage;
 };
 
 // The answer to a Yes/No/Cancel question; closing the box is Cancel.
@@ -80,6 +92,9 @@ public:
     // and drops the done calls still due. The host is destroyed right after its
     // canvas, with no events handled between, so done may use the canvas.
     virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
+    // The print dialog, or the print preview (which prints from its own
+    // button); the job's page is painted for each page printed or shown.
+    virtual void print(const PrintJob& job, bool preview) = 0;
     // Bits per pixel of the display (depth times planes), which sets the depth of
     // an exported picture.
     virtual int displayColorDepth() { return 32; }

@@ -84,13 +84,13 @@ void paintGrid(CSurface& s, const SheetLook& sheet, int zoom, Point k0, Point k1
               });
 }
 
-void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing) {
+void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF colour) {
     const int zoom = std::max(1, drawing.view().zoomPercent);
     const Point t0 = drawing.worldToScreen(Point{0, -5000 / zoom});
     const Point t1 = drawing.worldToScreen(Point{sheet.canvasWidth, 0});
     const CFont previous = s.selectFont(CFont{"楷体", kTitleHeight, 400, true});
     s.setOpaqueText(false);
-    s.setTextColor(kTitleColor);
+    s.setTextColor(colour);
     s.drawTextInRect(t0.x, t0.y, t1.x, t1.y, QString::fromStdString(gbk::toUtf8(sheet.title)));
     s.selectFont(previous);
 }
@@ -138,7 +138,7 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
     }
     if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
     if (!drawing.isEmpty()) renderer.drawAll(drawing, s);
-    if (layers.title) paintTitle(s, sheet, drawing);
+    if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);
 }
 

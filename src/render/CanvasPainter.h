@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
 struct CanvasLayers {
     bool texture = true;
     bool title = true;
+    // The title's colour where it stands on white paper rather than on the texture.
+    std::optional<COLORREF> titleColor;
 };
 
 // The one painting of the canvas, used by the window, the picture export and

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kPixelsPerInch = 96;
 constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
+// The window's yellow title would hardly show on white paper.
+constexpr COLORREF kPaperTitleColor = 0x000000;
 
 void fail(QString* error, const QString& why) {
     if (error) *error = why;
@@ -125,7 +127,7 @@ void paintSheetOnPage(QPainter& painter, const QRectF& page, const SheetLook& sh
     painter.scale(scale, scale);
     // Figures beyond the sheet stay off the paper's margins.
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(shown.size())));
-    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, true});
+    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, true, kPaperTitleColor});
     painter.restore();
 }
 

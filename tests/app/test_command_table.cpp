@@ -221,6 +221,23 @@ const std::vector<Effect> kEffects = {
                         b.canvas.canvasWidth == 50000 && b.canvas.canvasHeight == 40000},
                        {"the figures stay", b.order() == "ABC"}});
      }},
+    {"export a picture file", {cmd::exportPictureFile},
+     [](Bench& b) { b.host.fileAnswers = {QString::fromStdString(b.at("sheet.svg"))}; },
+     [](Bench& b) {
+         return facts({{"a picture file was asked for",
+                        !b.host.fileDialogs.empty() && b.host.fileDialogs.back() == FileDialogKind::picture},
+                       {"the chosen file is written", std::filesystem::is_regular_file(b.at("sheet.svg"))}});
+     }},
+    {"print", {cmd::filePrint}, nullptr,
+     [](Bench& b) {
+         return facts({{"the sheet went to the print dialog",
+                        b.host.printJobs.size() == 1 && !b.host.printJobs[0].second}});
+     }},
+    {"print preview", {cmd::filePrintPreview}, nullptr,
+     [](Bench& b) {
+         return facts({{"the sheet went to the print preview",
+                        b.host.printJobs.size() == 1 && b.host.printJobs[0].second}});
+     }},
     {"exit", {cmd::appExit}, nullptr, [](Bench& b) { return facts({{"the frame was told to exit", b.exits == 1}}); }},
 
     // 编辑(&E), the accelerators nothing handles, and the quick menu's copies of them

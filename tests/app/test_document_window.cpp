@@ -35,6 +35,8 @@ protected:
         return lines;
     }
 
+    // The items of 文件(&F) before the recent drawings: 新建 … 设置, 导出图片 … 打印预览.
+    static constexpr int kBeforeRecent = 12;
     QStringList fileMenuItems() {
         QStringList items;
         for (QAction* a : menu(0)->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -112,11 +114,11 @@ TEST(RecentFiles, KeepEightNewestFirstAndAReopenedOneMovesToTheFront) {
 TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit) {
     saveDrawingWithOneMoreLine("a.map");
     saveDrawingWithOneMoreLine("b&c.map");
-    EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
+    EXPECT_EQ(fileMenuItems().mid(kBeforeRecent), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
     EXPECT_EQ(frame->recentFileActions().first()->statusTip(), QString::fromStdString(pathIn("b&c.map")));
 
     frame = std::make_unique<CMainFrame>();  // the next start finds the same list
-    EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
+    EXPECT_EQ(fileMenuItems().mid(kBeforeRecent), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
 }
 
 TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
@@ -128,7 +130,7 @@ TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
     EXPECT_EQ(view().drawing.figureCount(), 1);
     EXPECT_EQ(linesIn("b.map"), 3);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("a.map[*] - 平面示意图"));
-    EXPECT_EQ(fileMenuItems().mid(8, 3), split("-|&1 a.map|&2 b.map"));
+    EXPECT_EQ(fileMenuItems().mid(kBeforeRecent, 3), split("-|&1 a.map|&2 b.map"));
 }
 
 TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
@@ -141,7 +143,7 @@ TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
     EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("已不存在"))) << watcher.seen.back().text.toStdString();
     EXPECT_EQ(view().filePath, pathIn("b.map"));  // the drawing stays
     EXPECT_EQ(view().drawing.figureCount(), 2);
-    EXPECT_EQ(fileMenuItems().mid(8), split("-|&1 b.map|-|退出(&X)\tCtrl+Q"));
+    EXPECT_EQ(fileMenuItems().mid(kBeforeRecent), split("-|&1 b.map|-|退出(&X)\tCtrl+Q"));
     EXPECT_EQ(CRecentFiles().paths(), QStringList{QString::fromStdString(pathIn("b.map"))});
 }
 
@@ -171,5 +173,5 @@ TEST_F(DocumentWindowTest, OneDroppedMapFileOpensAndAnythingElseIsRefused) {
     EXPECT_TRUE(drop.isAccepted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view().filePath == pathIn("a.map"); }, 2000));
     EXPECT_EQ(view().drawing.figureCount(), 1);
-    EXPECT_EQ(fileMenuItems().mid(8, 3), split("-|&1 a.map|&2 b.map"));
+    EXPECT_EQ(fileMenuItems().mid(kBeforeRecent, 3), split("-|&1 a.map|&2 b.map"));
 }

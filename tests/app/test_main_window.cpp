@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
     const std::vector<std::pair<const char*, const char*>> expected = {
         {"文件(&F)",
          "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
-         "退出(&X)\tCtrl+Q"},
+         "导出图片(&E)...|打印(&P)...\tCtrl+P|打印预览(&V)|-|退出(&X)\tCtrl+Q"},
         {"编辑(&E)", "撤消(&U)\tCtrl+Z|重做(&R)\tCtrl+Y|-|删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
         {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
         {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
@@ -63,6 +63,7 @@ TEST_F(MainWindowTest, StartsWithDrawingCommandsDisabledAndFileCommandsNeedingFi
     const Case cases[] = {
         {cmd::fileNew, true},     {cmd::fileOpen, true},      {cmd::fileSave, false},
         {cmd::fileSaveAs, false}, {cmd::exportPicture, false}, {cmd::settings, true},
+        {cmd::exportPictureFile, false}, {cmd::filePrint, false}, {cmd::filePrintPreview, false},
         {cmd::editCut, false},    {cmd::editCopy, false},      {cmd::editPaste, false},
         {cmd::toggleDrawing, true}, {cmd::toolLine, false},    {cmd::toolBitmap, false},
         {cmd::toolSelect, false}, {cmd::pickLineColor, false}, {cmd::sameSize, false},
@@ -92,6 +93,7 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
     openedMenu(0);
     EXPECT_TRUE(action(cmd::fileSave)->isEnabled());
     EXPECT_TRUE(action(cmd::exportPicture)->isEnabled());
+    for (int id : {cmd::exportPictureFile, cmd::filePrint, cmd::filePrintPreview}) EXPECT_TRUE(action(id)->isEnabled()) << id;
     openedMenu(1);
     EXPECT_TRUE(action(cmd::editCopy)->isEnabled());
     EXPECT_FALSE(action(cmd::editPaste)->isEnabled());  // nothing copied yet

@@ -25,6 +25,8 @@ public:
     std::vector<Message> questions;
     std::vector<Point> contextMenus;
     std::vector<FileDialogKind> fileDialogs;
+    // Print jobs with whether they were previews.
+    std::vector<std::pair<PrintJob, bool>> printJobs;
 
     std::deque<bool> yesNoAnswers;
     std::deque<Answer> yesNoCancelAnswers;
@@ -87,6 +89,7 @@ public:
         }
     }
     void showContextMenu(Point screenPosition) override { contextMenus.push_back(screenPosition); }
+    void print(const PrintJob& job, bool preview) override { printJobs.emplace_back(job, preview); }
     void runInBackground(std::function<void()> work, std::function<void()> done) override {
         if (deferBackgroundWork) {
             pendingWork.emplace_back(std::move(work), std::move(done));
