@@ -1,8 +1,9 @@
 // Rendering benchmarks: a full paint of a 1920 x 1080 canvas window holding
 // 1,000 or 10,000 mixed figures, the same paint at zooms 1 to 1000, the bitmap
 // composite of a 1000 x 1000-pixel picture through a 20-vertex outline, BMP
-// writing throughput, vemo-export of a 10,000-figure drawing as a process, and
-// its thumbnail of a 1,000-figure drawing as file managers run it.
+// writing throughput, vemo-export of a 10,000-figure drawing to BMP, SVG and
+// PDF as a process, its thumbnail of a 1,000-figure drawing as file managers
+// run it, and its batch conversion of 1,000 small drawings.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include "model/DrawMap.h"
@@ -227,11 +229,49 @@ void runVemoExport(benchmark::State& state, int figures, const QStringList& args
     state.counters["figures"] = figures;
 }
 
-// vemo-export of a 10,000-figure drawing to BMP, the whole process.
+constexpr const char* kFormats[] = {"bmp", "svg", "pdf"};
+
+// vemo-export of a 10,000-figure drawing to BMP, SVG or PDF, the whole process.
 void BM_VemoExportProcess(benchmark::State& state) {
-    runVemoExport(state, 10000, {"in.map", "out.bmp"});
+    runVemoExport(state, 10000, {"in.map", QStringLiteral("out.") + kFormats[state.range(0)]});
+    state.SetLabel(kFormats[state.range(0)]);
 }
-BENCHMARK(BM_VemoExportProcess)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_VemoExportProcess)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// vemo-export --to png of 1,000 small drawings (20 figures each) with -j 1 and
+// with one job per processor (argument 0): the speed-up is the ratio of the two.
+void BM_BatchOf1000SmallDrawings(benchmark::State& state) {
+    ensureGuiApplication();
+    const QString binary = vemoExportBinary();
+    if (binary.isEmpty()) {
+        state.SkipWithError("vemo-export is not built");
+        return;
+    }
+    QTemporaryDir dir;
+    const int jobs = state.range(0) > 0 ? int(state.range(0)) : QThread::idealThreadCount();
+    QStringList args = {"--to", "png", "--out-dir", dir.filePath("out"), "-j", QString::number(jobs)};
+    {
+        Scene scene(20);
+        if (!scene.drawing.saveToFile(dir.filePath("d0.map").toStdString())) {
+            state.SkipWithError("could not write the drawings");
+            return;
+        }
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = dir.filePath(QStringLiteral("d%1.map").arg(i));
+        if (i > 0) QFile::copy(dir.filePath("d0.map"), name);
+        args << name;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.start(binary, args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) state.SkipWithError("vemo-export failed");
+    }
+    state.counters["jobs"] = jobs;
+    state.counters["drawings/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchOf1000SmallDrawings)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // The thumbnail a file manager asks for, of a 1,000-figure drawing: the whole

@@ -255,7 +255,7 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
     }
     {
         CSurface surface(picture, QPoint(k0.x, k0.y), &renderer.caches());
-        paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false});
+        paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
     }
     return picture;
 }

@@ -52,7 +52,7 @@ void writeSvg(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap
     svg.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
     svg.setDescription(QStringLiteral("Vemo"));
     QPainter painter(&svg);
-    paintVector(painter, shown, false, sheet, drawing, renderer, CanvasLayers{false, false});
+    paintVector(painter, shown, false, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
 }
 
 // The page is whole points, rounded up so the picture fits; the painter's
@@ -66,7 +66,20 @@ void writePdf(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap
     pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     QPainter painter(&pdf);
-    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, false});
+    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
+}
+
+// Qt dates a PDF by the clock; a file made from a given input is dated by it
+// instead, so that one input always gives the same bytes. The date keeps its
+// length, and with it every offset of the file.
+void redate(QByteArray& pdf, const QDateTime& created) {
+    static const QByteArray key = "/CreationDate (D:";
+    const qsizetype at = pdf.indexOf(key);
+    const QByteArray stamp = created.toUTC().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
+    if (at < 0 || stamp.size() != 14 || at + key.size() + 14 > pdf.size()) return;
+    const QByteArray old = pdf.mid(at + key.size(), 14);
+    if (std::all_of(old.begin(), old.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        pdf.replace(at + key.size(), 14, stamp);
 }
 
 }  // namespace
@@ -91,7 +104,7 @@ QString extensionOf(PictureFormat format) {
 bool isVectorFormat(PictureFormat format) { return format == PictureFormat::svg || format == PictureFormat::pdf; }
 
 QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                             PictureFormat format, QString* problem) {
+                             PictureFormat format, QString* problem, const QDateTime& created) {
     const QRect shown = sheetRect(sheet, drawing);
     if (shown.isEmpty()) return QByteArray();
     // The limits of the picture's coordinates hold here too; pixels are not counted.
@@ -106,6 +119,7 @@ QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureR
     out.open(QIODevice::WriteOnly);
     if (format == PictureFormat::svg) writeSvg(out, shown, sheet, drawing, renderer);
     else writePdf(out, shown, sheet, drawing, renderer);
+    if (format == PictureFormat::pdf && created.isValid()) redate(bytes, created);
     if (bytes.isEmpty()) fail(problem, QStringLiteral("无法生成 %1 文件。").arg(extensionOf(format).toUpper()));
     return bytes;
 }
@@ -139,6 +153,15 @@ QByteArray encodePng(const QImage& picture) {
     return writer.write(picture) ? bytes : QByteArray();
 }
 
+bool writePngFile(const QImage& picture, const QString& path, QString* error) {
+    const QByteArray bytes = encodePng(picture);
+    if (bytes.isEmpty()) {
+        fail(error, QStringLiteral("无法把图片编码为 PNG。"));
+        return false;
+    }
+    return writeFileAtomically(bytes, path, error);
+}
+
 bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -156,7 +179,7 @@ bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawi
                    PaintedSheet& painted, QString* problem) {
     painted.format = format;
     if (isVectorFormat(format)) {
-        painted.document = renderSheetVector(sheet, drawing, renderer, format, problem);
+        painted.document = renderSheetVector(sheet, drawing, renderer, format, problem, painted.created);
         return !painted.document.isEmpty();
     }
     painted.picture = renderSheetPicture(sheet, drawing, renderer, problem);
@@ -166,14 +189,7 @@ bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawi
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error) {
     switch (painted.format) {
     case PictureFormat::bmp: return writeBitmapFile(painted.picture, painted.bmpBits, path, error);
-    case PictureFormat::png: {
-        const QByteArray bytes = encodePng(painted.picture);
-        if (bytes.isEmpty()) {
-            fail(error, QStringLiteral("无法把图片编码为 PNG。"));
-            return false;
-        }
-        return writeFileAtomically(bytes, path, error);
-    }
+    case PictureFormat::png: return writePngFile(painted.picture, path, error);
     case PictureFormat::svg:
     case PictureFormat::pdf: return writeFileAtomically(painted.document, path, error);
     }

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -24,9 +25,10 @@ bool isVectorFormat(PictureFormat format);
 // The sheet as renderSheetPicture paints it (background, picture or frame,
 // grid, figures; no texture, no title), as an SVG or PDF document. Empty when
 // the sheet's rectangle is empty, with a Chinese message in *problem when it
-// lies beyond the coordinates a document can hold.
+// lies beyond the coordinates a document can hold. A PDF names created as the
+// time it was made when that is valid, the present otherwise.
 QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                             PictureFormat format, QString* problem = nullptr);
+                             PictureFormat format, QString* problem = nullptr, const QDateTime& created = {});
 
 // The sheet with its title band above it, scaled to fit page (in the
 // painter's units) and centred in it: what a printed page shows.
@@ -37,6 +39,8 @@ QRect printedRect(const SheetLook& sheet, const CDrawMap& drawing);
 
 // A painted picture as a PNG file's bytes; empty on failure.
 QByteArray encodePng(const QImage& picture);
+// Writes it as a PNG file, as writeFileAtomically writes; false with a message.
+bool writePngFile(const QImage& picture, const QString& path, QString* error = nullptr);
 
 // Writes bytes through a temporary file beside path, renamed over it only
 // when all are written: a failure never leaves a broken file or destroys the
@@ -51,6 +55,7 @@ struct PaintedSheet {
     QImage picture;      // png, bmp
     QByteArray document; // svg, pdf
     int bmpBits = 24;
+    QDateTime created;   // a PDF's date; the present when null
 };
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
 

@@ -1,6 +1,7 @@
 // vemo-export: the headless exporter. Loads a .map drawing and writes it back
 // as a .map file, or paints its sheet exactly as the picture export does and
-// writes a BMP, PNG, SVG or PDF file, or a PNG thumbnail of it for file managers.
+// writes a BMP, PNG, SVG or PDF file; in batch mode many drawings at a time;
+// or a PNG thumbnail of it for file managers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,46 +11,41 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
-#include "files/FileAccess.h"
-#include "files/TextData.h"
+#include "Batch.h"
+#include "Convert.h"
+#include "Thumbnail.h"
 #include "model/DrawMap.h"
-#include "model/Texts.h"
 #include "model/ViewTransform.h"
 #include "render/BmpWriter.h"
-#include "render/CanvasPainter.h"
-#include "render/FigureRenderer.h"
-#include "render/SheetFiles.h"
-#include "Thumbnail.h"
 
 namespace {
 
-// Exit codes.
-constexpr int kOk = 0;
-constexpr int kBadInput = 1;   // unreadable or malformed input
-constexpr int kBadUsage = 2;   // wrong command line
-constexpr int kNoOutput = 3;   // the output could not be produced or written
-
 constexpr char kUsage[] =
     "用法：vemo-export 输入.map 输出.map|输出.bmp|输出.png|输出.svg|输出.pdf [--zoom N] [--bits 1|4|8|24|32] [--grid]\n"
+    "      vemo-export --to png|svg|pdf|bmp|map --out-dir 文件夹 [-j N] [--zoom N] [--bits B] [--grid] 甲.map 乙.map ...\n"
     "      vemo-export --thumbnail N 输入.map 输出.png\n"
-    "  --zoom N   以放大倍数 N（1 到 10000）绘制，代替文件中的放大倍数\n"
-    "  --bits B   BMP 文件每像素的位数，默认 24\n"
-    "  --grid     画出网格\n"
+    "  --zoom N      以放大倍数 N（1 到 10000）绘制，代替文件中的放大倍数\n"
+    "  --bits B      BMP 文件每像素的位数，默认 24\n"
+    "  --grid        画出网格\n"
+    "  --to 格式     批量转换：每个输入文件在 --out-dir 文件夹里写成同名的这种文件\n"
+    "  --out-dir 文件夹  批量转换的输出文件夹，没有时自动建立\n"
+    "  -j N          批量转换时同时转换 N 个文件，默认每个处理器一个\n"
     "  --thumbnail N  把整张画布缩放到 N×N 像素以内（保持长宽比），写成 PNG 缩略图\n"
-    "退出码：0 成功，1 输入文件无法读取或格式错误，2 用法错误，3 无法生成或写入输出文件\n";
+    "输出文件先写到临时文件，写完才换上，失败时不会留下半个文件。\n"
+    "退出码：0 成功，1 输入文件无法读取或格式错误（批量转换：有文件失败，其余照样写出），2 用法错误，\n"
+    "        3 无法生成或写入输出文件\n";
 
 struct Options {
-    QString input;
-    QString output;
-    std::optional<PictureFormat> picture;  // none: a .map file
-    std::optional<int> zoom;
+    QStringList files;
+    ConvertOptions convert;
     std::optional<int> bits;
-    bool grid = false;
+    // Batch mode: --to and --out-dir, and how many at a time.
+    std::optional<QString> to;
+    std::optional<QString> outDir;
+    std::optional<int> jobs;
 };
 
 void say(FILE* stream, const QString& text) {
@@ -69,111 +65,85 @@ std::optional<int> parseInt(const QString& text) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// Options may stand before, between or after the two file names.
+// The value after an option, read as a whole number within its range.
+std::optional<QString> numberAfter(const QStringList& args, int& i, int low, int high, std::optional<int>& out,
+                                   const QString& what) {
+    if (i + 1 >= args.size()) return QStringLiteral("%1 后缺少数值").arg(args[i]);
+    const std::optional<int> v = parseInt(args[++i]);
+    if (!v || *v < low || *v > high) return what.arg(args[i]);
+    out = v;
+    return std::nullopt;
+}
+
+std::optional<QString> parseOption(const QStringList& args, int& i, Options& o) {
+    const QString& a = args[i];
+    if (a == QLatin1String("--grid")) {
+        o.convert.grid = true;
+    } else if (a == QLatin1String("--zoom")) {
+        return numberAfter(args, i, 1, ViewTransform::kMaxZoomPercent, o.convert.zoom,
+                           QStringLiteral("放大倍数须是 1 到 %1 之间的整数：%2").arg(ViewTransform::kMaxZoomPercent));
+    } else if (a == QLatin1String("--bits")) {
+        if (auto why = numberAfter(args, i, 1, 32, o.bits, QStringLiteral("每像素位数须是 1、4、8、24 或 32：%1"))) return why;
+        if (!isBmpBitCount(*o.bits)) return QStringLiteral("每像素位数须是 1、4、8、24 或 32：%1").arg(args[i]);
+    } else if (a == QLatin1String("-j") || a == QLatin1String("--jobs")) {
+        return numberAfter(args, i, 1, 1024, o.jobs, QStringLiteral("同时转换的文件数须是 1 到 1024 之间的整数：%1"));
+    } else if (a == QLatin1String("--to") || a == QLatin1String("--out-dir")) {
+        if (i + 1 >= args.size()) return QStringLiteral("%1 后缺少数值").arg(a);
+        (a == QLatin1String("--to") ? o.to : o.outDir) = args[++i];
+    } else {
+        return QStringLiteral("未知选项 %1").arg(a);
+    }
+    return std::nullopt;
+}
+
+// What the output names: a picture format, or none for a .map file.
+std::optional<QString> outputKind(const QString& suffix, const QString& shown, Options& o) {
+    o.convert.picture = pictureFormatOf(QStringLiteral("x.") + suffix);
+    if (!o.convert.picture && suffix != QLatin1String("map"))
+        return QStringLiteral("不支持的输出文件类型“%1”：输出文件须以 .map、.bmp、.png、.svg 或 .pdf 结尾").arg(shown);
+    if (o.bits && o.convert.picture != PictureFormat::bmp) return QStringLiteral("--bits 只用于 BMP 输出");
+    if ((o.convert.zoom || o.convert.grid) && !o.convert.picture) return QStringLiteral("--zoom 和 --grid 只用于图片输出");
+    o.convert.bmpBits = o.bits.value_or(24);
+    return std::nullopt;
+}
+
+// Options may stand before, between or after the file names.
 std::optional<QString> parse(const QStringList& args, Options& o) {
-    QStringList files;
     for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--grid")) {
-            o.grid = true;
-        } else if (a == QLatin1String("--zoom") || a == QLatin1String("--bits")) {
-            if (i + 1 >= args.size()) return QStringLiteral("%1 后缺少数值").arg(a);
-            const std::optional<int> v = parseInt(args[++i]);
-            if (a == QLatin1String("--zoom")) {
-                if (!v || *v < 1 || *v > ViewTransform::kMaxZoomPercent)
-                    return QStringLiteral("放大倍数须是 1 到 %1 之间的整数：%2").arg(ViewTransform::kMaxZoomPercent).arg(args[i]);
-                o.zoom = v;
-            } else {
-                if (!v || !isBmpBitCount(*v)) return QStringLiteral("每像素位数须是 1、4、8、24 或 32：%1").arg(args[i]);
-                o.bits = v;
-            }
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("未知选项 %1").arg(a);
-        } else {
-            files << a;
-        }
+        if (!args[i].startsWith(QLatin1Char('-'))) o.files << args[i];
+        else if (std::optional<QString> why = parseOption(args, i, o)) return why;
     }
-    if (files.size() != 2) return QStringLiteral("需要一个输入文件和一个输出文件");
-    o.input = files[0];
-    o.output = files[1];
-    const QString suffix = QFileInfo(o.output).suffix().toLower();
-    o.picture = pictureFormatOf(o.output);
-    if (!o.picture && suffix != QLatin1String("map"))
-        return QStringLiteral("不支持的输出文件类型“%1”：输出文件须以 .map、.bmp、.png、.svg 或 .pdf 结尾")
-            .arg(suffix.isEmpty() ? o.output : QStringLiteral(".") + suffix);
-    if (o.bits && o.picture != PictureFormat::bmp) return QStringLiteral("--bits 只用于 BMP 输出");
-    if ((o.zoom || o.grid) && !o.picture) return QStringLiteral("--zoom 和 --grid 只用于图片输出");
-    return std::nullopt;
+    if (o.to || o.outDir) {
+        if (!o.to || !o.outDir) return QStringLiteral("批量转换需要 --to 和 --out-dir");
+        if (o.files.isEmpty()) return QStringLiteral("批量转换需要至少一个输入文件");
+        return outputKind(o.to->toLower(), *o.to, o);
+    }
+    if (o.jobs) return QStringLiteral("-j 只用于批量转换");
+    if (o.files.size() != 2) return QStringLiteral("需要一个输入文件和一个输出文件");
+    const QString suffix = QFileInfo(o.files[1]).suffix().toLower();
+    return outputKind(suffix, suffix.isEmpty() ? o.files[1] : QStringLiteral(".") + suffix, o);
 }
 
-QString causeOf(const CDrawMap& drawing, FileUse use) {
-    return QString::fromStdString(describeFileError(drawing.lastFileError(), use));
-}
-
-// Loads the drawing; an empty result when it loaded, else the message.
-std::optional<QString> load(CDrawMap& drawing, const QString& path) {
-    try {
-        if (!drawing.loadFromFile(QFile::encodeName(path).toStdString()))
-            return QStringLiteral("无法打开文件“%1”：%2").arg(path, causeOf(drawing, FileUse::reading));
-    } catch (const CArchiveException& e) {
-        if (e.cause() == CArchiveException::badFormat)
-            return QStringLiteral("“%1”：%2").arg(path, QString::fromUtf8(texts::kUnexpectedFormat));
-        return QStringLiteral("读取文件“%1”失败").arg(path);
+// One drawing to one file, telling what it holds.
+int convertOne(const Options& o) {
+    ViewTransform view;
+    CDrawMap drawing(view);
+    const QString& input = o.files[0];
+    Converted result;
+    if (const std::optional<QString> why = loadDrawing(drawing, input)) {
+        result = Converted{kBadInput, *why, QString()};
+    } else {
+        say(stdout, QStringLiteral("%1 个图形，画布 %2×%3，放大倍数 %4")
+                        .arg(drawing.figureCount())
+                        .arg(drawing.canvasWidth)
+                        .arg(drawing.canvasHeight)
+                        .arg(o.convert.zoom.value_or(view.zoomPercent)));
+        result = writeDrawing(drawing, input, o.files[1], o.convert);
     }
-    if (drawing.lastLoadReport().illegalData)
-        return QStringLiteral("“%1”：%2").arg(path, QString::fromUtf8(texts::kIllegalData));
-    return std::nullopt;
-}
-
-bool writePng(const QImage& picture, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString());
-        return false;
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(picture) || !file.commit()) {
-        *error = QStringLiteral("写入文件“%1”失败：%2").arg(path, writer.errorString());
-        return false;
-    }
-    return true;
-}
-
-// The editor's start-up look of the sheet (its default background colour).
-SheetLook startupSheet(const CDrawMap& drawing) {
-    SheetLook sheet;
-    sheet.canvasWidth = drawing.canvasWidth;
-    sheet.canvasHeight = drawing.canvasHeight;
-    sheet.title = drawing.title;
-    return sheet;
-}
-
-int exportPicture(const Options& o, CDrawMap& drawing, ViewTransform& view) {
-    // The view of the file, the origin clamped as the export command clamps it.
-    if (o.zoom) view.zoomPercent = *o.zoom;
-    bringSheetCornerIntoView(view);
-
-    SheetLook sheet = startupSheet(drawing);
-    sheet.showGrid = o.grid;
-
-    CFigureRenderer renderer;
-    QString problem;
-    PaintedSheet painted;
-    painted.bmpBits = o.bits.value_or(24);
-    const bool paintedSome = paintSheetFor(*o.picture, sheet, drawing, renderer, painted, &problem);
-    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty())
-        say(stderr, QStringLiteral("vemo-export：") + notice);
-    if (!paintedSome) {
-        say(stderr, QStringLiteral("vemo-export：") +
-                        (problem.isEmpty() ? QStringLiteral("画布的范围为空，没有可导出的图片") : problem));
-        return kNoOutput;
-    }
-    QString error;
-    if (!writeSheetFile(painted, o.output, &error)) {
-        say(stderr, QStringLiteral("vemo-export：") + error);
-        return kNoOutput;
-    }
-    return kOk;
+    drawing.clearFigures();
+    if (!result.notice.isEmpty()) say(stderr, QStringLiteral("vemo-export：") + result.notice);
+    if (result.code != kOk) say(stderr, QStringLiteral("vemo-export：") + result.error);
+    return result.code;
 }
 
 // ---- "--thumbnail SIZE INPUT OUTPUT", run by file managers ----
@@ -186,7 +156,7 @@ int exportThumbnail(const QStringList& args) {
         return usageError(QStringLiteral("缩略图尺寸须是 1 到 %1 之间的整数：%2").arg(kMaxThumbnailSize).arg(args[2]));
     ViewTransform view;
     ScaledDrawing drawing(view);
-    if (const std::optional<QString> why = load(drawing, args[3])) {
+    if (const std::optional<QString> why = loadDrawing(drawing, args[3])) {
         say(stderr, QStringLiteral("vemo-export：") + *why);
         return kBadInput;
     }
@@ -199,7 +169,7 @@ int exportThumbnail(const QStringList& args) {
         return kNoOutput;
     }
     QString error;
-    if (!writePng(picture, args[4], &error)) {
+    if (!writePngFile(picture, args[4], &error)) {
         say(stderr, QStringLiteral("vemo-export：") + error);
         return kNoOutput;
     }
@@ -233,29 +203,6 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (const std::optional<QString> why = parse(args, options)) return usageError(*why);
-
-    ViewTransform view;
-    CDrawMap drawing(view);
-    int code = kOk;
-    if (const std::optional<QString> why = load(drawing, options.input)) {
-        say(stderr, QStringLiteral("vemo-export：") + *why);
-        code = kBadInput;
-    } else {
-        say(stdout, QStringLiteral("%1 个图形，画布 %2×%3，放大倍数 %4")
-                        .arg(drawing.figureCount())
-                        .arg(drawing.canvasWidth)
-                        .arg(drawing.canvasHeight)
-                        .arg(options.zoom.value_or(view.zoomPercent)));
-        if (!options.picture) {
-            if (!drawing.saveToFile(QFile::encodeName(options.output).toStdString())) {
-                say(stderr, QStringLiteral("vemo-export：无法写入文件“%1”：%2")
-                                .arg(options.output, causeOf(drawing, FileUse::writing)));
-                code = kNoOutput;
-            }
-        } else {
-            code = exportPicture(options, drawing, view);
-        }
-    }
-    drawing.clearFigures();
-    return code;
+    if (!options.to) return convertOne(options);
+    return runBatch(BatchRequest{options.files, *options.outDir, options.convert, options.jobs.value_or(0)});
 }

@@ -1,0 +1,42 @@
+#pragma once
+// One drawing converted: loaded from its .map file and written as a .map file
+// or as a picture of its sheet, painted exactly as the editor's export paints it.
+#include <optional>
+
+#include <QString>
+
+#include "model/DrawMap.h"
+#include "render/SheetFiles.h"
+
+// Exit codes of vemo-export.
+constexpr int kOk = 0;
+constexpr int kBadInput = 1;  // unreadable or malformed input (in batch mode: any file failed)
+constexpr int kBadUsage = 2;  // wrong command line
+constexpr int kNoOutput = 3;  // the output could not be produced or written
+
+struct ConvertOptions {
+    std::optional<PictureFormat> picture;  // none: a .map file
+    std::optional<int> zoom;               // instead of the file's
+    int bmpBits = 24;
+    bool grid = false;
+};
+
+// Loads the drawing; an empty result when it loaded, else the message.
+std::optional<QString> loadDrawing(CDrawMap& drawing, const QString& path);
+
+// The editor's start-up look of the drawing's sheet (its default background).
+SheetLook startupSheet(const CDrawMap& drawing);
+
+struct Converted {
+    int code = kOk;
+    QString error;   // why it failed, naming the file
+    QString notice;  // pictures that could not be shown, when any
+};
+
+// Writes the loaded drawing (its view the file's) to output: a PDF is dated
+// when its input was last changed, so one input always gives the same bytes.
+Converted writeDrawing(CDrawMap& drawing, const QString& input, const QString& output,
+                       const ConvertOptions& options);
+
+// Loads input and writes it to output.
+Converted convertDrawing(const QString& input, const QString& output, const ConvertOptions& options);
