@@ -33,7 +33,7 @@ CVectorSurface::~CVectorSurface() { strokeGathered(); }
 // picture, wider ones round strokes.
 QPen CVectorSurface::linePen() const {
     const int width = std::clamp(pen().width, 1, kMaxPenWidth);
-    if (width <= kMaxNibWidth) return QPen(colorOf(pen().color), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    if (width <= kMaxNibWidth) return QPen(colorOf(pen().color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     return QPen(colorOf(pen().color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
@@ -67,9 +67,9 @@ void CVectorSurface::strokeGathered() {
 
 // ---- lines ----
 
-// The line covers the pixels the picture's walk sets: from the first pixel's
-// centre to the centre of the pixel before the end. A line of one pixel keeps
-// a hair of length, so every device draws its square end.
+// The line covers the pixels the picture's walk sets: its nib, a square as
+// wide as the pen, from the first pixel to the one before the end. The ends
+// are drawn out by half the nib, so a line of one pixel is a square too.
 void CVectorSurface::lineTo(Point p) {
     const Point a = currentPosition();
     CSurface::lineTo(p);
@@ -78,9 +78,11 @@ void CVectorSurface::lineTo(Point p) {
     const double c = lineCentre();
     QPointF from = device(a.x + c, a.y + c), to = device(p.x + c, p.y + c);
     if (c > 0) {
-        const double major = std::max(std::abs(dx), std::abs(dy));
-        to -= QPointF(dx / major, dy / major);
-        if (to == from) to += QPointF(dx / major, dy / major) * 0.01;
+        const double major = std::max(std::abs(dx), std::abs(dy)), length = std::hypot(dx, dy);
+        const QPointF along(dx / length, dy / length);
+        const double half = std::max(1, pen().width) / 2.0;
+        to -= QPointF(dx / major, dy / major) - along * half;
+        from -= along * half;
     }
     gathered_.moveTo(from);
     gathered_.lineTo(to);
@@ -104,10 +106,19 @@ void CVectorSurface::rectangle(int left, int top, int right, int bottom) {
     if (w < 1 || h < 1) return;
     if (!brush().null) painter_.fillRect(QRectF(device(left, top), QSizeF(w, h)), colorOf(brush().color));
     if (pen().null) return;
-    const double c = shapeCentre();
+    const QRectF outer(device(left, top), QSizeF(w, h));
+    if (pen().width <= 1) {
+        // The ring of pixels along the edges, as a filled path: corners and all.
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRect(outer);
+        if (w > 2 && h > 2) ring.addRect(outer.adjusted(1, 1, -1, -1));
+        painter_.fillPath(ring, colorOf(pen().color));
+        return;
+    }
     painter_.setPen(shapePen());
     painter_.setBrush(Qt::NoBrush);
-    painter_.drawRect(QRectF(device(left + c, top + c), QSizeF(w - 1, h - 1)));
+    painter_.drawRect(QRectF(outer.topLeft(), QSizeF(w - 1, h - 1)));
 }
 
 void CVectorSurface::ellipse(int left, int top, int right, int bottom) {

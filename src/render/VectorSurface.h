@@ -34,7 +34,6 @@ public:
     void blockCopy(int x, int y, const QImage& picture) override;
     void stretchCopy(int x, int y, int w, int h, const QImage& picture) override;
     bool stretchCopyInside(const CRegion& outline, int x, int y, int w, int h, const QImage& picture) override;
-    COLORREF pixel(Point) override { return COLORREF(-1); }
 
 private:
     // Lines of one pen gather into one path, drawn before anything else is.
