@@ -65,7 +65,6 @@ void CChildView::chooseTool(ToolKind code) {
     if (code == ToolKind::polyline) {
         polylinePoints.clear();
         polylinePoints.push_back({0, 0});  // the floating point that follows the pointer
-        modified = 1;
     }
     if (code == ToolKind::zoomIn || code == ToolKind::zoomOut) host.requestRepaint();
 }

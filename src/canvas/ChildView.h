@@ -69,7 +69,7 @@ public:
     int pointerOutside = 0;
     QImage backgroundPicture;  // null when none is loaded
     int exportPending = 0;
-    int modified = 0;
+    int modified = 0;  // the drawing is not as last saved; only the history sets it
     CHistory history;  // after drawing: its steps may own figures taken out of it
 
     // ---- events (canvas pixels; onContextMenu takes a global screen point) ----
@@ -214,6 +214,7 @@ private:
     void settleAfter(const CStep& step);
     void clearHistory();
     void markSaved();
+    void followSavedState();  // modified, from where the history stands
     std::vector<Figure*> selectedFigures() const;
     std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
     // One export is written at a time (GUI thread only).

@@ -58,7 +58,6 @@ void appendVertices(CDrawMap& drawing, Figure* f, std::initializer_list<Point> v
 }  // namespace
 
 void CChildView::createPress(Point p) {
-    modified = 1;
     const Point w = view.screenToWorld(p);
     switch (tool) {
     case ToolKind::polyline:
@@ -97,7 +96,6 @@ void CChildView::createDrag(Point s) {
     }
     if (tool == ToolKind::triangle || tool == ToolKind::bitmap || pressPoint.x == -1) return;
     lastPoint = s;
-    modified = 1;
     host.requestRepaint();
 }
 

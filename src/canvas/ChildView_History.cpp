@@ -232,7 +232,7 @@ std::vector<Figure*> CChildView::selectedFigures() const {
 
 void CChildView::record(std::unique_ptr<CStep> step) {
     history.add(std::move(step));
-    modified = history.atSavedState() ? 0 : 1;
+    followSavedState();
 }
 
 void CChildView::addFigureStep(Figure* f, const char* name) {
@@ -312,7 +312,7 @@ void CChildView::redo() {
 // The figures the step touched become the selection and its figure the current
 // one; nothing keeps pointing at a figure the step took out of the drawing.
 void CChildView::settleAfter(const CStep& step) {
-    modified = history.atSavedState() ? 0 : 1;
+    followSavedState();
     grabbedVertex = nullptr;
     const Figure* outside = step.figureOutside();
     if (outside) forgetReferencesTo(outside);
@@ -340,8 +340,12 @@ void CChildView::forgetReferencesTo(const Figure* f) {
 void CChildView::markSaved() {
     endDragStep();
     history.markSaved();
-    modified = 0;
+    followSavedState();
 }
+
+// Only steps change the drawing, so the flag is the history's position: a
+// tool chosen or a gesture that made nothing leaves it alone.
+void CChildView::followSavedState() { modified = history.atSavedState() ? 0 : 1; }
 
 // New and Open start a history of their own. An unsaved drawing stays unsaved.
 void CChildView::clearHistory() {

@@ -107,15 +107,14 @@ TEST_F(CreateTest, NewFigureTakesTheCurrentAttributesAndGoesOnTop) {
     EXPECT_EQ(earlier->selected, 1);
 }
 
-TEST_F(CreateTest, PressAndDragSetModifiedOnlyWhileDrawingIsEnabled) {
+TEST_F(CreateTest, TheFigureMadeAtTheReleaseMarksTheDrawingModifiedOnlyWhileDrawingIsEnabled) {
     canvas.chooseTool(ToolKind::quadrilateral);
     press({100, 100});
-    EXPECT_EQ(canvas.modified, 1);
-    canvas.modified = 0;
     move({120, 130});
-    EXPECT_EQ(canvas.modified, 1);
     EXPECT_EQ(canvas.lastPoint, (Point{120, 130}));
+    EXPECT_EQ(canvas.modified, 0);  // nothing is made yet
     release({120, 130});
+    EXPECT_EQ(canvas.modified, 1);
 
     canvas.modified = 0;
     canvas.toggleDrawing();

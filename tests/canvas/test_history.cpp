@@ -335,6 +335,67 @@ TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
     EXPECT_EQ(canvas.modified, 0);
 }
 
+// Only a step marks the drawing unsaved: a gesture that leaves the figures and
+// the sheet as they were asks no question at exit, and undoing a real change
+// takes the mark away again.
+class GestureTest;
+
+struct GestureCase {
+    const char* name;
+    std::function<void(GestureTest&)> gesture;
+    bool changesTheDrawing;
+};
+
+class GestureTest : public HistoryTest, public ::testing::WithParamInterface<GestureCase> {
+public:
+    void withTool(ToolKind tool) { canvas.chooseTool(tool); }
+    void clickWith(ToolKind tool, Point p) {
+        canvas.chooseTool(tool);
+        click(p);
+    }
+    void dragWithoutRelease(ToolKind tool, Point from, Point to) {
+        canvas.chooseTool(tool);
+        press(from);
+        move(to);
+    }
+    // The current figure is not selected: the colour only goes to new figures.
+    void pickLineColorWithNothingSelected(int color) {
+        canvas.currentFigure = a;
+        host.colorAnswers = {color};
+        canvas.pickLineColor();
+        EXPECT_EQ(canvas.currentLineColor, color);
+    }
+};
+
+TEST_P(GestureTest, OnlyAChangeOfTheDrawingMarksItModified) {
+    const GestureCase& row = GetParam();
+    const std::string before = saved();
+    row.gesture(*this);
+    EXPECT_EQ(saved() != before, row.changesTheDrawing);
+    EXPECT_EQ(canvas.modified, row.changesTheDrawing ? 1 : 0);
+    EXPECT_EQ(canvas.canUndo(), row.changesTheDrawing);
+    if (row.changesTheDrawing) {
+        canvas.undo();
+        EXPECT_EQ(canvas.modified, 0);
+    }
+    host.yesNoCancelAnswers = {Answer::no};
+    EXPECT_TRUE(canvas.confirmClose());
+    EXPECT_TRUE(host.questions.empty()) << "asked to save an unchanged drawing";
+}
+
+const GestureCase kGestureCases[] = {
+    {"ChoosingThePolylineTool", [](GestureTest& t) { t.withTool(ToolKind::polyline); }, false},
+    {"APolylineClickNotYetFinished", [](GestureTest& t) { t.clickWith(ToolKind::polyline, {600, 500}); }, false},
+    {"ARectangleDraggedButNotReleased",
+     [](GestureTest& t) { t.dragWithoutRelease(ToolKind::quadrilateral, {600, 500}, {650, 540}); }, false},
+    {"AClickOutsideTheSheet", [](GestureTest& t) { t.clickWith(ToolKind::triangle, {-20, 50}); }, false},
+    {"AColourPickWithNothingSelected", [](GestureTest& t) { t.pickLineColorWithNothingSelected(0x123456); }, false},
+    {"ATriangleClick", [](GestureTest& t) { t.clickWith(ToolKind::triangle, {600, 500}); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the memory budget ----
 
 TEST_F(HistoryTest, OldestStepsGoWhenTheBudgetIsReached) {

@@ -113,7 +113,7 @@ TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
         EXPECT_EQ(canvas.pressPoint, (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
         EXPECT_EQ(canvas.lastPoint, (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
         EXPECT_EQ(host.repaints - repaints, c.repaints ? 1 : 0);
-        EXPECT_EQ(canvas.modified, c.code == ToolKind::polyline ? 1 : 0);
+        EXPECT_EQ(canvas.modified, 0);  // a tool is no change of the drawing
         EXPECT_EQ(canvas.currentFigure, f);
         EXPECT_EQ(f->selected, 1);
     }
