@@ -88,6 +88,7 @@ bool CChildView::loadFrom(const std::string& path) {
 // Yes saves the changes (a failed save keeps them, as Cancel does), No lets
 // them go, Cancel keeps the drawing as it is. True when the caller may go on.
 bool CChildView::settleUnsavedChanges() {
+    endDragStep();  // a drag still held down has moved figures: that counts too
     if (!modified) return true;
     switch (host.askYesNoCancel(utf8(texts::kNoticeCaption), utf8(texts::kAskSaveModified), MessageIcon::error)) {
     case Answer::yes: fileSave(); return !modified;
@@ -112,6 +113,7 @@ void CChildView::fileNew() {
 // decides whether to open the other drawing all the same. An unchanged drawing
 // is left alone: its file keeps exactly what it holds.
 bool CChildView::keepBeforeOpening(const std::string& path) {
+    endDragStep();
     if (!modified) return true;
     copyIn();
     // The default file chosen itself is read as it is on disk, not overwritten first.

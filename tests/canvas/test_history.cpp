@@ -246,6 +246,19 @@ TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
     EXPECT_EQ(vertices(a).front(), (Point{140, 150}));
 }
 
+// Closing from the keyboard while the button still holds a drag: the move so
+// far is a change, so the question comes and Cancel keeps the editor.
+TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
+    a->selected = 1;
+    press({150, 150});
+    move({190, 200});
+    host.yesNoCancelAnswers = {Answer::cancel};
+    EXPECT_FALSE(canvas.confirmClose());
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_TRUE(canvas.canUndo());
+}
+
 TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
     b->selected = 1;
     canvas.currentFigure = b;
