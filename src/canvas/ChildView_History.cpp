@@ -100,7 +100,8 @@ struct Attributes {
     static Attributes of(const Figure& f) {
         return {f.name, f.lineColor, f.fillColor, f.textColor, f.lineWidth, f.textSize};
     }
-    void restore(CDrawMap&, Figure& f) const {
+    void restore(CDrawMap& drawing, Figure& f) const {
+        drawing.figureChanged(&f);
         f.name = name;
         f.lineColor = lineColor;
         f.fillColor = fillColor;
@@ -264,6 +265,7 @@ void CChildView::editFigures(Edit kind, const char* name, const std::vector<Figu
     case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure, drawing, figures); break;
     }
     change();
+    for (Figure* f : figures) drawing.figureChanged(f);
     if (step->seal()) record(std::move(step));
 }
 

@@ -155,6 +155,7 @@ void CChildView::moveSelection(Point s) {
         const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
         clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
         shift(f->points, limit, d);
+        drawing.figureChanged(f);
     }
     if (currentFigure) pressPoint = s;
     else lastPoint = s;  // the rubber band's corner
@@ -183,6 +184,7 @@ void CChildView::moveVertex(Point s) {
     default:
         grabbedVertex = moveChainVertex(drawing, f, grabbedVertex, index, n, canvasWidth, canvasHeight);
     }
+    drawing.figureChanged(&f);
     pressPoint = s;
 }
 

@@ -1,5 +1,6 @@
 // The select tool: picking a handle or a figure at a press, and the rubber band.
 #include <algorithm>
+#include <vector>
 
 #include "canvas/ChildView.h"
 #include "canvas/HitTest.h"
@@ -7,11 +8,10 @@
 namespace {
 
 // A handle-free pick: the topmost figure whose body contains p.
-Figure* topmostHit(Figure* first, const ViewTransform& view, Point p) {
-    Figure* candidate = nullptr;
-    for (Figure* f = first; f; f = f->next)
-        if (hittest::hitRegionContains(*f, view, p)) candidate = f;
-    return candidate;
+Figure* topmostHit(const std::vector<Figure*>& near, const ViewTransform& view, Point p) {
+    for (auto f = near.rbegin(); f != near.rend(); ++f)
+        if (hittest::hitRegionContains(**f, view, p)) return *f;
+    return nullptr;
 }
 
 bool bandContains(Point from, Point to, Point s) {
@@ -35,14 +35,16 @@ bool whollyInside(const Figure& f, const ViewTransform& view, Point from, Point 
 // the list first; otherwise the topmost body wins and joins the selection.
 void CChildView::pickAt(Point p) {
     grabbedVertex = nullptr;
-    for (Figure* f = drawing.firstFigure; f; f = f->next) {
+    // Only figures that reach the pixel can be hit, bottom first.
+    const std::vector<Figure*> near = drawing.figuresMeeting(PixelRect{p.x, p.y, p.x + 1, p.y + 1});
+    for (Figure* f : near) {
         if (FigurePoint* handle = hittest::handleAt(*f, view, p)) {
             grabbedVertex = handle;
             currentFigure = f;
             return;  // the vertex drag shows itself at the first move
         }
     }
-    if (Figure* hit = topmostHit(drawing.firstFigure, view, p)) {
+    if (Figure* hit = topmostHit(near, view, p)) {
         currentFigure = hit;
         hit->selected = 1;
     } else {

@@ -47,9 +47,11 @@ void CDrawMap::appendFigure(Figure* f) {
     if (lastFigure) lastFigure->next = f;
     if (!firstFigure) firstFigure = f;
     lastFigure = f;
+    index_.linkedAtTop(f, f->prev);
 }
 
 void CDrawMap::unlinkFigure(Figure* f) {
+    index_.unlinked(f);
     if (Figure* p = f->prev) {
         p->next = f->next;
         if (f->next)
@@ -95,6 +97,7 @@ void CDrawMap::moveToBottom(Figure* f) {
     firstFigure->prev = f;
     f->prev = nullptr;
     firstFigure = f;
+    index_.linkedAtBottom(f, f->next);
 }
 
 void CDrawMap::moveToTop(Figure* f) {
@@ -105,6 +108,7 @@ void CDrawMap::moveToTop(Figure* f) {
     f->prev = lastFigure;
     lastFigure->next = f;
     lastFigure = f;
+    index_.linkedAtTop(f, f->prev);
 }
 
 void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
@@ -115,9 +119,11 @@ void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
     else firstFigure = f;
     if (above) above->prev = f;
     else lastFigure = f;
+    index_.linkedBetween(f, below, above);
 }
 
 void CDrawMap::clearFigures() {
+    index_.rebuildLater();
     while (Figure* f = firstFigure) {
         firstFigure = f->next;
         freeFigure(f);
@@ -161,6 +167,7 @@ void CDrawMap::insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p) {
     }
     if (p->next) p->next->prev = p;
     ++f->pointCount;
+    index_.changed(f);
 }
 
 void CDrawMap::unlinkAndFreePoint(Figure* f, FigurePoint* p) {
@@ -171,6 +178,7 @@ void CDrawMap::unlinkAndFreePoint(Figure* f, FigurePoint* p) {
     if (p->next) p->next->prev = p->prev;
     --f->pointCount;
     freePoint(p);
+    index_.changed(f);
 }
 
 void CDrawMap::setVertices(Figure* f, const std::vector<Point>& vertices) {
@@ -181,6 +189,7 @@ void CDrawMap::setVertices(Figure* f, const std::vector<Point>& vertices) {
             p->y = v.y;
             p = p->next;
         }
+        index_.changed(f);
         return;
     }
     FigurePoint* first = nullptr;
@@ -208,6 +217,7 @@ void CDrawMap::setVertices(Figure* f, const std::vector<Point>& vertices) {
     }
     f->points = first;
     f->pointCount = static_cast<int>(vertices.size());
+    index_.changed(f);
 }
 
 void CDrawMap::zoomAbout(float f, Point c) {

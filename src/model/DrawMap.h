@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <vector>
+
 #include "files/TextData.h"
+#include "model/FigureIndex.h"
 #include "model/Figure.h"
 #include "model/ViewTransform.h"
 
@@ -70,6 +73,16 @@ public:
     void clearFigures();
     int figureCount() const;
 
+    // Tells the drawing that f's vertices, radius, name, line width or text
+    // size were changed in place; the list and vertex operations tell it
+    // themselves.
+    void figureChanged(Figure* f) { index_.changed(f); }
+    // The figures that may paint into, or be picked in, the canvas-pixel
+    // rectangle at the current view, bottom first.
+    std::vector<Figure*> figuresMeeting(const PixelRect& r) { return index_.figuresMeeting(r, view_); }
+    // The figures added, changed or restacked since the last call, each once.
+    std::vector<Figure*> takeChangedFigures() { return index_.takeChanged(); }
+
     // Vertex chains.
     void appendPoint(Figure* f, FigurePoint* p);                     // after the last vertex
     void insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p);  // pointCount + 1
@@ -108,6 +121,7 @@ private:
 
     ViewTransform& view_;
     std::unique_ptr<CFigureAllocator> allocator_;
+    CFigureIndex index_{firstFigure};
     MapLoadReport loadReport_;
     Tail tail_;  // the vertex appendPoint added last, and its figure
 };

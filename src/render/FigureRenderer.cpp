@@ -88,28 +88,52 @@ const QString& CFigureRenderer::labelText(const std::string& gbkName) {
 
 // ---- drawAll ----
 
+// A surface without pixels (paths, recordings) shows everything; one with
+// pixels is painted only with the figures that can reach into it.
+static std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface) {
+    if (!surface.picture()) {
+        std::vector<Figure*> all;
+        for (Figure* f = drawing.firstFigure; f; f = f->next) all.push_back(f);
+        return all;
+    }
+    const QRect shown = surface.bounds();
+    return drawing.figuresMeeting(PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
+                                            saturate(shown.top() + 1ll * shown.height())});
+}
+
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface) {
     if (drawing.isEmpty()) return;
     CSurface pathSurface(surface.caches());
     pathSurface.limitToVisibleAreaOf(surface);
     paths_ = &pathSurface;
-    for (Figure* f = drawing.firstFigure; f; f = f->next) {
-        v_.clear();
-        for (FigurePoint* p = f->points; p; p = p->next) v_.push_back(drawing.worldToScreen(Point{p->x, p->y}));
-        if (f->type == PointFigure && v_.size() >= 2) {
-            // The second vertex of a point holds its radius in pixels, unconverted.
-            v_[1] = Point{f->points->next->x, f->points->next->y};
-        }
-        if (v_.size() < verticesNeeded(f->type)) continue;
-
-        const CPen previousPen = surface.selectPen(CPen{f->lineWidth, f->lineColor});
-        const CBrush previousBrush =
-            surface.selectBrush(f->fillColor == kNoFill ? CBrush{0, true} : CBrush{f->fillColor, false});
-        drawFigure(*f, surface);
-        surface.selectPen(previousPen);
-        surface.selectBrush(previousBrush);
-    }
+    for (Figure* f : figuresShownOn(drawing, surface)) drawOne(drawing, *f, surface);
     paths_ = nullptr;
+    settlePictureQuadrilaterals(drawing);
+}
+
+void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
+    v_.clear();
+    for (FigurePoint* p = f.points; p; p = p->next) v_.push_back(drawing.worldToScreen(Point{p->x, p->y}));
+    if (f.type == PointFigure && v_.size() >= 2) {
+        // The second vertex of a point holds its radius in pixels, unconverted.
+        v_[1] = Point{f.points->next->x, f.points->next->y};
+    }
+    if (v_.size() < verticesNeeded(f.type)) return;
+
+    const CPen previousPen = surface.selectPen(CPen{f.lineWidth, f.lineColor});
+    const CBrush previousBrush =
+        surface.selectBrush(f.fillColor == kNoFill ? CBrush{0, true} : CBrush{f.fillColor, false});
+    drawFigure(f, surface);
+    surface.selectPen(previousPen);
+    surface.selectBrush(previousBrush);
+}
+
+// A paint leaves every picture quadrilateral with width 0, drawn or not (see
+// drawQuadrilateral); only those changed since the last paint can be wider.
+void CFigureRenderer::settlePictureQuadrilaterals(CDrawMap& drawing) {
+    for (Figure* f : drawing.takeChangedFigures())
+        if (f->type == Quadrilateral && f->vertex(3) && !isUnnamed(f->name) && isPictureName(f->name))
+            f->lineWidth = 0;
 }
 
 void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {

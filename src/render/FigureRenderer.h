@@ -54,6 +54,8 @@ public:
     SurfaceCaches& caches() { return caches_; }
 
 private:
+    void drawOne(CDrawMap& drawing, Figure& f, CSurface& surface);
+    void settlePictureQuadrilaterals(CDrawMap& drawing);
     void drawFigure(Figure& f, CSurface& surface);
     void drawPolyline(Figure& f, CSurface& s);
     void drawLine(Figure& f, CSurface& s);

@@ -1,0 +1,326 @@
+#include "model/FigureIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
+
+#include "model/Figure.h"
+#include "model/ViewTransform.h"
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace {
+
+// Reaches up to this many pixels are looked up in the tree with the query
+// widened by as much; farther ones (long labels, huge radii) are few and
+// tested one by one.
+constexpr long long kTreeReach = 64;
+// Keys leave room between neighbours, so that a figure put back between two
+// others rarely needs the whole list renumbered.
+constexpr std::int64_t kKeyGap = std::int64_t{1} << 20;
+constexpr std::int64_t kKeyLimit = std::numeric_limits<std::int64_t>::max() / 4;
+// A label is never drawn lower than its height below the figure's middle.
+constexpr long long kDefaultLabelHeight = 15;
+
+using BoxPoint = bg::model::point<int, 2, bg::cs::cartesian>;
+using Box = bg::model::box<BoxPoint>;
+
+Box boxOf(const FigureReach& r) { return Box(BoxPoint(r.left, r.top), BoxPoint(r.right, r.bottom)); }
+
+void include(FigureReach& r, int x, int y) {
+    if (!r.hasVertices) {
+        r = {true, x, y, x, y, r.pixels};
+        return;
+    }
+    r.left = std::min(r.left, x);
+    r.top = std::min(r.top, y);
+    r.right = std::max(r.right, x);
+    r.bottom = std::max(r.bottom, y);
+}
+
+bool drawsLabel(int type) {
+    return type == Quadrilateral || type == Circle || type == Bitmap || type == PointFigure;
+}
+
+// Pen, arrow heads (5 pixels), selection marks (5 pixels and their pen), a
+// point's circle and label, and a label widened to its text's length.
+long long pixelReach(const Figure& f) {
+    const long long pen = std::llabs(static_cast<long long>(f.lineWidth)) + 8;
+    long long reach = pen;
+    if (f.type == PointFigure) {
+        const FigurePoint* radius = f.points ? f.points->next : nullptr;
+        reach += std::max<long long>(kDefaultLabelHeight, radius ? std::llabs((long long)radius->x) : 0);
+    }
+    if (drawsLabel(f.type)) {
+        const long long height = std::max<long long>(kDefaultLabelHeight, f.textSize);
+        reach = std::max(reach, static_cast<long long>(f.name.size()) * height / 2 + pen + 10);
+    }
+    return reach;
+}
+
+int clampToInt(double v) {
+    if (!(v > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (!(v < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+// The world box that holds every tree entry whose reach may meet r: screen
+// positions are monotonic in world positions, so widening r by the tree's
+// reach and a few pixels of rounding on each side is enough.
+Box worldQuery(const PixelRect& r, const ViewTransform& view) {
+    const double unitsPerPixel = 100.0 / view.zoomPercent;
+    const double slack = kTreeReach + 4;
+    auto low = [&](int s, int origin) { return clampToInt(std::floor(origin + (s - slack) * unitsPerPixel) - 1); };
+    auto high = [&](int s, int origin) { return clampToInt(std::ceil(origin + (s + slack) * unitsPerPixel) + 1); };
+    const Point o = view.worldOrigin;
+    return Box(BoxPoint(low(r.left, o.x), low(r.top, o.y)), BoxPoint(high(r.right, o.x), high(r.bottom, o.y)));
+}
+
+}  // namespace
+
+FigureReach reachOf(const Figure& f) {
+    FigureReach reach;
+    for (const FigurePoint* v = f.points; v; v = v->next) {
+        include(reach, v->x, v->y);
+        if (f.type == PointFigure) break;  // the second vertex holds the radius, not a place
+    }
+    reach.pixels = pixelReach(f);
+    return reach;
+}
+
+bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view) {
+    if (!reach.hasVertices || view.zoomPercent < 1) return true;
+    const Point a = view.worldToScreen({reach.left, reach.top});
+    const Point b = view.worldToScreen({reach.right, reach.bottom});
+    const long long p = reach.pixels;
+    return a.x - p <= r.right && b.x + p >= r.left - 1ll && a.y - p <= r.bottom && b.y + p >= r.top - 1ll;
+}
+
+// ---- the index ----
+
+enum class Shelf { none, tree, wide, vertexless };
+
+struct CFigureIndex::Entry {
+    Figure* figure = nullptr;
+    std::int64_t key = 0;
+    FigureReach reach;  // as entered on its shelf
+    Shelf shelf = Shelf::none;
+    bool dirty = false;
+    bool unseen = false;
+};
+
+struct CFigureIndex::Tree {
+    using Value = std::pair<Box, Entry*>;
+    bgi::rtree<Value, bgi::quadratic<16>> rtree;
+};
+
+CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::make_unique<Tree>()) {}
+
+CFigureIndex::~CFigureIndex() = default;
+
+void CFigureIndex::rebuildLater() {
+    rebuildPending_ = true;
+    entries_.clear();
+    tree_->rtree.clear();
+    wide_.clear();
+    vertexless_.clear();
+    dirty_.clear();
+    unseen_.clear();
+}
+
+// One pass over the list: keys, reaches, and the tree packed in bulk, which
+// is much quicker than inserting one entry after another.
+void CFigureIndex::build() {
+    rebuildLater();
+    rebuildPending_ = false;
+    std::vector<Tree::Value> packed;
+    std::int64_t key = 0;
+    for (Figure* f = first_; f; f = f->next, key += kKeyGap) {
+        Entry& e = entries_[f];
+        e.figure = f;
+        e.key = key;
+        e.reach = reachOf(*f);
+        noteChanged(e);
+        if (e.reach.hasVertices && e.reach.pixels <= kTreeReach) {
+            e.shelf = Shelf::tree;
+            packed.emplace_back(boxOf(e.reach), &e);
+        } else {
+            enter(e);
+        }
+    }
+    tree_->rtree = decltype(tree_->rtree)(packed.begin(), packed.end());
+}
+
+CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
+    auto found = entries_.find(f);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+void CFigureIndex::enter(Entry& e) {
+    if (!e.reach.hasVertices) {
+        e.shelf = Shelf::vertexless;
+        vertexless_.push_back(&e);
+    } else if (e.reach.pixels > kTreeReach) {
+        e.shelf = Shelf::wide;
+        wide_.push_back(&e);
+    } else {
+        e.shelf = Shelf::tree;
+        tree_->rtree.insert(Tree::Value(boxOf(e.reach), &e));
+    }
+}
+
+void CFigureIndex::leave(Entry& e) {
+    auto takeFrom = [&](std::vector<Entry*>& shelf) {
+        auto at = std::find(shelf.begin(), shelf.end(), &e);
+        if (at == shelf.end()) return;
+        *at = shelf.back();
+        shelf.pop_back();
+    };
+    switch (e.shelf) {
+    case Shelf::tree: tree_->rtree.remove(Tree::Value(boxOf(e.reach), &e)); break;
+    case Shelf::wide: takeFrom(wide_); break;
+    case Shelf::vertexless: takeFrom(vertexless_); break;
+    case Shelf::none: break;
+    }
+    e.shelf = Shelf::none;
+}
+
+void CFigureIndex::noteChanged(Entry& e) {
+    if (e.unseen) return;
+    e.unseen = true;
+    unseen_.push_back(e.figure);
+}
+
+CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
+    if (Entry* known = entryOf(f)) {
+        known->key = key;
+        noteChanged(*known);
+        return *known;
+    }
+    Entry& e = entries_[f];
+    e.figure = f;
+    e.key = key;
+    e.reach = reachOf(*f);
+    enter(e);
+    noteChanged(e);
+    return e;
+}
+
+void CFigureIndex::renumber() {
+    std::int64_t key = 0;
+    for (Figure* f = first_; f; f = f->next)
+        if (Entry* e = entryOf(f)) {
+            e->key = key;
+            key += kKeyGap;
+        }
+}
+
+void CFigureIndex::linkedAtTop(Figure* f, const Figure* below) {
+    if (rebuildPending_) return;
+    const Entry* b = below ? entryOf(below) : nullptr;
+    if (b && b->key > kKeyLimit) {
+        renumber();
+        b = entryOf(below);
+    }
+    add(f, b ? b->key + kKeyGap : 0);
+}
+
+void CFigureIndex::linkedAtBottom(Figure* f, const Figure* above) {
+    if (rebuildPending_) return;
+    const Entry* a = above ? entryOf(above) : nullptr;
+    if (a && a->key < -kKeyLimit) {
+        renumber();
+        a = entryOf(above);
+    }
+    add(f, a ? a->key - kKeyGap : 0);
+}
+
+void CFigureIndex::linkedBetween(Figure* f, const Figure* below, const Figure* above) {
+    if (rebuildPending_) return;
+    if (!below || !entryOf(below)) return linkedAtBottom(f, above);
+    if (!above || !entryOf(above)) return linkedAtTop(f, below);
+    if (entryOf(above)->key - entryOf(below)->key < 2) renumber();
+    add(f, entryOf(below)->key + (entryOf(above)->key - entryOf(below)->key) / 2);
+}
+
+void CFigureIndex::unlinked(const Figure* f) {
+    if (rebuildPending_) return;
+    if (Entry* e = entryOf(f)) {
+        leave(*e);
+        entries_.erase(f);
+    }
+}
+
+void CFigureIndex::changed(Figure* f) {
+    if (rebuildPending_) return;
+    Entry* e = entryOf(f);
+    if (!e) return;  // not linked yet: its reach is taken when it is
+    if (!e->dirty) {
+        e->dirty = true;
+        dirty_.push_back(f);
+    }
+    noteChanged(*e);
+}
+
+void CFigureIndex::flush() {
+    if (rebuildPending_) build();
+    // Many changed figures at once (a large selection moved) are cheaper to
+    // pack afresh than to move one by one.
+    if (dirty_.size() > 4096 && dirty_.size() > entries_.size() / 4) {
+        build();
+        return;
+    }
+    for (const Figure* f : dirty_) {
+        Entry* e = entryOf(f);
+        if (!e || !e->dirty) continue;
+        leave(*e);
+        e->reach = reachOf(*e->figure);
+        enter(*e);
+        e->dirty = false;
+    }
+    dirty_.clear();
+}
+
+std::vector<Figure*> CFigureIndex::everyFigure() const {
+    std::vector<Figure*> all;
+    for (Figure* f = first_; f; f = f->next) all.push_back(f);
+    return all;
+}
+
+std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view) {
+    flush();
+    if (view.zoomPercent < 1) return everyFigure();
+    std::vector<std::pair<std::int64_t, Figure*>> met;
+    auto take = [&](const Entry* e) {
+        if (reachMeets(e->reach, r, view)) met.emplace_back(e->key, e->figure);
+    };
+    tree_->rtree.query(bgi::intersects(worldQuery(r, view)),
+                       boost::make_function_output_iterator([&](const Tree::Value& v) { take(v.second); }));
+    for (const Entry* e : wide_) take(e);
+    for (const Entry* e : vertexless_) take(e);
+    std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Figure*> figures;
+    figures.reserve(met.size());
+    for (const auto& m : met) figures.push_back(m.second);
+    return figures;
+}
+
+std::vector<Figure*> CFigureIndex::takeChanged() {
+    if (rebuildPending_) build();
+    std::vector<Figure*> changed;
+    for (const Figure* f : unseen_) {
+        Entry* e = entryOf(f);
+        if (!e || !e->unseen) continue;
+        e->unseen = false;
+        changed.push_back(e->figure);
+    }
+    unseen_.clear();
+    return changed;
+}

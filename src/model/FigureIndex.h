@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Geometry.h"
+
+struct Figure;
+class ViewTransform;
+
+// A rectangle of canvas pixels, right and bottom edges excluded.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Where a figure may paint or be picked: the box of the vertices that are
+// positions (world units) and a reach beyond it in pixels for what is drawn at
+// a fixed screen size (pen, arrow heads, marks, labels, a point's radius).
+// Conservative: painting and picking stay inside it at every view.
+struct FigureReach {
+    bool hasVertices = false;
+    int left = 0, top = 0, right = 0, bottom = 0;  // world, inclusive
+    long long pixels = 0;
+};
+
+FigureReach reachOf(const Figure& f);
+
+// Whether a figure of this reach may show in or be picked in r at the view.
+bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view);
+
+// The figures of one drawing in an R-tree of their reaches, with their
+// stacking order, so that a paint or a pick visits only what is near its area.
+// The drawing tells it every change of its list and of a figure; boxes are
+// renewed lazily at the next query, and after a load the whole index is built
+// at once, in the first query's pass.
+class CFigureIndex {
+public:
+    // first is the drawing's own pointer to its bottom figure.
+    explicit CFigureIndex(Figure* const& first);
+    ~CFigureIndex();
+    CFigureIndex(const CFigureIndex&) = delete;
+    CFigureIndex& operator=(const CFigureIndex&) = delete;
+
+    // The list is about to be filled afresh (load, clear): forget everything
+    // and build from the list at the next query.
+    void rebuildLater();
+    void linkedAtTop(Figure* f, const Figure* below);
+    void linkedAtBottom(Figure* f, const Figure* above);
+    void linkedBetween(Figure* f, const Figure* below, const Figure* above);
+    void unlinked(const Figure* f);
+    void changed(Figure* f);
+
+    // The linked figures whose reach meets r, bottom first.
+    std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view);
+    // Figures added or changed since the last call, each once (all of them
+    // after a rebuild), as far as they are still linked.
+    std::vector<Figure*> takeChanged();
+
+private:
+    struct Entry;
+    struct Tree;
+    void build();
+    void flush();
+    Entry* entryOf(const Figure* f);
+    Entry& add(Figure* f, std::int64_t key);
+    void renumber();
+    void enter(Entry& e);
+    void leave(Entry& e);
+    void noteChanged(Entry& e);
+    std::vector<Figure*> everyFigure() const;
+
+    Figure* const& first_;
+    bool rebuildPending_ = true;
+    std::unordered_map<const Figure*, Entry> entries_;
+    std::unique_ptr<Tree> tree_;
+    std::vector<Entry*> wide_;        // reaches too far in pixels for the tree's margin
+    std::vector<Entry*> vertexless_;  // no position: met everywhere
+    std::vector<const Figure*> dirty_;  // reaches to renew
+    std::vector<const Figure*> unseen_;  // changes not yet taken
+};
