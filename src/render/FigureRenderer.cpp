@@ -88,25 +88,38 @@ const QString& CFigureRenderer::labelText(const std::string& gbkName) {
 
 // ---- drawAll ----
 
+namespace {
+
+std::vector<Figure*> listOf(const CDrawMap& drawing) {
+    std::vector<Figure*> all;
+    for (Figure* f = drawing.firstFigure; f; f = f->next) all.push_back(f);
+    return all;
+}
+
 // A surface without pixels (paths, recordings) shows everything; one with
 // pixels is painted only with the figures that can reach into it.
-static std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface) {
-    if (!surface.picture()) {
-        std::vector<Figure*> all;
-        for (Figure* f = drawing.firstFigure; f; f = f->next) all.push_back(f);
-        return all;
-    }
+std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface) {
+    if (!surface.picture()) return listOf(drawing);
     const QRect shown = surface.bounds();
     return drawing.figuresMeeting(PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
                                             saturate(shown.top() + 1ll * shown.height())});
 }
 
+}  // namespace
+
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface) {
-    if (drawing.isEmpty()) return;
+    if (!drawing.isEmpty()) drawFigures(drawing, figuresShownOn(drawing, surface), surface);
+}
+
+void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
+    if (!drawing.isEmpty()) drawFigures(drawing, listOf(drawing), surface);
+}
+
+void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface) {
     CSurface pathSurface(surface.caches());
     pathSurface.limitToVisibleAreaOf(surface);
     paths_ = &pathSurface;
-    for (Figure* f : figuresShownOn(drawing, surface)) drawOne(drawing, *f, surface);
+    for (Figure* f : figures) drawOne(drawing, *f, surface);
     paths_ = nullptr;
     settlePictureQuadrilaterals(drawing);
 }
@@ -123,7 +136,9 @@ void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
     const CPen previousPen = surface.selectPen(CPen{f.lineWidth, f.lineColor});
     const CBrush previousBrush =
         surface.selectBrush(f.fillColor == kNoFill ? CBrush{0, true} : CBrush{f.fillColor, false});
+    const int width = f.lineWidth;
     drawFigure(f, surface);
+    if (f.lineWidth != width) drawing.figureChanged(&f);
     surface.selectPen(previousPen);
     surface.selectBrush(previousBrush);
 }
@@ -132,8 +147,11 @@ void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
 // drawQuadrilateral); only those changed since the last paint can be wider.
 void CFigureRenderer::settlePictureQuadrilaterals(CDrawMap& drawing) {
     for (Figure* f : drawing.takeChangedFigures())
-        if (f->type == Quadrilateral && f->vertex(3) && !isUnnamed(f->name) && isPictureName(f->name))
+        if (f->type == Quadrilateral && f->lineWidth != 0 && f->vertex(3) && !isUnnamed(f->name) &&
+            isPictureName(f->name)) {
             f->lineWidth = 0;
+            drawing.figureChanged(f);
+        }
 }
 
 void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {

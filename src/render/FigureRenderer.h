@@ -31,8 +31,11 @@ public:
     CFigureRenderer(const CFigureRenderer&) = delete;
     CFigureRenderer& operator=(const CFigureRenderer&) = delete;
 
-    // Every figure in list order, bottom first. Leaves pen, brush and font as found.
+    // Every figure in list order, bottom first, as far as it can reach into the
+    // surface. Leaves pen, brush and font as found.
     void drawAll(CDrawMap& drawing, CSurface& surface);
+    // Every figure of the list, near the surface or not: the same pixels.
+    void drawEvery(CDrawMap& drawing, CSurface& surface);
     // The ellipse inscribed in (left, top, right, bottom), one segment per column,
     // starting with a move to (left, cy) so that it can be recorded into a path.
     static void drawEllipse(CSurface& surface, int left, int top, int right, int bottom);
@@ -54,6 +57,7 @@ public:
     SurfaceCaches& caches() { return caches_; }
 
 private:
+    void drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface);
     void drawOne(CDrawMap& drawing, Figure& f, CSurface& surface);
     void settlePictureQuadrilaterals(CDrawMap& drawing);
     void drawFigure(Figure& f, CSurface& surface);

@@ -1,0 +1,166 @@
+// The figure index against a walk over the whole list: random drawings, views
+// and edits give the same figures in the same order, and a window painted with
+// only the figures near it equals the same area of a much larger painting.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MouseFixture.h"
+#include "model/Texts.h"
+#include "render/Surface.h"
+
+namespace {
+
+constexpr int kWidth = 240, kHeight = 160;
+
+class FigureIndexProperty : public MouseFixture {
+protected:
+    std::mt19937 rng;
+
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+    bool coin() { return uniform(0, 1) == 1; }
+
+    // A place near the window at the current view, often just beyond its edges.
+    Point nearWindow() {
+        return canvas.view.screenToWorld({uniform(-kWidth / 2, kWidth * 3 / 2), uniform(-kHeight / 2, kHeight * 3 / 2)});
+    }
+
+    std::string randomName() {
+        switch (uniform(0, 4)) {
+        case 0: return "ab";
+        case 1: return std::string(uniform(20, 90), 'W');
+        case 2: return "missing.bmp";
+        default: return texts::kUnnamed;
+        }
+    }
+
+    std::vector<Point> randomVertices(int type) {
+        const Point a = nearWindow();
+        switch (type) {
+        case PointFigure: return {a, {uniform(0, 60), 0}};
+        case Circle:
+        case Quadrilateral: {
+            const Point c = nearWindow();
+            return {a, {c.x, a.y}, c, {a.x, c.y}};
+        }
+        default: {
+            const int counts[] = {0, uniform(1, 6), 2, 3, 4, 4, 2, 7, 3};
+            std::vector<Point> v{a};
+            for (int i = 1; i < counts[type]; ++i) v.push_back(nearWindow());
+            return v;
+        }
+        }
+    }
+
+    void addRandomFigure() {
+        const int type = uniform(0, 15) == 0 ? 8 : uniform(Polyline, Bitmap);  // 8: a kind not known
+        Figure* f = canvas.drawing.makeFigure();
+        f->type = type;
+        f->name = randomName();
+        f->lineWidth = uniform(0, 9);
+        f->textSize = uniform(0, 40);
+        f->fillColor = coin() ? kNoFill : 0x00FF00 + uniform(0, 255);
+        f->lineColor = uniform(0, 0xFFFFFF);
+        f->textColor = uniform(0, 0xFFFFFF);
+        f->selected = uniform(0, 3) == 0;
+        for (Point v : randomVertices(type)) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        canvas.drawing.appendFigure(f);
+    }
+
+    void randomView() {
+        const int zooms[] = {1, 7, 25, 100, 400};
+        canvas.view.zoomPercent = zooms[uniform(0, 4)];
+        canvas.view.worldOrigin = {uniform(-2000, 6000), uniform(-2000, 6000)};
+    }
+
+    Point randomPixel() { return {uniform(0, kWidth - 1), uniform(0, kHeight - 1)}; }
+
+    void randomEdit() {
+        switch (uniform(0, 11)) {
+        case 0: randomView(); break;
+        case 1: canvas.onKeyDown(vkLeft + uniform(0, 3)); break;
+        case 2:
+            canvas.copyCurrentFigure();
+            canvas.pasteCopiedFigure();
+            break;
+        case 3: canvas.deleteCurrentFigure(); break;
+        case 4: canvas.bringToTop(); break;
+        case 5: canvas.sendToBottom(); break;
+        case 6: coin() ? canvas.alignFirstPointsTop() : canvas.alignFirstPointsLeft(); break;
+        case 7: canvas.makeQuadrilateralsSameSize(); break;
+        case 8: addRandomFigure(); break;
+        case 9: {
+            canvas.chooseTool(coin() ? ToolKind::quadrilateral : ToolKind::line);
+            dragFromTo(randomPixel(), randomPixel());
+            canvas.chooseTool(ToolKind::select);
+            break;
+        }
+        default: dragFromTo(randomPixel(), randomPixel()); break;  // moves, reshapes, bands
+        }
+    }
+
+    std::vector<Figure*> byWalk(const PixelRect& r) const {
+        std::vector<Figure*> met;
+        for (Figure* f : figures())
+            if (reachMeets(reachOf(*f), r, canvas.view)) met.push_back(f);
+        return met;
+    }
+
+    PixelRect randomRect() {
+        const int left = uniform(-50, kWidth), top = uniform(-50, kHeight);
+        return {left, top, left + uniform(1, kWidth), top + uniform(1, kHeight)};
+    }
+
+    // The window's figures on a grey ground, drawn as the window draws them or
+    // with every figure of the list.
+    QImage painted(bool everyFigure) {
+        QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        CSurface surface(picture, QPoint(0, 0), &canvas.renderer.caches());
+        if (everyFigure) canvas.renderer.drawEvery(canvas.drawing, surface);
+        else canvas.renderer.drawAll(canvas.drawing, surface);
+        return picture;
+    }
+};
+
+TEST_F(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        rng.seed(seed);
+        canvas.currentFigure = canvas.copiedFigure = nullptr;
+        canvas.grabbedVertex = nullptr;
+        canvas.drawing.clearFigures();
+        enableDrawing();
+        randomView();
+        for (int i = 0; i < 80; ++i) addRandomFigure();
+        for (int step = 0; step < 60; ++step) {
+            randomEdit();
+            ASSERT_EQ(canvas.drawing.checkInvariants(), "");
+            for (int q = 0; q < 4; ++q) {
+                const PixelRect r = q == 0 ? PixelRect{0, 0, kWidth, kHeight} : randomRect();
+                ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+            }
+            if (step % 6 != 0) continue;
+            painted(true);  // settles what a first paint settles
+            ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+        }
+    }
+}
+
+// A paint leaves a picture quadrilateral with width 0 even where it is not
+// drawn, as it always has, so what is saved does not depend on the view.
+TEST_F(FigureIndexProperty, PictureQuadrilateralsFarFromTheWindowAreSettledByAPaint) {
+    pixelsAreWorldUnits();
+    Figure* far = add(Quadrilateral, {{50000, 50000}, {50100, 50000}, {50100, 50100}, {50000, 50100}});
+    Figure* near = add(Quadrilateral, {{10, 10}, {100, 10}, {100, 100}, {10, 100}});
+    far->name = near->name = "x.bmp";
+    far->lineWidth = near->lineWidth = 4;
+    canvas.drawing.figureChanged(far);
+    canvas.drawing.figureChanged(near);
+    EXPECT_EQ(canvas.drawing.figuresMeeting({0, 0, kWidth, kHeight}), std::vector<Figure*>{near});
+    painted(false);
+    EXPECT_EQ(far->lineWidth, 0);
+    EXPECT_EQ(near->lineWidth, 0);
+}
+
+}  // namespace
