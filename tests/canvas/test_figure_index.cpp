@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kWidth = 240, kHeight = 160;
 
-class FigureIndexProperty : public MouseFixture {
+class FigureIndexProperty : public MouseFixture, public ::testing::WithParamInterface<unsigned> {
 protected:
     std::mt19937 rng;
 
@@ -76,7 +76,7 @@ protected:
     Point randomPixel() { return {uniform(0, kWidth - 1), uniform(0, kHeight - 1)}; }
 
     void randomEdit() {
-        switch (uniform(0, 11)) {
+        switch (uniform(0, 13)) {
         case 0: randomView(); break;
         case 1: canvas.onKeyDown(vkLeft + uniform(0, 3)); break;
         case 2:
@@ -95,6 +95,8 @@ protected:
             canvas.chooseTool(ToolKind::select);
             break;
         }
+        case 10: canvas.undo(); break;
+        case 11: canvas.redo(); break;
         default: dragFromTo(randomPixel(), randomPixel()); break;  // moves, reshapes, bands
         }
     }
@@ -123,29 +125,25 @@ protected:
     }
 };
 
-TEST_F(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
-    for (unsigned seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(seed);
-        rng.seed(seed);
-        canvas.currentFigure = canvas.copiedFigure = nullptr;
-        canvas.grabbedVertex = nullptr;
-        canvas.drawing.clearFigures();
-        enableDrawing();
-        randomView();
-        for (int i = 0; i < 80; ++i) addRandomFigure();
-        for (int step = 0; step < 60; ++step) {
-            randomEdit();
-            ASSERT_EQ(canvas.drawing.checkInvariants(), "");
-            for (int q = 0; q < 4; ++q) {
-                const PixelRect r = q == 0 ? PixelRect{0, 0, kWidth, kHeight} : randomRect();
-                ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
-            }
-            if (step % 6 != 0) continue;
-            painted(true);  // settles what a first paint settles
-            ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
+    rng.seed(GetParam());
+    enableDrawing();
+    randomView();
+    for (int i = 0; i < 80; ++i) addRandomFigure();
+    for (int step = 0; step < 80; ++step) {
+        randomEdit();
+        ASSERT_EQ(canvas.drawing.checkInvariants(), "");
+        for (int q = 0; q < 4; ++q) {
+            const PixelRect r = q == 0 ? PixelRect{0, 0, kWidth, kHeight} : randomRect();
+            ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
         }
+        if (step % 6 != 0) continue;
+        painted(true);  // settles what a first paint settles
+        ASSERT_EQ(painted(false), painted(true)) << "step " << step;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
 
 // A paint leaves a picture quadrilateral with width 0 even where it is not
 // drawn, as it always has, so what is saved does not depend on the view.
