@@ -1,6 +1,6 @@
-// Mouse editing on large drawings: a press of the select tool on 10,000
-// figures (the pick walks them all), and one drag step of 1,000 selected
-// figures together with the repaint of a full-HD window; undo and redo of a
+// Mouse editing on large drawings: a press of the select tool with its repaint
+// in 10,000 and 100,000 figures, and drag steps of one and of 1,000 selected
+// figures there with the repaint of a full-HD window; undo and redo of a
 // drag of 1,000 selected figures among 100,000, and what 1,000 moves of single
 // figures there cost the history in memory.
 #include <chrono>
@@ -11,67 +11,19 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "EditingBench.h"
 #include "canvas/ChildView.h"
 
 namespace {
 
-// Answers nothing and counts nothing: the canvas alone is measured.
-class QuietHost : public EditorHost {
-public:
-    void requestRepaint() override {}
-    void setStatusText(const QString&) override {}
-    void showMessage(const QString&, const QString&, MessageIcon) override {}
-    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&, MessageIcon) override { return Answer::cancel; }
-    std::optional<int> chooseColor() override { return std::nullopt; }
-    std::optional<QString> chooseFile(FileDialogKind) override { return std::nullopt; }
-    bool runSettingsDialog(SettingsValues&) override { return false; }
-    bool runPropertiesDialog(PropertiesValues&) override { return false; }
-    void showContextMenu(Point) override {}
-    void print(const PrintJob&, bool) override {}
-    void runInBackground(std::function<void()> work, std::function<void()> done) override {
-        work();
-        if (done) done();
-    }
-};
+using bench::QuietHost;
+using bench::scatterFigures;
 
-// Figures of every kind with a small screen size, scattered over the part of
-// the sheet that a 1920 x 1080 window shows at zoom 2, away from its edges.
-void scatterFigures(CChildView& canvas, int count, int selected) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> x(5000, 90000), y(5000, 50000);
-    std::uniform_int_distribution<int> kind(Polyline, Bitmap);
-    CDrawMap& drawing = canvas.drawing;
-    for (int i = 0; i < count; ++i) {
-        Figure* f = drawing.makeFigure();
-        f->type = kind(random);
-        f->name.assign(1, 'n');
-        f->fillColor = i % 2 ? kNoFill : 0x00FFFF;
-        f->lineWidth = 1;
-        f->selected = i < selected;
-        const int cx = x(random), cy = y(random), d = 1000;
-        auto add = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
-        switch (f->type) {
-        case Line: add(cx, cy); add(cx + d, cy + d); break;
-        case Triangle: add(cx, cy - d); add(cx - d, cy + d); add(cx + d, cy + d); break;
-        case PointFigure: add(cx, cy); add(5, 0); break;
-        case Bitmap:
-            f->type = Polyline;  // no picture files here: a bitmap would only draw its frame
-            [[fallthrough]];
-        case Polyline: add(cx, cy); add(cx + d, cy); add(cx + d, cy + d); add(cx, cy + 2 * d); break;
-        default: add(cx - d, cy - d); add(cx + d, cy - d); add(cx + d, cy + d); add(cx - d, cy + d);
-        }
-        drawing.appendFigure(f);
-    }
-    canvas.view.zoomPercent = 2;
-    canvas.view.worldOrigin = {0, 0};
-    canvas.toggleDrawing();
-}
-
-void BM_PressOn10000Figures(benchmark::State& state) {
+// A press on the top figure, its release and the repaint they ask for.
+void BM_PressWithRepaint(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
-    scatterFigures(canvas, 10000, 0);
+    scatterFigures(canvas, int(state.range(0)), 0);
     // A filled square on top, so that the press hits and the release has no band.
     Figure* top = canvas.drawing.makeFigure();
     top->type = Quadrilateral;
@@ -79,23 +31,32 @@ void BM_PressOn10000Figures(benchmark::State& state) {
     for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
         canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
     canvas.drawing.appendFigure(top);
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
     const Point press = canvas.view.worldToScreen({51000, 31000});
     canvas.onMouseMove(press);
     for (auto _ : state) {
         canvas.onLeftButtonDown(press);
         canvas.onLeftButtonUp(press);
+        canvas.onPaint(window, window.rect());
+        benchmark::DoNotOptimize(window.constBits());
         top->selected = 0;  // keep its handles out of the next press
     }
     if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+    state.counters["figures"] = double(state.range(0));
 }
-BENCHMARK(BM_PressOn10000Figures)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PressWithRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-void BM_DragStepOf1000SelectedWithRepaint(benchmark::State& state) {
+// One drag step of the first `selected` figures of a drawing of `figures`,
+// with the repaint of a full-HD window.
+void BM_DragStepWithRepaint(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
-    scatterFigures(canvas, 1000, 1000);
+    scatterFigures(canvas, int(state.range(0)), int(state.range(1)));
     canvas.currentFigure = canvas.drawing.firstFigure;
     QImage window(1920, 1080, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
     Point at{900, 500};
     canvas.onMouseMove(at);
     canvas.pressPoint = at;  // a press on the selection, already made
@@ -107,11 +68,11 @@ void BM_DragStepOf1000SelectedWithRepaint(benchmark::State& state) {
         canvas.onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
     }
+    state.counters["figures"] = double(state.range(0));
+    state.counters["selected"] = double(state.range(1));
 }
-BENCHMARK(BM_DragStepOf1000SelectedWithRepaint)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStepWithRepaint)->Args({10000, 1})->Args({100000, 1})->Args({10000, 1000})->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A drag of the selection from press to release, which makes one step.
 void dragSelection(CChildView& canvas, Figure* pressed, Point from, Point to) {

@@ -176,16 +176,3 @@ SheetLook CChildView::sheetLook() const {
     look.title = title;
     return look;
 }
-
-void CChildView::onPaint(QImage& window, const QRect& updateRect) {
-    ToolPreview preview;
-    preview.tool = tool;
-    preview.pressPoint = pressPoint;
-    preview.lastPoint = lastPoint;
-    preview.polylinePoints = polylinePoints;
-    preview.hasCurrentFigure = currentFigure != nullptr;
-    preview.zoomPercent = view.zoomPercent;
-    paintWindow(window, updateRect, sheetLook(), preview, drawing, renderer);
-    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
-    exportIfPending();
-}

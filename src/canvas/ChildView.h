@@ -22,7 +22,8 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 // command. It reaches the window system only through its EditorHost.
 //
 // The handlers live in one file per concern:
-//   ChildView.cpp           construction, pointer tracking, cursor, tools, events, paint
+//   ChildView.cpp           construction, pointer tracking, cursor, tools, events
+//   ChildView_Paint.cpp     painting the window, again only where it changed
 //   ChildView_Select.cpp    picking and the rubber band
 //   ChildView_Create.cpp    the seven drawing tools
 //   ChildView_Reshape.cpp   dragging figures and vertices, vertex insertion
@@ -83,7 +84,11 @@ public:
     void onKeyDown(int virtualKey);
     CursorShape cursorShape() const;
     // Paints the client area into window (Format_RGB32, the window's size).
+    // When window still holds the last paint at the same view, only where the
+    // drawing or the preview changed is painted again.
     void onPaint(QImage& window, const QRect& updateRect);
+    // The whole client area painted afresh, as onPaint paints it at first.
+    void paintAfresh(QImage& window);
     // The window is about to close: asks about unsaved changes (Yes saves);
     // false keeps the editor open (Cancel, or a save that failed).
     bool confirmClose();
@@ -150,6 +155,17 @@ private:
     // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
     Point trackPointer(Point p);
     SheetLook sheetLook() const;
+    ToolPreview toolPreview() const;
+    // What the last paint left in the window, to repaint only what changed.
+    struct PaintedWindow {
+        qint64 pictureKey = 0;  // the window's picture as that paint left it
+        int zoom = 0;
+        Point origin;
+        SheetLook sheet;
+        QRect preview;
+    };
+    std::optional<PaintedWindow> painted_;
+    QImage scratch_;  // the window-sized picture partial paints are made in
 
     // selection (ChildView_Select.cpp)
     void pickAt(Point p);

@@ -32,7 +32,7 @@ void CChildView::pasteCopiedFigure() {
     copy->lineWidth = source->lineWidth;
     copy->textSize = source->textSize;
     copy->selected = 1;
-    source->selected = 0;
+    drawing.setSelected(source, 0);
 
     // Ten screen pixels at the view scale, in world units.
     const int pasteOffset = 1000 / view.zoomPercent;

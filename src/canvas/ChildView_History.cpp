@@ -321,12 +321,12 @@ void CChildView::settleAfter(const CStep& step) {
     std::vector<Figure*> touched;
     step.collectTouched(touched);
     if (!touched.empty()) {
-        for (Figure* f = drawing.firstFigure; f; f = f->next) f->selected = 0;
+        for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
         for (Figure* f : touched)
-            if (f != outside) f->selected = 1;
+            if (f != outside) drawing.setSelected(f, 1);
         Figure* current = step.current() ? step.current() : touched.front();
         currentFigure = current == outside ? nullptr : current;
-        if (currentFigure) currentFigure->selected = 1;
+        if (currentFigure) drawing.setSelected(currentFigure, 1);
     }
     host.requestRepaint();
 }

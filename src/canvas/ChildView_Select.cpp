@@ -46,20 +46,24 @@ void CChildView::pickAt(Point p) {
     }
     if (Figure* hit = topmostHit(near, view, p)) {
         currentFigure = hit;
-        hit->selected = 1;
+        drawing.setSelected(hit, 1);
     } else {
         currentFigure = nullptr;
-        for (Figure* f = drawing.firstFigure; f; f = f->next) f->selected = 0;
+        for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
     }
     host.requestRepaint();
 }
 
+// Only figures that reach into the band can lie wholly inside it.
 void CChildView::selectInRubberBand(Point release) {
     if (currentFigure) return;  // the press hit a figure: this was a move, not a band
-    for (Figure* f = drawing.firstFigure; f; f = f->next) {
-        const bool inside = whollyInside(*f, view, pressPoint, release);
-        f->selected = inside ? 1 : 0;
-        if (inside) currentFigure = f;
-    }
+    const PixelRect band{std::min(pressPoint.x, release.x), std::min(pressPoint.y, release.y),
+                         std::max(pressPoint.x, release.x), std::max(pressPoint.y, release.y)};
+    std::vector<Figure*> inside;
+    for (Figure* f : drawing.figuresMeeting(band))
+        if (whollyInside(*f, view, pressPoint, release)) inside.push_back(f);
+    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
+    for (Figure* f : inside) drawing.setSelected(f, 1);
+    if (!inside.empty()) currentFigure = inside.back();
     host.requestRepaint();
 }

@@ -12,9 +12,10 @@ Point screenOf(const FigurePoint& v, const ViewTransform& view) {
 }
 
 // Calls edge(a, b) for the consecutive screen points of up to limit vertices
-// from first on, converting each vertex once. A closed path adds the edge from
-// the last back to the first; a path of one vertex is the degenerate edge from
-// that vertex to itself, so that it can still be hit.
+// from first on, converting each vertex once, until edge answers true. A
+// closed path adds the edge from the last back to the first; a path of one
+// vertex is the degenerate edge from that vertex to itself, so that it can
+// still be hit.
 template <class Edge>
 void forEachEdge(const FigurePoint* first, int limit, const ViewTransform& view, bool closed,
                  Edge edge) {
@@ -24,16 +25,19 @@ void forEachEdge(const FigurePoint* first, int limit, const ViewTransform& view,
     int count = 1;
     for (const FigurePoint* v = first->next; v && count < limit; v = v->next, ++count) {
         const Point current = screenOf(*v, view);
-        edge(previous, current);
+        if (edge(previous, current)) return;
         previous = current;
     }
     if (closed || count == 1) edge(previous, start);
 }
 
+// The first segment whose band holds p answers: a long outline is not walked
+// beyond it.
 bool outlineBandContains(const FigurePoint* first, int limit, const ViewTransform& view, Point p) {
     bool hit = false;
     forEachEdge(first, limit, view, false, [&](Point a, Point b) {
-        hit = hit || segmentBandContains(a, b, p, kPickBandHalfWidth);
+        hit = segmentBandContains(a, b, p, kPickBandHalfWidth);
+        return hit;
     });
     return hit;
 }
@@ -50,16 +54,16 @@ bool interiorContains(const FigurePoint* first, int limit, const ViewTransform& 
     bool inside = false;
     bool onBoundary = false;
     forEachEdge(first, limit, view, true, [&](Point a, Point b) {
-        if (onBoundary) return;
         if (onSegment(a, b, p)) {
             onBoundary = true;
-            return;
+            return true;
         }
         if ((a.y > p.y) != (b.y > p.y)) {
             const double crossingX =
                 a.x + (double(p.y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
             if (p.x < crossingX) inside = !inside;
         }
+        return false;
     });
     return inside || onBoundary;
 }

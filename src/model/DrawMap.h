@@ -82,6 +82,14 @@ public:
     std::vector<Figure*> figuresMeeting(const PixelRect& r) { return index_.figuresMeeting(r, view_); }
     // The figures added, changed or restacked since the last call, each once.
     std::vector<Figure*> takeChangedFigures() { return index_.takeChanged(); }
+    // Where figures changed since the last call, for the window's repaint.
+    CFigureIndex::Damage takeDamage() { return index_.takeDamage(); }
+    // Selects or deselects f; the window shows the change at the next paint.
+    void setSelected(Figure* f, int selected) {
+        if (f->selected == selected) return;
+        f->selected = selected;
+        index_.restyled(f);
+    }
 
     // Vertex chains.
     void appendPoint(Figure* f, FigurePoint* p);                     // after the last vertex

@@ -29,7 +29,8 @@ constexpr std::int64_t kKeyLimit = std::numeric_limits<std::int64_t>::max() / 4;
 // A label is never drawn lower than its height below the figure's middle.
 constexpr long long kDefaultLabelHeight = 15;
 
-using BoxPoint = bg::model::point<int, 2, bg::cs::cartesian>;
+// In double, where every int is exact and the tree's sums and areas cannot overflow.
+using BoxPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using Box = bg::model::box<BoxPoint>;
 
 Box boxOf(const FigureReach& r) { return Box(BoxPoint(r.left, r.top), BoxPoint(r.right, r.bottom)); }
@@ -65,20 +66,14 @@ long long pixelReach(const Figure& f) {
     return reach;
 }
 
-int clampToInt(double v) {
-    if (!(v > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    if (!(v < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    return static_cast<int>(v);
-}
-
 // The world box that holds every tree entry whose reach may meet r: screen
 // positions are monotonic in world positions, so widening r by the tree's
 // reach and a few pixels of rounding on each side is enough.
 Box worldQuery(const PixelRect& r, const ViewTransform& view) {
     const double unitsPerPixel = 100.0 / view.zoomPercent;
     const double slack = kTreeReach + 4;
-    auto low = [&](int s, int origin) { return clampToInt(std::floor(origin + (s - slack) * unitsPerPixel) - 1); };
-    auto high = [&](int s, int origin) { return clampToInt(std::ceil(origin + (s + slack) * unitsPerPixel) + 1); };
+    auto low = [&](int s, int origin) { return std::floor(origin + (s - slack) * unitsPerPixel) - 1; };
+    auto high = [&](int s, int origin) { return std::ceil(origin + (s + slack) * unitsPerPixel) + 1; };
     const Point o = view.worldOrigin;
     return Box(BoxPoint(low(r.left, o.x), low(r.top, o.y)), BoxPoint(high(r.right, o.x), high(r.bottom, o.y)));
 }
@@ -114,6 +109,7 @@ struct CFigureIndex::Entry {
     Shelf shelf = Shelf::none;
     bool dirty = false;
     bool unseen = false;
+    bool damaged = false;
 };
 
 struct CFigureIndex::Tree {
@@ -133,6 +129,8 @@ void CFigureIndex::rebuildLater() {
     vertexless_.clear();
     dirty_.clear();
     unseen_.clear();
+    damaged_.clear();
+    damage_ = {true, {}};
 }
 
 // One pass over the list: keys, reaches, and the tree packed in bulk, which
@@ -147,7 +145,8 @@ void CFigureIndex::build() {
         e.figure = f;
         e.key = key;
         e.reach = reachOf(*f);
-        noteChanged(e);
+        e.unseen = true;  // the damage is everything already
+        unseen_.push_back(f);
         if (e.reach.hasVertices && e.reach.pixels <= kTreeReach) {
             e.shelf = Shelf::tree;
             packed.emplace_back(boxOf(e.reach), &e);
@@ -193,6 +192,11 @@ void CFigureIndex::leave(Entry& e) {
 }
 
 void CFigureIndex::noteChanged(Entry& e) {
+    if (!e.damaged) {  // where it was painted last
+        e.damaged = true;
+        damaged_.push_back(e.figure);
+        damage_.reaches.push_back(e.reach);
+    }
     if (e.unseen) return;
     e.unseen = true;
     unseen_.push_back(e.figure);
@@ -253,9 +257,15 @@ void CFigureIndex::linkedBetween(Figure* f, const Figure* below, const Figure* a
 void CFigureIndex::unlinked(const Figure* f) {
     if (rebuildPending_) return;
     if (Entry* e = entryOf(f)) {
+        if (!e->damaged) damage_.reaches.push_back(e->reach);
         leave(*e);
         entries_.erase(f);
     }
+}
+
+void CFigureIndex::restyled(const Figure* f) {
+    if (rebuildPending_) return;
+    if (Entry* e = entryOf(f)) noteChanged(*e);
 }
 
 void CFigureIndex::changed(Figure* f) {
@@ -323,4 +333,18 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
     }
     unseen_.clear();
     return changed;
+}
+
+CFigureIndex::Damage CFigureIndex::takeDamage() {
+    flush();
+    for (const Figure* f : damaged_) {
+        Entry* e = entryOf(f);
+        if (!e || !e->damaged) continue;
+        e->damaged = false;
+        damage_.reaches.push_back(e->reach);
+    }
+    damaged_.clear();
+    Damage taken = std::move(damage_);
+    damage_ = {};
+    return taken;
 }

@@ -53,12 +53,23 @@ public:
     void linkedBetween(Figure* f, const Figure* below, const Figure* above);
     void unlinked(const Figure* f);
     void changed(Figure* f);
+    // f looks different in place (selection, colours): it must be painted again.
+    void restyled(const Figure* f);
 
     // The linked figures whose reach meets r, bottom first.
     std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view);
     // Figures added or changed since the last call, each once (all of them
     // after a rebuild), as far as they are still linked.
     std::vector<Figure*> takeChanged();
+
+    // Where the window must be painted again since the last call: the reaches
+    // of changed figures before and after, of added and of removed ones; or
+    // everything after a rebuild.
+    struct Damage {
+        bool everything = false;
+        std::vector<FigureReach> reaches;
+    };
+    Damage takeDamage();
 
 private:
     struct Entry;
@@ -81,4 +92,6 @@ private:
     std::vector<Entry*> vertexless_;  // no position: met everywhere
     std::vector<const Figure*> dirty_;  // reaches to renew
     std::vector<const Figure*> unseen_;  // changes not yet taken
+    std::vector<const Figure*> damaged_;  // changed since the last damage taken
+    Damage damage_;
 };

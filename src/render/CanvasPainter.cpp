@@ -137,7 +137,7 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
         paintFrame(s, k0, k1);
     }
     if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
-    if (!drawing.isEmpty()) renderer.drawAll(drawing, s);
+    if (!drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea);
     if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);
 }
@@ -226,6 +226,69 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview);
+}
+
+void paintWindowArea(QImage& window, QImage& scratch, const QRect& area, const SheetLook& sheet,
+                     const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer) {
+    const QRect renewed = area.intersected(window.rect());
+    if (renewed.isEmpty()) return;
+    if (scratch.size() != window.size()) scratch = QImage(window.size(), QImage::Format_RGB32);
+    {
+        CSurface picture(scratch, QPoint(0, 0), &renderer.caches());
+        CanvasLayers layers;
+        layers.figureArea = renewed;
+        paintCanvas(picture, sheet, drawing, renderer, layers);
+    }
+    {
+        QPainter copy(&window);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(renewed.topLeft(), scratch, renewed);
+    }
+    CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
+    paintToolPreview(windowSurface, preview);
+}
+
+namespace {
+
+QRect spanning(std::initializer_list<Point> points) {
+    QRect box;
+    for (Point p : points) box |= QRect(p.x, p.y, 1, 1);
+    return box;
+}
+
+}  // namespace
+
+QRect toolPreviewExtent(const ToolPreview& preview) {
+    const Point p = preview.pressPoint, q = preview.lastPoint;
+    const bool pressed = p.x != -1;
+    constexpr int kPenRoom = kPreviewPenWidth + 2;
+    QRect box;
+    switch (preview.tool) {
+    case ToolKind::select:
+        if (pressed && !preview.hasCurrentFigure) box = spanning({p, q});
+        break;
+    case ToolKind::polyline:
+        for (Point e : preview.polylinePoints) box |= QRect(e.x, e.y, 1, 1);
+        if (!preview.polylinePoints.empty()) box |= QRect(q.x, q.y, 1, 1);
+        break;
+    case ToolKind::line:
+    case ToolKind::quadrilateral:
+    case ToolKind::circle:
+        if (pressed) box = spanning({p, q});
+        break;
+    case ToolKind::point:
+        if (pressed) {
+            const PixelCircle c = pointDragCircle(p, q);
+            box = QRect(c.centre.x - c.radius, c.centre.y - c.radius, 2 * c.radius + 1, 2 * c.radius + 1);
+        }
+        break;
+    case ToolKind::measure:
+        if (pressed) box = spanning({p, q}) | QRect(q.x, q.y - 40, 600, 120);  // the distance's text
+        break;
+    default:
+        break;
+    }
+    return box.isNull() ? box : box.adjusted(-kPenRoom, -kPenRoom, kPenRoom, kPenRoom);
 }
 
 QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {

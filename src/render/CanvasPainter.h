@@ -45,6 +45,15 @@ struct ToolPreview {
 // Work is bounded by the window, whatever the zoom.
 void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet,
                  const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+// Paints area of the window again; the rest keeps what the last paint left.
+// The canvas is painted into scratch, a window-sized picture the caller keeps,
+// as a whole-window paint would paint it but with only the figures that reach
+// the area, so every pixel of the area is the one a full paint gives; the
+// area is copied over, then the preview drawn.
+void paintWindowArea(QImage& window, QImage& scratch, const QRect& area, const SheetLook& sheet,
+                     const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+// Where the preview paints on the window, with room for its pen and text.
+QRect toolPreviewExtent(const ToolPreview& preview);
 
 // Which layers a painting has: the window shows all, an export only the sheet.
 struct CanvasLayers {
@@ -52,6 +61,7 @@ struct CanvasLayers {
     bool title = true;
     // The title's colour where it stands on white paper rather than on the texture.
     std::optional<COLORREF> titleColor;
+    QRect figureArea;  // null: figures wherever the surface shows
 };
 
 // The one painting of the canvas, used by the window, the picture export and

@@ -98,17 +98,18 @@ std::vector<Figure*> listOf(const CDrawMap& drawing) {
 
 // A surface without pixels (paths, recordings) shows everything; one with
 // pixels is painted only with the figures that can reach into it.
-std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface) {
+std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface, const QRect& area) {
     if (!surface.picture()) return listOf(drawing);
-    const QRect shown = surface.bounds();
+    const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
+    if (shown.isEmpty()) return {};
     return drawing.figuresMeeting(PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
                                             saturate(shown.top() + 1ll * shown.height())});
 }
 
 }  // namespace
 
-void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface) {
-    if (!drawing.isEmpty()) drawFigures(drawing, figuresShownOn(drawing, surface), surface);
+void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area) {
+    if (!drawing.isEmpty()) drawFigures(drawing, figuresShownOn(drawing, surface, area), surface);
 }
 
 void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {

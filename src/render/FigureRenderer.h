@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include "model/Geometry.h"
@@ -32,8 +33,9 @@ public:
     CFigureRenderer& operator=(const CFigureRenderer&) = delete;
 
     // Every figure in list order, bottom first, as far as it can reach into the
-    // surface. Leaves pen, brush and font as found.
-    void drawAll(CDrawMap& drawing, CSurface& surface);
+    // surface, or into area of it when area is not null. Leaves pen, brush and
+    // font as found.
+    void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect());
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);
     // The ellipse inscribed in (left, top, right, bottom), one segment per column,

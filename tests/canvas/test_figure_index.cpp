@@ -16,20 +16,24 @@ constexpr int kWidth = 240, kHeight = 160;
 class FigureIndexProperty : public MouseFixture, public ::testing::WithParamInterface<unsigned> {
 protected:
     std::mt19937 rng;
+    // A picture quadrilateral's first paint narrows its pen, so two paints of
+    // one state differ; the repaint comparison leaves them out.
+    bool pictureNames = true;
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool coin() { return uniform(0, 1) == 1; }
 
     // A place near the window at the current view, often just beyond its edges.
     Point nearWindow() {
-        return canvas.view.screenToWorld({uniform(-kWidth / 2, kWidth * 3 / 2), uniform(-kHeight / 2, kHeight * 3 / 2)});
+        const Point s{uniform(-kWidth / 2, kWidth * 3 / 2), uniform(-kHeight / 2, kHeight * 3 / 2)};
+        return canvas.view.screenToWorld(s);
     }
 
     std::string randomName() {
         switch (uniform(0, 4)) {
         case 0: return "ab";
         case 1: return std::string(uniform(20, 90), 'W');
-        case 2: return "missing.bmp";
+        case 2: return pictureNames ? "missing.bmp" : "cd";
         default: return texts::kUnnamed;
         }
     }
@@ -76,7 +80,7 @@ protected:
     Point randomPixel() { return {uniform(0, kWidth - 1), uniform(0, kHeight - 1)}; }
 
     void randomEdit() {
-        switch (uniform(0, 13)) {
+        switch (uniform(0, 14)) {
         case 0: randomView(); break;
         case 1: canvas.onKeyDown(vkLeft + uniform(0, 3)); break;
         case 2:
@@ -97,7 +101,18 @@ protected:
         }
         case 10: canvas.undo(); break;
         case 11: canvas.redo(); break;
-        default: dragFromTo(randomPixel(), randomPixel()); break;  // moves, reshapes, bands
+        case 12: {  // a gesture left in the middle, its preview showing
+            const ToolKind tools[] = {ToolKind::select, ToolKind::line, ToolKind::circle, ToolKind::point,
+                                      ToolKind::measure, ToolKind::quadrilateral, ToolKind::polyline};
+            canvas.chooseTool(tools[uniform(0, 6)]);
+            press(randomPixel());
+            move(randomPixel());
+            break;
+        }
+        default:  // moves, reshapes, bands
+            canvas.chooseTool(ToolKind::select);
+            dragFromTo(randomPixel(), randomPixel());
+            break;
         }
     }
 
@@ -140,6 +155,25 @@ TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
         if (step % 6 != 0) continue;
         painted(true);  // settles what a first paint settles
         ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+    }
+}
+
+// The window keeps its picture between paints and only what changed is painted
+// again: it must show exactly what a paint of the whole window shows.
+TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    enableDrawing();
+    randomView();
+    for (int i = 0; i < 60; ++i) addRandomFigure();
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 80; ++step) {
+        if (uniform(0, 9) == 0) canvas.onLeftButtonUp(randomPixel());
+        randomEdit();
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step;
     }
 }
 

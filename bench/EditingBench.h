@@ -1,0 +1,63 @@
+#pragma once
+// What the benchmarks of editing share: a host that answers nothing, and a
+// drawing of many small figures.
+#include <random>
+
+#include "canvas/ChildView.h"
+
+namespace bench {
+
+// Answers nothing and counts nothing: the canvas alone is measured.
+class QuietHost : public EditorHost {
+public:
+    void requestRepaint() override {}
+    void setStatusText(const QString&) override {}
+    void showMessage(const QString&, const QString&, MessageIcon) override {}
+    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&, MessageIcon) override { return Answer::cancel; }
+    std::optional<int> chooseColor() override { return std::nullopt; }
+    std::optional<QString> chooseFile(FileDialogKind) override { return std::nullopt; }
+    bool runSettingsDialog(SettingsValues&) override { return false; }
+    bool runPropertiesDialog(PropertiesValues&) override { return false; }
+    void showContextMenu(Point) override {}
+    void print(const PrintJob&, bool) override {}
+    void runInBackground(std::function<void()> work, std::function<void()> done) override {
+        work();
+        if (done) done();
+    }
+};
+
+// Figures of every kind with a small screen size, scattered over the part of
+// the sheet that a 1920 x 1080 window shows at zoom 2, away from its edges.
+inline void scatterFigures(CChildView& canvas, int count, int selected) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(5000, 90000), y(5000, 50000);
+    std::uniform_int_distribution<int> kind(Polyline, Bitmap);
+    CDrawMap& drawing = canvas.drawing;
+    for (int i = 0; i < count; ++i) {
+        Figure* f = drawing.makeFigure();
+        f->type = kind(random);
+        f->name.assign(1, 'n');
+        f->fillColor = i % 2 ? kNoFill : 0x00FFFF;
+        f->lineWidth = 1;
+        f->selected = i < selected;
+        const int cx = x(random), cy = y(random), d = 1000;
+        auto add = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
+        switch (f->type) {
+        case Line: add(cx, cy); add(cx + d, cy + d); break;
+        case Triangle: add(cx, cy - d); add(cx - d, cy + d); add(cx + d, cy + d); break;
+        case PointFigure: add(cx, cy); add(5, 0); break;
+        case Bitmap:
+            f->type = Polyline;  // no picture files here: a bitmap would only draw its frame
+            [[fallthrough]];
+        case Polyline: add(cx, cy); add(cx + d, cy); add(cx + d, cy + d); add(cx, cy + 2 * d); break;
+        default: add(cx - d, cy - d); add(cx + d, cy - d); add(cx + d, cy + d); add(cx - d, cy + d);
+        }
+        drawing.appendFigure(f);
+    }
+    canvas.view.zoomPercent = 2;
+    canvas.view.worldOrigin = {0, 0};
+    canvas.toggleDrawing();
+}
+
+}  // namespace bench

@@ -1,0 +1,67 @@
+// Painting the window. The window's picture is kept from paint to paint, so an
+// event that changed a few figures repaints only where they were and are.
+#include <algorithm>
+
+#include "canvas/ChildView.h"
+
+namespace {
+
+bool sameLook(const SheetLook& a, const SheetLook& b) {
+    auto pictureKey = [](const SheetLook& s) { return s.backgroundPicture ? s.backgroundPicture->cacheKey() : 0; };
+    return a.canvasWidth == b.canvasWidth && a.canvasHeight == b.canvasHeight &&
+           a.backgroundColor == b.backgroundColor && a.showGrid == b.showGrid &&
+           a.showBackgroundPicture == b.showBackgroundPicture && a.backgroundPicture == b.backgroundPicture &&
+           pictureKey(a) == pictureKey(b) && a.title == b.title;
+}
+
+// Where a figure of this reach can paint on the window.
+QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window) {
+    if (!reach.hasVertices) return window;
+    const Point a = view.worldToScreen({reach.left, reach.top});
+    const Point b = view.worldToScreen({reach.right, reach.bottom});
+    auto inside = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
+    const long long p = reach.pixels + 1;
+    const int left = inside(a.x - p, window.left() - 1, window.right() + 1);
+    const int top = inside(a.y - p, window.top() - 1, window.bottom() + 1);
+    const int right = inside(b.x + p, window.left() - 1, window.right() + 1);
+    const int bottom = inside(b.y + p, window.top() - 1, window.bottom() + 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(window);
+}
+
+}  // namespace
+
+ToolPreview CChildView::toolPreview() const {
+    ToolPreview preview;
+    preview.tool = tool;
+    preview.pressPoint = pressPoint;
+    preview.lastPoint = lastPoint;
+    preview.polylinePoints = polylinePoints;
+    preview.hasCurrentFigure = currentFigure != nullptr;
+    preview.zoomPercent = view.zoomPercent;
+    return preview;
+}
+
+void CChildView::onPaint(QImage& window, const QRect& updateRect) {
+    const ToolPreview preview = toolPreview();
+    const SheetLook look = sheetLook();
+    const CFigureIndex::Damage damage = drawing.takeDamage();
+    const bool kept = painted_ && painted_->pictureKey == window.cacheKey() && painted_->zoom == view.zoomPercent &&
+                      painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
+    if (kept) {
+        QRect area = painted_->preview | toolPreviewExtent(preview);
+        for (const FigureReach& reach : damage.reaches) area |= onWindow(reach, view, window.rect());
+        paintWindowArea(window, scratch_, area, look, preview, drawing, renderer);
+    } else {
+        paintWindow(window, updateRect, look, preview, drawing, renderer);
+    }
+    const bool whole = kept || updateRect.contains(window.rect());
+    painted_.reset();
+    if (whole) painted_ = PaintedWindow{window.cacheKey(), view.zoomPercent, view.worldOrigin, look,
+                                        toolPreviewExtent(preview)};
+    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
+    exportIfPending();
+}
+
+void CChildView::paintAfresh(QImage& window) {
+    paintWindow(window, window.rect(), sheetLook(), toolPreview(), drawing, renderer);
+}
