@@ -36,8 +36,9 @@ struct LargeCanvas {
     CChildView canvas{host};
     QImage window{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
     LargeCanvas() { bench::scatterFigures(canvas, kFigures, 0); }
+    // A whole frame, as after a scroll or a zoom: nothing is kept from before.
     void paint() {
-        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(window);
         benchmark::DoNotOptimize(window.constBits());
     }
 };
@@ -107,24 +108,39 @@ void BM_QGraphicsSceneFrameAtZoomIn1000000(benchmark::State& state) {
 BENCHMARK(BM_QGraphicsSceneFrameAtZoomIn1000000)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Reading the file and painting the window once, as an Open does.
-void BM_FirstPaintAfterOpening1000000(benchmark::State& state) {
-    QTemporaryDir folder;
-    const std::string path = folder.filePath(QStringLiteral("large.map")).toStdString();
-    largeCanvas().canvas.drawing.saveToFile(path);
+// The drawing saved once with the view of a frame at zoom 10 in its middle.
+const std::string& largeFile() {
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        const std::string p = folder.filePath(QStringLiteral("large.map")).toStdString();
+        LargeCanvas& large = largeCanvas();
+        centreView(large.canvas.view, 10);
+        large.canvas.drawing.saveToFile(p);
+        return p;
+    }();
+    return path;
+}
+
+// Reading the file, and with Paint also painting the window once at the view
+// the file holds, as an Open does.
+template <bool paint>
+void openLarge(benchmark::State& state) {
+    const std::string& path = largeFile();
     for (auto _ : state) {
         QuietHost host;
         auto canvas = std::make_unique<CChildView>(host);
         QImage window(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
         canvas->drawing.loadFromFile(path);
-        centreView(canvas->view, 2);
-        canvas->onPaint(window, window.rect());
+        if (paint) canvas->onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
         state.PauseTiming();
         canvas.reset();
         state.ResumeTiming();
     }
 }
+void BM_OpenOnly1000000(benchmark::State& state) { openLarge<false>(state); }
+void BM_FirstPaintAfterOpening1000000(benchmark::State& state) { openLarge<true>(state); }
+BENCHMARK(BM_OpenOnly1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstPaintAfterOpening1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -177,7 +177,8 @@ void BM_BitmapComposite(benchmark::State& state) {
 }
 BENCHMARK(BM_BitmapComposite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// BMP files of a 1920 x 1080 picture at each depth, to disk.
+// BMP files of a 1920 x 1080 picture at each depth, to disk. The write ends
+// in an fsync, which the process spends waiting: the throughput is of wall time.
 void BM_WriteBmp(benchmark::State& state) {
     ensureGuiApplication();
     QTemporaryDir dir;
@@ -193,7 +194,7 @@ void BM_WriteBmp(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fileBytes);
     state.counters["bits"] = bits;
 }
-BENCHMARK(BM_WriteBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The vemo-export built beside this benchmark; empty when it is not built.
 QString vemoExportBinary() {
