@@ -19,6 +19,7 @@
 #include "app/CommandTable.h"
 #include "app/Dialogs.h"
 #include "app/Menus.h"
+#include "app/RecoveryKeeper.h"
 #include "model/Texts.h"
 #include "render/SheetFiles.h"
 #include "render/Surface.h"
@@ -55,9 +56,15 @@ QtEditorHost::~QtEditorHost() {
 
 void QtEditorHost::setCanvas(QWidget* canvas) { canvas_ = canvas; }
 void QtEditorHost::setMessagePane(QLabel* pane) { messagePane_ = pane; }
+void QtEditorHost::setRecoveryKeeper(CRecoveryKeeper* keeper) { recoveryKeeper_ = keeper; }
 
 void QtEditorHost::requestRepaint() {
     if (canvas_) canvas_->update();  // pending repaints coalesce into one paint
+    if (recoveryKeeper_) recoveryKeeper_->drawingMayHaveChanged();
+}
+
+void QtEditorHost::drawingSettled() {
+    if (recoveryKeeper_) recoveryKeeper_->drawingSettled();
 }
 
 void QtEditorHost::setStatusText(const QString& text) {

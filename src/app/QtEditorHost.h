@@ -11,6 +11,7 @@ class QMenu;
 class QThread;
 class QWidget;
 class CommandTarget;
+class CRecoveryKeeper;
 
 // The editor's requests answered with Qt widgets: message boxes, Qt's own colour
 // and file dialogs, the settings and properties dialogs, the quick menu and the
@@ -23,6 +24,8 @@ public:
     // The frame hands these over once it has made them.
     void setCanvas(QWidget* canvas);
     void setMessagePane(QLabel* pane);
+    // Told of changes and saves from now on; nullptr stops that.
+    void setRecoveryKeeper(CRecoveryKeeper* keeper);
 
     // The popup "快速操作", built from the command table (not yet shown).
     QMenu* buildContextMenu();
@@ -43,6 +46,7 @@ public:
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
     void print(const PrintJob& job, bool preview) override;
     int displayColorDepth() override;
+    void drawingSettled() override;
 
 private:
     std::optional<QString> choosePictureFile();
@@ -58,6 +62,7 @@ private:
     CommandTarget& commands_;
     QPointer<QWidget> canvas_;
     QPointer<QLabel> messagePane_;
+    CRecoveryKeeper* recoveryKeeper_ = nullptr;
     std::unique_ptr<QObject> threadReceiver_;  // delivers the done calls on the GUI thread
     std::vector<QThread*> workers_;
 };

@@ -22,14 +22,15 @@ void onTerminate(int) {
 
 }  // namespace
 
-void closeMainWindowOnTerminate(QWidget* mainWindow) {
+void closeMainWindowOnTerminate(QWidget* mainWindow, std::function<void()> beforeClosing) {
     if (signalPipe[0] != -1 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, mainWindow);
     QPointer<QWidget> window(mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [window] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [window, beforeClosing] {
         char byte = 0;
         [[maybe_unused]] ssize_t got = ::read(signalPipe[0], &byte, 1);
+        if (beforeClosing) beforeClosing();
         if (window) window->close();
     });
     struct sigaction action {};
@@ -38,4 +39,5 @@ void closeMainWindowOnTerminate(QWidget* mainWindow) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }

@@ -6,6 +6,10 @@
 #include <QScreen>
 
 #include "app/MainFrm.h"
+#include "app/QtEditorHost.h"
+#include "app/RecoveryKeeper.h"
+#include "app/RecoveryOffer.h"
+#include "app/RecoveryStore.h"
 #include "canvas/ChildView.h"
 #include "model/Texts.h"
 
@@ -23,7 +27,9 @@ void useChineseFonts() {
 }  // namespace
 
 CVemoApp::CVemoApp() = default;
-CVemoApp::~CVemoApp() = default;
+CVemoApp::~CVemoApp() {
+    if (frame_) frame_->host().setRecoveryKeeper(nullptr);
+}
 
 void CVemoApp::prepareProcess() {
     QApplication::setApplicationName(QString::fromUtf8(texts::kAppName));
@@ -51,8 +57,18 @@ void CVemoApp::initInstance(const QString& fileToOpen) {
     // size already fills the screen.
     if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
-    if (!fileToOpen.isEmpty()) {
-        frame_->view().openAtStart(fileToOpen);
-        frame_->updateFromEditor();
-    }
+    recoveryStore_ = std::make_unique<CRecoveryStore>(CRecoveryStore::defaultFolder());
+    recoveryKeeper_ = std::make_unique<CRecoveryKeeper>(frame_->view(), *recoveryStore_);
+    frame_->host().setRecoveryKeeper(recoveryKeeper_.get());
+    const bool restored = offerRecoveryCopies(*recoveryStore_, *recoveryKeeper_, frame_->view(), frame_->host());
+    if (!restored && !fileToOpen.isEmpty()) frame_->view().openAtStart(fileToOpen);
+    frame_->updateFromEditor();
+}
+
+void CVemoApp::keepUnsavedWork() {
+    if (recoveryKeeper_) recoveryKeeper_->keepNow();
+}
+
+void CVemoApp::endCleanly() {
+    if (recoveryKeeper_) recoveryKeeper_->discard();
 }

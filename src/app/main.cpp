@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     const QStringList files = parser.positionalArguments();
 
     app.initInstance(files.isEmpty() ? QString() : files.first());
-    closeMainWindowOnTerminate(app.mainFrame());
-    return qt.exec();
+    closeMainWindowOnTerminate(app.mainFrame(), [&app] { app.keepUnsavedWork(); });
+    const int status = qt.exec();
+    app.endCleanly();
+    return status;
 }

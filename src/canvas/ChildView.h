@@ -35,6 +35,7 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 //   ChildView_Sheet.cpp     settings, grid, background picture and colour
 //   ChildView_Export.cpp    the picture export
 //   ChildView_History.cpp   undo and redo: the steps every change of the drawing is made of
+//   ChildView_Recovery.cpp  the drawing as bytes in memory, for copies of unsaved work
 class CChildView {
 public:
     explicit CChildView(EditorHost& host);
@@ -147,6 +148,13 @@ public:
     QString redoPrompt() const;
     void undo();
     void redo();
+
+    // The bytes a save would write now, taken without touching any file; empty
+    // when they could not be made.
+    std::string recoverySnapshot();
+    // Replaces the drawing with such bytes as unsaved work that Save writes to
+    // originalPath; false (and reported) when they are not a drawing.
+    bool restoreRecoverySnapshot(const std::string& bytes, const std::string& originalPath);
 
     // Finishes the polyline in progress (right button); no figure without a click.
     void finishPolyline();

@@ -51,7 +51,10 @@ void CChildView::forgetFigureReferences() {
 }
 
 bool CChildView::saveTo(const std::string& path) {
-    if (drawing.saveToFile(path)) return true;
+    if (drawing.saveToFile(path)) {
+        host.drawingSettled();
+        return true;
+    }
     const QString cause = QString::fromStdString(describeFileError(drawing.lastFileError()));
     host.showMessage(QString(),
                      QStringLiteral("文件“%1”无法保存（%2），图形仍未保存。").arg(QString::fromStdString(path), cause),
@@ -105,6 +108,7 @@ void CChildView::fileNew() {
     forgetFigureReferences();
     filePath.clear();
     markSaved();
+    host.drawingSettled();
     host.requestRepaint();
 }
 
@@ -141,6 +145,7 @@ void CChildView::openFile(const QString& chosen) {
     filePath = path;
     copyOut();
     markSaved();  // the drawing is the file's, with a history of its own
+    host.drawingSettled();
     host.requestRepaint();
 }
 

@@ -98,4 +98,7 @@ public:
     // Bits per pixel of the display (depth times planes), which sets the depth of
     // an exported picture.
     virtual int displayColorDepth() { return 32; }
+    // The drawing was written to its file, or replaced by New or Open: no
+    // unsaved change of it is left to keep a copy of.
+    virtual void drawingSettled() {}
 };

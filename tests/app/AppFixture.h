@@ -18,11 +18,13 @@
 #include "app/CommandIds.h"
 
 // The real main window, started in a fresh folder that holds a "背景图.bmp",
-// with a watcher that answers whatever box it opens.
+// with a watcher that answers whatever box it opens. The user's data folder
+// (where recovery copies go) is inside the fresh folder too.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::white);
         ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));

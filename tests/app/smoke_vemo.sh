@@ -19,6 +19,7 @@ pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 export XDG_CONFIG_HOME="$work/config"  # the editor's settings stay out of the user's
+export XDG_DATA_HOME="$work/data"  # and so do recovery copies of other runs
 # A 1 by 1 white "背景图.bmp", so that start-up shows no message about it.
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0' > 背景图.bmp
 unset QT_QPA_PLATFORM

@@ -20,6 +20,7 @@ public:
     };
 
     int repaints = 0;
+    int settled = 0;  // drawingSettled calls
     QString statusText;
     std::vector<Message> messages;
     std::vector<Message> questions;
@@ -107,6 +108,7 @@ public:
         }
     }
     int displayColorDepth() override { return colorDepth; }
+    void drawingSettled() override { ++settled; }
 
 private:
     template <class T>

@@ -12,8 +12,9 @@
 
 // Answers the modal boxes and popup menus that the code under test opens, so a
 // test never waits for a person, and remembers what they showed. A message box
-// is answered with its "no" button if it has one, otherwise with its default
-// button; any other modal dialog is cancelled; a popup menu is shut.
+// is answered with its "no" button (its "yes" button when answerYes is set) if
+// it has one, otherwise with its default button; any other modal dialog is
+// cancelled; a popup menu is shut.
 class ModalWatcher : public QObject {
 public:
     struct Seen {
@@ -35,6 +36,7 @@ public:
     }
 
     std::vector<Seen> seen;
+    bool answerYes = false;
 
 private:
     void answer() {
@@ -51,7 +53,7 @@ private:
             seen.push_back({box->windowTitle(), box->text(), {}, QStringLiteral("QMessageBox"), {}});
             seen.back().width = box->width();
             seen.back().icon = box->icon();
-            QAbstractButton* button = box->button(QMessageBox::No);
+            QAbstractButton* button = box->button(answerYes ? QMessageBox::Yes : QMessageBox::No);
             if (button == nullptr) button = box->defaultButton();
             if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
             if (button != nullptr) button->click();
