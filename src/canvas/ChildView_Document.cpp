@@ -159,6 +159,7 @@ void CChildView::openAtStart(const QString& path) {
     if (!loadFrom(path.toStdString())) return;
     filePath = path.toStdString();
     copyOut();
+    host.drawingSettled();
     host.requestRepaint();
 }
 

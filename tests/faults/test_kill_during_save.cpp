@@ -1,0 +1,188 @@
+// SIGKILL at random moments while the editor saves a large drawing: the file is
+// always the old or the new drawing, whole, and when the new one did not make
+// it, the next start offers the unsaved work back. And a terminating signal
+// copies the unsaved work at once, before anything else can stop the editor.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "../model/TempFolder.h"
+#include "model/DrawMap.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A drawing of many quadrilaterals, a few megabytes on disk.
+void writeLargeDrawing(const std::string& path) {
+    ViewTransform view;
+    CDrawMap drawing(view);
+    for (int i = 0; i < 30000; ++i) {
+        Figure* f = drawing.makeFigure();
+        f->type = 4;
+        f->name = "room" + std::to_string(i);
+        const int x = (i % 300) * 300, y = (i / 300) * 300;
+        for (Point v : {Point{x, y}, Point{x + 250, y}, Point{x + 250, y + 250}, Point{x, y + 250}})
+            drawing.appendPoint(f, drawing.makePoint(v.x, v.y));
+        drawing.appendFigure(f);
+    }
+    ASSERT_TRUE(drawing.saveToFile(path));
+}
+
+int recoveryCopiesIn(const fs::path& folder) {
+    int n = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) n += entry.path().extension() == ".recovery";
+    return n;
+}
+
+// The editor started on a drawing, its steps read from its output.
+class Editor {
+public:
+    Editor(const std::string& drawing, const std::string& dataHome, const char* mode = "save") {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string home = "XDG_DATA_HOME=" + dataHome;
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.push_back(*e);
+        env.push_back(const_cast<char*>(home.c_str()));
+        env.push_back(nullptr);
+        char* args[] = {const_cast<char*>(VEMO_KILL_TARGET), const_cast<char*>(drawing.c_str()),
+                        const_cast<char*>(mode), nullptr};
+        if (posix_spawn(&pid_, VEMO_KILL_TARGET, &actions, nullptr, args, env.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        output_ = fdopen(out[0], "r");
+    }
+    ~Editor() {
+        kill();
+        if (output_) fclose(output_);
+    }
+
+    // The next step the editor reports; empty when it ended.
+    std::string nextStep() {
+        char line[256];
+        if (!output_ || !fgets(line, sizeof line, output_)) return {};
+        std::string step(line);
+        if (!step.empty() && step.back() == '\n') step.pop_back();
+        return step;
+    }
+    void signal(int number) { ::kill(pid_, number); }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+};
+
+class KillDuringSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::current_path(folder.file(""));
+        writeLargeDrawing(drawing);
+        oldBytes = TempFolder::read(drawing);
+    }
+
+    TempFolder folder;
+    const std::string drawing = folder.file("large.map");
+    const std::string dataHome = folder.file("data");
+    const fs::path recoveryFolder = fs::path(dataHome) / "Local AppWizard-Generated Applications" / "Vemo" / "recovery";
+    std::string oldBytes;
+};
+
+TEST_F(KillDuringSaveTest, TheFileIsAlwaysOneWholeDrawingAndUnsavedWorkComesBack) {
+    // One save to its end gives the new drawing and how long a save takes.
+    std::string newBytes;
+    Clock::duration saveTime{};
+    {
+        Editor editor(drawing, dataHome);
+        ASSERT_EQ(editor.nextStep(), "not offered");
+        ASSERT_EQ(editor.nextStep(), "saving");
+        const Clock::time_point start = Clock::now();
+        ASSERT_EQ(editor.nextStep(), "saved");
+        saveTime = Clock::now() - start;
+        editor.kill();
+        newBytes = TempFolder::read(drawing);
+        ASSERT_NE(newBytes, oldBytes);
+    }
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    int oldKept = 0, newWritten = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+        const bool copyWaiting = recoveryCopiesIn(recoveryFolder) > 0;
+        if (!copyWaiting) TempFolder::write(drawing, oldBytes);
+        Editor editor(drawing, dataHome);
+        EXPECT_EQ(editor.nextStep(), copyWaiting ? "offered" : "not offered");
+        ASSERT_EQ(editor.nextStep(), "saving");
+        const auto delay = std::uniform_int_distribution<long long>(0, saveTime.count())(random);
+        std::this_thread::sleep_for(Clock::duration(delay));
+        editor.kill();
+
+        const std::string onDisk = TempFolder::read(drawing);
+        ASSERT_TRUE(onDisk == oldBytes || onDisk == newBytes) << "a drawing of " << onDisk.size() << " bytes";
+        if (onDisk == oldBytes) {
+            ++oldKept;
+            ASSERT_GT(recoveryCopiesIn(recoveryFolder), 0) << "the unsaved work is lost";
+        } else {
+            ++newWritten;
+        }
+    }
+    std::printf("seed %u, a save of %lld ms: %d kills kept the old drawing, %d came after the new one\n", seed,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(saveTime).count()),
+                oldKept, newWritten);
+}
+
+TEST_F(KillDuringSaveTest, ATerminatingSignalCopiesTheUnsavedWorkAtOnce) {
+    for (const int number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        {
+            Editor editor(drawing, dataHome, "signal");
+            ASSERT_EQ(editor.nextStep(), "not offered");
+            ASSERT_EQ(editor.nextStep(), "changed");
+            ASSERT_EQ(recoveryCopiesIn(recoveryFolder), 0);
+            editor.signal(number);
+            // The question about unsaved changes now waits for an answer; the
+            // session ends before anyone gives one.
+            const Clock::time_point start = Clock::now();
+            while (recoveryCopiesIn(recoveryFolder) == 0 && Clock::now() - start < std::chrono::seconds(20))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            editor.kill();
+        }
+        ASSERT_EQ(recoveryCopiesIn(recoveryFolder), 1);
+        Editor next(drawing, dataHome, "signal");
+        EXPECT_EQ(next.nextStep(), "offered");
+        EXPECT_EQ(next.nextStep(), "changed");
+        next.kill();
+        fs::remove_all(recoveryFolder);
+    }
+}
+
+}  // namespace
