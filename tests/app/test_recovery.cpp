@@ -35,7 +35,7 @@ std::vector<fs::path> copiesIn(const fs::path& folder) {
 const RecoveryCopy kCopy{"/home/u/计划 1\n.map", 1767081913000, "Vemo 1 Vemo\r\n..."};
 
 TEST(RecoveryFileTest, CarriesTheDrawingItsFileAndItsTimeWhateverTheFileIsCalled) {
-    for (const std::string path : {std::string(), kCopy.originalPath, std::string("/a/100%.map")}) {
+    for (const std::string& path : {std::string(), kCopy.originalPath, std::string("/a/100%.map")}) {
         RecoveryCopy copy = kCopy;
         copy.originalPath = path;
         const std::optional<RecoveryCopy> back = decodeRecoveryFile(encodeRecoveryFile(copy, 4242));
@@ -48,7 +48,7 @@ TEST(RecoveryFileTest, CarriesTheDrawingItsFileAndItsTimeWhateverTheFileIsCalled
 
 TEST(RecoveryFileTest, RefusesWhatItDidNotWrite) {
     const std::string good = encodeRecoveryFile(kCopy, 1);
-    for (const std::string bad : {std::string(), std::string("Vemo 1 Vemo\r\n"), "VemoRecovery 2" + good.substr(14),
+    for (const std::string& bad : {std::string(), std::string("Vemo 1 Vemo\r\n"), "VemoRecovery 2" + good.substr(14),
                                   good.substr(0, good.find("\n\n")), std::string("VemoRecovery 1\npath /a\n\n")}) {
         EXPECT_FALSE(decodeRecoveryFile(bad).has_value()) << bad;
     }
@@ -135,7 +135,7 @@ protected:
     }
     // An arrow-key nudge of the line drawLine made: a change that repaints.
     void nudge() {
-        view().chooseTool(toolSelect);
+        view().chooseTool(ToolKind::select);
         view().currentFigure = view().drawing.lastFigure;
         view().currentFigure->selected = 1;
         view().onKeyDown(vkRight);

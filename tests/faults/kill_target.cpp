@@ -31,7 +31,7 @@ void report(const char* step) {
 
 void drawLine(CChildView& view) {
     view.toggleDrawing();
-    view.chooseTool(toolLine);
+    view.chooseTool(ToolKind::line);
     view.onMouseMove({40, 40});
     view.onLeftButtonDown({40, 40});
     view.onMouseMove({120, 90});

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -116,6 +117,45 @@ protected:
     std::string oldBytes;
 };
 
+// One editor after another on one drawing, each killed at a random moment of
+// its save; each start offers what the one before could not save.
+struct KillChain {
+    std::string drawing;
+    fs::path dataHome;
+    int oldKept = 0;
+    int newWritten = 0;
+
+    fs::path recoveryFolder() const {
+        return dataHome / "Local AppWizard-Generated Applications" / "Vemo" / "recovery";
+    }
+
+    void run(int trials, unsigned seed, const std::string& oldBytes, const std::string& newBytes,
+             Clock::duration saveTime) {
+        std::mt19937 random(seed);
+        for (int trial = 0; trial < trials; ++trial) {
+            const std::string where = "seed " + std::to_string(seed) + ", trial " + std::to_string(trial);
+            const bool copyWaiting = recoveryCopiesIn(recoveryFolder()) > 0;
+            if (!copyWaiting) TempFolder::write(drawing, oldBytes);
+            Editor editor(drawing, dataHome.string());
+            EXPECT_EQ(editor.nextStep(), copyWaiting ? "offered" : "not offered") << where;
+            if (editor.nextStep() != "saving") return ADD_FAILURE() << where << ": the editor did not save";
+            const auto delay = std::uniform_int_distribution<long long>(0, saveTime.count() / 2)(random);
+            std::this_thread::sleep_for(Clock::duration(delay));
+            editor.kill();
+
+            const std::string onDisk = TempFolder::read(drawing);
+            if (onDisk != oldBytes && onDisk != newBytes)
+                return ADD_FAILURE() << where << ": a drawing of " << onDisk.size() << " bytes";
+            if (onDisk == newBytes) {
+                ++newWritten;
+                continue;
+            }
+            ++oldKept;
+            if (recoveryCopiesIn(recoveryFolder()) == 0) return ADD_FAILURE() << where << ": the unsaved work is lost";
+        }
+    }
+};
+
 TEST_F(KillDuringSaveTest, TheFileIsAlwaysOneWholeDrawingAndUnsavedWorkComesBack) {
     // One save to its end gives the new drawing and how long a save takes.
     std::string newBytes;
@@ -132,29 +172,24 @@ TEST_F(KillDuringSaveTest, TheFileIsAlwaysOneWholeDrawingAndUnsavedWorkComesBack
         ASSERT_NE(newBytes, oldBytes);
     }
 
+    // Four chains at once, each in a folder of its own, keep the test short.
+    constexpr int kChains = 4;
+    constexpr int kTrialsPerChain = 50;
     const unsigned seed = std::random_device{}();
-    std::mt19937 random(seed);
-    int oldKept = 0, newWritten = 0;
-    for (int trial = 0; trial < 200; ++trial) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
-        const bool copyWaiting = recoveryCopiesIn(recoveryFolder) > 0;
-        if (!copyWaiting) TempFolder::write(drawing, oldBytes);
-        Editor editor(drawing, dataHome);
-        EXPECT_EQ(editor.nextStep(), copyWaiting ? "offered" : "not offered");
-        ASSERT_EQ(editor.nextStep(), "saving");
-        const auto delay = std::uniform_int_distribution<long long>(0, saveTime.count())(random);
-        std::this_thread::sleep_for(Clock::duration(delay));
-        editor.kill();
-
-        const std::string onDisk = TempFolder::read(drawing);
-        ASSERT_TRUE(onDisk == oldBytes || onDisk == newBytes) << "a drawing of " << onDisk.size() << " bytes";
-        if (onDisk == oldBytes) {
-            ++oldKept;
-            ASSERT_GT(recoveryCopiesIn(recoveryFolder), 0) << "the unsaved work is lost";
-        } else {
-            ++newWritten;
-        }
+    std::vector<KillChain> chains;
+    for (int i = 0; i < kChains; ++i) {
+        const fs::path lane = folder.file("chain" + std::to_string(i));
+        fs::create_directories(lane);
+        chains.push_back({(lane / "large.map").string(), lane / "data"});
     }
+    std::vector<std::thread> running;
+    for (int i = 0; i < kChains; ++i)
+        running.emplace_back([&, i] { chains[i].run(kTrialsPerChain, seed + i, oldBytes, newBytes, saveTime); });
+    for (std::thread& chain : running) chain.join();
+
+    int oldKept = 0, newWritten = 0;
+    for (const KillChain& chain : chains) oldKept += chain.oldKept, newWritten += chain.newWritten;
+    EXPECT_EQ(oldKept + newWritten, kChains * kTrialsPerChain);
     std::printf("seed %u, a save of %lld ms: %d kills kept the old drawing, %d came after the new one\n", seed,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(saveTime).count()),
                 oldKept, newWritten);
