@@ -63,10 +63,15 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
     const std::string copy = source.recoverySnapshot();
 
     canvas.currentFigure = canvas.copiedFigure = addNamed("replaced");
+    canvas.chooseTool(ToolKind::select);
+    canvas.currentFigure->selected = 1;
+    canvas.onKeyDown(vkRight);  // a step that names the figure about to go
+    ASSERT_TRUE(canvas.canUndo());
     host.repaints = 0;
     ASSERT_TRUE(canvas.restoreRecoverySnapshot(copy, "/elsewhere/plan.map"));
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(referencesValid());
+    EXPECT_FALSE(canvas.canUndo());
     EXPECT_EQ(canvas.title, "plan");
     EXPECT_EQ(canvas.canvasHeight, 4000);
     EXPECT_EQ(canvas.view.worldOrigin, (Point{120, -30}));
