@@ -23,8 +23,8 @@ const QRgb kBlack = qRgb(0, 0, 0), kWhite = qRgb(255, 255, 255), kRed = qRgb(255
 
 TEST(PictureFiles, TopDownRowsShowTheRightWayUp) {
     // Two rows of an 8-bit picture, the top row stored first.
-    BmpSpec spec{2, -2, 8, 0, {kRed, kBlue}, {}, bytesOf({0, 1, 0, 0, 1, 1, 0, 0})};
-    const QImage picture = pictureOf(bmpBytes(spec));
+    BmpLayout layout{2, -2, 8, 0, {kRed, kBlue}, {}, bytesOf({0, 1, 0, 0, 1, 1, 0, 0})};
+    const QImage picture = pictureOf(bmpBytes(layout));
     ASSERT_EQ(picture.size(), QSize(2, 2));
     EXPECT_EQ(picture.pixel(0, 0), kRed);
     EXPECT_EQ(picture.pixel(1, 0), kBlue);
@@ -34,14 +34,14 @@ TEST(PictureFiles, TopDownRowsShowTheRightWayUp) {
 
 TEST(PictureFiles, NarrowChannelsSpanTheFullRange) {
     // 5-5-5 pixels: white, a middle grey (16 of 31), pure red.
-    BmpSpec plain{3, 1, 16, 0, {}, {}, bytesOf({0xFF, 0x7F, 0x10, 0x42, 0x00, 0x7C, 0, 0})};
+    BmpLayout plain{3, 1, 16, 0, {}, {}, bytesOf({0xFF, 0x7F, 0x10, 0x42, 0x00, 0x7C, 0, 0})};
     const QImage picture = pictureOf(bmpBytes(plain));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.pixel(0, 0), kWhite);
     EXPECT_EQ(picture.pixel(1, 0), qRgb(132, 132, 132));
     EXPECT_EQ(picture.pixel(2, 0), kRed);
     // 5-6-5 bit fields: white, and green alone at its top value.
-    BmpSpec fields{2, 1, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, bytesOf({0xFF, 0xFF, 0xE0, 0x07})};
+    BmpLayout fields{2, 1, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, bytesOf({0xFF, 0xFF, 0xE0, 0x07})};
     const QImage wide = pictureOf(bmpBytes(fields));
     ASSERT_FALSE(wide.isNull());
     EXPECT_EQ(wide.pixel(0, 0), kWhite);
@@ -53,7 +53,7 @@ TEST(PictureFiles, NarrowChannelsSpanTheFullRange) {
 TEST(PictureFiles, PixelsAFileDoesNotSetAreBlack) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpLayout layout;
     };
     const Case cases[] = {
         // Run of two red pixels on the bottom row, then the end of the picture.
@@ -65,7 +65,7 @@ TEST(PictureFiles, PixelsAFileDoesNotSetAreBlack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray bytes = bmpBytes(c.spec);
+        const QByteArray bytes = bmpBytes(c.layout);
         const QImage picture = pictureOf(bytes);
         ASSERT_EQ(picture.size(), QSize(4, 2));
         EXPECT_EQ(picture.pixel(0, 1), kRed);
@@ -78,14 +78,14 @@ TEST(PictureFiles, PixelsAFileDoesNotSetAreBlack) {
 
 TEST(PictureFiles, SizesUpToTheLimitLoadAndLargerOnesAreRefusedWithAReason) {
     // 6000 x 6000 32-bit pixels are more than the reader allows by itself.
-    BmpSpec large{6000, 6000, 24, 0, {}, {}, QByteArray(6000 * 3, char(0xFF))};
+    BmpLayout large{6000, 6000, 24, 0, {}, {}, QByteArray(6000 * 3, char(0xFF))};
     const PictureRead read = readBytes(bmpBytes(large));
     ASSERT_EQ(read.problem, PictureProblem::none);
     EXPECT_EQ(read.picture.size(), QSize(6000, 6000));
     EXPECT_EQ(read.picture.pixel(0, 5999), kWhite);  // the one row stored
     EXPECT_EQ(read.picture.pixel(5999, 0), kBlack);
 
-    BmpSpec tooLarge{8193, -8192, 8, 1, {kWhite}, {}, bytesOf({0, 1})};
+    BmpLayout tooLarge{8193, -8192, 8, 1, {kWhite}, {}, bytesOf({0, 1})};
     const PictureRead refused = readBytes(bmpBytes(tooLarge));
     EXPECT_EQ(refused.problem, PictureProblem::tooLarge);
     EXPECT_TRUE(refused.picture.isNull());

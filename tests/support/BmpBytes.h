@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 1;
     int height = 1;  // negative: rows stored top-down
     int bits = 24;
@@ -21,26 +21,26 @@ inline void appendLittleEndian(QByteArray& out, std::uint32_t value, int bytes) 
     for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xFF));
 }
 
-inline QByteArray bmpBytes(const BmpSpec& spec) {
-    const int offset = 14 + 40 + 4 * int(spec.masks.size()) + 4 * int(spec.palette.size());
+inline QByteArray bmpBytes(const BmpLayout& layout) {
+    const int offset = 14 + 40 + 4 * int(layout.masks.size()) + 4 * int(layout.palette.size());
     QByteArray out("BM");
-    appendLittleEndian(out, offset + spec.pixels.size(), 4);
+    appendLittleEndian(out, offset + layout.pixels.size(), 4);
     appendLittleEndian(out, 0, 4);
     appendLittleEndian(out, offset, 4);
     appendLittleEndian(out, 40, 4);
-    appendLittleEndian(out, std::uint32_t(spec.width), 4);
-    appendLittleEndian(out, std::uint32_t(spec.height), 4);
+    appendLittleEndian(out, std::uint32_t(layout.width), 4);
+    appendLittleEndian(out, std::uint32_t(layout.height), 4);
     appendLittleEndian(out, 1, 2);
-    appendLittleEndian(out, spec.bits, 2);
-    appendLittleEndian(out, spec.compression, 4);
-    appendLittleEndian(out, spec.pixels.size(), 4);
+    appendLittleEndian(out, layout.bits, 2);
+    appendLittleEndian(out, layout.compression, 4);
+    appendLittleEndian(out, layout.pixels.size(), 4);
     appendLittleEndian(out, 2835, 4);
     appendLittleEndian(out, 2835, 4);
-    appendLittleEndian(out, spec.palette.size(), 4);
+    appendLittleEndian(out, layout.palette.size(), 4);
     appendLittleEndian(out, 0, 4);
-    for (std::uint32_t mask : spec.masks) appendLittleEndian(out, mask, 4);
-    for (QRgb colour : spec.palette) appendLittleEndian(out, colour & 0xFFFFFF, 4);
-    return out + spec.pixels;
+    for (std::uint32_t mask : layout.masks) appendLittleEndian(out, mask, 4);
+    for (QRgb colour : layout.palette) appendLittleEndian(out, colour & 0xFFFFFF, 4);
+    return out + layout.pixels;
 }
 
 inline QByteArray bytesOf(std::initializer_list<int> values) {
