@@ -47,6 +47,9 @@ void silenceStandardInput() {
 
 enum class Special { fifo, linkToStandardInput };
 
+const char* nameOf(Special kind) { return kind == Special::fifo ? "Fifo" : "LinkToStandardInput"; }
+void PrintTo(Special kind, std::ostream* os) { *os << nameOf(kind); }
+
 void makeSpecial(Special kind, const std::string& path) {
     if (kind == Special::fifo) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     else ASSERT_EQ(symlink("/dev/stdin", path.c_str()), 0);
@@ -100,9 +103,7 @@ TEST_P(SpecialFiles, AsADrawingAreNotOpened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SpecialFiles, ::testing::Values(Special::fifo, Special::linkToStandardInput),
-                         [](const auto& info) {
-                             return info.param == Special::fifo ? "Fifo" : "LinkToStandardInput";
-                         });
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 long long addressSpaceInUse() {
     long pages = 0;
