@@ -196,23 +196,23 @@ void BM_WriteBmp(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBmp)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The vemo-export built beside this benchmark; empty when it is not built.
-QString vemoExportBinary() {
+// The vemo-export built beside this benchmark; empty, with the benchmark
+// skipped, when it is not built.
+QString vemoExportBinary(benchmark::State& state) {
+    ensureGuiApplication();
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const QString binary =
         QString::fromStdString((self.parent_path().parent_path() / "tools/vemo-export/vemo-export").string());
-    return QFile::exists(binary) ? binary : QString();
+    if (QFile::exists(binary)) return binary;
+    state.SkipWithError("vemo-export is not built");
+    return QString();
 }
 
 // Times whole runs of vemo-export on a drawing of n figures; args name the
 // drawing "in.map" and the output "out.*" inside dir.
 void runVemoExport(benchmark::State& state, int figures, const QStringList& args) {
-    ensureGuiApplication();
-    const QString binary = vemoExportBinary();
-    if (binary.isEmpty()) {
-        state.SkipWithError("vemo-export is not built");
-        return;
-    }
+    const QString binary = vemoExportBinary(state);
+    if (binary.isEmpty()) return;
     QTemporaryDir dir;
     {
         Scene scene(figures);
@@ -243,12 +243,8 @@ BENCHMARK(BM_VemoExportProcess)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 // vemo-export --to png of 1,000 small drawings (20 figures each) with -j 1 and
 // with one job per processor (argument 0): the speed-up is the ratio of the two.
 void BM_BatchOf1000SmallDrawings(benchmark::State& state) {
-    ensureGuiApplication();
-    const QString binary = vemoExportBinary();
-    if (binary.isEmpty()) {
-        state.SkipWithError("vemo-export is not built");
-        return;
-    }
+    const QString binary = vemoExportBinary(state);
+    if (binary.isEmpty()) return;
     QTemporaryDir dir;
     const int jobs = state.range(0) > 0 ? int(state.range(0)) : QThread::idealThreadCount();
     QStringList args = {"--to", "png", "--out-dir", dir.filePath("out"), "-j", QString::number(jobs)};
