@@ -1,5 +1,6 @@
-// "存为Bmp文件": the command marks an export as pending, the next paint renders
-// the sheet as the window shows it, and a worker thread writes "效果图.bmp".
+// "存为Bmp文件": the command marks an export as pending, the next paint paints
+// the sheet as the window shows it band by band into "效果图.bmp"'s temporary
+// file, and a worker thread flushes it to the disk and puts it in place.
 // "导出图片" paints the sheet in the chosen file's format at once and has a
 // worker write it; printing paints it onto the pages the host asks for.
 #include <memory>
@@ -26,7 +27,8 @@ struct ExportOutcome {
 void CChildView::exportPicture() {
     if (!hasFigures()) return;
     // Refused before anything changes, the view included.
-    if (const QString problem = sheetPictureProblem(sheetLook(), drawing); !problem.isEmpty()) {
+    const int bits = bmpBitsForDepth(host.displayColorDepth());
+    if (const QString problem = sheetFileProblem(PictureFormat::bmp, bits, sheetLook(), drawing); !problem.isEmpty()) {
         host.showMessage(QString(), problem, MessageIcon::warning);
         return;
     }
@@ -45,22 +47,19 @@ void CChildView::exportIfPending() {
                          MessageIcon::warning);
         return;
     }
+    const QString path = QDir::current().absoluteFilePath(QString::fromUtf8(texts::kExportFile));
+    auto painted = std::make_shared<PaintedSheet>();
+    painted->bmpBits = bmpBitsForDepth(host.displayColorDepth());
     QString problem;
-    const QImage picture = renderSheetPicture(sheetLook(), drawing, renderer, &problem);
-    if (picture.isNull()) {  // an empty sheet ends the export without a word
+    if (!paintSheetFor(PictureFormat::bmp, sheetLook(), drawing, renderer, path, *painted, &problem)) {
+        // an empty sheet ends the export without a word
         if (!problem.isEmpty()) host.showMessage(QString(), problem, MessageIcon::warning);
         return;
     }
-
-    const int bits = bmpBitsForDepth(host.displayColorDepth());
-    const QString path = QDir::current().absoluteFilePath(QString::fromUtf8(texts::kExportFile));
     auto outcome = std::make_shared<ExportOutcome>();
     exportRunning = true;
     host.runInBackground(
-        [picture, bits, path, outcome] {
-            // writeBitmapFile goes through a temporary file renamed when complete.
-            outcome->written = writeBitmapFile(picture, bits, path, &outcome->error);
-        },
+        [painted, path, outcome] { outcome->written = writeSheetFile(*painted, path, &outcome->error); },
         // this is safe here: the host never calls done after the canvas is gone.
         [this, outcome] {
             exportRunning = false;
@@ -83,18 +82,16 @@ void CChildView::exportPictureFile() {
         return;
     }
     // The sheet as "存为Bmp文件" takes it, the view left so afterwards.
-    if (!isVectorFormat(*format)) {
-        if (const QString problem = sheetPictureProblem(sheetLook(), drawing); !problem.isEmpty()) {
-            host.showMessage(QString(), problem, MessageIcon::warning);
-            return;
-        }
+    auto painted = std::make_shared<PaintedSheet>();
+    painted->bmpBits = bmpBitsForDepth(host.displayColorDepth());
+    if (const QString problem = sheetFileProblem(*format, painted->bmpBits, sheetLook(), drawing); !problem.isEmpty()) {
+        host.showMessage(QString(), problem, MessageIcon::warning);
+        return;
     }
     bringSheetCornerIntoView(view);
     host.requestRepaint();
-    auto painted = std::make_shared<PaintedSheet>();
-    painted->bmpBits = bmpBitsForDepth(host.displayColorDepth());
     QString problem;
-    if (!paintSheetFor(*format, sheetLook(), drawing, renderer, *painted, &problem)) {
+    if (!paintSheetFor(*format, sheetLook(), drawing, renderer, *path, *painted, &problem)) {
         if (!problem.isEmpty()) host.showMessage(QString(), problem, MessageIcon::warning);
         return;
     }

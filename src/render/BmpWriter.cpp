@@ -179,34 +179,63 @@ bool writeAll(QIODevice& device, const std::uint8_t* bytes, long long count, QSt
 
 }  // namespace
 
-bool writeBmp(QIODevice& device, const QImage& source, int bits, QString* error) {
-    if (!isBmpBitCount(bits)) {
-        fail(error, QStringLiteral("不支持每像素 %1 位的 BMP 文件。").arg(bits));
+long long bmpFileBytes(long long width, long long height, int bits) {
+    return BmpLayout(width, height, bits).fileBytes;
+}
+
+// What packing rows needs: the palette, its reducer and a row's bytes.
+struct CBmpRowStream::Packer {
+    Packer(long long width, int bits)
+        : layout(width, 1, bits), palette(paletteFor(bits)), reducer(bits, palette),
+          row(static_cast<std::size_t>(layout.rowBytes)) {}
+    const BmpLayout layout;
+    const std::vector<PaletteEntry> palette;
+    const ColourReducer reducer;
+    std::vector<std::uint8_t> row;
+};
+
+CBmpRowStream::CBmpRowStream(QIODevice& device, long long width, long long height, int bits)
+    : device_(device), width_(width), height_(height), bits_(bits) {}
+
+CBmpRowStream::~CBmpRowStream() = default;
+
+bool CBmpRowStream::begin(QString* error) {
+    if (!isBmpBitCount(bits_)) {
+        fail(error, QStringLiteral("不支持每像素 %1 位的 BMP 文件。").arg(bits_));
         return false;
     }
+    if (width_ <= 0 || height_ <= 0) {
+        fail(error, QStringLiteral("没有可写出的图片。"));
+        return false;
+    }
+    const BmpLayout layout(width_, height_, bits_);
+    if (layout.fileBytes > kMaxBmpFileBytes) {
+        fail(error, QStringLiteral("图片过大，无法写成 BMP 文件。"));
+        return false;
+    }
+    packer_ = std::make_unique<Packer>(width_, bits_);
+    const std::vector<std::uint8_t> head = bmpHead(layout, width_, height_, bits_, packer_->palette);
+    return writeAll(device_, head.data(), static_cast<long long>(head.size()), error);
+}
+
+bool CBmpRowStream::putRows(const QImage& band, int count, QString* error) {
+    std::vector<std::uint8_t>& row = packer_->row;
+    for (int y = band.height() - 1; y >= band.height() - count; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        packRow(reinterpret_cast<const QRgb*>(band.constScanLine(y)), width_, bits_, packer_->reducer, row.data());
+        if (!writeAll(device_, row.data(), packer_->layout.rowBytes, error)) return false;
+    }
+    return true;
+}
+
+bool writeBmp(QIODevice& device, const QImage& source, int bits, QString* error) {
     if (source.isNull()) {
         fail(error, QStringLiteral("没有可写出的图片。"));
         return false;
     }
     const QImage picture = source.convertToFormat(QImage::Format_RGB32);
-    const long long width = picture.width(), height = picture.height();
-    const BmpLayout layout(width, height, bits);
-    if (layout.fileBytes > std::numeric_limits<std::uint32_t>::max()) {
-        fail(error, QStringLiteral("图片过大，无法写成 BMP 文件。"));
-        return false;
-    }
-    const std::vector<PaletteEntry> palette = paletteFor(bits);
-    const std::vector<std::uint8_t> head = bmpHead(layout, width, height, bits, palette);
-    if (!writeAll(device, head.data(), static_cast<long long>(head.size()), error)) return false;
-    // Rows go bottom first.
-    const ColourReducer reducer(bits, palette);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.rowBytes));
-    for (long long y = height - 1; y >= 0; --y) {
-        std::fill(row.begin(), row.end(), 0);
-        packRow(reinterpret_cast<const QRgb*>(picture.constScanLine(int(y))), width, bits, reducer, row.data());
-        if (!writeAll(device, row.data(), layout.rowBytes, error)) return false;
-    }
-    return true;
+    CBmpRowStream stream(device, picture.width(), picture.height(), bits);
+    return stream.begin(error) && stream.putRows(picture, picture.height(), error);
 }
 
 QByteArray encodeBmp(const QImage& picture, int bits) {
@@ -217,21 +246,36 @@ QByteArray encodeBmp(const QImage& picture, int bits) {
     return bytes;
 }
 
-bool writeBitmapFile(const QImage& picture, int bits, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(error, QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString()));
+CBmpFile::CBmpFile(const QString& path, long long width, long long height, int bits)
+    : path_(path), file_(path), stream_(file_, width, height, bits) {}
+
+bool CBmpFile::failed(QString* error, const QString& why) {
+    file_.cancelWriting();
+    fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path_, why));
+    return false;
+}
+
+bool CBmpFile::open(QString* error) {
+    if (!file_.open(QIODevice::WriteOnly)) {
+        fail(error, QStringLiteral("无法创建文件“%1”：%2").arg(path_, file_.errorString()));
         return false;
     }
     QString why;
-    if (!writeBmp(file, picture, bits, &why)) {
-        file.cancelWriting();
-        fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, why));
-        return false;
-    }
-    if (!file.commit()) {
-        fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return stream_.begin(&why) || failed(error, why);
+}
+
+bool CBmpFile::putRows(const QImage& band, int count, QString* error) {
+    QString why;
+    return stream_.putRows(band, count, &why) || failed(error, why);
+}
+
+bool CBmpFile::commit(QString* error) {
+    // QSaveFile flushes the temporary file to the disk before the rename.
+    return file_.commit() || failed(error, file_.errorString());
+}
+
+bool writeBitmapFile(const QImage& source, int bits, const QString& path, QString* error) {
+    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
+    CBmpFile file(path, picture.width(), picture.height(), bits);
+    return file.open(error) && file.putRows(picture, picture.height(), error) && file.commit(error);
 }

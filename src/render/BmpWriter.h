@@ -1,7 +1,10 @@
 #pragma once
+#include <memory>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
+#include <QSaveFile>
 #include <QString>
 
 // Windows bitmap files of a painted picture: a 14-byte file header, a 40-byte
@@ -14,6 +17,53 @@ int bmpBitsForDepth(int depth);
 
 // Whether bits is one of 1, 4, 8, 24, 32.
 bool isBmpBitCount(int bits);
+
+// The bytes of a BMP file of width x height at bits per pixel.
+long long bmpFileBytes(long long width, long long height, int bits);
+// The size field of a file is 32 bits: larger files cannot be written.
+constexpr long long kMaxBmpFileBytes = 0xFFFFFFFFll;
+
+// A BMP file written as its rows come, bottom row first, so a picture can be
+// painted and written a band at a time. The bytes are those writeBmp gives for
+// the whole picture.
+class CBmpRowStream {
+public:
+    CBmpRowStream(QIODevice& device, long long width, long long height, int bits);
+    ~CBmpRowStream();
+    // The headers and the colour table; false with a message when the depth or
+    // the size cannot be written, or the device refuses the bytes.
+    bool begin(QString* error = nullptr);
+    // The bottom count rows of band (Format_RGB32, the file's width), its
+    // lowest row first: the next rows of the file going up.
+    bool putRows(const QImage& band, int count, QString* error = nullptr);
+
+private:
+    struct Packer;
+    QIODevice& device_;
+    const long long width_, height_;
+    const int bits_;
+    std::unique_ptr<Packer> packer_;
+};
+
+// A BMP file made through a temporary file beside path: rows go to the
+// temporary file as they come, and commit flushes it to the disk and renames it
+// over path, so a failed export never leaves a broken file or destroys the old
+// one. Messages are Chinese and name the file.
+class CBmpFile {
+public:
+    CBmpFile(const QString& path, long long width, long long height, int bits);
+    // Creates the temporary file and writes the headers.
+    bool open(QString* error = nullptr);
+    bool putRows(const QImage& band, int count, QString* error = nullptr);
+    // Needs every row put; may run on another thread than the rows did.
+    bool commit(QString* error = nullptr);
+
+private:
+    bool failed(QString* error, const QString& why);
+    QString path_;
+    QSaveFile file_;
+    CBmpRowStream stream_;
+};
 
 // Writes picture as a BMP of bits per pixel to device. Depths of 8 or fewer
 // reduce the colours to a fixed palette: black and white, the 16 standard

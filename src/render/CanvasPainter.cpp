@@ -322,3 +322,31 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
     }
     return picture;
 }
+
+int sheetBandRows(long long width) {
+    return int(std::clamp<long long>(kSheetBandBytes / (4 * std::max(1ll, width)), 1, INT_MAX));
+}
+
+bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
+                       const SheetBandSink& take, QString* problem) {
+    const Point k0 = drawing.worldToScreen(Point{0, 0});
+    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
+    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
+    if (w <= 0 || h <= 0) return true;
+    const int rows = int(std::clamp<long long>(bandRows, 1, h));
+    QImage band(int(std::min<long long>(w, INT_MAX)), rows, QImage::Format_RGB32);
+    if (band.isNull() || band.width() != w) {
+        if (problem) *problem = QStringLiteral("内存不足，无法生成 %1×%2 像素的图片。").arg(w).arg(rows);
+        return false;
+    }
+    CPaintInParts parts(drawing);
+    for (long long bottom = h; bottom > 0; bottom -= rows) {
+        parts.beginPart();
+        {
+            CSurface surface(band, QPoint(k0.x, saturate(k0.y + bottom - rows)), &renderer.caches());
+            paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
+        }
+        if (!take(band, int(std::min<long long>(rows, bottom)))) return false;
+    }
+    return true;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,3 +96,21 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
 // Why renderSheetPicture would refuse the sheet at the current view (Chinese);
 // empty when it would not.
 QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing);
+
+// Painting the sheet a band of rows at a time keeps memory to a band whatever
+// the zoom: about this many bytes of 32-bit pixels, at least one row.
+constexpr long long kSheetBandBytes = 16ll * 1024 * 1024;
+// The rows of a band of a sheet width pixels wide.
+int sheetBandRows(long long width);
+
+// Takes a painted band: its bottom rows rows are the sheet's next rows going
+// up. False stops the painting.
+using SheetBandSink = std::function<bool(const QImage& band, int rows)>;
+
+// The sheet exactly as renderSheetPicture paints it, in bands of bandRows
+// rows from the bottom up, every band in the same picture; the top band may
+// reach above the sheet. True when every band was taken (an empty sheet has
+// none); false when take stopped it, or with a Chinese message in *problem
+// when there is no memory for a band.
+bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
+                       const SheetBandSink& take, QString* problem = nullptr);

@@ -27,6 +27,11 @@ bool isPictureName(const std::string& name) {
     return name.find(".bmp") != std::string::npos || name.find(".BMP") != std::string::npos;
 }
 
+// Its first paint leaves it at width 0.
+bool isPictureQuadrilateral(const Figure& f) {
+    return f.type == Quadrilateral && f.vertex(3) && !isUnnamed(f.name) && isPictureName(f.name);
+}
+
 int sign(long long v) { return v > 0 ? 1 : -1; }
 
 // How many vertices each kind needs before it can be drawn at all.
@@ -148,8 +153,7 @@ void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
 // drawQuadrilateral); only those changed since the last paint can be wider.
 void CFigureRenderer::settlePictureQuadrilaterals(CDrawMap& drawing) {
     for (Figure* f : drawing.takeChangedFigures())
-        if (f->type == Quadrilateral && f->lineWidth != 0 && f->vertex(3) && !isUnnamed(f->name) &&
-            isPictureName(f->name)) {
+        if (f->lineWidth != 0 && isPictureQuadrilateral(*f)) {
             f->lineWidth = 0;
             drawing.figureChanged(f);
         }
@@ -494,4 +498,17 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
         x = nextColumnGoingLeft(x, left, shown);
         surface.lineTo(column(x, +1));
     }
+}
+
+CPaintInParts::CPaintInParts(CDrawMap& drawing) : drawing_(drawing) {
+    for (Figure* f = drawing.firstFigure; f; f = f->next)
+        if (f->lineWidth != 0 && isPictureQuadrilateral(*f)) widths_.emplace_back(f, f->lineWidth);
+}
+
+void CPaintInParts::beginPart() {
+    for (auto [f, width] : widths_)
+        if (f->lineWidth != width) {
+            f->lineWidth = width;
+            drawing_.figureChanged(f);  // its box, kept with its width, grows again
+        }
 }

@@ -97,3 +97,18 @@ private:
     std::vector<Point> v_;
     CSurface* paths_ = nullptr;
 };
+
+// One picture painted in parts (bands of an export), each part exactly as the
+// one paint of the whole would paint it. A picture quadrilateral's first paint
+// draws its outline at the width it was made with and leaves it at width 0
+// (see drawQuadrilateral), so every part starts again from the widths the
+// figures had before the first part.
+class CPaintInParts {
+public:
+    explicit CPaintInParts(CDrawMap& drawing);
+    void beginPart();
+
+private:
+    CDrawMap& drawing_;
+    std::vector<std::pair<Figure*, int>> widths_;
+};

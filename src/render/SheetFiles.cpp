@@ -175,20 +175,63 @@ bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     return true;
 }
 
+namespace {
+
+// The BMP file painted band by band into its temporary file.
+bool paintBitmapFile(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, const QString& path,
+                     PaintedSheet& painted, QString* problem) {
+    const QRect shown = sheetRect(sheet, drawing);
+    if (shown.isEmpty()) return false;
+    if (QString tooLarge = sheetFileProblem(PictureFormat::bmp, painted.bmpBits, sheet, drawing); !tooLarge.isEmpty()) {
+        fail(problem, tooLarge);
+        return false;
+    }
+    painted.bitmap = std::make_unique<CBmpFile>(path, shown.width(), shown.height(), painted.bmpBits);
+    if (!painted.bitmap->open(&painted.bitmapError)) return true;
+    CBmpFile& file = *painted.bitmap;
+    const SheetBandSink take = [&](const QImage& band, int rows) {
+        return file.putRows(band, rows, &painted.bitmapError);
+    };
+    return paintSheetInBands(sheet, drawing, renderer, sheetBandRows(shown.width()), take, problem) ||
+           !painted.bitmapError.isEmpty();
+}
+
+}  // namespace
+
+QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& sheet, const CDrawMap& drawing) {
+    if (format == PictureFormat::png) return sheetPictureProblem(sheet, drawing);
+    if (format != PictureFormat::bmp) return QString();
+    const Point k0 = drawing.worldToScreen(Point{0, 0});
+    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
+    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
+    // A row must also fit one picture of the painting.
+    if (w <= 0 || h <= 0 || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && bmpFileBytes(w, h, bmpBits) <= kMaxBmpFileBytes))
+        return QString();
+    return QStringLiteral("图片过大（%1×%2 像素）：BMP 文件必须小于 4 GB，无法导出。请选择较小的缩放比例后再试。")
+        .arg(w)
+        .arg(h);
+}
+
 bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                   PaintedSheet& painted, QString* problem) {
+                   const QString& path, PaintedSheet& painted, QString* problem) {
     painted.format = format;
     if (isVectorFormat(format)) {
         painted.document = renderSheetVector(sheet, drawing, renderer, format, problem, painted.created);
         return !painted.document.isEmpty();
     }
+    if (format == PictureFormat::bmp) return paintBitmapFile(sheet, drawing, renderer, path, painted, problem);
     painted.picture = renderSheetPicture(sheet, drawing, renderer, problem);
     return !painted.picture.isNull();
 }
 
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error) {
     switch (painted.format) {
-    case PictureFormat::bmp: return writeBitmapFile(painted.picture, painted.bmpBits, path, error);
+    case PictureFormat::bmp:
+        if (!painted.bitmap || !painted.bitmapError.isEmpty()) {
+            fail(error, painted.bitmapError);
+            return false;
+        }
+        return painted.bitmap->commit(error);
     case PictureFormat::png: return writePngFile(painted.picture, path, error);
     case PictureFormat::svg:
     case PictureFormat::pdf: return writeFileAtomically(painted.document, path, error);

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+#include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 
 // The sheet as picture files: PNG and BMP from the painted picture, SVG and
@@ -48,18 +50,29 @@ bool writePngFile(const QImage& picture, const QString& path, QString* error = n
 bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 
 // A picture file of the sheet in the format, from what was painted: the
-// picture for PNG and BMP (bits per pixel for BMP), the document for SVG and
-// PDF. False with a Chinese message on failure.
+// picture for PNG, the document for SVG and PDF. A BMP is painted band by band
+// straight into its temporary file (bits per pixel for BMP), which writing
+// then commits. False with a Chinese message on failure.
 struct PaintedSheet {
     PictureFormat format = PictureFormat::png;
-    QImage picture;      // png, bmp
+    QImage picture;      // png
     QByteArray document; // svg, pdf
+    std::unique_ptr<CBmpFile> bitmap;  // bmp: every row written
+    QString bitmapError;               // bmp: why the rows could not be written
     int bmpBits = 24;
     QDateTime created;   // a PDF's date; the present when null
 };
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
 
-// Paints the sheet for a file in the format; false with the message in
+// Paints the sheet for the file path in the format; false with the message in
 // *problem when there is nothing to write (an empty message: an empty sheet).
+// A BMP that cannot be written is reported by writeSheetFile, as for the
+// other formats.
 bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                   PaintedSheet& painted, QString* problem);
+                   const QString& path, PaintedSheet& painted, QString* problem);
+
+// Why a picture file of the sheet in the format would be refused at the
+// current view (Chinese), empty when it would not: a PNG is made from the
+// whole picture in memory (sheetPictureProblem); a BMP file must stay under
+// 4 GB. SVG and PDF are checked as they are made.
+QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& sheet, const CDrawMap& drawing);

@@ -300,12 +300,16 @@ void CSurface::fullCircle(Point centre, int radius) {
     const double reach = r + kGuardMargin;
     if (cx + reach < 0 || cy + reach < 0 || cx - reach > width_ || cy - reach > height_) return;
     if (pen_.width > 1 && pen_.width <= kMaxNibWidth && r <= kLargeRadius) {
+        // The ring is rounded about its centre, a whole pixel: every pixel
+        // is then the same wherever the picture's origin lies.
         std::vector<QPointF>& ring = circlePoints_;
         ring.clear();
-        appendCircle(ring, cx, cy, r, caches());
-        int x = int(std::lround(ring[0].x())), y = int(std::lround(ring[0].y()));
+        appendCircle(ring, 0, 0, r, caches());
+        const int ox = int(cx), oy = int(cy);
+        auto rounded = [](double v) { return int(std::floor(v + 0.5)); };
+        int x = ox + rounded(ring[0].x()), y = oy + rounded(ring[0].y());
         for (std::size_t i = 1; i < ring.size(); ++i) {
-            const int nx = int(std::lround(ring[i].x())), ny = int(std::lround(ring[i].y()));
+            const int nx = ox + rounded(ring[i].x()), ny = oy + rounded(ring[i].y());
             plotLine(x, y, nx, ny);
             x = nx, y = ny;
         }

@@ -89,7 +89,11 @@ void CSurface::ellipse(int left, int top, int right, int bottom) {
     const double x = double(left) - origin_.x(), y = double(top) - origin_.y();
     const double w = double(right) - left - 1, h = double(bottom) - top - 1;
     if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
-    if (!QRectF(x, y, w + 1, h + 1).intersects(QRectF(0, 0, picture_->width(), picture_->height()))) return;
+    // The pen reaches half its width beyond the rectangle.
+    const double reach = pen_.null ? 0 : std::min(std::max(pen_.width, 1), kMaxPenWidth) / 2 + 1;
+    if (!QRectF(x - reach, y - reach, w + 1 + 2 * reach, h + 1 + 2 * reach)
+             .intersects(QRectF(0, 0, picture_->width(), picture_->height())))
+        return;
     applyPen();
     applyBrush();
     painter_->drawEllipse(QRectF(x, y, w, h));

@@ -2,6 +2,7 @@
 #include "render/Surface.h"
 
 #include <cmath>
+#include <vector>
 
 #include <QFontMetricsF>
 
@@ -150,18 +151,40 @@ void CSurface::blockCopy(int x, int y, const QImage& picture) {
     painter_->restore();
 }
 
+namespace {
+
+// The source index of each of count pixels from first on, of a picture of
+// size pixels stretched over length pixels from start: the pixel whose span
+// holds the pixel's centre. Whole numbers of the window only, so a pixel's
+// source never depends on which part of the picture is being painted.
+std::vector<int> stretchIndices(long long start, long long length, long long first, int count, int size) {
+    std::vector<int> indices(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        indices[i] = int(((first + i - start) * 2 + 1) * size / (2 * length));
+    return indices;
+}
+
+}  // namespace
+
 void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
     flush();
     if (w <= 0 || h <= 0 || picture.isNull() || !painter()) return;
     // Only the part that shows is scaled, so a picture stretched over millions of
     // pixels at a high zoom costs no more than the window.
-    const QRectF target(double(x) - origin_.x(), double(y) - origin_.y(), double(w), double(h));
-    const QRectF shown = target.intersected(QRectF(0, 0, picture_->width(), picture_->height()));
-    if (shown.isEmpty()) return;
-    const double sx = picture.width() / target.width(), sy = picture.height() / target.height();
-    const QRectF source((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
-                        shown.width() * sx, shown.height() * sy);
-    painter_->drawImage(shown, picture, source);
+    const long long left = std::max<long long>(x, origin_.x()), top = std::max<long long>(y, origin_.y());
+    const long long right = std::min<long long>(static_cast<long long>(x) + w, origin_.x() + 1ll * width_);
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + h, origin_.y() + 1ll * height_);
+    if (left >= right || top >= bottom) return;
+    const QImage source = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::vector<int> columns = stretchIndices(x, w, left, int(right - left), source.width());
+    const std::vector<int> rows = stretchIndices(y, h, top, int(bottom - top), source.height());
+    QImage shown(int(right - left), int(bottom - top), source.format());
+    for (int r = 0; r < shown.height(); ++r) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(source.constScanLine(rows[r]));
+        QRgb* to = reinterpret_cast<QRgb*>(shown.scanLine(r));
+        for (int c = 0; c < shown.width(); ++c) to[c] = from[columns[c]];
+    }
+    painter_->drawImage(QPointF(double(left - origin_.x()), double(top - origin_.y())), shown);
 }
 
 bool CSurface::stretchCopyInside(const CRegion&, int, int, int, int, const QImage&) { return false; }

@@ -30,7 +30,7 @@ Converted writePicture(CDrawMap& drawing, const QString& input, const QString& o
     PaintedSheet painted;
     painted.bmpBits = o.bmpBits;
     painted.created = QFileInfo(input).lastModified();
-    const bool paintedSome = paintSheetFor(*o.picture, sheet, drawing, renderer, painted, &problem);
+    const bool paintedSome = paintSheetFor(*o.picture, sheet, drawing, renderer, output, painted, &problem);
     Converted result{kOk, QString(), renderer.takePictureNotice()};
     if (!paintedSome) {
         result.code = kNoOutput;

@@ -1,0 +1,156 @@
+// The sheet painted band by band, bottom band first, gives every pixel and
+// every BMP byte of the sheet painted whole.
+#include <random>
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include "model/DrawMap.h"
+#include "model/Figure.h"
+#include "model/Texts.h"
+#include "model/ViewTransform.h"
+#include "render/BmpWriter.h"
+#include "render/CanvasPainter.h"
+#include "render/FigureRenderer.h"
+#include "WorkingFolder.h"
+
+namespace {
+
+// A random drawing of every kind of figure, labelled, filled and wide, some
+// beyond the sheet's edges, and a random view of it; one seed gives one scene.
+struct RandomScene {
+    ViewTransform view;
+    CDrawMap drawing{view};
+    CFigureRenderer renderer;
+    SheetLook sheet;
+    std::mt19937 random;
+
+    explicit RandomScene(unsigned seed) : random(seed) {
+        sheet.canvasWidth = between(2000, 60000);
+        sheet.canvasHeight = between(2000, 60000);
+        const int widest = std::max(sheet.canvasWidth, sheet.canvasHeight);
+        view.zoomPercent = between(1, std::max(1, 50000 / widest));
+        view.worldOrigin = {between(-3000, 800), between(-3000, 800)};
+        sheet.showGrid = between(0, 1);
+        sheet.backgroundColor = between(0, 0xFFFFFF);
+        for (int n = between(5, 40); n > 0; --n) addFigure();
+    }
+    ~RandomScene() { drawing.clearFigures(); }
+
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+
+    void addFigure() {
+        static const std::vector<std::string> names = {texts::kUnnamed, "A", "房间 12", "长长的标签文字\n第二行",
+                                                       "picture.bmp", "missing.BMP"};
+        Figure* f = drawing.makeFigure();
+        f->type = between(Polyline, Bitmap);
+        f->name = names[between(0, int(names.size()) - 1)];
+        f->lineColor = between(0, 0xFFFFFF);
+        f->fillColor = between(0, 3) == 0 ? kNoFill : between(0, 0xFFFFFF);
+        f->textColor = between(0, 0xFFFFFF);
+        f->lineWidth = between(0, 3) == 0 ? between(2, 40) : between(0, 1);
+        f->textSize = between(0, 1) ? between(0, 40) : 0;
+        f->selected = between(0, 4) == 0;
+        const int x = between(-5000, sheet.canvasWidth), y = between(-5000, sheet.canvasHeight);
+        const int w = between(1, sheet.canvasWidth), h = between(1, sheet.canvasHeight);
+        auto point = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
+        switch (f->type) {
+        case Polyline:
+            for (int k = between(1, 8); k > 0; --k) point(x + between(0, w), y + between(0, h));
+            break;
+        case Line:
+            point(x, y);
+            if (between(0, 1)) point(x + w, y);
+            else point(x + between(-w, w), y + between(-h, h));
+            break;
+        case Triangle: point(x, y + h), point(x + w / 2, y), point(x + w, y + h); break;
+        case PointFigure: point(x, y), point(between(0, 60), 0); break;
+        default:  // quadrilateral, circle, bitmap: the rectangle, a bitmap its outline too
+            point(x, y), point(x + w, y), point(x + w, y + h), point(x, y + h);
+            if (f->type == Bitmap)
+                for (int k = between(0, 7); k > 0; --k) point(x + between(0, w), y + between(0, h));
+            break;
+        }
+        drawing.appendFigure(f);
+    }
+
+    // The sheet painted in bands of rows, put together again.
+    QImage paintedInBands(int rows) {
+        QImage whole;
+        int filled = 0;
+        const bool done = paintSheetInBands(sheet, drawing, renderer, rows, [&](const QImage& band, int count) {
+            if (whole.isNull()) whole = QImage(band.width(), sheetHeight(), QImage::Format_RGB32);
+            for (int k = 0; k < count; ++k) {
+                const int y = whole.height() - 1 - filled++;
+                std::memcpy(whole.scanLine(y), band.constScanLine(band.height() - 1 - k), band.bytesPerLine());
+            }
+            return true;
+        });
+        EXPECT_TRUE(done);
+        EXPECT_EQ(filled, whole.height());
+        return whole;
+    }
+
+    int sheetHeight() const {
+        return drawing.worldToScreen(Point{0, sheet.canvasHeight}).y - drawing.worldToScreen(Point{0, 0}).y;
+    }
+};
+
+// A small picture for the picture figures, in the working folder.
+class SheetBandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        QImage picture(37, 23, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 7, y * 11, (x ^ y) * 5));
+        ASSERT_TRUE(picture.save(folder.filePath("picture.bmp"), "BMP"));
+    }
+    WorkingFolder folder;
+};
+
+}  // namespace
+
+TEST_F(SheetBandsTest, EveryBandHeightGivesThePixelsOfTheWholePicture) {
+    for (unsigned seed = 1; seed <= 6000; ++seed) {
+        RandomScene whole(seed), banded(seed);
+        const QImage expected = renderSheetPicture(whole.sheet, whole.drawing, whole.renderer);
+        if (expected.isNull()) continue;
+        const int rows = std::vector<int>{1, 2, 7, 64, expected.height() - 1, expected.height(), 100000}[seed % 7];
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << expected.width() << "x" << expected.height()
+                                        << ", bands of " << rows);
+        const QImage bands = banded.paintedInBands(rows);
+        ASSERT_EQ(bands.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) differing += bands.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(SheetBandsTest, TheFileStreamedFromBandsIsTheFileOfTheWholePicture) {
+    for (int bits : {1, 4, 8, 24, 32}) {
+        SCOPED_TRACE(bits);
+        RandomScene whole(1000 + bits), banded(1000 + bits);
+        const QImage picture = renderSheetPicture(whole.sheet, whole.drawing, whole.renderer);
+        ASSERT_FALSE(picture.isNull());
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        CBmpRowStream stream(out, picture.width(), picture.height(), bits);
+        ASSERT_TRUE(stream.begin());
+        EXPECT_TRUE(paintSheetInBands(banded.sheet, banded.drawing, banded.renderer, 5,
+                                      [&](const QImage& band, int rows) { return stream.putRows(band, rows); }));
+        EXPECT_TRUE(bytes == encodeBmp(picture, bits));
+    }
+}
+
+TEST(SheetBands, ASinkThatStopsEndsThePainting) {
+    RandomScene scene(7);
+    int bands = 0;
+    EXPECT_FALSE(paintSheetInBands(scene.sheet, scene.drawing, scene.renderer, 1, [&](const QImage&, int) {
+        ++bands;
+        return false;
+    }));
+    EXPECT_EQ(bands, 1);
+}
