@@ -3,8 +3,11 @@
 // composite of a 1000 x 1000-pixel picture through a 20-vertex outline, BMP
 // writing throughput, vemo-export of a 10,000-figure drawing to BMP, SVG and
 // PDF as a process, its thumbnail of a 1,000-figure drawing as file managers
-// run it, and its batch conversion of 1,000 small drawings.
+// run it, and its batch conversion of 1,000 small drawings; the zoom-20 BMP
+// export of a 10,000-figure drawing with its peak memory, as a vemo-export
+// process and in the editor's own process; PNG encoding at zlib levels 1, 3, 6.
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +18,10 @@
 #include <random>
 #include <string>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -29,6 +35,7 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "render/SheetFiles.h"
 #include "render/Surface.h"
 
 namespace {
@@ -279,5 +286,103 @@ void BM_ThumbnailProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailProcess)->Arg(128)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(20)
     ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+// Runs work in a child process and waits for it: its peak resident memory in
+// kB, or -1 when it failed.
+template <class Work>
+long childPeakResidentKb(Work work) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// vemo-export --zoom 20 of the 10,000-figure drawing to a 24-bit BMP: a
+// 20,380 x 13,360-pixel sheet, an 817 MB file painted band by band. The run
+// ends in an fsync, so its time is wall time; the peak is the child's own.
+void BM_ExportBmpAtZoom20Process(benchmark::State& state) {
+    const QString binary = vemoExportBinary(state);
+    if (binary.isEmpty()) return;
+    QTemporaryDir dir;
+    {
+        Scene scene(10000);
+        if (!scene.drawing.saveToFile(dir.filePath("in.map").toStdString())) {
+            state.SkipWithError("could not write the drawing");
+            return;
+        }
+    }
+    const QByteArray program = binary.toLocal8Bit(), input = dir.filePath("in.map").toLocal8Bit(),
+                     output = dir.filePath("out.bmp").toLocal8Bit();
+    long peak = 0;
+    for (auto _ : state) {
+        const long kb = childPeakResidentKb([&] {
+            execl(program.constData(), program.constData(), "--zoom", "20", input.constData(), output.constData(),
+                  static_cast<char*>(nullptr));
+            return false;
+        });
+        if (kb < 0) state.SkipWithError("vemo-export failed");
+        peak = std::max(peak, kb);
+    }
+    state.counters["peak_RSS_MB"] = double(peak) / 1024.0;
+    state.counters["file_MB"] = double(QFileInfo(QString::fromLocal8Bit(output)).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ExportBmpAtZoom20Process)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The editor's path for the same export, in a child of this process: the
+// sheet painted band by band into the file, then committed. The child starts
+// with this process's memory (baseline_RSS_MB), which its peak includes.
+void BM_ExportBmpAtZoom20InProcess(benchmark::State& state) {
+    ensureGuiApplication();
+    QTemporaryDir dir;
+    Scene scene(10000);
+    scene.view.zoomPercent = 20;
+    const QString path = dir.filePath("out.bmp");
+    long peak = 0;
+    for (auto _ : state) {
+        const long kb = childPeakResidentKb([&] {
+            PaintedSheet painted;
+            QString problem;
+            return paintSheetFor(PictureFormat::bmp, scene.sheet, scene.drawing, scene.renderer, path, painted,
+                                 &problem) &&
+                   writeSheetFile(painted, path);
+        });
+        if (kb < 0) state.SkipWithError("export failed");
+        peak = std::max(peak, kb);
+    }
+    state.counters["peak_RSS_MB"] = double(peak) / 1024.0;
+    state.counters["baseline_RSS_MB"] = double(peakResidentKb()) / 1024.0;
+}
+BENCHMARK(BM_ExportBmpAtZoom20InProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// PNG encoding of the 10,000-figure sheet at zoom 2 (2,038 x 1,336 pixels)
+// with zlib level 1, 3 or 6 (and the writer's default, argument -1): the time
+// and the file's size. encodePng uses level 1.
+void BM_EncodePngAtLevel(benchmark::State& state) {
+    ensureGuiApplication();
+    Scene scene(10000);
+    scene.view.zoomPercent = 2;
+    scene.sheet.showGrid = true;
+    const QImage picture = renderSheetPicture(scene.sheet, scene.drawing, scene.renderer);
+    const int level = int(state.range(0));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        QImageWriter writer(&out, "png");
+        // Qt's PNG writer takes zlib level (100 - quality) * 9 / 91.
+        if (level >= 0) writer.setQuality(90 - 10 * level);
+        if (!writer.write(picture)) state.SkipWithError("encoding failed");
+        size = bytes.size();
+    }
+    state.counters["level"] = level;
+    state.counters["file_KB"] = double(size) / 1024.0;
+}
+BENCHMARK(BM_EncodePngAtLevel)->Arg(-1)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kPixelsPerInch = 96;
 constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
+constexpr int kPngQuality = 80;
 // The window's yellow title would hardly show on white paper.
 constexpr COLORREF kPaperTitleColor = 0x000000;
 
@@ -150,6 +151,10 @@ QByteArray encodePng(const QImage& picture) {
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     QImageWriter writer(&out, "png");
+    // Qt's PNG writer turns a quality q into zlib level (100 - q) * 9 / 91: 80
+    // is level 1, which encodes a sheet in about half the time of the default
+    // level 6 for files about a tenth larger.
+    writer.setQuality(kPngQuality);
     return writer.write(picture) ? bytes : QByteArray();
 }
 

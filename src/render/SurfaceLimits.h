@@ -15,5 +15,8 @@ constexpr int kMaxNibWidth = 8;
 // Circles beyond this radius are drawn as clipped polygons: the rasteriser's
 // own curve flattening is too coarse for them.
 constexpr int kLargeRadius = 1 << 14;
+// Ellipses (marks) up to this many pixels with their pen are drawn on a
+// picture of their own first.
+constexpr double kMaxEllipsePieceArea = 512.0 * 512.0;
 
 }  // namespace surface_detail

@@ -90,13 +90,27 @@ void CSurface::ellipse(int left, int top, int right, int bottom) {
     const double w = double(right) - left - 1, h = double(bottom) - top - 1;
     if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
     // The pen reaches half its width beyond the rectangle.
-    const double reach = pen_.null ? 0 : std::min(std::max(pen_.width, 1), kMaxPenWidth) / 2 + 1;
-    if (!QRectF(x - reach, y - reach, w + 1 + 2 * reach, h + 1 + 2 * reach)
-             .intersects(QRectF(0, 0, picture_->width(), picture_->height())))
-        return;
+    const int reach = pen_.null ? 0 : std::min(std::max(pen_.width, 1), kMaxPenWidth) / 2 + 1;
+    const QRectF reached(x - reach, y - reach, w + 1 + 2 * reach, h + 1 + 2 * reach);
+    if (!reached.intersects(QRectF(0, 0, picture_->width(), picture_->height()))) return;
     applyPen();
     applyBrush();
-    painter_->drawEllipse(QRectF(x, y, w, h));
+    if (reached.width() * reached.height() > kMaxEllipsePieceArea) {
+        painter_->drawEllipse(QRectF(x, y, w, h));
+        return;
+    }
+    // QPainter's outline of an ellipse can differ by a pixel with where the
+    // picture's origin lies; drawn on a picture of its own and copied at a
+    // whole pixel, it is the same in every picture.
+    QImage piece(reached.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    piece.fill(Qt::transparent);
+    {
+        QPainter own(&piece);
+        own.setPen(painter_->pen());
+        own.setBrush(painter_->brush());
+        own.drawEllipse(QRectF(reach, reach, w, h));
+    }
+    painter_->drawImage(reached.topLeft(), piece);
 }
 
 void CSurface::fillRect(int left, int top, int right, int bottom, const CBrush& brush) {

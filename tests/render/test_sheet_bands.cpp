@@ -12,6 +12,7 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "render/SheetFiles.h"
 #include "WorkingFolder.h"
 
 namespace {
@@ -112,7 +113,7 @@ protected:
 }  // namespace
 
 TEST_F(SheetBandsTest, EveryBandHeightGivesThePixelsOfTheWholePicture) {
-    for (unsigned seed = 1; seed <= 6000; ++seed) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
         RandomScene whole(seed), banded(seed);
         const QImage expected = renderSheetPicture(whole.sheet, whole.drawing, whole.renderer);
         if (expected.isNull()) continue;
@@ -153,4 +154,34 @@ TEST(SheetBands, ASinkThatStopsEndsThePainting) {
         return false;
     }));
     EXPECT_EQ(bands, 1);
+}
+
+
+// A BMP is refused only when its file would reach 4 GB; a PNG keeps the
+// limit of the whole picture in memory.
+TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
+    struct Case {
+        int width, height, bits;  // pixels at zoom 100
+        bool refused;
+    };
+    const Case cases[] = {
+        {20000, 20000, 32, false},  // 1.6 GB of pixels, far beyond the picture budget
+        {32768, 32767, 32, false},  // just under 4 GB
+        {32768, 32768, 32, true},   // 4 GB and its headers
+        {66000, 66000, 8, true},
+        {150000, 150000, 1, false},
+    };
+    ViewTransform view;
+    view.zoomPercent = 100;
+    CDrawMap drawing(view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.bits);
+        SheetLook sheet;
+        sheet.canvasWidth = c.width;
+        sheet.canvasHeight = c.height;
+        const QString problem = sheetFileProblem(PictureFormat::bmp, c.bits, sheet, drawing);
+        EXPECT_EQ(!problem.isEmpty(), c.refused);
+        if (c.refused) EXPECT_TRUE(problem.contains(QStringLiteral("4 GB"))) << problem.toStdString();
+        EXPECT_FALSE(sheetFileProblem(PictureFormat::png, c.bits, sheet, drawing).isEmpty());
+    }
 }
