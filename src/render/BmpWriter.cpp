@@ -219,11 +219,18 @@ bool CBmpRowStream::begin(QString* error) {
 }
 
 bool CBmpRowStream::putRows(const QImage& band, int count, QString* error) {
+    // Rows beyond the file's, or of another width, would make another file.
+    if (!packer_ || band.format() != QImage::Format_RGB32 || band.width() != width_ || count < 0 ||
+        count > band.height() || rowsWritten_ + count > height_) {
+        fail(error, QStringLiteral("图片的行与文件不符。"));
+        return false;
+    }
     std::vector<std::uint8_t>& row = packer_->row;
     for (int y = band.height() - 1; y >= band.height() - count; --y) {
         std::fill(row.begin(), row.end(), 0);
         packRow(reinterpret_cast<const QRgb*>(band.constScanLine(y)), width_, bits_, packer_->reducer, row.data());
         if (!writeAll(device_, row.data(), packer_->layout.rowBytes, error)) return false;
+        ++rowsWritten_;
     }
     return true;
 }
@@ -270,6 +277,7 @@ bool CBmpFile::putRows(const QImage& band, int count, QString* error) {
 }
 
 bool CBmpFile::commit(QString* error) {
+    if (!stream_.complete()) return failed(error, QStringLiteral("图片没有写完。"));
     // QSaveFile flushes the temporary file to the disk before the rename.
     return file_.commit() || failed(error, file_.errorString());
 }

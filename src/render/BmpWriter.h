@@ -33,9 +33,11 @@ public:
     // The headers and the colour table; false with a message when the depth or
     // the size cannot be written, or the device refuses the bytes.
     bool begin(QString* error = nullptr);
-    // The bottom count rows of band (Format_RGB32, the file's width), its
-    // lowest row first: the next rows of the file going up.
+    // After begin: the bottom count rows of band (Format_RGB32, the file's
+    // width), its lowest row first, as the next rows of the file going up.
     bool putRows(const QImage& band, int count, QString* error = nullptr);
+    // Whether every row of the file has been written.
+    bool complete() const { return packer_ && rowsWritten_ == height_; }
 
 private:
     struct Packer;
@@ -43,6 +45,7 @@ private:
     const long long width_, height_;
     const int bits_;
     std::unique_ptr<Packer> packer_;
+    long long rowsWritten_ = 0;
 };
 
 // A BMP file made through a temporary file beside path: rows go to the
@@ -55,7 +58,8 @@ public:
     // Creates the temporary file and writes the headers.
     bool open(QString* error = nullptr);
     bool putRows(const QImage& band, int count, QString* error = nullptr);
-    // Needs every row put; may run on another thread than the rows did.
+    // Refuses a file not every row of which was put; may run on another
+    // thread than the rows did.
     bool commit(QString* error = nullptr);
 
 private:

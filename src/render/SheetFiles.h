@@ -12,8 +12,9 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 
-// The sheet as picture files: PNG and BMP from the painted picture, SVG and
-// PDF from the same painting on the vector surface. One pixel of the picture
+// The sheet as picture files: PNG from the painted picture, BMP painted band
+// by band into its file, SVG and PDF from the same painting on the vector
+// surface. One pixel of the picture
 // is one SVG unit and 1/96 inch in a PDF.
 
 enum class PictureFormat { png, svg, pdf, bmp };
@@ -62,6 +63,7 @@ struct PaintedSheet {
     int bmpBits = 24;
     QDateTime created;   // a PDF's date; the present when null
 };
+// A BMP goes to the path it was painted for.
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
 
 // Paints the sheet for the file path in the format; false with the message in

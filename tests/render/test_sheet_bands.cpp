@@ -3,6 +3,9 @@
 #include <random>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "model/DrawMap.h"
@@ -184,4 +187,32 @@ TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
         if (c.refused) EXPECT_TRUE(problem.contains(QStringLiteral("4 GB"))) << problem.toStdString();
         EXPECT_FALSE(sheetFileProblem(PictureFormat::png, c.bits, sheet, drawing).isEmpty());
     }
+}
+
+// A file is put in place only whole: rows missing or beyond the file's are
+// refused, and the old file stays as it was.
+TEST(SheetBands, OnlyAFileWithEveryRowReplacesTheOldOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sheet.bmp");
+    QImage band(5, 3, QImage::Format_RGB32);
+    band.fill(Qt::red);
+    ASSERT_TRUE(writeBitmapFile(band, 24, path));
+    const QByteArray old = encodeBmp(band, 24);
+
+    CBmpFile unfinished(path, 5, 4, 24);
+    ASSERT_TRUE(unfinished.open());
+    EXPECT_TRUE(unfinished.putRows(band, 3));
+    QString error;
+    EXPECT_FALSE(unfinished.putRows(band, 2, &error));  // a fifth row
+    EXPECT_FALSE(error.isEmpty());
+    CBmpFile missingARow(path, 5, 4, 24);
+    ASSERT_TRUE(missingARow.open());
+    EXPECT_TRUE(missingARow.putRows(band, 3));
+    EXPECT_FALSE(missingARow.commit(&error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sheet.bmp"});
 }
