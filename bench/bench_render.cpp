@@ -1,8 +1,8 @@
 // Rendering benchmarks: a full paint of a 1920 x 1080 canvas window holding
 // 1,000 or 10,000 mixed figures, the same paint at zooms 1 to 1000, the bitmap
 // composite of a 1000 x 1000-pixel picture through a 20-vertex outline, BMP
-// writing throughput, vemo-export of a 10,000-figure drawing to BMP, SVG and
-// PDF as a process, its thumbnail of a 1,000-figure drawing as file managers
+// writing throughput, vemo-export of a 10,000-figure drawing to BMP, SVG, PDF
+// and PNG as a process, its thumbnail of a 1,000-figure drawing as file managers
 // run it, and its batch conversion of 1,000 small drawings; the zoom-20 BMP
 // export of a 10,000-figure drawing with its peak memory, as a vemo-export
 // process and in the editor's own process; PNG encoding at zlib levels 1, 3, 6.
@@ -237,14 +237,14 @@ void runVemoExport(benchmark::State& state, int figures, const QStringList& args
     state.counters["figures"] = figures;
 }
 
-constexpr const char* kFormats[] = {"bmp", "svg", "pdf"};
+constexpr const char* kFormats[] = {"bmp", "svg", "pdf", "png"};
 
-// vemo-export of a 10,000-figure drawing to BMP, SVG or PDF, the whole process.
+// vemo-export of a 10,000-figure drawing to BMP, SVG, PDF or PNG, the whole process.
 void BM_VemoExportProcess(benchmark::State& state) {
     runVemoExport(state, 10000, {"in.map", QStringLiteral("out.") + kFormats[state.range(0)]});
     state.SetLabel(kFormats[state.range(0)]);
 }
-BENCHMARK(BM_VemoExportProcess)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
+BENCHMARK(BM_VemoExportProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // vemo-export --to png of 1,000 small drawings (20 figures each) with -j 1 and

@@ -178,13 +178,18 @@ void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
     const QImage source = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const std::vector<int> columns = stretchIndices(x, w, left, int(right - left), source.width());
     const std::vector<int> rows = stretchIndices(y, h, top, int(bottom - top), source.height());
-    QImage shown(int(right - left), int(bottom - top), source.format());
-    for (int r = 0; r < shown.height(); ++r) {
+    // An opaque picture goes straight into the pixels unless a clip limits it;
+    // any other is composed by the painter from the part that shows.
+    const bool direct = !clipping_ && source.format() == QImage::Format_RGB32;
+    const int dx = int(left - origin_.x()), dy = int(top - origin_.y());
+    QImage shown = direct ? QImage() : QImage(int(right - left), int(bottom - top), source.format());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         const QRgb* from = reinterpret_cast<const QRgb*>(source.constScanLine(rows[r]));
-        QRgb* to = reinterpret_cast<QRgb*>(shown.scanLine(r));
-        for (int c = 0; c < shown.width(); ++c) to[c] = from[columns[c]];
+        QRgb* to = direct ? reinterpret_cast<QRgb*>(bits_ + (dy + qsizetype(r)) * stride_) + dx
+                          : reinterpret_cast<QRgb*>(shown.scanLine(int(r)));
+        for (std::size_t c = 0; c < columns.size(); ++c) to[c] = from[columns[c]];
     }
-    painter_->drawImage(QPointF(double(left - origin_.x()), double(top - origin_.y())), shown);
+    if (!direct) painter_->drawImage(QPointF(dx, dy), shown);
 }
 
 bool CSurface::stretchCopyInside(const CRegion&, int, int, int, int, const QImage&) { return false; }

@@ -21,7 +21,8 @@
 namespace {
 
 // A random drawing of every kind of figure, labelled, filled and wide, some
-// beyond the sheet's edges, and a random view of it; one seed gives one scene.
+// beyond the sheet's edges, on a sheet with or without grid and background
+// picture, and a random view of it; one seed gives one scene.
 struct RandomScene {
     ViewTransform view;
     CDrawMap drawing{view};
@@ -37,9 +38,21 @@ struct RandomScene {
         view.worldOrigin = {between(-3000, 800), between(-3000, 800)};
         sheet.showGrid = between(0, 1);
         sheet.backgroundColor = between(0, 0xFFFFFF);
+        sheet.showBackgroundPicture = between(0, 3) == 0;
+        sheet.backgroundPicture = &backgroundPicture();
         for (int n = between(5, 40); n > 0; --n) addFigure();
     }
     ~RandomScene() { drawing.clearFigures(); }
+
+    static const QImage& backgroundPicture() {
+        static const QImage picture = [] {
+            QImage made(53, 31, QImage::Format_RGB32);
+            for (int y = 0; y < made.height(); ++y)
+                for (int x = 0; x < made.width(); ++x) made.setPixel(x, y, qRgb(x * 5, y * 8, (x * y) % 256));
+            return made;
+        }();
+        return picture;
+    }
 
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
