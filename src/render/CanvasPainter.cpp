@@ -95,6 +95,14 @@ void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF
     s.selectFont(previous);
 }
 
+// What an exported sheet shows: no texture around it, no title above it.
+CanvasLayers sheetLayers() {
+    CanvasLayers layers;
+    layers.texture = false;
+    layers.title = false;
+    return layers;
+}
+
 void rubberBand(CSurface& s, Point p, Point q) {
     s.moveTo(p);
     s.lineTo(Point{p.x, q.y});
@@ -318,7 +326,7 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
     }
     {
         CSurface surface(picture, QPoint(k0.x, k0.y), &renderer.caches());
-        paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
+        paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
     }
     return picture;
 }
@@ -344,7 +352,7 @@ bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRendere
         parts.beginPart();
         {
             CSurface surface(band, QPoint(k0.x, saturate(k0.y + bottom - rows)), &renderer.caches());
-            paintCanvas(surface, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
+            paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
         }
         if (!take(band, int(std::min<long long>(rows, bottom)))) return false;
     }
