@@ -155,34 +155,76 @@ protected:
     std::size_t bytes_ = 0;
 };
 
-// Arrow-key nudges of the same selection, with nothing else between them, are
-// one step: the first one's before, the last one's after.
-class CNudge : public CFigureEdit<Vertices> {
+// An arrow-key nudge moves each figure's positions together, so it keeps only
+// how far each figure went, however long its chain: the first position before
+// the nudge, and the distance from there when sealed. Nudges of the same
+// selection, with nothing else between them, are one step.
+class CNudge : public CStep {
 public:
     CNudge(const char* name, Figure* current, CDrawMap& drawing, const std::vector<Figure*>& selection)
-        : CFigureEdit(name, current, drawing, selection), selection_(selection) {}
+        : CStep(name, current), drawing_(drawing), selection_(selection) {
+        entries_.reserve(selection.size());
+        for (Figure* f : selection) entries_.push_back({f, firstPosition(*f), 0, 0});
+    }
     bool seal() override {
-        const bool changed = CFigureEdit::seal();
+        for (Entry& e : entries_) {
+            const Point now = firstPosition(*e.figure);
+            e.dx = static_cast<long long>(now.x) - e.start.x;
+            e.dy = static_cast<long long>(now.y) - e.start.y;
+        }
+        std::erase_if(entries_, [](const Entry& e) { return e.dx == 0 && e.dy == 0; });
+        entries_.shrink_to_fit();
         selection_.shrink_to_fit();
-        bytes_ += selection_.capacity() * sizeof(Figure*);
-        return changed;
+        return !entries_.empty();
+    }
+    void undo(CChildView&) override {
+        for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) shift(*e->figure, -e->dx, -e->dy);
+    }
+    void redo(CChildView&) override {
+        for (Entry& e : entries_) shift(*e.figure, e.dx, e.dy);
+    }
+    std::size_t bytes() const override {
+        return sizeof(*this) + entries_.capacity() * sizeof(Entry) + selection_.capacity() * sizeof(Figure*);
+    }
+    void collectTouched(std::vector<Figure*>& out) const override {
+        for (const Entry& e : entries_) out.push_back(e.figure);
     }
     bool absorb(CStep& next) override {
         auto* later = dynamic_cast<CNudge*>(&next);
         if (!later || later->selection_ != selection_) return false;
         std::unordered_map<const Figure*, std::size_t> at;
         for (std::size_t i = 0; i < entries_.size(); ++i) at.emplace(entries_[i].figure, i);
-        for (Entry& e : later->entries_) {
-            if (auto found = at.find(e.figure); found != at.end()) entries_[found->second].after = std::move(e.after);
-            else entries_.push_back(std::move(e));
+        for (const Entry& e : later->entries_) {
+            if (auto found = at.find(e.figure); found == at.end()) {
+                entries_.push_back(e);
+            } else {
+                entries_[found->second].dx += e.dx;
+                entries_[found->second].dy += e.dy;
+            }
         }
-        countBytes();
-        bytes_ += selection_.capacity() * sizeof(Figure*);
         return true;
     }
 
 private:
+    struct Entry {
+        Figure* figure;
+        Point start;
+        long long dx, dy;
+    };
+    static Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
+    // The positions were moved by exactly this much, so moving them back stays in range.
+    void shift(Figure& f, long long dx, long long dy) {
+        int left = f.positionCount();
+        for (FigurePoint* p = f.points; p && left > 0; p = p->next, --left) {
+            p->x = static_cast<int>(p->x + dx);
+            p->y = static_cast<int>(p->y + dy);
+        }
+        drawing_.figureChanged(&f);
+    }
+
+    CDrawMap& drawing_;
     std::vector<Figure*> selection_;
+    std::vector<Entry> entries_;
 };
 
 // The sheet's extent and title, which travel with the file.

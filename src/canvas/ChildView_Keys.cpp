@@ -1,43 +1,57 @@
 // The arrow keys nudge the selected figures by one screen pixel's worth of world
 // units and keep them on the sheet.
+#include <algorithm>
+#include <climits>
+
 #include "canvas/ChildView.h"
 
 namespace {
 
-// The vertices a move concerns: the figure's first pointCount vertices, or only
-// the first of a point figure, whose second vertex holds its size.
-int movableVertexCount(const Figure& f) { return f.type == PointFigure ? 1 : f.pointCount; }
+// The lowest and highest value of one axis over the figure's positions; a
+// figure without vertices has none (lowest > highest).
+struct Span {
+    long long lowest = LLONG_MAX, highest = LLONG_MIN;
+    bool empty() const { return lowest > highest; }
+};
 
 template <class Visit>
-void forEachMovableVertex(Figure& f, Visit visit) {
-    int left = movableVertexCount(f);
+void forEachPosition(Figure& f, Visit visit) {
+    int left = f.positionCount();
     for (FigurePoint* p = f.points; p && left > 0; p = p->next, --left) visit(*p);
+}
+
+Span spanOf(Figure& f, int FigurePoint::*axis) {
+    Span span;
+    forEachPosition(f, [&](const FigurePoint& p) {
+        span.lowest = std::min<long long>(span.lowest, p.*axis);
+        span.highest = std::max<long long>(span.highest, p.*axis);
+    });
+    return span;
+}
+
+void shiftBy(Figure& f, int FigurePoint::*axis, int step) {
+    forEachPosition(f, [&](FigurePoint& p) { p.*axis += step; });
 }
 
 // Towards 0 on one axis. False when a vertex already lies on or before 0: the
 // key press stops there. The step narrows so the figure stops exactly at 0.
 bool nudgeTowardsZero(Figure& f, int FigurePoint::*axis, int& step) {
-    bool blocked = false;
-    forEachMovableVertex(f, [&](FigurePoint& p) { blocked = blocked || p.*axis <= 0; });
-    if (blocked) return false;
-    forEachMovableVertex(f, [&](FigurePoint& p) {
-        if (static_cast<long long>(p.*axis) - step < 0) step = p.*axis;
-    });
-    forEachMovableVertex(f, [&](FigurePoint& p) { p.*axis -= step; });
+    const Span span = spanOf(f, axis);
+    if (span.empty()) return true;
+    if (span.lowest <= 0) return false;
+    if (span.lowest - step < 0) step = static_cast<int>(span.lowest);
+    shiftBy(f, axis, -step);
     return true;
 }
 
 // Towards the far edge on one axis: a figure before 0 is brought at least to 0,
 // and none goes beyond the edge.
 void nudgeTowardsEdge(Figure& f, int FigurePoint::*axis, int edge, int& step) {
-    forEachMovableVertex(f, [&](FigurePoint& p) {
-        if (static_cast<long long>(p.*axis) + step < 0) step = -(p.*axis);
-    });
-    forEachMovableVertex(f, [&](FigurePoint& p) {
-        if (static_cast<long long>(p.*axis) + step > edge)
-            step = static_cast<int>(static_cast<long long>(edge) - p.*axis);
-    });
-    forEachMovableVertex(f, [&](FigurePoint& p) { p.*axis += step; });
+    const Span span = spanOf(f, axis);
+    if (span.empty()) return;
+    if (span.lowest + step < 0) step = static_cast<int>(-span.lowest);
+    if (span.highest + step > edge) step = static_cast<int>(edge - span.highest);
+    shiftBy(f, axis, step);
 }
 
 }  // namespace

@@ -64,6 +64,10 @@ struct Figure {
     int selected = 0;
     int textSize = 0;        // label height; for a line, > 0 draws an arrow head
 
+    // How many vertices from the first are positions: all of them but a point
+    // figure's second, which holds its radius.
+    int positionCount() const { return type == PointFigure ? 1 : pointCount; }
+
     // The i-th vertex (0-based) or nullptr when the chain is shorter.
     FigurePoint* vertex(int index) const {
         FigurePoint* p = points;

@@ -122,11 +122,9 @@ void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
 }
 
 void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface) {
-    CSurface pathSurface(surface.caches());
-    pathSurface.limitToVisibleAreaOf(surface);
-    paths_ = &pathSurface;
+    if (!paths_) paths_ = std::make_unique<CSurface>(caches_);
+    paths_->limitToVisibleAreaOf(surface);
     for (Figure* f : figures) drawOne(drawing, *f, surface);
-    paths_ = nullptr;
     settlePictureQuadrilaterals(drawing);
 }
 

@@ -92,10 +92,11 @@ private:
     static constexpr std::size_t kMaxLabelTexts = 20000;
     std::unordered_map<std::string, QString> labelTexts_;
     SurfaceCaches caches_;
-    // Per drawAll call: the vertices of the current figure on screen and the
-    // scratch surface on which outlines become regions.
+    // The vertices of the current figure on screen, and the scratch surface on
+    // which outlines become regions; both keep their room from paint to paint,
+    // which a long polyline would otherwise make afresh every time.
     std::vector<Point> v_;
-    CSurface* paths_ = nullptr;
+    std::unique_ptr<CSurface> paths_;
 };
 
 // One picture painted in parts (bands of an export), each part exactly as the

@@ -73,7 +73,10 @@ CSurface::Area CSurface::visibleArea() const {
 
 void CSurface::limitToVisibleAreaOf(const CSurface& target) {
     const std::optional<QRect> shown = target.shownRect();
-    if (!shown) return;
+    if (!shown) {
+        limit_.reset();
+        return;
+    }
     limit_ = Area{shown->left() - 2ll, shown->top() - 2ll, static_cast<long long>(shown->left()) + shown->width() + 1,
                   static_cast<long long>(shown->top()) + shown->height() + 1};
 }

@@ -233,6 +233,7 @@ private:
     // A line too large to keep, drawn with the painter's own text drawing.
     void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);
+    bool rectangleIntoPixels(int left, int top, int right, int bottom);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 
     QImage* picture_ = nullptr;

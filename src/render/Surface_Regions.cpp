@@ -70,7 +70,7 @@ void CSurface::rectangle(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     if (right - static_cast<long long>(left) < 1 || bottom - static_cast<long long>(top) < 1) return;
-    if (!painter()) return;
+    if (!painter() || rectangleIntoPixels(left, top, right, bottom)) return;
     const QRectF r = deviceRect(left, top, right, bottom);
     if (!brush_.null) painter_->fillRect(r, colorOf(brush_.color));
     if (!pen_.null) {
@@ -79,6 +79,29 @@ void CSurface::rectangle(int left, int top, int right, int bottom) {
         brushApplied_ = false;
         painter_->drawRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
     }
+}
+
+// A rectangle wholly inside an unclipped picture, outlined by a one-pixel pen
+// or none, is set straight into the pixels: the selection marks of a long
+// polyline are millions of them. The pixels are those QPainter gives: the
+// interior from left to right - 1, and the outline on the edge pixels of that.
+bool CSurface::rectangleIntoPixels(int left, int top, int right, int bottom) {
+    if (clipping_ || (!pen_.null && pen_.width > 1)) return false;
+    const long long x0 = static_cast<long long>(left) - origin_.x(), x1 = static_cast<long long>(right) - origin_.x();
+    const long long y0 = static_cast<long long>(top) - origin_.y(), y1 = static_cast<long long>(bottom) - origin_.y();
+    if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x1 - x0 < 2 || y1 - y0 < 2) return false;
+    auto row = [&](long long y) { return reinterpret_cast<QRgb*>(bits_ + y * stride_); };
+    if (!brush_.null) {
+        const QRgb inside = rgbOf(brush_.color);
+        for (long long y = y0; y < y1; ++y) std::fill(row(y) + x0, row(y) + x1, inside);
+    }
+    if (!pen_.null) {
+        const QRgb edge = rgbOf(pen_.color);
+        std::fill(row(y0) + x0, row(y0) + x1, edge);
+        std::fill(row(y1 - 1) + x0, row(y1 - 1) + x1, edge);
+        for (long long y = y0 + 1; y < y1 - 1; ++y) row(y)[x0] = row(y)[x1 - 1] = edge;
+    }
+    return true;
 }
 
 void CSurface::ellipse(int left, int top, int right, int bottom) {

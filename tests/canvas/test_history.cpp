@@ -230,6 +230,32 @@ TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
     EXPECT_TRUE(canvas.canUndo());
 }
 
+// Nudges stopped or narrowed at the sheet's edge, of a polyline and of a point
+// whose second vertex is its radius: undone, every vertex is back; redone,
+// every vertex is where the nudges left it.
+TEST_F(HistoryTest, UndoAndRedoOfNudgesRestoreEveryVertex) {
+    canvas.view.zoomPercent = 1;  // a nudge is 100 units
+    Figure* point = add(PointFigure, {{500, 300}, {7, 9}});
+    canvas.drawing.setSelected(c, 1);
+    canvas.drawing.setSelected(point, 1);
+    canvas.currentFigure = c;
+    const std::vector<Point> polylineBefore = vertices(c), pointBefore = vertices(point);
+    const std::string start = saved();
+    // The polyline reaches 0 at the first press and blocks the next two.
+    for (int i = 0; i < 3; ++i) canvas.onKeyDown(vkLeft);
+    canvas.onKeyDown(vkDown);
+    EXPECT_EQ(vertices(c), (std::vector<Point>{{0, 500}, {100, 500}, {200, 550}}));
+    EXPECT_EQ(vertices(point), (std::vector<Point>{{400, 400}, {7, 9}}));
+    const std::string nudged = saved();
+    canvas.undo();
+    EXPECT_EQ(vertices(c), polylineBefore);
+    EXPECT_EQ(vertices(point), pointBefore);
+    EXPECT_EQ(saved(), start);
+    EXPECT_FALSE(canvas.canUndo());
+    canvas.redo();
+    EXPECT_EQ(saved(), nudged);
+}
+
 TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
     a->selected = 1;
     const std::string start = saved();

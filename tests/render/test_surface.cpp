@@ -117,6 +117,47 @@ TEST(Surface, RectangleLeavesOutRightAndBottomEdges) {
     EXPECT_EQ(inked(picture), 36);
 }
 
+// Rectangles set straight into the pixels have QPainter's pixels: its fill of
+// the rectangle and its one-pixel outline of the rectangle one pixel smaller.
+TEST(Surface, RectanglesHaveThePixelsOfQtsRectangles) {
+    struct Case {
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {{2, 2, 8, 8}, {5, 3, 7, 5}, {4, 4, 5, 9}, {1, 6, 9, 7}, {0, 0, 16, 12},
+                          {-2, 3, 4, 6}, {12, 8, 19, 15}, {3, 9, 9, 3}, {6, 2, 3, 5}};
+    const CPen pens[] = {{0, 0x0000FF}, {1, 0x00FF00}, {1, 0, true}};
+    const CBrush brushes[] = {{0xFF0000, false}, {0, true}};
+    const QPoint origin(-3, 2);
+    for (const Case& c : cases)
+        for (const CPen& pen : pens)
+            for (const CBrush& brush : brushes) {
+                QImage drawn = white(16, 12);
+                {
+                    CSurface s(drawn, origin);
+                    s.selectPen(pen);
+                    s.selectBrush(brush);
+                    s.rectangle(c.left, c.top, c.right, c.bottom);
+                }
+                QImage expected = white(16, 12);
+                {
+                    QPainter p(&expected);
+                    const QRectF r = QRectF(QPointF(c.left, c.top), QPointF(c.right, c.bottom))
+                                         .normalized()
+                                         .translated(-origin.x(), -origin.y());
+                    if (r.width() >= 1 && r.height() >= 1) {
+                        if (!brush.null) p.fillRect(r, colorOf(brush.color));
+                        if (!pen.null) {
+                            p.setPen(QPen(colorOf(pen.color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                            p.drawRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+                        }
+                    }
+                }
+                EXPECT_EQ(drawn, expected) << c.left << "," << c.top << " - " << c.right << "," << c.bottom
+                                           << " pen " << pen.width << (pen.null ? " null" : "") << " brush "
+                                           << (brush.null ? "null" : "solid");
+            }
+}
+
 TEST(Surface, SelectingReturnsWhatWasSelectedBefore) {
     CSurface s;
     EXPECT_EQ(s.pen(), (CPen{1, kBlack}));  // a new surface has a black one-pixel pen
