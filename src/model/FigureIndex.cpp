@@ -300,13 +300,29 @@ void CFigureIndex::flush() {
 
 std::vector<Figure*> CFigureIndex::everyFigure() const {
     std::vector<Figure*> all;
+    all.reserve(entries_.size());
     for (Figure* f = first_; f; f = f->next) all.push_back(f);
     return all;
 }
 
+// Every entry's box lies inside the tree's bounds, and screen positions grow
+// with world positions: when those bounds show inside r, every tree entry
+// meets it. Vertexless entries meet everything.
+bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const {
+    if (!tree_->rtree.empty()) {
+        const Box bounds = tree_->rtree.bounds();
+        const Point a = view.worldToScreen({int(bg::get<bg::min_corner, 0>(bounds)), int(bg::get<bg::min_corner, 1>(bounds))});
+        const Point b = view.worldToScreen({int(bg::get<bg::max_corner, 0>(bounds)), int(bg::get<bg::max_corner, 1>(bounds))});
+        if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return false;
+    }
+    return std::all_of(wide_.begin(), wide_.end(), [&](const Entry* e) { return reachMeets(e->reach, r, view); });
+}
+
+// A window that shows the whole drawing takes the list as it stands, already
+// in stacking order.
 std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view) {
     flush();
-    if (view.zoomPercent < 1) return everyFigure();
+    if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure();
     std::vector<std::pair<std::int64_t, Figure*>> met;
     auto take = [&](const Entry* e) {
         if (reachMeets(e->reach, r, view)) met.emplace_back(e->key, e->figure);

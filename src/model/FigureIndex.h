@@ -83,6 +83,7 @@ private:
     void leave(Entry& e);
     void noteChanged(Entry& e);
     std::vector<Figure*> everyFigure() const;
+    bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
 
     Figure* const& first_;
     bool rebuildPending_ = true;

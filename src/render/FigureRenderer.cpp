@@ -16,6 +16,9 @@
 namespace {
 
 constexpr long long kMarkHalf = 3;  // marks are squares of twice this side
+// The marks' pen, kept in memory rather than made at every mark: a long
+// polyline has millions of marks.
+const CPen kMarkPen{1, 0};
 constexpr int kArrowSize = 5;
 constexpr int kDefaultLabelHeight = 15;
 
@@ -171,7 +174,7 @@ void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {
 }
 
 void CFigureRenderer::drawMark(CSurface& s, Point p) {
-    const CPen figurePen = s.selectPen(CPen{1, 0});
+    const CPen figurePen = s.selectPen(kMarkPen);
     s.rectangle(saturate(p.x - kMarkHalf), saturate(p.y - kMarkHalf), saturate(p.x + kMarkHalf),
                 saturate(p.y + kMarkHalf));
     s.selectPen(figurePen);

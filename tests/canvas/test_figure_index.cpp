@@ -149,7 +149,10 @@ TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
         randomEdit();
         ASSERT_EQ(canvas.drawing.checkInvariants(), "");
         for (int q = 0; q < 4; ++q) {
-            const PixelRect r = q == 0 ? PixelRect{0, 0, kWidth, kHeight} : randomRect();
+            // The second holds every figure: the index may answer with the whole list.
+            const PixelRect r = q == 0   ? PixelRect{0, 0, kWidth, kHeight}
+                                : q == 1 ? PixelRect{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24}
+                                         : randomRect();
             ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
         }
         if (step % 6 != 0) continue;
