@@ -147,10 +147,12 @@ void CSurface::applyBrush() {
 // ---- selection ----
 
 CPen CSurface::selectPen(const CPen& pen) {
-    if (!(pen == pen_)) flush();
-    CPen previous = pen_;
-    if (!(pen == pen_)) penApplied_ = false;
-    pen_ = pen;
+    const CPen previous = pen_;
+    if (!(pen == previous)) {
+        flush();
+        pen_ = pen;
+        penApplied_ = false;
+    }
     return previous;
 }
 

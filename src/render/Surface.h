@@ -36,6 +36,10 @@ struct CPen {
     int width = 1;       // pixels; 0 and 1 both draw one pixel
     COLORREF color = 0;  // 0x00BBGGRR
     bool null = false;   // draws nothing
+    // Fills the padding with defined bytes, so that the copy selectPen hands
+    // back is made with whole-word moves: a selection of a long polyline's
+    // marks would otherwise stall on a partial one every time.
+    bool unused[3] = {};
     friend bool operator==(const CPen&, const CPen&) = default;
 };
 
