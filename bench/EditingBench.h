@@ -3,6 +3,9 @@
 // drawing of many small figures.
 #include <random>
 
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
 #include "canvas/ChildView.h"
 
 namespace bench {
@@ -58,6 +61,17 @@ inline void scatterFigures(CChildView& canvas, int count, int selected) {
     canvas.view.zoomPercent = 2;
     canvas.view.worldOrigin = {0, 0};
     canvas.toggleDrawing();
+}
+
+// The main program of an editing benchmark: painting labels needs fonts, so
+// the benchmarks run inside a Qt application, offscreen unless told otherwise.
+inline int runBenchmarks(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace bench

@@ -1,7 +1,6 @@
 // One polyline of 5,000,000 vertices in a 1920 x 1080 window: a press of the
 // select tool on it near its start and one beside it, and an arrow-key nudge of
 // it, each with the repaint it asks for.
-#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -60,18 +59,18 @@ struct LongPolylineEditor {
     }
 };
 
-// A press on the polyline's first segment, halfway between two vertices'
-// handles, with its release and repaint. Selected, the press finds no handle
-// and keeps the selection; unselected, it hits the outline and selects the
-// polyline, whose repaint the next iteration's deselection undoes untimed.
+// A press on the polyline's first row, with its release and repaint.
+// Unselected, the press hits the outline's first segments and selects the
+// polyline, whose repaint then shows its marks; the next iteration's
+// deselection and its repaint are not timed. Selected, the handle of a vertex
+// near the start wins and nothing needs painting.
 void BM_PressOnLongPolyline(benchmark::State& state) {
     const bool selected = state.range(0) != 0;
     LongPolylineEditor editor(selected, false);
-    // Vertices 0 and 1 lie at screen x 100 and 100.34; the handle boxes reach
-    // 3 pixels, so x 104 on the first row is on the line but on no handle.
     const Point on = editor.canvas.view.worldToScreen({5000 + 17 * 200, 5000});
     for (auto _ : state) {
         editor.press(on);
+        if (editor.canvas.currentFigure != editor.polyline) state.SkipWithError("the press missed the polyline");
         if (!selected) {
             state.PauseTiming();
             editor.canvas.drawing.setSelected(editor.polyline, 0);
@@ -80,36 +79,41 @@ void BM_PressOnLongPolyline(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    if (editor.canvas.currentFigure != editor.polyline && selected) state.SkipWithError("the press missed the polyline");
     state.counters["vertices"] = kVertices;
 }
 BENCHMARK(BM_PressOnLongPolyline)->ArgName("selected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A press beside the polyline's box, with its release and repaint.
+// A press beside the unselected polyline's box, with its release and repaint.
 void BM_PressBesideLongPolyline(benchmark::State& state) {
-    LongPolylineEditor editor(state.range(0) != 0, false);
+    LongPolylineEditor editor(false, false);
     const Point beside{1900, 1060};
     for (auto _ : state) editor.press(beside);
     if (editor.canvas.currentFigure) state.SkipWithError("the press hit something");
     state.counters["vertices"] = kVertices;
 }
-BENCHMARK(BM_PressBesideLongPolyline)->ArgName("selected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressBesideLongPolyline)->Unit(benchmark::kMillisecond);
 
-// An arrow-key nudge of the selected polyline, right and left by turns, each
-// with its repaint; the nudges join one undo step, as the user's do.
+// An arrow-key nudge of the selected polyline, right and left by turns, with
+// its repaint or without; the nudges join one undo step, as the user's do.
 void BM_NudgeLongPolyline(benchmark::State& state) {
     LongPolylineEditor editor(true, state.range(0) != 0);
+    const bool repaint = state.range(1) != 0;
     int key = vkRight;
     for (auto _ : state) {
         editor.canvas.onKeyDown(key);
-        editor.canvas.onPaint(editor.window, editor.window.rect());
+        if (repaint) editor.canvas.onPaint(editor.window, editor.window.rect());
         benchmark::DoNotOptimize(editor.window.constBits());
         key = key == vkRight ? vkLeft : vkRight;
     }
     if (!editor.canvas.canUndo()) state.SkipWithError("the nudge made no step");
     state.counters["vertices"] = kVertices;
 }
-BENCHMARK(BM_NudgeLongPolyline)->ArgName("filled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NudgeLongPolyline)
+    ->ArgNames({"filled", "repaint"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // For scale: writing the polyline's 5,000,000 positions once, as a nudge must.
 void BM_WriteVerticesOfLongPolyline(benchmark::State& state) {
@@ -126,11 +130,4 @@ BENCHMARK(BM_WriteVerticesOfLongPolyline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // painting labels needs fonts
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }
