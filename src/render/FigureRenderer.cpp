@@ -73,7 +73,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
         // A file that cannot be read keeps its slot without a picture and is
         // not tried again.
         bitmapNames[i] = gbkName;
-        bitmapHandles[i] = pictures_.picture(picturePathFromName(gbkName));
+        bitmapHandles[i] = pictures_.picture(picturePathFromName(gbkName), folderListings_);
         slotOfName_.emplace(gbkName, i);
         return bitmapHandles[i].isNull() ? nullptr : &bitmapHandles[i];
     }
@@ -82,7 +82,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
     auto found = overflow_.find(gbkName);
     if (found == overflow_.end()) {
         if (overflow_.size() >= kMaxOverflowPictures) overflow_.clear();
-        found = overflow_.emplace(gbkName, pictures_.picture(picturePathFromName(gbkName))).first;
+        found = overflow_.emplace(gbkName, pictures_.picture(picturePathFromName(gbkName), folderListings_)).first;
     }
     return found->second.isNull() ? nullptr : &found->second;
 }
@@ -127,7 +127,10 @@ void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
 void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface) {
     if (!paths_) paths_ = std::make_unique<CSurface>(caches_);
     paths_->limitToVisibleAreaOf(surface);
+    CFolderListings listings;
+    folderListings_ = &listings;
     for (Figure* f : figures) drawOne(drawing, *f, surface);
+    folderListings_ = nullptr;
     settlePictureQuadrilaterals(drawing);
 }
 

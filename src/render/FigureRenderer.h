@@ -97,6 +97,10 @@ private:
     // which a long polyline would otherwise make afresh every time.
     std::vector<Point> v_;
     std::unique_ptr<CSurface> paths_;
+    // Per drawAll call: the folders listed for names that differ from their
+    // files in letter case or name none, so that a folder is listed once a
+    // paint and a file added later is found by a later paint.
+    CFolderListings* folderListings_ = nullptr;
 };
 
 // One picture painted in parts (bands of an export), each part exactly as the

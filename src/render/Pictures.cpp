@@ -19,8 +19,23 @@ QString picturePathFromName(const std::string& gbkName) {
     return path;
 }
 
-QString findPictureFile(const QString& path) {
+QString CFolderListings::match(const QDir& folder, QDir::Filters filter, const QString& name) {
+    auto [listing, made] = listings_.try_emplace({folder.absolutePath(), int(filter)});
+    if (made) {
+        ++listingsRead_;
+        // The first of several entries that differ in letter case only wins,
+        // as a walk through the sorted listing would find it.
+        for (const QString& entry : folder.entryList(filter | QDir::Hidden | QDir::System))
+            listing->second.try_emplace(entry.toCaseFolded(), entry);
+    }
+    const auto found = listing->second.find(name.toCaseFolded());
+    return found == listing->second.end() ? QString() : found->second;
+}
+
+QString findPictureFile(const QString& path, CFolderListings* listings) {
     if (path.isEmpty() || QFileInfo::exists(path)) return path;
+    CFolderListings ownListings;
+    CFolderListings& folders = listings ? *listings : ownListings;
     // Names written on Windows may differ from the files in letter case only.
     const bool absolute = path.startsWith(QLatin1Char('/'));
     QDir dir(absolute ? QStringLiteral("/") : QStringLiteral("."));
@@ -28,18 +43,8 @@ QString findPictureFile(const QString& path) {
     QString found = absolute ? QStringLiteral("/") : QString();
     for (int i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
-        QString match;
-        if (part == QLatin1String(".") || part == QLatin1String("..")) {
-            match = part;
-        } else {
-            const QDir::Filters filter = i + 1 < parts.size() ? QDir::Dirs : QDir::Files;
-            for (const QString& entry : dir.entryList(filter | QDir::Hidden | QDir::System)) {
-                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                    match = entry;
-                    break;
-                }
-            }
-        }
+        const bool dots = part == QLatin1String(".") || part == QLatin1String("..");
+        const QString match = dots ? part : folders.match(dir, i + 1 < parts.size() ? QDir::Dirs : QDir::Files, part);
         if (match.isEmpty()) return path;
         found += (found.isEmpty() || found.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + match;
         if (i + 1 < parts.size() && !dir.cd(match)) return path;
@@ -47,8 +52,10 @@ QString findPictureFile(const QString& path) {
     return found;
 }
 
-bool openPictureFile(const QString& path, QFile& file, FileIdentity* identity, int* error) {
-    const int fd = openRegularFileForReading(QFile::encodeName(findPictureFile(path)).toStdString(), error, identity);
+bool openPictureFile(const QString& path, QFile& file, FileIdentity* identity, int* error,
+                     CFolderListings* listings) {
+    const QString found = findPictureFile(path, listings);
+    const int fd = openRegularFileForReading(QFile::encodeName(found).toStdString(), error, identity);
     if (fd < 0) return false;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -219,11 +226,11 @@ QString pictureProblemText(PictureProblem problem, const QString& path, long lon
 
 // ---- the store ----
 
-QImage CPictureStore::picture(const QString& path) {
+QImage CPictureStore::picture(const QString& path, CFolderListings* listings) {
     QFile file;
     FileIdentity identity;
     int error = 0;
-    if (!openPictureFile(path, file, &identity, &error)) return QImage();
+    if (!openPictureFile(path, file, &identity, &error, listings)) return QImage();
     if (const auto known = byFile_.find(identity); known != byFile_.end()) return known->second;
     const PictureRead read = readBmpPicture(file, budget_ - used_);
     tell(read.problem, path);

@@ -1,6 +1,10 @@
 #pragma once
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
+
+#include <QDir>
 
 #include <QImage>
 #include <QString>
@@ -23,13 +27,33 @@ constexpr long long kPictureBudgetBytes = 1ll << 30;
 // separators become '/', so "pics\a.bmp" names pics/a.bmp.
 QString picturePathFromName(const std::string& gbkName);
 
+// The entries of folders as the letter-case look-up sees them. A paint that
+// looks up many names differing from their files in letter case, or naming no
+// file at all, lists each folder once instead of once a name; the listings
+// live as long as this object, so files added later show in the next one.
+class CFolderListings {
+public:
+    // The first entry of folder, in its sorted order, among those filter lists
+    // whose name equals name ignoring letter case; empty when there is none.
+    QString match(const QDir& folder, QDir::Filters filter, const QString& name);
+    // How many folder listings were read from disk.
+    int listingsRead() const { return listingsRead_; }
+
+private:
+    using Listing = std::unordered_map<QString, QString>;  // case-folded name -> first entry
+    std::map<std::pair<QString, int>, Listing> listings_;
+    int listingsRead_ = 0;
+};
+
 // The file at path when it exists; otherwise, as on Windows, the file whose
 // folder and file names match path's ignoring letter case; otherwise path.
-QString findPictureFile(const QString& path);
+// Folders are listed through listings when given.
+QString findPictureFile(const QString& path, CFolderListings* listings = nullptr);
 
 // Opens the picture file at path (found as findPictureFile finds it) without
 // ever blocking; only a regular file opens. False with *error set otherwise.
-bool openPictureFile(const QString& path, QFile& file, FileIdentity* identity, int* error);
+bool openPictureFile(const QString& path, QFile& file, FileIdentity* identity, int* error,
+                     CFolderListings* listings = nullptr);
 
 enum class PictureProblem { none, unreadable, tooLarge, overBudget };
 
@@ -61,8 +85,9 @@ public:
     explicit CPictureStore(long long budgetBytes = kPictureBudgetBytes) : budget_(budgetBytes) {}
 
     // The picture in the file at path, or a null image. A file is read once;
-    // a picture refused for its size or for the budget leaves a notice.
-    QImage picture(const QString& path);
+    // a picture refused for its size or for the budget leaves a notice. The
+    // file is looked for through listings when given.
+    QImage picture(const QString& path, CFolderListings* listings = nullptr);
     // What the user should learn about refused pictures since the last call
     // (Chinese); empty when there is nothing new. The budget is told once.
     QString takeNotice();

@@ -444,6 +444,38 @@ TEST(Pictures, WindowsSeparatorsAndLetterCaseFindTheFile) {
     EXPECT_TRUE(loadBmpPicture(picturePathFromName("pics\\b.bmp")).isNull());
 }
 
+TEST(Pictures, OneListingOfAFolderFindsWhatEachNameFoundAlone) {
+    QTemporaryDir dir;
+    for (const char* file : {"Pics/Tree.bmp", "Pics/tree.BMP", "Pics/house.bmp", "Other/Tree.bmp"})
+        writeSolidBmp(dir.filePath(file), 2, 2, Qt::red);
+    CFolderListings listings;
+    const char* names[] = {"pics/TREE.bmp", "PICS/HOUSE.BMP", "Pics/house.bmp", "pics/none.bmp", "other/tree.bmp",
+                           "none/tree.bmp", "pics/../OTHER/TREE.BMP", "pics/tree.bmp/x.bmp"};
+    for (const char* name : names) {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(findPictureFile(path, &listings).toStdString(), findPictureFile(path).toStdString()) << name;
+    }
+    const int read = listings.listingsRead();
+    for (const char* name : names) findPictureFile(dir.filePath(name), &listings);
+    EXPECT_EQ(listings.listingsRead(), read);
+    EXPECT_EQ(findPictureFile(dir.filePath("PICS/HOUSE.BMP"), &listings), dir.filePath("Pics/house.bmp"));
+}
+
+TEST_F(RenderFixture, APictureFileAddedBetweenPaintsIsFoundByTheNextPaint) {
+    QTemporaryDir dir;
+    writeSolidBmp(dir.filePath("Pics/red.bmp"), 4, 4, Qt::red);
+    auto addPicture = [&](const char* name) {
+        add(Quadrilateral, {{10, 10}, {50, 10}, {50, 30}, {10, 30}}, dir.filePath(name).toStdString());
+    };
+    addPicture("pics/RED.bmp");
+    addPicture("pics/blue.bmp");
+    EXPECT_EQ(paint().pixel(30, 20), qRgb(255, 255, 255));
+
+    writeSolidBmp(dir.filePath("Pics/Blue.bmp"), 4, 4, Qt::blue);
+    addPicture("pics/BLUE.BMP");
+    EXPECT_EQ(paint().pixel(30, 20), qRgb(0, 0, 255));
+}
+
 TEST(Pictures, AGbkNameBecomesAFileSystemPath) {
     WorkingFolder dir;
     writeSolidBmp(dir.filePath(QStringLiteral("示范图.bmp")), 2, 2, Qt::red);
