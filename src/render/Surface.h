@@ -234,6 +234,17 @@ private:
     const QFont& currentQtFont();
     // The kept picture of one line of text in the current font, made on first use.
     const SurfaceCaches::KeptText& keptText(SurfaceCaches::KeptTextTable& table, QRgb colour, const QString& line);
+    // Sets the clip of a label's rectangle when a line first needs it.
+    class RectClip;
+    // One line of a label, its top at y on the device; true when the painter's
+    // pen and brush changed.
+    bool drawLabelLine(const QString& text, QStringView line, int left, int right, double y, const QRectF& clip,
+                       QRgb colour, RectClip& clipToRect);
+    // A long line of ASCII too large to keep as a picture: only the characters
+    // near the clip are laid out, where the whole line places them. False,
+    // with nothing drawn, when the line is not such a line.
+    bool drawCutLine(QStringView line, int left, int right, double y, const QRectF& clip, QRgb colour,
+                     RectClip& clipToRect);
     // A line too large to keep, drawn with the painter's own text drawing.
     void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);

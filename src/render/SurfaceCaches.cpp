@@ -71,3 +71,48 @@ void SurfaceCaches::forgetKeptTexts() {
     keptTextCount_ = 0;
     keptTextPixels_ = 0;
 }
+
+// ---- steps of ASCII text ----
+
+bool SurfaceCaches::AsciiSteps::holds(QStringView line, const QFont& font) {
+    if (font.underline() || font.strikeOut() || font.overline()) return false;
+    return std::all_of(line.begin(), line.end(),
+                       [](QChar c) { return c.unicode() >= kFirst && c.unicode() < kFirst + kCount; });
+}
+
+bool SurfaceCaches::AsciiSteps::agreeWithLayout(const QFontMetricsF& metrics) {
+    if (agrees_ < 0) {
+        // Kerned pairs everywhere, across both run ends among them.
+        static const QString kKerned = QStringLiteral("AVATAWAYToTyVaWaYaLTLVPAFA11r.y.f.v,");
+        QString probe;
+        while (probe.size() < 2 * kRunLength + kKerned.size()) probe += kKerned;
+        for (qsizetype end : {kRunLength, 2 * kRunLength}) {
+            probe[end - 1] = QLatin1Char('A');
+            probe[end] = QLatin1Char('V');
+        }
+        agrees_ = width(metrics, probe) == metrics.horizontalAdvance(probe);
+    }
+    return agrees_ == 1;
+}
+
+double SurfaceCaches::AsciiSteps::measured(std::vector<double>& table, std::size_t index,
+                                           const QFontMetricsF& metrics, QStringView text) {
+    double& value = table[index];
+    if (value == kUnknown) {
+        value = metrics.horizontalAdvance(text.toString());
+        if (text.size() == 2) value -= metrics.horizontalAdvance(QString(text[1]));
+    }
+    return value;
+}
+
+double SurfaceCaches::AsciiSteps::step(const QFontMetricsF& metrics, QStringView line, qsizetype i) {
+    const std::size_t a = line[i].unicode() - kFirst;
+    if (i + 1 == line.size() || (i + 1) % kRunLength == 0) return measured(singles_, a, metrics, line.mid(i, 1));
+    return measured(pairs_, a * kCount + (line[i + 1].unicode() - kFirst), metrics, line.mid(i, 2));
+}
+
+double SurfaceCaches::AsciiSteps::width(const QFontMetricsF& metrics, QStringView line) {
+    double sum = 0;  // steps are whole 64ths of a pixel: the sum is exact
+    for (qsizetype i = 0; i < line.size(); ++i) sum += step(metrics, line, i);
+    return sum;
+}

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringView>
+
+class QFontMetricsF;
 
 // What drawing surfaces keep from one paint to the next: every paint of a
 // drawing shows the same fonts, circles, ellipses and labels again, so their
@@ -68,6 +71,37 @@ public:
     // Counts a label just put into a table against the bounds.
     void noteKeptText(const KeptText& text);
 
+    // Where the characters of a line of printable ASCII stand in one font,
+    // without laying the line out: a character's step to the next is the one
+    // it takes in a text of the two alone, so kerning is counted, except at
+    // the end of each run of kRunLength characters, which the layout shapes on
+    // its own; there, and at the line's end, the step is the advance. Long
+    // labels are placed and cut down to what shows with these.
+    class AsciiSteps {
+    public:
+        static constexpr qsizetype kRunLength = 4096;
+        // Whether the steps serve line in font: printable ASCII only, and a font
+        // without lines along the text (a line under a cut text would end
+        // elsewhere).
+        static bool holds(QStringView line, const QFont& font);
+        // Whether the steps agree with the layout of a probe line in this font,
+        // kerned pairs across run ends included; checked once.
+        bool agreeWithLayout(const QFontMetricsF& metrics);
+        // The step from line[i] to line[i + 1], or line[i]'s advance at a run's end.
+        double step(const QFontMetricsF& metrics, QStringView line, qsizetype i);
+        // The advance of the whole line, exactly as the layout gives it.
+        double width(const QFontMetricsF& metrics, QStringView line);
+
+    private:
+        static constexpr int kFirst = 0x20, kCount = 0x7F - kFirst;
+        static constexpr double kUnknown = -1e300;
+        double measured(std::vector<double>& table, std::size_t index, const QFontMetricsF& metrics, QStringView text);
+        std::vector<double> pairs_ = std::vector<double>(kCount * kCount, kUnknown);
+        std::vector<double> singles_ = std::vector<double>(kCount, kUnknown);
+        int agrees_ = -1;  // unknown until checked
+    };
+    AsciiSteps& asciiSteps(const QString& fontKey) { return asciiSteps_[fontKey]; }
+
 private:
     void forgetKeptTexts();
 
@@ -76,6 +110,7 @@ private:
     std::vector<QPointF> unkeptRing_;
     EllipseColumns ellipse_;
     std::unordered_map<QString, KeptTextTable> textsByFontAndColour_;
+    std::unordered_map<QString, AsciiSteps> asciiSteps_;
     double keptTextPixels_ = 0;
     std::size_t keptTextCount_ = 0;
     KeptTextTable* lastTable_ = nullptr;  // into textsByFontAndColour_, cleared with it

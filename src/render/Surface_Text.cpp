@@ -12,15 +12,21 @@ namespace {
 
 using KeptText = SurfaceCaches::KeptText;
 
+// Room on both sides of a kept line for glyphs that reach beyond their advance.
+int keptPad(const QFontMetricsF& metrics) { return int(std::ceil(metrics.height() / 4)); }
+
+// Whether a line of this width is small enough to keep as a picture.
+bool fitsKeptPicture(const QFontMetricsF& metrics, double width) {
+    return (width + 2 * keptPad(metrics)) * std::ceil(metrics.height()) <= SurfaceCaches::kMaxPixelsOfKeptText;
+}
+
 // The label line drawn into a small transparent picture, or with a null
 // picture when it is too large to keep.
 KeptText drawnText(const QFont& font, const QFontMetricsF& metrics, QRgb colour, const QString& text) {
     KeptText made;
     made.width = metrics.horizontalAdvance(text);
-    // Room on both sides for glyphs that reach beyond their advance.
-    const int pad = int(std::ceil(metrics.height() / 4));
-    const double pixels = (made.width + 2 * pad) * std::ceil(metrics.height());
-    if (pixels > SurfaceCaches::kMaxPixelsOfKeptText) return made;
+    if (!fitsKeptPicture(metrics, made.width)) return made;
+    const int pad = keptPad(metrics);
     made.picture = QImage(int(std::ceil(made.width)) + 2 * pad, int(std::ceil(metrics.height())),
                           QImage::Format_ARGB32_Premultiplied);
     if (made.picture.isNull()) return made;
@@ -33,9 +39,15 @@ KeptText drawnText(const QFont& font, const QFontMetricsF& metrics, QRgb colour,
     return made;
 }
 
+// Lines at least this long are placed by their characters' steps when they
+// can be: laying them out whole for the part that shows would cost far more.
+constexpr qsizetype kCutLineLength = 256;
+
+}  // namespace
+
 // Limits the painter to a label's rectangle once a line first reaches beyond
 // it, and gives back the clip the painter had when it goes.
-class RectClip {
+class CSurface::RectClip {
 public:
     RectClip(QPainter& painter, const QRectF& rect, bool painterClips)
         : painter_(painter), rect_(rect), painterClips_(painterClips) {}
@@ -61,8 +73,6 @@ private:
     bool set_ = false;
 };
 
-}  // namespace
-
 // ---- text ----
 
 const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& table, QRgb colour,
@@ -82,36 +92,84 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     if (clip.isEmpty()) return;
     currentQtFont();
     const QRgb colour = rgbOf(textColor_);
-    SurfaceCaches::KeptTextTable& kept = caches().keptTexts(qtFontKey_, colour);
     RectClip clipToRect(*painter_, clip, clipping_);
-    // Names hold a line break only rarely; most labels are one line.
-    const bool severalLines = text.contains(QLatin1Char('\n'));
-    const QStringList lines = severalLines ? text.split(QLatin1Char('\n')) : QStringList();
-    const qsizetype count = severalLines ? lines.size() : 1;
-    const long long lineHeight = static_cast<long long>(std::ceil(fontMetrics_->height()));
+    const double height = fontMetrics_->height();
+    const long long lineHeight = static_cast<long long>(std::ceil(height));
     bool penSet = false;
     long long lineTop = top;
-    for (qsizetype i = 0; i < count && lineTop - origin_.y() <= clip.bottom(); ++i, lineTop += lineHeight) {
-        const QString& line = severalLines ? lines[i] : text;
-        const KeptText& laidOut = keptText(kept, colour, line);
-        const long long width = static_cast<long long>(std::ceil(laidOut.width));
-        const long long x = left + (static_cast<long long>(right) - left - width) / 2;
-        const QRectF box(double(x - origin_.x()), double(lineTop - origin_.y()), double(width), fontMetrics_->height());
-        if (!box.intersects(clip)) continue;
-        if (laidOut.picture.isNull()) {
-            clipToRect.apply();
-            drawTextDirectly(box, colour, line);
-            penSet = true;
-            continue;
-        }
-        // The clip costs more than the copy: it is set only when the picture
-        // reaches beyond the rectangle or the white box needs it.
-        const QPointF at = box.topLeft() + laidOut.picture.offset();
-        if (opaqueText_ || !clip.contains(QRectF(at, QSizeF(laidOut.picture.size())))) clipToRect.apply();
-        if (opaqueText_) painter_->fillRect(box, Qt::white);
-        painter_->drawImage(at, laidOut.picture);
+    // A line's place does not depend on its text: lines above the clip are
+    // passed over unread, and those below it are never reached.
+    for (qsizetype start = 0; start <= text.size() && lineTop - origin_.y() <= clip.bottom(); lineTop += lineHeight) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = text.size();
+        const QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
+        const double y = double(lineTop - origin_.y());
+        if (y >= clip.bottom() || y + height <= clip.top()) continue;
+        penSet |= drawLabelLine(text, line, left, right, y, clip, colour, clipToRect);
     }
     if (penSet) penApplied_ = brushApplied_ = false;
+}
+
+bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, int right, double y, const QRectF& clip,
+                             QRgb colour, RectClip& clipToRect) {
+    if (drawCutLine(line, left, right, y, clip, colour, clipToRect)) return true;
+    // Names hold a line break only rarely: most labels are their one line.
+    const QString whole = line.size() == text.size() ? text : line.toString();
+    const KeptText& laidOut = keptText(caches().keptTexts(qtFontKey_, colour), colour, whole);
+    const long long width = static_cast<long long>(std::ceil(laidOut.width));
+    const long long x = left + (static_cast<long long>(right) - left - width) / 2;
+    const QRectF box(double(x - origin_.x()), y, double(width), fontMetrics_->height());
+    if (!box.intersects(clip)) return false;
+    if (laidOut.picture.isNull()) {
+        clipToRect.apply();
+        drawTextDirectly(box, colour, whole);
+        return true;
+    }
+    // The clip costs more than the copy: it is set only when the picture
+    // reaches beyond the rectangle or the white box needs it.
+    const QPointF at = box.topLeft() + laidOut.picture.offset();
+    if (opaqueText_ || !clip.contains(QRectF(at, QSizeF(laidOut.picture.size())))) clipToRect.apply();
+    if (opaqueText_) painter_->fillRect(box, Qt::white);
+    painter_->drawImage(at, laidOut.picture);
+    return false;
+}
+
+bool CSurface::drawCutLine(QStringView line, int left, int right, double y, const QRectF& clip, QRgb colour,
+                           RectClip& clipToRect) {
+    using Steps = SurfaceCaches::AsciiSteps;
+    if (line.size() < kCutLineLength || !Steps::holds(line, *qtFont_)) return false;
+    const QFontMetricsF& metrics = *fontMetrics_;
+    Steps& steps = caches().asciiSteps(qtFontKey_);
+    if (!steps.agreeWithLayout(metrics)) return false;
+    const double exactWidth = steps.width(metrics, line);
+    if (fitsKeptPicture(metrics, exactWidth)) return false;
+    const long long width = static_cast<long long>(std::ceil(exactWidth));
+    const long long x = left + (static_cast<long long>(right) - left - width) / 2;
+    const QRectF box(double(x - origin_.x()), y, double(width), metrics.height());
+    if (!box.intersects(clip)) return true;
+    clipToRect.apply();
+    if (opaqueText_) painter_->fillRect(box, Qt::white);
+    painter_->setFont(*qtFont_);
+    painter_->setPen(QColor::fromRgb(colour));
+    // Glyphs reach beyond their advances by far less than a line's height.
+    const double margin = 2 * metrics.height();
+    qsizetype i = 0;
+    double at = box.left();
+    for (double step; i < line.size() && at + (step = steps.step(metrics, line, i)) <= clip.left() - margin; ++i)
+        at += step;
+    // The layout shapes each run of the line apart, and so are they drawn here.
+    const QPointF baseline(0, box.top() + metrics.ascent());
+    while (i < line.size() && at < clip.right() + margin) {
+        const qsizetype runEnd = std::min(line.size(), (i / Steps::kRunLength + 1) * Steps::kRunLength);
+        qsizetype end = i;
+        double endAt = at;
+        for (; end < runEnd && endAt < clip.right() + margin; ++end) endAt += steps.step(metrics, line, end);
+        painter_->drawText(QPointF(at, baseline.y()), line.mid(i, end - i).toString());
+        i = end;
+        at = endAt;
+    }
+    return true;
 }
 
 void CSurface::drawTextDirectly(const QRectF& box, QRgb colour, const QString& line) {
