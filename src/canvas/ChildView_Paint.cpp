@@ -20,10 +20,10 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
     const Point a = view.worldToScreen({reach.left, reach.top});
     const Point b = view.worldToScreen({reach.right, reach.bottom});
     auto inside = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
-    const long long p = reach.pixels + 1;
-    const int left = inside(a.x - p, window.left() - 1, window.right() + 1);
+    const long long p = reach.pixels + 1, q = p + reach.across;
+    const int left = inside(a.x - q, window.left() - 1, window.right() + 1);
     const int top = inside(a.y - p, window.top() - 1, window.bottom() + 1);
-    const int right = inside(b.x + p, window.left() - 1, window.right() + 1);
+    const int right = inside(b.x + q, window.left() - 1, window.right() + 1);
     const int bottom = inside(b.y + p, window.top() - 1, window.bottom() + 1);
     return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(window);
 }

@@ -37,7 +37,7 @@ Box boxOf(const FigureReach& r) { return Box(BoxPoint(r.left, r.top), BoxPoint(r
 
 void include(FigureReach& r, int x, int y) {
     if (!r.hasVertices) {
-        r = {true, x, y, x, y, r.pixels};
+        r = {true, x, y, x, y, r.pixels, r.across};
         return;
     }
     r.left = std::min(r.left, x);
@@ -50,20 +50,25 @@ bool drawsLabel(int type) {
     return type == Quadrilateral || type == Circle || type == Bitmap || type == PointFigure;
 }
 
+long long penReach(const Figure& f) { return std::llabs(static_cast<long long>(f.lineWidth)) + 8; }
+
 // Pen, arrow heads (5 pixels), selection marks (5 pixels and their pen), a
-// point's circle and label, and a label widened to its text's length.
+// point's circle and label.
 long long pixelReach(const Figure& f) {
-    const long long pen = std::llabs(static_cast<long long>(f.lineWidth)) + 8;
-    long long reach = pen;
+    long long reach = penReach(f);
     if (f.type == PointFigure) {
         const FigurePoint* radius = f.points ? f.points->next : nullptr;
         reach += std::max<long long>(kDefaultLabelHeight, radius ? std::llabs((long long)radius->x) : 0);
     }
-    if (drawsLabel(f.type)) {
-        const long long height = std::max<long long>(kDefaultLabelHeight, f.textSize);
-        reach = std::max(reach, static_cast<long long>(f.name.size()) * height / 2 + pen + 10);
-    }
     return reach;
+}
+
+// A label widened to its text's length, beyond the figure's sides. It stays
+// between the figure's top, less half a label, and its bottom.
+long long labelReach(const Figure& f) {
+    if (!drawsLabel(f.type)) return 0;
+    const long long height = std::max<long long>(kDefaultLabelHeight, f.textSize);
+    return static_cast<long long>(f.name.size()) * height / 2 + penReach(f) + 10;
 }
 
 // The world box that holds every tree entry whose reach may meet r: screen
@@ -87,6 +92,7 @@ FigureReach reachOf(const Figure& f) {
         if (f.type == PointFigure) break;  // the second vertex holds the radius, not a place
     }
     reach.pixels = pixelReach(f);
+    reach.across = std::max<long long>(0, labelReach(f) - reach.pixels);
     return reach;
 }
 
@@ -94,8 +100,8 @@ bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransfor
     if (!reach.hasVertices || view.zoomPercent < 1) return true;
     const Point a = view.worldToScreen({reach.left, reach.top});
     const Point b = view.worldToScreen({reach.right, reach.bottom});
-    const long long p = reach.pixels;
-    return a.x - p <= r.right && b.x + p >= r.left - 1ll && a.y - p <= r.bottom && b.y + p >= r.top - 1ll;
+    const long long p = reach.pixels, q = reach.pixels + reach.across;
+    return a.x - q <= r.right && b.x + q >= r.left - 1ll && a.y - p <= r.bottom && b.y + p >= r.top - 1ll;
 }
 
 // ---- the index ----
@@ -147,7 +153,7 @@ void CFigureIndex::build() {
         e.reach = reachOf(*f);
         e.unseen = true;  // the damage is everything already
         unseen_.push_back(f);
-        if (e.reach.hasVertices && e.reach.pixels <= kTreeReach) {
+        if (e.reach.hasVertices && e.reach.pixels + e.reach.across <= kTreeReach) {
             e.shelf = Shelf::tree;
             packed.emplace_back(boxOf(e.reach), &e);
         } else {
@@ -166,7 +172,7 @@ void CFigureIndex::enter(Entry& e) {
     if (!e.reach.hasVertices) {
         e.shelf = Shelf::vertexless;
         vertexless_.push_back(&e);
-    } else if (e.reach.pixels > kTreeReach) {
+    } else if (e.reach.pixels + e.reach.across > kTreeReach) {
         e.shelf = Shelf::wide;
         wide_.push_back(&e);
     } else {

@@ -24,7 +24,8 @@ struct PixelRect {
 struct FigureReach {
     bool hasVertices = false;
     int left = 0, top = 0, right = 0, bottom = 0;  // world, inclusive
-    long long pixels = 0;
+    long long pixels = 0;  // on every side
+    long long across = 0;  // beyond pixels to the left and right only: a label wider than its figure
 };
 
 FigureReach reachOf(const Figure& f);

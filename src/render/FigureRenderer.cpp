@@ -117,7 +117,11 @@ std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface, 
 }  // namespace
 
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area) {
-    if (!drawing.isEmpty()) drawFigures(drawing, figuresShownOn(drawing, surface, area), surface);
+    if (drawing.isEmpty()) return;
+    // A label may reach across the whole window: it is laid out only where the area needs it.
+    surface.limitLabelsTo(area);
+    drawFigures(drawing, figuresShownOn(drawing, surface, area), surface);
+    surface.limitLabelsTo(QRect());
 }
 
 void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
@@ -410,6 +414,7 @@ void CFigureRenderer::drawLabel(CSurface& s, const Figure& f, Point a, Point c, 
 
 void CFigureRenderer::drawText(CSurface& s, const Figure& f, int fontHeight, long long left, long long top,
                                long long right, long long bottom) {
+    if (!s.labelAreaMeets(saturate(left), saturate(top), saturate(right), saturate(bottom))) return;
     const CFont previous = s.selectFont(labelFont(fontHeight));
     s.setOpaqueText(false);
     s.setTextColor(f.textColor);

@@ -33,8 +33,8 @@ public:
     CFigureRenderer& operator=(const CFigureRenderer&) = delete;
 
     // Every figure in list order, bottom first, as far as it can reach into the
-    // surface, or into area of it when area is not null. Leaves pen, brush and
-    // font as found.
+    // surface, or into area of it when area is not null; labels are then drawn
+    // only inside area. Leaves pen, brush and font as found.
     void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect());
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);

@@ -196,6 +196,11 @@ public:
     // For a scratch surface whose paths serve only target: its paths need be
     // exact only where target shows.
     void limitToVisibleAreaOf(const CSurface& target);
+    // Labels drawn from now on show only inside area of the window (null: no
+    // limit), for a paint that renews only that part of the picture.
+    void limitLabelsTo(const QRect& area) { labelArea_ = area; }
+    // Whether a label in the rectangle can show inside that area.
+    bool labelAreaMeets(int left, int top, int right, int bottom) const;
 
     // What the surface keeps between paints: those it was given, or its own.
     SurfaceCaches& caches();
@@ -240,11 +245,13 @@ private:
     // pen and brush changed.
     bool drawLabelLine(const QString& text, QStringView line, int left, int right, double y, const QRectF& clip,
                        QRgb colour, RectClip& clipToRect);
-    // A long line of ASCII too large to keep as a picture: only the characters
-    // near the clip are laid out, where the whole line places them. False,
-    // with nothing drawn, when the line is not such a line.
-    bool drawCutLine(QStringView line, int left, int right, double y, const QRectF& clip, QRgb colour,
-                     RectClip& clipToRect);
+    // The steps that measure and place a long line of ASCII in the current
+    // font without laying it out; null for other lines.
+    SurfaceCaches::AsciiSteps* steps(QStringView line);
+    // A line too large to keep, of which only the characters near the clip
+    // are laid out, each where the whole line places it.
+    void drawTextNear(const QRectF& box, const QRectF& clip, QRgb colour, QStringView line,
+                      SurfaceCaches::AsciiSteps& steps);
     // A line too large to keep, drawn with the painter's own text drawing.
     void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);
@@ -260,6 +267,7 @@ private:
     bool penApplied_ = false;
     bool brushApplied_ = false;
     std::optional<Area> limit_;  // of a scratch surface serving another
+    QRect labelArea_;            // null: labels show wherever the picture does
 
     CPen pen_;
     CBrush brush_;

@@ -95,20 +95,13 @@ bool SurfaceCaches::AsciiSteps::agreeWithLayout(const QFontMetricsF& metrics) {
     return agrees_ == 1;
 }
 
-double SurfaceCaches::AsciiSteps::measured(std::vector<double>& table, std::size_t index,
-                                           const QFontMetricsF& metrics, QStringView text) {
-    double& value = table[index];
-    if (value == kUnknown) {
-        value = metrics.horizontalAdvance(text.toString());
-        if (text.size() == 2) value -= metrics.horizontalAdvance(QString(text[1]));
-    }
-    return value;
-}
-
-double SurfaceCaches::AsciiSteps::step(const QFontMetricsF& metrics, QStringView line, qsizetype i) {
-    const std::size_t a = line[i].unicode() - kFirst;
-    if (i + 1 == line.size() || (i + 1) % kRunLength == 0) return measured(singles_, a, metrics, line.mid(i, 1));
-    return measured(pairs_, a * kCount + (line[i + 1].unicode() - kFirst), metrics, line.mid(i, 2));
+double SurfaceCaches::AsciiSteps::measure(const QFontMetricsF& metrics, QStringView line, qsizetype i) {
+    const char16_t* c = line.utf16();
+    if (i + 1 == line.size() || (i + 1) % kRunLength == 0)
+        return singles_[c[i] - kFirst] = metrics.horizontalAdvance(QString(QChar(c[i])));
+    const QString pair = line.mid(i, 2).toString();
+    return pairs_[(c[i] - kFirst) * kCount + (c[i + 1] - kFirst)] =
+               metrics.horizontalAdvance(pair) - metrics.horizontalAdvance(QString(pair[1]));
 }
 
 double SurfaceCaches::AsciiSteps::width(const QFontMetricsF& metrics, QStringView line) {

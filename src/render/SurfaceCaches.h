@@ -88,14 +88,20 @@ public:
         // kerned pairs across run ends included; checked once.
         bool agreeWithLayout(const QFontMetricsF& metrics);
         // The step from line[i] to line[i + 1], or line[i]'s advance at a run's end.
-        double step(const QFontMetricsF& metrics, QStringView line, qsizetype i);
+        double step(const QFontMetricsF& metrics, QStringView line, qsizetype i) {
+            const char16_t* c = line.utf16();
+            const double known = i + 1 == line.size() || (i + 1) % kRunLength == 0
+                                     ? singles_[c[i] - kFirst]
+                                     : pairs_[(c[i] - kFirst) * kCount + (c[i + 1] - kFirst)];
+            return known != kUnknown ? known : measure(metrics, line, i);
+        }
         // The advance of the whole line, exactly as the layout gives it.
         double width(const QFontMetricsF& metrics, QStringView line);
 
     private:
         static constexpr int kFirst = 0x20, kCount = 0x7F - kFirst;
         static constexpr double kUnknown = -1e300;
-        double measured(std::vector<double>& table, std::size_t index, const QFontMetricsF& metrics, QStringView text);
+        double measure(const QFontMetricsF& metrics, QStringView line, qsizetype i);
         std::vector<double> pairs_ = std::vector<double>(kCount * kCount, kUnknown);
         std::vector<double> singles_ = std::vector<double>(kCount, kUnknown);
         int agrees_ = -1;  // unknown until checked

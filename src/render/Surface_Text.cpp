@@ -22,9 +22,9 @@ bool fitsKeptPicture(const QFontMetricsF& metrics, double width) {
 
 // The label line drawn into a small transparent picture, or with a null
 // picture when it is too large to keep.
-KeptText drawnText(const QFont& font, const QFontMetricsF& metrics, QRgb colour, const QString& text) {
+KeptText drawnText(const QFont& font, const QFontMetricsF& metrics, QRgb colour, const QString& text, double width) {
     KeptText made;
-    made.width = metrics.horizontalAdvance(text);
+    made.width = width;
     if (!fitsKeptPicture(metrics, made.width)) return made;
     const int pad = keptPad(metrics);
     made.picture = QImage(int(std::ceil(made.width)) + 2 * pad, int(std::ceil(metrics.height())),
@@ -39,9 +39,9 @@ KeptText drawnText(const QFont& font, const QFontMetricsF& metrics, QRgb colour,
     return made;
 }
 
-// Lines at least this long are placed by their characters' steps when they
-// can be: laying them out whole for the part that shows would cost far more.
-constexpr qsizetype kCutLineLength = 256;
+// Lines at least this long are measured and placed by their characters'
+// steps where these serve: laying them out whole costs far more.
+constexpr qsizetype kSteppedLineLength = 256;
 
 }  // namespace
 
@@ -79,16 +79,23 @@ const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& 
                                                    const QString& line) {
     auto found = table.find(line);
     if (found != table.end()) return found->second;
-    const KeptText& made = table.emplace(line, drawnText(*qtFont_, *fontMetrics_, colour, line)).first->second;
+    const double width = steps(line) ? steps(line)->width(*fontMetrics_, line) : fontMetrics_->horizontalAdvance(line);
+    const KeptText& made = table.emplace(line, drawnText(*qtFont_, *fontMetrics_, colour, line, width)).first->second;
     caches().noteKeptText(made);
     return made;
+}
+
+bool CSurface::labelAreaMeets(int left, int top, int right, int bottom) const {
+    return labelArea_.isNull() ||
+           (left <= labelArea_.right() && right > labelArea_.left() && top <= labelArea_.bottom() &&
+            bottom > labelArea_.top());
 }
 
 void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
     flush();
     if (right <= left || bottom <= top || text.isEmpty() || !painter()) return;
-    const QRectF clip = deviceRect(left, top, right, bottom)
-                            .intersected(QRectF(0, 0, picture_->width(), picture_->height()));
+    QRectF clip = deviceRect(left, top, right, bottom).intersected(QRectF(0, 0, picture_->width(), picture_->height()));
+    if (!labelArea_.isNull()) clip = clip.intersected(QRectF(labelArea_.translated(-origin_)));
     if (clip.isEmpty()) return;
     currentQtFont();
     const QRgb colour = rgbOf(textColor_);
@@ -111,9 +118,15 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     if (penSet) penApplied_ = brushApplied_ = false;
 }
 
+SurfaceCaches::AsciiSteps* CSurface::steps(QStringView line) {
+    using Steps = SurfaceCaches::AsciiSteps;
+    if (line.size() < kSteppedLineLength || !Steps::holds(line, *qtFont_)) return nullptr;
+    Steps& steps = caches().asciiSteps(qtFontKey_);
+    return steps.agreeWithLayout(*fontMetrics_) ? &steps : nullptr;
+}
+
 bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, int right, double y, const QRectF& clip,
                              QRgb colour, RectClip& clipToRect) {
-    if (drawCutLine(line, left, right, y, clip, colour, clipToRect)) return true;
     // Names hold a line break only rarely: most labels are their one line.
     const QString whole = line.size() == text.size() ? text : line.toString();
     const KeptText& laidOut = keptText(caches().keptTexts(qtFontKey_, colour), colour, whole);
@@ -123,7 +136,8 @@ bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, in
     if (!box.intersects(clip)) return false;
     if (laidOut.picture.isNull()) {
         clipToRect.apply();
-        drawTextDirectly(box, colour, whole);
+        if (SurfaceCaches::AsciiSteps* cut = steps(whole)) drawTextNear(box, clip, colour, whole, *cut);
+        else drawTextDirectly(box, colour, whole);
         return true;
     }
     // The clip costs more than the copy: it is set only when the picture
@@ -135,41 +149,28 @@ bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, in
     return false;
 }
 
-bool CSurface::drawCutLine(QStringView line, int left, int right, double y, const QRectF& clip, QRgb colour,
-                           RectClip& clipToRect) {
-    using Steps = SurfaceCaches::AsciiSteps;
-    if (line.size() < kCutLineLength || !Steps::holds(line, *qtFont_)) return false;
+void CSurface::drawTextNear(const QRectF& box, const QRectF& clip, QRgb colour, QStringView line,
+                            SurfaceCaches::AsciiSteps& steps) {
     const QFontMetricsF& metrics = *fontMetrics_;
-    Steps& steps = caches().asciiSteps(qtFontKey_);
-    if (!steps.agreeWithLayout(metrics)) return false;
-    const double exactWidth = steps.width(metrics, line);
-    if (fitsKeptPicture(metrics, exactWidth)) return false;
-    const long long width = static_cast<long long>(std::ceil(exactWidth));
-    const long long x = left + (static_cast<long long>(right) - left - width) / 2;
-    const QRectF box(double(x - origin_.x()), y, double(width), metrics.height());
-    if (!box.intersects(clip)) return true;
-    clipToRect.apply();
     if (opaqueText_) painter_->fillRect(box, Qt::white);
     painter_->setFont(*qtFont_);
     painter_->setPen(QColor::fromRgb(colour));
     // Glyphs reach beyond their advances by far less than a line's height.
-    const double margin = 2 * metrics.height();
+    const double margin = 2 * metrics.height(), from = clip.left() - margin, to = clip.right() + margin;
     qsizetype i = 0;
     double at = box.left();
-    for (double step; i < line.size() && at + (step = steps.step(metrics, line, i)) <= clip.left() - margin; ++i)
-        at += step;
+    for (double step; i < line.size() && at + (step = steps.step(metrics, line, i)) <= from; ++i) at += step;
     // The layout shapes each run of the line apart, and so are they drawn here.
-    const QPointF baseline(0, box.top() + metrics.ascent());
-    while (i < line.size() && at < clip.right() + margin) {
-        const qsizetype runEnd = std::min(line.size(), (i / Steps::kRunLength + 1) * Steps::kRunLength);
+    const double baseline = box.top() + metrics.ascent();
+    while (i < line.size() && at < to) {
+        const qsizetype runEnd = std::min(line.size(), (i / steps.kRunLength + 1) * steps.kRunLength);
         qsizetype end = i;
         double endAt = at;
-        for (; end < runEnd && endAt < clip.right() + margin; ++end) endAt += steps.step(metrics, line, end);
-        painter_->drawText(QPointF(at, baseline.y()), line.mid(i, end - i).toString());
+        for (; end < runEnd && endAt < to; ++end) endAt += steps.step(metrics, line, end);
+        painter_->drawText(QPointF(at, baseline), line.mid(i, end - i).toString());
         i = end;
         at = endAt;
     }
-    return true;
 }
 
 void CSurface::drawTextDirectly(const QRectF& box, QRgb colour, const QString& line) {
