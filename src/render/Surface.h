@@ -249,9 +249,10 @@ private:
     // font without laying it out; null for other lines.
     SurfaceCaches::AsciiSteps* steps(QStringView line);
     // A line too large to keep, of which only the characters near the clip
-    // are laid out, each where the whole line places it.
+    // are laid out, each where the whole line places it; marks are the
+    // line's KeptText::marks.
     void drawTextNear(const QRectF& box, const QRectF& clip, QRgb colour, QStringView line,
-                      SurfaceCaches::AsciiSteps& steps);
+                      const std::vector<double>& marks);
     // A line too large to keep, drawn with the painter's own text drawing.
     void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);

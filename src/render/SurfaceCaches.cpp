@@ -104,8 +104,11 @@ double SurfaceCaches::AsciiSteps::measure(const QFontMetricsF& metrics, QStringV
                metrics.horizontalAdvance(pair) - metrics.horizontalAdvance(QString(pair[1]));
 }
 
-double SurfaceCaches::AsciiSteps::width(const QFontMetricsF& metrics, QStringView line) {
-    double sum = 0;  // steps are whole 64ths of a pixel: the sum is exact
-    for (qsizetype i = 0; i < line.size(); ++i) sum += step(metrics, line, i);
+double SurfaceCaches::AsciiSteps::width(const QFontMetricsF& metrics, QStringView line, std::vector<double>* marks) {
+    double sum = 0;  // steps are whole 64ths of a pixel: every sum is exact
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (marks && i % kMarkEvery == 0) marks->push_back(sum);
+        sum += step(metrics, line, i);
+    }
     return sum;
 }

@@ -62,6 +62,9 @@ public:
     struct KeptText {
         QImage picture;  // premultiplied ARGB, offset() from the line's left end; null when not kept
         double width = 0;
+        // Of a long line of ASCII without a picture: where every
+        // AsciiSteps::kMarkEvery-th character starts, from the line's left end.
+        std::vector<double> marks;
     };
     using KeptTextTable = std::unordered_map<QString, KeptText>;
     // The kept labels of one font and colour. Labels follow each other in one
@@ -80,6 +83,7 @@ public:
     class AsciiSteps {
     public:
         static constexpr qsizetype kRunLength = 4096;
+        static constexpr qsizetype kMarkEvery = 256;
         // Whether the steps serve line in font: printable ASCII only, and a font
         // without lines along the text (a line under a cut text would end
         // elsewhere).
@@ -95,8 +99,9 @@ public:
                                      : pairs_[(c[i] - kFirst) * kCount + (c[i + 1] - kFirst)];
             return known != kUnknown ? known : measure(metrics, line, i);
         }
-        // The advance of the whole line, exactly as the layout gives it.
-        double width(const QFontMetricsF& metrics, QStringView line);
+        // The advance of the whole line, exactly as the layout gives it, with
+        // where every kMarkEvery-th character starts when marks is given.
+        double width(const QFontMetricsF& metrics, QStringView line, std::vector<double>* marks = nullptr);
 
     private:
         static constexpr int kFirst = 0x20, kCount = 0x7F - kFirst;

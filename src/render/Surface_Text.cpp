@@ -1,6 +1,7 @@
 // Text, kept as small pictures once drawn, and picture copies.
 #include "render/Surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -79,8 +80,11 @@ const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& 
                                                    const QString& line) {
     auto found = table.find(line);
     if (found != table.end()) return found->second;
-    const double width = steps(line) ? steps(line)->width(*fontMetrics_, line) : fontMetrics_->horizontalAdvance(line);
-    const KeptText& made = table.emplace(line, drawnText(*qtFont_, *fontMetrics_, colour, line, width)).first->second;
+    SurfaceCaches::AsciiSteps* stepped = steps(line);
+    std::vector<double> marks;
+    const double width = stepped ? stepped->width(*fontMetrics_, line, &marks) : fontMetrics_->horizontalAdvance(line);
+    KeptText& made = table.emplace(line, drawnText(*qtFont_, *fontMetrics_, colour, line, width)).first->second;
+    if (made.picture.isNull()) made.marks = std::move(marks);
     caches().noteKeptText(made);
     return made;
 }
@@ -136,8 +140,8 @@ bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, in
     if (!box.intersects(clip)) return false;
     if (laidOut.picture.isNull()) {
         clipToRect.apply();
-        if (SurfaceCaches::AsciiSteps* cut = steps(whole)) drawTextNear(box, clip, colour, whole, *cut);
-        else drawTextDirectly(box, colour, whole);
+        if (laidOut.marks.empty()) drawTextDirectly(box, colour, whole);
+        else drawTextNear(box, clip, colour, whole, laidOut.marks);
         return true;
     }
     // The clip costs more than the copy: it is set only when the picture
@@ -150,15 +154,17 @@ bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, in
 }
 
 void CSurface::drawTextNear(const QRectF& box, const QRectF& clip, QRgb colour, QStringView line,
-                            SurfaceCaches::AsciiSteps& steps) {
+                            const std::vector<double>& marks) {
     const QFontMetricsF& metrics = *fontMetrics_;
+    SurfaceCaches::AsciiSteps& steps = caches().asciiSteps(qtFontKey_);
     if (opaqueText_) painter_->fillRect(box, Qt::white);
     painter_->setFont(*qtFont_);
     painter_->setPen(QColor::fromRgb(colour));
     // Glyphs reach beyond their advances by far less than a line's height.
     const double margin = 2 * metrics.height(), from = clip.left() - margin, to = clip.right() + margin;
-    qsizetype i = 0;
-    double at = box.left();
+    const auto mark = std::upper_bound(marks.begin() + 1, marks.end(), from - box.left()) - 1;
+    qsizetype i = (mark - marks.begin()) * steps.kMarkEvery;
+    double at = box.left() + *mark;
     for (double step; i < line.size() && at + (step = steps.step(metrics, line, i)) <= from; ++i) at += step;
     // The layout shapes each run of the line apart, and so are they drawn here.
     const double baseline = box.top() + metrics.ascent();
