@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -66,7 +67,12 @@ public:
         // AsciiSteps::kMarkEvery-th character starts, from the line's left end.
         std::vector<double> marks;
     };
-    using KeptTextTable = std::unordered_map<QString, KeptText>;
+    // Qt's hash with the process's seed, which hashes long lines several
+    // times quicker than the unseeded one std::hash gives.
+    struct TextHash {
+        std::size_t operator()(const QString& text) const noexcept { return qHash(text, QHashSeed::globalSeed()); }
+    };
+    using KeptTextTable = std::unordered_map<QString, KeptText, TextHash>;
     // The kept labels of one font and colour. Labels follow each other in one
     // font and colour, so the last table asked for is found without a lookup.
     // Valid until the next call.

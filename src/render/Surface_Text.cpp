@@ -78,15 +78,15 @@ private:
 
 const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& table, QRgb colour,
                                                    const QString& line) {
-    auto found = table.find(line);
-    if (found != table.end()) return found->second;
+    auto [kept, made] = table.try_emplace(line);
+    if (!made) return kept->second;
     SurfaceCaches::AsciiSteps* stepped = steps(line);
     std::vector<double> marks;
     const double width = stepped ? stepped->width(*fontMetrics_, line, &marks) : fontMetrics_->horizontalAdvance(line);
-    KeptText& made = table.emplace(line, drawnText(*qtFont_, *fontMetrics_, colour, line, width)).first->second;
-    if (made.picture.isNull()) made.marks = std::move(marks);
-    caches().noteKeptText(made);
-    return made;
+    kept->second = drawnText(*qtFont_, *fontMetrics_, colour, line, width);
+    if (kept->second.picture.isNull()) kept->second.marks = std::move(marks);
+    caches().noteKeptText(kept->second);
+    return kept->second;
 }
 
 bool CSurface::labelAreaMeets(int left, int top, int right, int bottom) const {
