@@ -52,21 +52,25 @@ const std::string& labelledFile() {
     return path;
 }
 
-// Reading the file and painting the window once, as an Open does.
-void BM_FirstPaintAfterOpening10000Labels(benchmark::State& state) {
+// Reading the file, and with paint also painting the window once, as an Open does.
+template <bool paint>
+void openLabelled(benchmark::State& state) {
     const std::string& path = labelledFile();
     for (auto _ : state) {
         QuietHost host;
         auto canvas = std::make_unique<CChildView>(host);
         QImage window(1920, 1080, QImage::Format_RGB32);
         canvas->drawing.loadFromFile(path);
-        canvas->onPaint(window, window.rect());
+        if (paint) canvas->onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
         state.PauseTiming();
         canvas.reset();
         state.ResumeTiming();
     }
 }
+void BM_OpenOnly10000Labels(benchmark::State& state) { openLabelled<false>(state); }
+void BM_FirstPaintAfterOpening10000Labels(benchmark::State& state) { openLabelled<true>(state); }
+BENCHMARK(BM_OpenOnly10000Labels)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstPaintAfterOpening10000Labels)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A press on a labelled figure, its release and the repaint they ask for.
