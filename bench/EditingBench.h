@@ -1,9 +1,12 @@
 #pragma once
 // What the benchmarks of editing share: a host that answers nothing, and a
 // drawing of many small figures.
+#include <memory>
 #include <random>
+#include <string>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <benchmark/benchmark.h>
 
 #include "canvas/ChildView.h"
@@ -72,6 +75,51 @@ inline int runBenchmarks(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// A filled square on top of the drawing, so that a press in its middle hits
+// it and the release has no band.
+inline Figure* addFilledSquareOnTop(CChildView& canvas) {
+    Figure* top = canvas.drawing.makeFigure();
+    top->type = Quadrilateral;
+    top->fillColor = 0xFF;
+    for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
+        canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
+    canvas.drawing.appendFigure(top);
+    return top;
+}
+
+// A press in the middle of that square, its release and the repaint they ask
+// for in a full-HD window, once an iteration.
+inline void pressSquareRepeatedly(benchmark::State& state, CChildView& canvas, Figure* top) {
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    const Point press = canvas.view.worldToScreen({51000, 31000});
+    canvas.onMouseMove(press);
+    for (auto _ : state) {
+        canvas.onLeftButtonDown(press);
+        canvas.onLeftButtonUp(press);
+        canvas.onPaint(window, window.rect());
+        benchmark::DoNotOptimize(window.constBits());
+        top->selected = 0;  // keep its handles out of the next press
+    }
+    if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+}
+
+// Reading the file, and with paint also painting a full-HD window once at the
+// view the file holds, as an Open does.
+inline void openFile(benchmark::State& state, const std::string& path, bool paint) {
+    for (auto _ : state) {
+        QuietHost host;
+        auto canvas = std::make_unique<CChildView>(host);
+        QImage window(1920, 1080, QImage::Format_RGB32);
+        canvas->drawing.loadFromFile(path);
+        if (paint) canvas->onPaint(window, window.rect());
+        benchmark::DoNotOptimize(window.constBits());
+        state.PauseTiming();
+        canvas.reset();
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace bench

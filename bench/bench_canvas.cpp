@@ -24,25 +24,7 @@ void BM_PressWithRepaint(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
     scatterFigures(canvas, int(state.range(0)), 0);
-    // A filled square on top, so that the press hits and the release has no band.
-    Figure* top = canvas.drawing.makeFigure();
-    top->type = Quadrilateral;
-    top->fillColor = 0xFF;
-    for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
-        canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
-    canvas.drawing.appendFigure(top);
-    QImage window(1920, 1080, QImage::Format_RGB32);
-    canvas.onPaint(window, window.rect());
-    const Point press = canvas.view.worldToScreen({51000, 31000});
-    canvas.onMouseMove(press);
-    for (auto _ : state) {
-        canvas.onLeftButtonDown(press);
-        canvas.onLeftButtonUp(press);
-        canvas.onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
-        top->selected = 0;  // keep its handles out of the next press
-    }
-    if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+    bench::pressSquareRepeatedly(state, canvas, bench::addFilledSquareOnTop(canvas));
     state.counters["figures"] = double(state.range(0));
 }
 BENCHMARK(BM_PressWithRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)

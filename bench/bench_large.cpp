@@ -121,25 +121,8 @@ const std::string& largeFile() {
     return path;
 }
 
-// Reading the file, and with Paint also painting the window once at the view
-// the file holds, as an Open does.
-template <bool paint>
-void openLarge(benchmark::State& state) {
-    const std::string& path = largeFile();
-    for (auto _ : state) {
-        QuietHost host;
-        auto canvas = std::make_unique<CChildView>(host);
-        QImage window(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
-        canvas->drawing.loadFromFile(path);
-        if (paint) canvas->onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
-        state.PauseTiming();
-        canvas.reset();
-        state.ResumeTiming();
-    }
-}
-void BM_OpenOnly1000000(benchmark::State& state) { openLarge<false>(state); }
-void BM_FirstPaintAfterOpening1000000(benchmark::State& state) { openLarge<true>(state); }
+void BM_OpenOnly1000000(benchmark::State& state) { bench::openFile(state, largeFile(), false); }
+void BM_FirstPaintAfterOpening1000000(benchmark::State& state) { bench::openFile(state, largeFile(), true); }
 BENCHMARK(BM_OpenOnly1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstPaintAfterOpening1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -52,24 +51,8 @@ const std::string& labelledFile() {
     return path;
 }
 
-// Reading the file, and with paint also painting the window once, as an Open does.
-template <bool paint>
-void openLabelled(benchmark::State& state) {
-    const std::string& path = labelledFile();
-    for (auto _ : state) {
-        QuietHost host;
-        auto canvas = std::make_unique<CChildView>(host);
-        QImage window(1920, 1080, QImage::Format_RGB32);
-        canvas->drawing.loadFromFile(path);
-        if (paint) canvas->onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
-        state.PauseTiming();
-        canvas.reset();
-        state.ResumeTiming();
-    }
-}
-void BM_OpenOnly10000Labels(benchmark::State& state) { openLabelled<false>(state); }
-void BM_FirstPaintAfterOpening10000Labels(benchmark::State& state) { openLabelled<true>(state); }
+void BM_OpenOnly10000Labels(benchmark::State& state) { bench::openFile(state, labelledFile(), false); }
+void BM_FirstPaintAfterOpening10000Labels(benchmark::State& state) { bench::openFile(state, labelledFile(), true); }
 BENCHMARK(BM_OpenOnly10000Labels)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstPaintAfterOpening10000Labels)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -78,27 +61,9 @@ void BM_PressWithRepaintAmong10000Labels(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
     bench::scatterFigures(canvas, kLabelledFigures, 0);
-    // A filled square on top, labelled like the others, so that the press hits
-    // and the release has no band.
-    Figure* top = canvas.drawing.makeFigure();
-    top->type = Quadrilateral;
-    top->fillColor = 0xFF;
-    for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
-        canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
-    canvas.drawing.appendFigure(top);
-    labelEveryFigure(canvas);
-    QImage window(1920, 1080, QImage::Format_RGB32);
-    canvas.onPaint(window, window.rect());
-    const Point press = canvas.view.worldToScreen({51000, 31000});
-    canvas.onMouseMove(press);
-    for (auto _ : state) {
-        canvas.onLeftButtonDown(press);
-        canvas.onLeftButtonUp(press);
-        canvas.onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
-        top->selected = 0;  // keep its handles out of the next press
-    }
-    if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+    Figure* top = bench::addFilledSquareOnTop(canvas);
+    labelEveryFigure(canvas);  // the square too
+    bench::pressSquareRepeatedly(state, canvas, top);
 }
 BENCHMARK(BM_PressWithRepaintAmong10000Labels)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -151,11 +116,4 @@ BENCHMARK(BM_FirstPaintWith300MissingPicturesIn100000Files)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // labels need fonts
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }
