@@ -30,12 +30,20 @@ protected:
     }
 
     std::string randomName() {
-        switch (uniform(0, 4)) {
+        switch (uniform(0, 5)) {
         case 0: return "ab";
         case 1: return std::string(uniform(20, 90), 'W');
         case 2: return pictureNames ? "missing.bmp" : "cd";
+        case 3: return longName();
         default: return texts::kUnnamed;
         }
+    }
+
+    // Far wider than the window: laid out only where it shows.
+    std::string longName() {
+        std::string name(std::size_t(uniform(600, 5000)), ' ');
+        for (char& c : name) c = char(uniform('!', '~'));
+        return name;
     }
 
     std::vector<Point> randomVertices(int type) {
