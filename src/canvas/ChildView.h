@@ -174,6 +174,8 @@ private:
     };
     std::optional<PaintedWindow> painted_;
     QImage scratch_;  // the window-sized picture partial paints are made in
+    void repaintAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& look,
+                      const ToolPreview& preview);
 
     // selection (ChildView_Select.cpp)
     void pickAt(Point p);
@@ -241,6 +243,7 @@ private:
     void followSavedState();  // modified, from where the history stands
     std::vector<Figure*> selectedFigures() const;
     std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
+    std::vector<Figure*> dragged;     // the figures openDrag records, which its steps move
     // One export is written at a time (GUI thread only).
     bool exportRunning = false;
 

@@ -319,11 +319,14 @@ void CChildView::editSheet(const std::function<void()>& change) {
 }
 
 void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures) {
-    if (!openDrag) openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures);
+    if (openDrag) return;
+    openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures);
+    dragged = figures;
 }
 
 void CChildView::endDragStep() {
     std::unique_ptr<CStep> step = std::move(openDrag);
+    dragged.clear();
     if (step && step->seal()) record(std::move(step));
 }
 
@@ -394,5 +397,6 @@ void CChildView::followSavedState() { modified = history.atSavedState() ? 0 : 1;
 // New and Open start a history of their own. An unsaved drawing stays unsaved.
 void CChildView::clearHistory() {
     openDrag.reset();
+    dragged.clear();
     history.clear(modified == 0);
 }

@@ -1,6 +1,7 @@
 // Painting the window. The window's picture is kept from paint to paint, so an
 // event that changed a few figures repaints only where they were and are.
 #include <algorithm>
+#include <vector>
 
 #include "canvas/ChildView.h"
 
@@ -28,6 +29,44 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
     return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(window);
 }
 
+// Each area painted costs a query and a surface besides its pixels: two areas
+// become their bounding box when that adds no more pixels than this.
+constexpr long long kAreaCost = 32 * 32;
+
+long long pixelsOf(const QRect& r) { return static_cast<long long>(r.width()) * r.height(); }
+
+bool worthJoining(const QRect& a, const QRect& b) {
+    return pixelsOf(a | b) <= pixelsOf(a) + pixelsOf(b) + kAreaCost;
+}
+
+// The damaged rectangles, joined where one box is cheaper to paint than two;
+// when they add up to more than the window, their bounding box alone.
+std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& window) {
+    long long total = 0;
+    QRect bounding;
+    for (const QRect& r : damaged) {
+        total += pixelsOf(r);
+        bounding |= r;
+    }
+    if (total >= pixelsOf(window)) return {bounding};
+    std::vector<QRect> areas;
+    for (QRect r : damaged) {
+        if (r.isEmpty()) continue;
+        for (std::size_t i = 0; i < areas.size();) {
+            if (!worthJoining(areas[i], r)) {
+                ++i;
+                continue;
+            }
+            r |= areas[i];
+            areas[i] = areas.back();
+            areas.pop_back();
+            i = 0;  // the grown box may now join one it passed
+        }
+        areas.push_back(r);
+    }
+    return areas;
+}
+
 }  // namespace
 
 ToolPreview CChildView::toolPreview() const {
@@ -48,9 +87,9 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const bool kept = painted_ && painted_->pictureKey == window.cacheKey() && painted_->zoom == view.zoomPercent &&
                       painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
     if (kept) {
-        QRect area = painted_->preview | toolPreviewExtent(preview);
-        for (const FigureReach& reach : damage.reaches) area |= onWindow(reach, view, window.rect());
-        paintWindowArea(window, scratch_, area, look, preview, drawing, renderer);
+        std::vector<QRect> damaged{painted_->preview, toolPreviewExtent(preview)};
+        for (const FigureReach& reach : damage.reaches) damaged.push_back(onWindow(reach, view, window.rect()));
+        repaintAreas(window, areasToPaint(damaged, window.rect()), look, preview);
     } else {
         paintWindow(window, updateRect, look, preview, drawing, renderer);
     }
@@ -60,6 +99,17 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
                                         toolPreviewExtent(preview)};
     if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
+}
+
+// A stretched background picture is scaled by the part shown, so it is
+// painted for the whole window, with the figures of the areas' bounding box.
+void CChildView::repaintAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& look,
+                              const ToolPreview& preview) {
+    if (!look.showBackgroundPicture || !look.backgroundPicture || look.backgroundPicture->isNull())
+        return paintWindowAreas(window, areas, look, preview, drawing, renderer);
+    QRect bounding;
+    for (const QRect& r : areas) bounding |= r;
+    paintWindowArea(window, scratch_, bounding, look, preview, drawing, renderer);
 }
 
 void CChildView::paintAfresh(QImage& window) {

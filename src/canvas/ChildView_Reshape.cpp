@@ -144,14 +144,14 @@ void CChildView::dragStep(Point s) {
 
 // The delta cut at one figure's edge carries on to the selected figures after
 // it, so that figures dragged together keep their places relative to the one
-// that stopped.
+// that stopped. The selection is taken once, at the drag's first step: the
+// steps after it move what that step records.
 void CChildView::moveSelection(Point s) {
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(s);
     Delta d{(long long)to.x - from.x, (long long)to.y - from.y};
-    const std::vector<Figure*> selection = selectedFigures();
-    beginDragStep("移动", selection);
-    for (Figure* f : selection) {
+    if (!openDrag) beginDragStep("移动", selectedFigures());
+    for (Figure* f : dragged) {
         const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
         clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
         shift(f->points, limit, d);

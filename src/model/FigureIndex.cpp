@@ -18,10 +18,6 @@ namespace bgi = boost::geometry::index;
 
 namespace {
 
-// Reaches up to this many pixels are looked up in the tree with the query
-// widened by as much; farther ones (long labels, huge radii) are few and
-// tested one by one.
-constexpr long long kTreeReach = 64;
 // Keys leave room between neighbours, so that a figure put back between two
 // others rarely needs the whole list renumbered.
 constexpr std::int64_t kKeyGap = std::int64_t{1} << 20;
@@ -72,11 +68,11 @@ long long labelReach(const Figure& f) {
 }
 
 // The world box that holds every tree entry whose reach may meet r: screen
-// positions are monotonic in world positions, so widening r by the tree's
-// reach and a few pixels of rounding on each side is enough.
-Box worldQuery(const PixelRect& r, const ViewTransform& view) {
+// positions are monotonic in world positions, so widening r by the widest
+// reach in the tree and a few pixels of rounding on each side is enough.
+Box worldQuery(const PixelRect& r, const ViewTransform& view, long long widestReach) {
     const double unitsPerPixel = 100.0 / view.zoomPercent;
-    const double slack = kTreeReach + 4;
+    const double slack = double(widestReach) + 4;
     auto low = [&](int s, int origin) { return std::floor(origin + (s - slack) * unitsPerPixel) - 1; };
     auto high = [&](int s, int origin) { return std::ceil(origin + (s + slack) * unitsPerPixel) + 1; };
     const Point o = view.worldOrigin;
@@ -133,6 +129,7 @@ void CFigureIndex::rebuildLater() {
     tree_->rtree.clear();
     wide_.clear();
     vertexless_.clear();
+    treeReaches_.fill(0);
     dirty_.clear();
     unseen_.clear();
     damaged_.clear();
@@ -155,6 +152,7 @@ void CFigureIndex::build() {
         unseen_.push_back(f);
         if (e.reach.hasVertices && e.reach.pixels + e.reach.across <= kTreeReach) {
             e.shelf = Shelf::tree;
+            ++treeReaches_[e.reach.pixels];
             packed.emplace_back(boxOf(e.reach), &e);
         } else {
             enter(e);
@@ -177,6 +175,7 @@ void CFigureIndex::enter(Entry& e) {
         wide_.push_back(&e);
     } else {
         e.shelf = Shelf::tree;
+        ++treeReaches_[e.reach.pixels];
         tree_->rtree.insert(Tree::Value(boxOf(e.reach), &e));
     }
 }
@@ -189,7 +188,10 @@ void CFigureIndex::leave(Entry& e) {
         shelf.pop_back();
     };
     switch (e.shelf) {
-    case Shelf::tree: tree_->rtree.remove(Tree::Value(boxOf(e.reach), &e)); break;
+    case Shelf::tree:
+        tree_->rtree.remove(Tree::Value(boxOf(e.reach), &e));
+        --treeReaches_[e.reach.pixels];
+        break;
     case Shelf::wide: takeFrom(wide_); break;
     case Shelf::vertexless: takeFrom(vertexless_); break;
     case Shelf::none: break;
@@ -304,6 +306,12 @@ void CFigureIndex::flush() {
     dirty_.clear();
 }
 
+long long CFigureIndex::widestTreeReach() const {
+    long long widest = kTreeReach;
+    while (widest > 0 && treeReaches_[widest] == 0) --widest;
+    return widest;
+}
+
 std::vector<Figure*> CFigureIndex::everyFigure() const {
     std::vector<Figure*> all;
     all.reserve(entries_.size());
@@ -333,7 +341,7 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
     auto take = [&](const Entry* e) {
         if (reachMeets(e->reach, r, view)) met.emplace_back(e->key, e->figure);
     };
-    tree_->rtree.query(bgi::intersects(worldQuery(r, view)),
+    tree_->rtree.query(bgi::intersects(worldQuery(r, view, widestTreeReach())),
                        boost::make_function_output_iterator([&](const Tree::Value& v) { take(v.second); }));
     for (const Entry* e : wide_) take(e);
     for (const Entry* e : vertexless_) take(e);

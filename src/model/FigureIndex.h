@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -73,6 +74,10 @@ public:
     Damage takeDamage();
 
 private:
+    // Reaches up to this many pixels are looked up in the tree with the query
+    // widened by as much; farther ones (long labels, huge radii) are few and
+    // tested one by one.
+    static constexpr long long kTreeReach = 64;
     struct Entry;
     struct Tree;
     void build();
@@ -85,6 +90,7 @@ private:
     void noteChanged(Entry& e);
     std::vector<Figure*> everyFigure() const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
+    long long widestTreeReach() const;
 
     Figure* const& first_;
     bool rebuildPending_ = true;
@@ -92,6 +98,9 @@ private:
     std::unique_ptr<Tree> tree_;
     std::vector<Entry*> wide_;        // reaches too far in pixels for the tree's margin
     std::vector<Entry*> vertexless_;  // no position: met everywhere
+    // How many tree entries reach each number of pixels, so that a query is
+    // widened only by the widest reach the tree holds.
+    std::array<int, kTreeReach + 1> treeReaches_{};
     std::vector<const Figure*> dirty_;  // reaches to renew
     std::vector<const Figure*> unseen_;  // changes not yet taken
     std::vector<const Figure*> damaged_;  // changed since the last damage taken

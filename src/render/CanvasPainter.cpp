@@ -256,6 +256,24 @@ void paintWindowArea(QImage& window, QImage& scratch, const QRect& area, const S
     paintToolPreview(windowSurface, preview);
 }
 
+void paintWindowAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& sheet,
+                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer) {
+    if (window.isNull()) return;
+    uchar* const pixels = window.bits();
+    const qsizetype rowBytes = window.bytesPerLine();
+    for (const QRect& area : areas) {
+        const QRect renewed = area.intersected(window.rect());
+        if (renewed.isEmpty()) continue;
+        // The area's own part of the window's memory, a picture of its own.
+        QImage part(pixels + renewed.top() * rowBytes + renewed.left() * (window.depth() / 8), renewed.width(), renewed.height(),
+                    rowBytes, window.format());
+        CSurface picture(part, renewed.topLeft(), &renderer.caches());
+        paintCanvas(picture, sheet, drawing, renderer);
+    }
+    CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
+    paintToolPreview(windowSurface, preview);
+}
+
 namespace {
 
 QRect spanning(std::initializer_list<Point> points) {

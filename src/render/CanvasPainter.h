@@ -53,6 +53,13 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
 // area is copied over, then the preview drawn.
 void paintWindowArea(QImage& window, QImage& scratch, const QRect& area, const SheetLook& sheet,
                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+// Paints these areas of the window again, each in place and with only the
+// figures that reach it, then the preview. The texture, sheet, frame, grid and
+// title of an area are painted for that area alone, which gives the pixels of
+// a whole paint; a stretched background picture does not (its scaling depends
+// on the part shown), so the sheet must not show one.
+void paintWindowAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& sheet,
+                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
 // Where the preview paints on the window, with room for its pen and text.
 QRect toolPreviewExtent(const ToolPreview& preview);
 
