@@ -173,9 +173,7 @@ private:
         QRect preview;
     };
     std::optional<PaintedWindow> painted_;
-    QImage scratch_;  // the window-sized picture partial paints are made in
-    void repaintAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& look,
-                      const ToolPreview& preview);
+    WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
 
     // selection (ChildView_Select.cpp)
     void pickAt(Point p);

@@ -89,8 +89,10 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (kept) {
         std::vector<QRect> damaged{painted_->preview, toolPreviewExtent(preview)};
         for (const FigureReach& reach : damage.reaches) damaged.push_back(onWindow(reach, view, window.rect()));
-        repaintAreas(window, areasToPaint(damaged, window.rect()), look, preview);
+        paintWindowAreas(window, areaPictures_, areasToPaint(damaged, window.rect()), look, preview, drawing,
+                         renderer);
     } else {
+        areaPictures_.forget();
         paintWindow(window, updateRect, look, preview, drawing, renderer);
     }
     const bool whole = kept || updateRect.contains(window.rect());
@@ -99,17 +101,6 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
                                         toolPreviewExtent(preview)};
     if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
-}
-
-// A stretched background picture is scaled by the part shown, so it is
-// painted for the whole window, with the figures of the areas' bounding box.
-void CChildView::repaintAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& look,
-                              const ToolPreview& preview) {
-    if (!look.showBackgroundPicture || !look.backgroundPicture || look.backgroundPicture->isNull())
-        return paintWindowAreas(window, areas, look, preview, drawing, renderer);
-    QRect bounding;
-    for (const QRect& r : areas) bounding |= r;
-    paintWindowArea(window, scratch_, bounding, look, preview, drawing, renderer);
 }
 
 void CChildView::paintAfresh(QImage& window) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "files/Saturate.h"
 #include "model/DrawMap.h"
@@ -84,10 +85,14 @@ void paintGrid(CSurface& s, const SheetLook& sheet, int zoom, Point k0, Point k1
               });
 }
 
-void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF colour) {
+// The title is drawn inside this rectangle, from t0 to t1 (excluded).
+std::pair<Point, Point> titleCorners(const SheetLook& sheet, CDrawMap& drawing) {
     const int zoom = std::max(1, drawing.view().zoomPercent);
-    const Point t0 = drawing.worldToScreen(Point{0, -5000 / zoom});
-    const Point t1 = drawing.worldToScreen(Point{sheet.canvasWidth, 0});
+    return {drawing.worldToScreen(Point{0, -5000 / zoom}), drawing.worldToScreen(Point{sheet.canvasWidth, 0})};
+}
+
+void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF colour) {
+    const auto [t0, t1] = titleCorners(sheet, drawing);
     const CFont previous = s.selectFont(CFont{"楷体", kTitleHeight, 400, true});
     s.setOpaqueText(false);
     s.setTextColor(colour);
@@ -145,7 +150,7 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
         paintFrame(s, k0, k1);
     }
     if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
-    if (!drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea);
+    if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea);
     if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);
 }
@@ -236,39 +241,46 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
     paintToolPreview(windowSurface, preview);
 }
 
-void paintWindowArea(QImage& window, QImage& scratch, const QRect& area, const SheetLook& sheet,
-                     const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer) {
-    const QRect renewed = area.intersected(window.rect());
-    if (renewed.isEmpty()) return;
-    if (scratch.size() != window.size()) scratch = QImage(window.size(), QImage::Format_RGB32);
-    {
-        CSurface picture(scratch, QPoint(0, 0), &renderer.caches());
-        CanvasLayers layers;
-        layers.figureArea = renewed;
-        paintCanvas(picture, sheet, drawing, renderer, layers);
-    }
-    {
-        QPainter copy(&window);
-        copy.setCompositionMode(QPainter::CompositionMode_Source);
-        copy.drawImage(renewed.topLeft(), scratch, renewed);
-    }
-    CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
-    paintToolPreview(windowSurface, preview);
+namespace {
+
+void copyArea(QImage& to, const QImage& from, const QRect& area) {
+    QPainter copy(&to);
+    copy.setCompositionMode(QPainter::CompositionMode_Source);
+    copy.drawImage(area.topLeft(), from, area);
 }
 
-void paintWindowAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& sheet,
-                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer) {
+// The kept sheet, then the figures that reach the area and the title where
+// it meets the area.
+void paintArea(WindowAreaPictures& kept, const QRect& area, const SheetLook& sheet, CDrawMap& drawing,
+               CFigureRenderer& renderer) {
+    copyArea(kept.scratch, kept.sheet, area);
+    CSurface picture(kept.scratch, QPoint(0, 0), &renderer.caches());
+    if (!drawing.isEmpty()) renderer.drawAll(drawing, picture, area);
+    const auto [t0, t1] = titleCorners(sheet, drawing);
+    const QRect title = QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
+    if (title.intersects(area)) paintTitle(picture, sheet, drawing, kTitleColor);
+}
+
+}  // namespace
+
+void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas,
+                      const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
+                      CFigureRenderer& renderer) {
     if (window.isNull()) return;
-    uchar* const pixels = window.bits();
-    const qsizetype rowBytes = window.bytesPerLine();
+    if (kept.sheet.size() != window.size()) {
+        kept.sheet = QImage(window.size(), QImage::Format_RGB32);
+        CSurface picture(kept.sheet, QPoint(0, 0), &renderer.caches());
+        CanvasLayers under;
+        under.title = false;
+        under.figures = false;
+        paintCanvas(picture, sheet, drawing, renderer, under);
+    }
+    if (kept.scratch.size() != window.size()) kept.scratch = QImage(window.size(), QImage::Format_RGB32);
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
         if (renewed.isEmpty()) continue;
-        // The area's own part of the window's memory, a picture of its own.
-        QImage part(pixels + renewed.top() * rowBytes + renewed.left() * (window.depth() / 8), renewed.width(), renewed.height(),
-                    rowBytes, window.format());
-        CSurface picture(part, renewed.topLeft(), &renderer.caches());
-        paintCanvas(picture, sheet, drawing, renderer);
+        paintArea(kept, renewed, sheet, drawing, renderer);
+        copyArea(window, kept.scratch, renewed);
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview);

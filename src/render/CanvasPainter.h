@@ -46,20 +46,23 @@ struct ToolPreview {
 // Work is bounded by the window, whatever the zoom.
 void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet,
                  const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
-// Paints area of the window again; the rest keeps what the last paint left.
-// The canvas is painted into scratch, a window-sized picture the caller keeps,
-// as a whole-window paint would paint it but with only the figures that reach
-// the area, so every pixel of the area is the one a full paint gives; the
-// area is copied over, then the preview drawn.
-void paintWindowArea(QImage& window, QImage& scratch, const QRect& area, const SheetLook& sheet,
-                     const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
-// Paints these areas of the window again, each in place and with only the
-// figures that reach it, then the preview. The texture, sheet, frame, grid and
-// title of an area are painted for that area alone, which gives the pixels of
-// a whole paint; a stretched background picture does not (its scaling depends
-// on the part shown), so the sheet must not show one.
-void paintWindowAreas(QImage& window, const std::vector<QRect>& areas, const SheetLook& sheet,
-                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+// What a repaint of parts of the window keeps between paints: the canvas under
+// the figures (texture, sheet, picture or frame, grid) as the window shows it,
+// and a window-sized picture to paint areas in. Painting stays on pictures of
+// the window's size, so every primitive is drawn exactly as a whole paint
+// draws it. Forget it whenever the view or the sheet's look changes.
+struct WindowAreaPictures {
+    QImage sheet;
+    QImage scratch;
+    void forget() { sheet = QImage(); }
+};
+// Paints these areas of the window again; the rest keeps what the last paint
+// left. Each area starts from the kept sheet and gets the figures that reach
+// it and the title, so its pixels are the ones a whole paint gives, and is
+// copied over; then the preview is drawn.
+void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas,
+                      const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
+                      CFigureRenderer& renderer);
 // Where the preview paints on the window, with room for its pen and text.
 QRect toolPreviewExtent(const ToolPreview& preview);
 
@@ -70,6 +73,7 @@ struct CanvasLayers {
     // The title's colour where it stands on white paper rather than on the texture.
     std::optional<COLORREF> titleColor;
     QRect figureArea;  // null: figures wherever the surface shows
+    bool figures = true;
 };
 
 // The one painting of the canvas, used by the window, the picture export and

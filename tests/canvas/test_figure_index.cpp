@@ -19,20 +19,24 @@ protected:
     // A picture quadrilateral's first paint narrows its pen, so two paints of
     // one state differ; the repaint comparison leaves them out.
     bool pictureNames = true;
+    int width = kWidth, height = kHeight;  // the window's
+    // Above 0: a figure's vertices lie within this many pixels of its first,
+    // and its name is short.
+    int figureSpan = 0;
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool coin() { return uniform(0, 1) == 1; }
 
     // A place near the window at the current view, often just beyond its edges.
     Point nearWindow() {
-        const Point s{uniform(-kWidth / 2, kWidth * 3 / 2), uniform(-kHeight / 2, kHeight * 3 / 2)};
+        const Point s{uniform(-width / 2, width * 3 / 2), uniform(-height / 2, height * 3 / 2)};
         return canvas.view.screenToWorld(s);
     }
 
     std::string randomName() {
         switch (uniform(0, 5)) {
         case 0: return "ab";
-        case 1: return std::string(uniform(20, 90), 'W');
+        case 1: return std::string(figureSpan ? 3 : uniform(20, 90), 'W');
         case 2: return pictureNames ? "missing.bmp" : "cd";
         case 3: return longName();
         default: return texts::kUnnamed;
@@ -46,19 +50,27 @@ protected:
         return name;
     }
 
+    // A place near a at the current view, or anywhere near the window.
+    Point nextVertex(Point a) {
+        if (figureSpan == 0) return nearWindow();
+        const Point s = canvas.view.worldToScreen(a);
+        return canvas.view.screenToWorld(
+            {s.x + uniform(-figureSpan, figureSpan), s.y + uniform(-figureSpan, figureSpan)});
+    }
+
     std::vector<Point> randomVertices(int type) {
         const Point a = nearWindow();
         switch (type) {
         case PointFigure: return {a, {uniform(0, 60), 0}};
         case Circle:
         case Quadrilateral: {
-            const Point c = nearWindow();
+            const Point c = nextVertex(a);
             return {a, {c.x, a.y}, c, {a.x, c.y}};
         }
         default: {
             const int counts[] = {0, uniform(1, 6), 2, 3, 4, 4, 2, 7, 3};
             std::vector<Point> v{a};
-            for (int i = 1; i < counts[type]; ++i) v.push_back(nearWindow());
+            for (int i = 1; i < counts[type]; ++i) v.push_back(nextVertex(a));
             return v;
         }
         }
@@ -85,7 +97,7 @@ protected:
         canvas.view.worldOrigin = {uniform(-2000, 6000), uniform(-2000, 6000)};
     }
 
-    Point randomPixel() { return {uniform(0, kWidth - 1), uniform(0, kHeight - 1)}; }
+    Point randomPixel() { return {uniform(0, width - 1), uniform(0, height - 1)}; }
 
     void randomEdit() {
         switch (uniform(0, 14)) {
@@ -185,6 +197,45 @@ TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) {
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
+    }
+}
+
+// Small figures scattered over the window, many of them selected and dragged
+// together step by step, or a gesture's preview moving about, over a sheet
+// with its grid and title: the damage is many small areas apart, each
+// painted on its own.
+TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    figureSpan = 12;
+    width = 3 * kWidth;
+    height = 3 * kHeight;
+    enableDrawing();
+    canvas.view.zoomPercent = 100;
+    canvas.view.worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
+    canvas.title = "title";
+    canvas.showGrid = 1;
+    for (int i = 0; i < 150; ++i) addRandomFigure();
+    // On top, selected: a press on its middle hits its body and drags the selection.
+    Figure* handle = add(Quadrilateral, {{300, 200}, {340, 200}, {340, 240}, {300, 240}}, 0xFF, 1);
+    QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    const ToolKind tools[] = {ToolKind::line, ToolKind::circle, ToolKind::measure, ToolKind::quadrilateral};
+    for (int gesture = 0; gesture < 12; ++gesture) {
+        for (Figure* f : figures()) canvas.drawing.setSelected(f, f == handle || uniform(0, 15) == 0);
+        canvas.chooseTool(gesture % 2 ? ToolKind::select : tools[uniform(0, 3)]);
+        const Point middle = canvas.view.worldToScreen(
+            {(handle->points->x + handle->vertex(2)->x) / 2, (handle->points->y + handle->vertex(2)->y) / 2});
+        Point at = canvas.tool == ToolKind::select ? middle : randomPixel();
+        press(at);
+        for (int step = 0; step < 6; ++step) {
+            at = {at.x + uniform(-9, 9), at.y + uniform(-9, 9)};
+            move(at);
+            canvas.onPaint(window, window.rect());
+            canvas.paintAfresh(whole);
+            ASSERT_EQ(window, whole) << "gesture " << gesture << ", step " << step;
+        }
+        release(at);
     }
 }
 
