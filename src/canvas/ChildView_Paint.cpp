@@ -67,6 +67,14 @@ std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& 
     return areas;
 }
 
+// Areas that make up most of the window are painted quicker as the whole
+// window, straight onto it, than through the kept pictures.
+bool mostOf(const std::vector<QRect>& areas, const QRect& window) {
+    long long total = 0;
+    for (const QRect& r : areas) total += pixelsOf(r.intersected(window));
+    return 2 * total >= pixelsOf(window);
+}
+
 }  // namespace
 
 ToolPreview CChildView::toolPreview() const {
@@ -86,15 +94,17 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const CFigureIndex::Damage damage = drawing.takeDamage();
     const bool kept = painted_ && painted_->pictureKey == window.cacheKey() && painted_->zoom == view.zoomPercent &&
                       painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
+    if (!kept) areaPictures_.forget();
+    std::vector<QRect> areas;
     if (kept) {
         std::vector<QRect> damaged{painted_->preview, toolPreviewExtent(preview)};
         for (const FigureReach& reach : damage.reaches) damaged.push_back(onWindow(reach, view, window.rect()));
-        paintWindowAreas(window, areaPictures_, areasToPaint(damaged, window.rect()), look, preview, drawing,
-                         renderer);
-    } else {
-        areaPictures_.forget();
-        paintWindow(window, updateRect, look, preview, drawing, renderer);
+        areas = areasToPaint(damaged, window.rect());
     }
+    if (kept && !mostOf(areas, window.rect()))
+        paintWindowAreas(window, areaPictures_, areas, look, preview, drawing, renderer);
+    else
+        paintWindow(window, updateRect, look, preview, drawing, renderer);
     const bool whole = kept || updateRect.contains(window.rect());
     painted_.reset();
     if (whole) painted_ = PaintedWindow{window.cacheKey(), view.zoomPercent, view.worldOrigin, look,
