@@ -32,6 +32,8 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
 // Each area painted costs a query and a surface besides its pixels: two areas
 // become their bounding box when that adds no more pixels than this.
 constexpr long long kAreaCost = 32 * 32;
+// Past this many damaged boxes, joining them costs more than it saves.
+constexpr std::size_t kMostBoxesJoined = 1024;
 
 long long pixelsOf(const QRect& r) { return static_cast<long long>(r.width()) * r.height(); }
 
@@ -40,7 +42,8 @@ bool worthJoining(const QRect& a, const QRect& b) {
 }
 
 // The damaged rectangles, joined where one box is cheaper to paint than two;
-// when they add up to more than the window, their bounding box alone.
+// when they are very many or add up to more than the window, their bounding
+// box alone.
 std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& window) {
     long long total = 0;
     QRect bounding;
@@ -48,7 +51,7 @@ std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& 
         total += pixelsOf(r);
         bounding |= r;
     }
-    if (total >= pixelsOf(window)) return {bounding};
+    if (total >= pixelsOf(window) || damaged.size() > kMostBoxesJoined) return {bounding};
     std::vector<QRect> areas;
     for (QRect r : damaged) {
         if (r.isEmpty()) continue;

@@ -73,7 +73,7 @@ struct CanvasLayers {
     // The title's colour where it stands on white paper rather than on the texture.
     std::optional<COLORREF> titleColor;
     QRect figureArea;  // null: figures wherever the surface shows
-    bool figures = true;
+    bool figures = true;  // false: only what lies under them
 };
 
 // The one painting of the canvas, used by the window, the picture export and
