@@ -67,6 +67,9 @@ long long labelReach(const Figure& f) {
     return static_cast<long long>(f.name.size()) * height / 2 + penReach(f) + 10;
 }
 
+// How far beyond its box a reach goes, on its widest sides.
+long long farthest(const FigureReach& r) { return r.pixels + r.across; }
+
 // The world box that holds every tree entry whose reach may meet r: screen
 // positions are monotonic in world positions, so widening r by the widest
 // reach in the tree and a few pixels of rounding on each side is enough.
@@ -150,9 +153,9 @@ void CFigureIndex::build() {
         e.reach = reachOf(*f);
         e.unseen = true;  // the damage is everything already
         unseen_.push_back(f);
-        if (e.reach.hasVertices && e.reach.pixels + e.reach.across <= kTreeReach) {
+        if (e.reach.hasVertices && farthest(e.reach) <= kTreeReach) {
             e.shelf = Shelf::tree;
-            ++treeReaches_[e.reach.pixels];
+            ++treeReaches_[farthest(e.reach)];
             packed.emplace_back(boxOf(e.reach), &e);
         } else {
             enter(e);
@@ -170,12 +173,12 @@ void CFigureIndex::enter(Entry& e) {
     if (!e.reach.hasVertices) {
         e.shelf = Shelf::vertexless;
         vertexless_.push_back(&e);
-    } else if (e.reach.pixels + e.reach.across > kTreeReach) {
+    } else if (farthest(e.reach) > kTreeReach) {
         e.shelf = Shelf::wide;
         wide_.push_back(&e);
     } else {
         e.shelf = Shelf::tree;
-        ++treeReaches_[e.reach.pixels];
+        ++treeReaches_[farthest(e.reach)];
         tree_->rtree.insert(Tree::Value(boxOf(e.reach), &e));
     }
 }
@@ -190,7 +193,7 @@ void CFigureIndex::leave(Entry& e) {
     switch (e.shelf) {
     case Shelf::tree:
         tree_->rtree.remove(Tree::Value(boxOf(e.reach), &e));
-        --treeReaches_[e.reach.pixels];
+        --treeReaches_[farthest(e.reach)];
         break;
     case Shelf::wide: takeFrom(wide_); break;
     case Shelf::vertexless: takeFrom(vertexless_); break;
