@@ -15,6 +15,8 @@
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
 
+enum class PictureFormat;  // render/SheetFiles.h
+
 // Windows virtual-key codes of the keys the canvas handles itself.
 enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 
@@ -204,6 +206,10 @@ private:
 
     // export (ChildView_Export.cpp): called by onPaint after the window is painted
     void exportIfPending();
+    // Paints a copy of the sheet into path on a worker; finished runs on this
+    // thread before the closing message (doneText, or failedText and the cause).
+    void exportInBackground(PictureFormat format, const QString& path, const QString& doneText,
+                            const QString& failedText, std::function<void()> finished);
     PrintJob printJob();
 
     // colours (ChildView_Figure.cpp)

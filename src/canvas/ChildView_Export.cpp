@@ -1,9 +1,12 @@
-// "存为Bmp文件": the command marks an export as pending, the next paint paints
-// the sheet as the window shows it band by band into "效果图.bmp"'s temporary
-// file, and a worker thread flushes it to the disk and puts it in place.
-// "导出图片" paints the sheet in the chosen file's format at once and has a
-// worker write it; printing paints it onto the pages the host asks for.
+// "存为Bmp文件": the command marks an export as pending, and the next paint,
+// once the window shows the sheet's corner, takes a copy of the sheet for a
+// worker thread that paints it band by band into "效果图.bmp". "导出图片" hands
+// a copy to a worker at once, which paints it in the chosen file's format and
+// writes it. A large sheet takes seconds to paint; on the worker the editor
+// stays responsive meanwhile, and later edits cannot reach a half-made file.
+// Printing paints the sheet onto the pages the host asks for.
 #include <memory>
+#include <new>
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +19,44 @@
 
 namespace {
 
+// The sheet as it stood when the export was asked for: the worker paints this
+// copy, never the drawing the user goes on editing.
+struct SheetSnapshot {
+    ViewTransform view;
+    CDrawMap drawing{view};
+    QImage backgroundPicture;
+    SheetLook look;
+};
+
 // What the worker found, read back on the user-interface thread.
 struct ExportOutcome {
+    bool painted = false;  // false: nothing to write, for the reason in problem
     bool written = false;
+    QString problem;
     QString error;
+    QString pictureNotice;
 };
+
+std::shared_ptr<SheetSnapshot> snapshotOf(const SheetLook& look, const CDrawMap& drawing) {
+    auto snapshot = std::make_shared<SheetSnapshot>();
+    snapshot->view = drawing.view();
+    snapshot->drawing.copyFrom(drawing);
+    snapshot->look = look;
+    if (look.backgroundPicture) snapshot->backgroundPicture = *look.backgroundPicture;  // shared, not copied
+    snapshot->look.backgroundPicture = &snapshot->backgroundPicture;
+    return snapshot;
+}
+
+// Paints and writes the file on the worker, with a renderer of its own.
+void paintAndWrite(SheetSnapshot& snapshot, PictureFormat format, int bmpBits, const QString& path,
+                   ExportOutcome& outcome) {
+    CFigureRenderer renderer;
+    PaintedSheet painted;
+    painted.bmpBits = bmpBits;
+    outcome.painted = paintSheetFor(format, snapshot.look, snapshot.drawing, renderer, path, painted, &outcome.problem);
+    if (outcome.painted) outcome.written = writeSheetFile(painted, path, &outcome.error);
+    outcome.pictureNotice = renderer.takePictureNotice();
+}
 
 }  // namespace
 
@@ -48,27 +84,9 @@ void CChildView::exportIfPending() {
         return;
     }
     const QString path = QDir::current().absoluteFilePath(QString::fromUtf8(texts::kExportFile));
-    auto painted = std::make_shared<PaintedSheet>();
-    painted->bmpBits = bmpBitsForDepth(host.displayColorDepth());
-    QString problem;
-    if (!paintSheetFor(PictureFormat::bmp, sheetLook(), drawing, renderer, path, *painted, &problem)) {
-        // an empty sheet ends the export without a word
-        if (!problem.isEmpty()) host.showMessage(QString(), problem, MessageIcon::warning);
-        return;
-    }
-    auto outcome = std::make_shared<ExportOutcome>();
     exportRunning = true;
-    host.runInBackground(
-        [painted, path, outcome] { outcome->written = writeSheetFile(*painted, path, &outcome->error); },
-        // this is safe here: the host never calls done after the canvas is gone.
-        [this, outcome] {
-            exportRunning = false;
-            if (outcome->written)
-                host.showMessage(QString(), QString::fromUtf8(texts::kExportDone), MessageIcon::information);
-            else
-                host.showMessage(QString(), QStringLiteral("效果图没有保存。%1").arg(outcome->error),
-                                 MessageIcon::error);
-        });
+    exportInBackground(PictureFormat::bmp, path, QString::fromUtf8(texts::kExportDone),
+                       QStringLiteral("效果图没有保存。"), [this] { exportRunning = false; });
 }
 
 void CChildView::exportPictureFile() {
@@ -82,29 +100,44 @@ void CChildView::exportPictureFile() {
         return;
     }
     // The sheet as "存为Bmp文件" takes it, the view left so afterwards.
-    auto painted = std::make_shared<PaintedSheet>();
-    painted->bmpBits = bmpBitsForDepth(host.displayColorDepth());
-    if (const QString problem = sheetFileProblem(*format, painted->bmpBits, sheetLook(), drawing); !problem.isEmpty()) {
+    const int bits = bmpBitsForDepth(host.displayColorDepth());
+    if (const QString problem = sheetFileProblem(*format, bits, sheetLook(), drawing); !problem.isEmpty()) {
         host.showMessage(QString(), problem, MessageIcon::warning);
         return;
     }
     bringSheetCornerIntoView(view);
     host.requestRepaint();
-    QString problem;
-    if (!paintSheetFor(*format, sheetLook(), drawing, renderer, *path, *painted, &problem)) {
-        if (!problem.isEmpty()) host.showMessage(QString(), problem, MessageIcon::warning);
+    const QString name = QFileInfo(*path).fileName();
+    exportInBackground(*format, *path, QStringLiteral("“%1”文件保存完毕！").arg(name), QStringLiteral("图片没有保存。"),
+                       [] {});
+}
+
+void CChildView::exportInBackground(PictureFormat format, const QString& path, const QString& doneText,
+                                    const QString& failedText, std::function<void()> finished) {
+    std::shared_ptr<SheetSnapshot> snapshot;
+    try {
+        snapshot = snapshotOf(sheetLook(), drawing);
+    } catch (const std::bad_alloc&) {
+        finished();
+        host.showMessage(QString(), failedText + QStringLiteral("内存不足，无法复制图形。"), MessageIcon::error);
         return;
     }
+    const int bits = bmpBitsForDepth(host.displayColorDepth());
     auto outcome = std::make_shared<ExportOutcome>();
-    host.runInBackground([painted, target = *path, outcome] { outcome->written = writeSheetFile(*painted, target, &outcome->error); },
-                         [this, name = QFileInfo(*path).fileName(), outcome] {
-                             if (outcome->written)
-                                 host.showMessage(QString(), QStringLiteral("“%1”文件保存完毕！").arg(name),
-                                                  MessageIcon::information);
-                             else
-                                 host.showMessage(QString(), QStringLiteral("图片没有保存。%1").arg(outcome->error),
-                                                  MessageIcon::error);
-                         });
+    host.runInBackground(
+        [snapshot, format, bits, path, outcome] { paintAndWrite(*snapshot, format, bits, path, *outcome); },
+        // this is safe here: the host never calls done after the canvas is gone.
+        [this, doneText, failedText, finished, outcome] {
+            finished();
+            if (!outcome->pictureNotice.isEmpty()) host.setStatusText(outcome->pictureNotice);
+            if (!outcome->painted) {  // an empty sheet ends the export without a word
+                if (!outcome->problem.isEmpty()) host.showMessage(QString(), outcome->problem, MessageIcon::warning);
+            } else if (outcome->written) {
+                host.showMessage(QString(), doneText, MessageIcon::information);
+            } else {
+                host.showMessage(QString(), failedText + outcome->error, MessageIcon::error);
+            }
+        });
 }
 
 PrintJob CChildView::printJob() {

@@ -131,6 +131,27 @@ void CDrawMap::clearFigures() {
     lastFigure = nullptr;
 }
 
+void CDrawMap::copyFrom(const CDrawMap& source) {
+    clearFigures();  // the index is then built afresh at its first query
+    canvasWidth = source.canvasWidth;
+    canvasHeight = source.canvasHeight;
+    title = source.title;
+    for (const Figure* from = source.firstFigure; from; from = from->next) {
+        Figure* f = makeFigure();
+        f->type = from->type;
+        f->name = from->name;
+        f->lineColor = from->lineColor;
+        f->fillColor = from->fillColor;
+        f->textColor = from->textColor;
+        f->lineWidth = from->lineWidth;
+        f->selected = from->selected;
+        f->textSize = from->textSize;
+        for (const FigurePoint* p = from->points; p; p = p->next) appendPoint(f, makePoint(p->x, p->y));
+        f->pointCount = from->pointCount;
+        appendFigure(f);
+    }
+}
+
 int CDrawMap::figureCount() const {
     int count = 0;
     for (const Figure* f = firstFigure; f; f = f->next) ++count;

@@ -72,6 +72,11 @@ public:
     void linkFigureAfter(Figure* below, Figure* f);
     void clearFigures();
     int figureCount() const;
+    // Makes this drawing a copy of source: its figures in order with their
+    // attributes, selection and vertices, its sheet and title. The view stays
+    // this drawing's own. What an export paints on a worker thread while the
+    // user goes on editing the original.
+    void copyFrom(const CDrawMap& source);
 
     // Tells the drawing that f's vertices, radius, name, line width or text
     // size were changed in place; the list and vertex operations tell it

@@ -117,6 +117,31 @@ TEST_F(ExportTest, NextPaintWritesTheSheetAndConfirmsOnTheUserInterfaceThread) {
     EXPECT_TRUE(host.pendingWork.empty());
 }
 
+// The worker paints the sheet as it stood at the export: edits made while the
+// file is being painted reach neither the file nor, through it, the drawing.
+TEST_F(ExportTest, EditsWhileTheWorkerPaintsDoNotReachTheFile) {
+    canvas.view.zoomPercent = 2;
+    canvas.drawing.setSelected(canvas.drawing.firstFigure, 1);  // its marks are exported too
+    canvas.exportPicture();
+    paint();
+    const QByteArray asked = readFile(exportFile());
+    ASSERT_GE(asked.size(), 54);
+
+    host.deferBackgroundWork = true;
+    canvas.exportPicture();
+    paint();
+    ASSERT_EQ(host.pendingWork.size(), 1u);
+    Figure* moved = canvas.drawing.firstFigure;
+    for (FigurePoint* p = moved->points; p; p = p->next) p->x += 3000;
+    canvas.drawing.figureChanged(moved);
+    canvas.drawing.setSelected(moved, 0);
+    canvas.drawing.lastFigure->lineColor = 0xFF0000;
+    host.runPendingWork();
+
+    EXPECT_EQ(readFile(exportFile()), asked);
+    EXPECT_EQ(moved->points->x, 4000);
+}
+
 TEST_F(ExportTest, FileDepthFollowsTheDisplay) {
     const std::pair<int, std::uint32_t> cases[] = {{32, 32}, {24, 24}, {16, 24}, {8, 8}};
     for (auto [depth, bits] : cases) {

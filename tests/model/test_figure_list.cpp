@@ -1,4 +1,5 @@
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,40 @@ TEST_F(FigureList, AppendingToTwoFiguresInTurn) {
     EXPECT_EQ(xs(a), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(xs(b), (std::vector<int>{10, 11, 12}));
     EXPECT_EQ(map.checkInvariants(), "");
+}
+
+TEST_F(FigureList, CopyHoldsEveryFigureAsItIsAndStaysApart) {
+    Figure* a = add("A", 3);
+    a->lineColor = 0x123456;
+    a->fillColor = kNoFill;
+    a->textColor = 0xFF;
+    a->lineWidth = 0;
+    a->textSize = 7;
+    a->selected = 1;
+    Figure* b = add("B", 2);
+    b->type = PointFigure;
+    map.canvasWidth = 1234;
+    map.title = "t";
+
+    ViewTransform otherView;
+    CDrawMap copy(otherView);
+    copy.appendFigure(copy.makeFigure());  // replaced by the copy
+    copy.copyFrom(map);
+    EXPECT_EQ(copy.checkInvariants(), "");
+    ASSERT_EQ(copy.figureCount(), 2);
+    const Figure* c = copy.firstFigure;
+    EXPECT_EQ(c->name, "A");
+    EXPECT_EQ(std::tie(c->type, c->lineColor, c->fillColor, c->textColor, c->lineWidth, c->textSize, c->selected,
+                       c->pointCount),
+              std::tie(a->type, a->lineColor, a->fillColor, a->textColor, a->lineWidth, a->textSize, a->selected,
+                       a->pointCount));
+    EXPECT_EQ(xs(c), xs(a));
+    EXPECT_NE(c->points, a->points);
+    EXPECT_EQ(c->next->type, PointFigure);
+    EXPECT_EQ(copy.canvasWidth, 1234);
+    EXPECT_EQ(copy.title, "t");
+    EXPECT_EQ(&copy.view(), &otherView);
+    copy.clearFigures();
 }
 
 TEST_F(FigureList, CheckInvariantsNamesBrokenLinks) {
