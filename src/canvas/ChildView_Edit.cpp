@@ -24,13 +24,7 @@ void CChildView::pasteCopiedFigure() {
     if (!copiedFigure) return;
     Figure* source = copiedFigure;
     Figure* copy = drawing.makeFigure();
-    copy->type = source->type;
-    copy->name = source->name;
-    copy->lineColor = source->lineColor;
-    copy->fillColor = source->fillColor;
-    copy->textColor = source->textColor;
-    copy->lineWidth = source->lineWidth;
-    copy->textSize = source->textSize;
+    copy->takeLookOf(*source);
     copy->selected = 1;
     drawing.setSelected(source, 0);
 

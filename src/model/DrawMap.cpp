@@ -138,14 +138,8 @@ void CDrawMap::copyFrom(const CDrawMap& source) {
     title = source.title;
     for (const Figure* from = source.firstFigure; from; from = from->next) {
         Figure* f = makeFigure();
-        f->type = from->type;
-        f->name = from->name;
-        f->lineColor = from->lineColor;
-        f->fillColor = from->fillColor;
-        f->textColor = from->textColor;
-        f->lineWidth = from->lineWidth;
+        f->takeLookOf(*from);
         f->selected = from->selected;
-        f->textSize = from->textSize;
         for (const FigurePoint* p = from->points; p; p = p->next) appendPoint(f, makePoint(p->x, p->y));
         f->pointCount = from->pointCount;
         appendFigure(f);

@@ -68,6 +68,18 @@ struct Figure {
     // figure's second, which holds its radius.
     int positionCount() const { return type == PointFigure ? 1 : pointCount; }
 
+    // Takes other's kind, label, colours, line width and text size: what a
+    // copy of it shows, apart from its place, vertices and selection.
+    void takeLookOf(const Figure& other) {
+        type = other.type;
+        name = other.name;
+        lineColor = other.lineColor;
+        fillColor = other.fillColor;
+        textColor = other.textColor;
+        lineWidth = other.lineWidth;
+        textSize = other.textSize;
+    }
+
     // The i-th vertex (0-based) or nullptr when the chain is shorter.
     FigurePoint* vertex(int index) const {
         FigurePoint* p = points;
