@@ -329,11 +329,16 @@ QRect toolPreviewExtent(const ToolPreview& preview) {
     return box.isNull() ? box : box.adjusted(-kPenRoom, -kPenRoom, kPenRoom, kPenRoom);
 }
 
-QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {
+SheetExtent sheetExtent(const SheetLook& sheet, const CDrawMap& drawing) {
     const Point k0 = drawing.worldToScreen(Point{0, 0});
     const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
-    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
-    if (w <= 0 || h <= 0 || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && w * h * 4 <= kExportPictureBudget)) return {};
+    return {k0, static_cast<long long>(k1.x) - k0.x, static_cast<long long>(k1.y) - k0.y};
+}
+
+QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {
+    const SheetExtent shown = sheetExtent(sheet, drawing);
+    const long long w = shown.width, h = shown.height;
+    if (shown.isEmpty() || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && w * h * 4 <= kExportPictureBudget)) return {};
     return QStringLiteral("图片过大（%1×%2 像素），超过 %3 MB 的限度，无法导出。请缩小后再试。")
         .arg(w)
         .arg(h)
@@ -341,10 +346,10 @@ QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {
 }
 
 QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem) {
-    const Point k0 = drawing.worldToScreen(Point{0, 0});
-    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
-    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
-    if (w <= 0 || h <= 0) return QImage();
+    const SheetExtent shown = sheetExtent(sheet, drawing);
+    const Point k0 = shown.corner;
+    const long long w = shown.width, h = shown.height;
+    if (shown.isEmpty()) return QImage();
     if (QString tooLarge = sheetPictureProblem(sheet, drawing); !tooLarge.isEmpty()) {
         if (problem) *problem = tooLarge;
         return QImage();
@@ -367,10 +372,10 @@ int sheetBandRows(long long width) {
 
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
                        const SheetBandSink& take, QString* problem) {
-    const Point k0 = drawing.worldToScreen(Point{0, 0});
-    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
-    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
-    if (w <= 0 || h <= 0) return true;
+    const SheetExtent shown = sheetExtent(sheet, drawing);
+    const Point k0 = shown.corner;
+    const long long w = shown.width, h = shown.height;
+    if (shown.isEmpty()) return true;
     const int rows = int(std::clamp<long long>(bandRows, 1, h));
     QImage band(int(std::min<long long>(w, INT_MAX)), rows, QImage::Format_RGB32);
     if (band.isNull() || band.width() != w) {

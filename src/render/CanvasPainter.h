@@ -94,6 +94,17 @@ const QImage& canvasTexture();
 // inside the window, as the editor's export leaves its view.
 void bringSheetCornerIntoView(ViewTransform& view);
 
+// The sheet's rectangle on the window at the drawing's view: its top-left
+// corner, worldToScreen(0, 0), and its sides in 64 bits, so that a zoomed
+// sheet's size is told as it is before any limit is applied.
+struct SheetExtent {
+    Point corner;
+    long long width = 0;
+    long long height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+};
+SheetExtent sheetExtent(const SheetLook& sheet, const CDrawMap& drawing);
+
 // Largest picture the export renders (bytes of 32-bit pixels).
 constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
 

@@ -32,10 +32,9 @@ void fail(QString* error, const QString& why) {
 
 // The sheet's rectangle on screen, as the picture export takes it.
 QRect sheetRect(const SheetLook& sheet, const CDrawMap& drawing) {
-    const Point k0 = drawing.worldToScreen(Point{0, 0});
-    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
-    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
-    return QRect(k0.x, k0.y, int(std::clamp<long long>(w, 0, INT_MAX)), int(std::clamp<long long>(h, 0, INT_MAX)));
+    const SheetExtent shown = sheetExtent(sheet, drawing);
+    auto side = [](long long v) { return int(std::clamp<long long>(v, 0, INT_MAX)); };
+    return QRect(shown.corner.x, shown.corner.y, side(shown.width), side(shown.height));
 }
 
 void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const SheetLook& sheet, CDrawMap& drawing,
@@ -206,11 +205,10 @@ bool paintBitmapFile(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer&
 QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& sheet, const CDrawMap& drawing) {
     if (format == PictureFormat::png) return sheetPictureProblem(sheet, drawing);
     if (format != PictureFormat::bmp) return QString();
-    const Point k0 = drawing.worldToScreen(Point{0, 0});
-    const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
-    const long long w = static_cast<long long>(k1.x) - k0.x, h = static_cast<long long>(k1.y) - k0.y;
+    const SheetExtent shown = sheetExtent(sheet, drawing);
+    const long long w = shown.width, h = shown.height;
     // A row must also fit one picture of the painting.
-    if (w <= 0 || h <= 0 || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && bmpFileBytes(w, h, bmpBits) <= kMaxBmpFileBytes))
+    if (shown.isEmpty() || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && bmpFileBytes(w, h, bmpBits) <= kMaxBmpFileBytes))
         return QString();
     return QStringLiteral("图片过大（%1×%2 像素）：BMP 文件必须小于 4 GB，无法导出。请选择较小的缩放比例后再试。")
         .arg(w)
