@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/CommandTable.h"
@@ -72,13 +75,28 @@ void QtEditorHost::setStatusText(const QString& text) {
 }
 
 // A box asked for before the main window is up would stand alone on an empty
-// screen; it waits until the window shows.
+// screen; it waits until the window shows. One asked for while a dialog is open
+// (the end of an export in the background, say) would cover the question being
+// asked; it waits until that dialog closes.
 void QtEditorHost::showMessage(const QString& caption, const QString& text, MessageIcon icon) {
     if (!window_.isVisible()) {
         waitingMessages_.push_back({caption, text, icon});
         return;
     }
+    if (QWidget* open = QApplication::activeModalWidget()) {
+        waitingMessages_.push_back({caption, text, icon});
+        showWaitingMessagesAfter(*open);
+        return;
+    }
     runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text, QMessageBox::Ok);
+}
+
+void QtEditorHost::showWaitingMessagesAfter(QWidget& dialog) {
+    auto showSoon = [this] { QTimer::singleShot(0, &window_, [this] { showWaitingMessages(); }); };
+    if (auto* asking = qobject_cast<QDialog*>(&dialog))
+        QObject::connect(asking, &QDialog::finished, &window_, showSoon, Qt::SingleShotConnection);
+    else
+        QObject::connect(&dialog, &QObject::destroyed, &window_, showSoon);
 }
 
 void QtEditorHost::showWaitingMessages() {

@@ -29,8 +29,8 @@ public:
 
     // The popup "快速操作", built from the command table (not yet shown).
     QMenu* buildContextMenu();
-    // Message boxes asked for while the window was not yet shown; the frame
-    // calls this once it is.
+    // Message boxes asked for while the window was not yet shown (the frame
+    // calls this once it is) or while a dialog was open.
     void showWaitingMessages();
 
     void requestRepaint() override;
@@ -50,6 +50,7 @@ public:
 
 private:
     std::optional<QString> choosePictureFile();
+    void showWaitingMessagesAfter(QWidget& dialog);
 
     struct WaitingMessage {
         QString caption;

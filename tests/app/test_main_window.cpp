@@ -476,3 +476,37 @@ TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
         }
     }
 }
+
+// The end of an export in the background can come while a question is open; its
+// box waits until the question is answered instead of covering it.
+TEST(WaitingBoxes, ABoxAskedForWhileAQuestionIsOpenShowsOnceItIsAnswered) {
+    WorkingFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+    CMainFrame frame;
+    frame.show();
+    const QString question = QStringLiteral("文件已修改，是否保存？");
+    const QString notice = QStringLiteral("“效果图.bmp”文件保存完毕！");
+    QStringList shown;
+    bool noticeAsked = false;
+    BoxHandler handler([&](QMessageBox& box) {
+        if (box.text() == question && !noticeAsked) {  // the question stays open a while
+            shown << question;
+            noticeAsked = true;
+            QTimer::singleShot(0, &frame, [&] { frame.host().showMessage(QString(), notice, MessageIcon::information); });
+            return;
+        }
+        if (box.text() != question) shown << box.text();
+        if (QAbstractButton* no = box.button(QMessageBox::No)) {
+            no->click();
+            shown << QStringLiteral("否");
+        } else {
+            box.button(QMessageBox::Ok)->click();
+        }
+    });
+    EXPECT_EQ(frame.host().askYesNoCancel(QStringLiteral("提示"), question, MessageIcon::error), Answer::no);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3; }, 5000)) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown, (QStringList{question, QStringLiteral("否"), notice}));
+}
