@@ -4,6 +4,7 @@
 // drag of 1,000 selected figures among 100,000, and what 1,000 moves of single
 // figures there cost the history in memory.
 #include <chrono>
+#include <cstdlib>
 #include <malloc.h>
 #include <random>
 
@@ -30,16 +31,12 @@ void BM_PressWithRepaint(benchmark::State& state) {
 BENCHMARK(BM_PressWithRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// One drag step of the first `selected` figures of a drawing of `figures`,
+// Drag steps of the selection held by `pressed`, to and fro by 10 pixels, each
 // with the repaint of a full-HD window.
-void BM_DragStepWithRepaint(benchmark::State& state) {
-    QuietHost host;
-    CChildView canvas(host);
-    scatterFigures(canvas, int(state.range(0)), int(state.range(1)));
-    canvas.currentFigure = canvas.drawing.firstFigure;
+void timeDragSteps(benchmark::State& state, CChildView& canvas, Figure* pressed, Point at) {
+    canvas.currentFigure = pressed;
     QImage window(1920, 1080, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
-    Point at{900, 500};
     canvas.onMouseMove(at);
     canvas.pressPoint = at;  // a press on the selection, already made
     int step = 1;
@@ -50,10 +47,55 @@ void BM_DragStepWithRepaint(benchmark::State& state) {
         canvas.onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
     }
+}
+
+// The first `selected` figures of a drawing of `figures`: spread over the whole
+// window, so their old and new places are most of it.
+void BM_DragStepWithRepaint(benchmark::State& state) {
+    QuietHost host;
+    CChildView canvas(host);
+    scatterFigures(canvas, int(state.range(0)), int(state.range(1)));
+    timeDragSteps(state, canvas, canvas.drawing.firstFigure, {900, 500});
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(state.range(1));
 }
 BENCHMARK(BM_DragStepWithRepaint)->Args({10000, 1})->Args({100000, 1})->Args({10000, 1000})->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The figures a rubber band round the middle of the window would take, those
+// lying wholly in the smallest square that holds at least `selected` of them
+// (their vertices in it), dragged as one.
+void BM_DragStepOfARubberBandSelection(benchmark::State& state) {
+    QuietHost host;
+    CChildView canvas(host);
+    scatterFigures(canvas, int(state.range(0)), 0);
+    const Point middle{900, 500};  // at zoom 2 from the origin: (45000, 25000) on the sheet
+    auto inSquare = [&](const Figure& f, int half) {
+        const FigurePoint* p = f.points;
+        for (int i = 0; i < f.positionCount(); ++i, p = p->next)
+            if (std::abs(p->x - middle.x * 50) > half || std::abs(p->y - middle.y * 50) > half) return false;
+        return true;
+    };
+    auto countInSquare = [&](int half) {
+        int count = 0;
+        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next) count += inSquare(*f, half) ? 1 : 0;
+        return count;
+    };
+    int half = 500;
+    while (countInSquare(half) < state.range(1)) half += 100;
+    int taken = 0;
+    Figure* pressed = nullptr;
+    for (Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+        if (inSquare(*f, half)) {
+            canvas.drawing.setSelected(f, 1);
+            pressed = f;
+            ++taken;
+        }
+    timeDragSteps(state, canvas, pressed, middle);
+    state.counters["figures"] = double(state.range(0));
+    state.counters["selected"] = double(taken);
+}
+BENCHMARK(BM_DragStepOfARubberBandSelection)->Args({10000, 1000})->Args({100000, 1000})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A drag of the selection from press to release, which makes one step.
