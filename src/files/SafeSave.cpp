@@ -55,13 +55,6 @@ std::string resolveLink(const std::string& path) {
     return resolved;
 }
 
-void syncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 // Temporary files are named ".vemo-H.PID.tmp", H standing for the target's
 // name (FNV-1a), so that the leftovers of one target are found among others'.
 constexpr char kTemporaryPrefix[] = ".vemo-";
@@ -160,7 +153,7 @@ int replaceByRename(const std::string& path, const Target& target, Owner owner, 
         return error;
     }
     report(SaveStep::replaced);
-    syncFolder(folderOf(path));
+    syncFolderOf(path);
     return 0;
 }
 
@@ -205,6 +198,13 @@ int saveInPlace(const std::string& path, const Target& target, const ContentWrit
 }
 
 }  // namespace
+
+void syncFolderOf(const std::string& path) {
+    const int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
 
 std::string temporaryPathFor(const std::string& target, pid_t pid) {
     const std::string folder = folderOf(target);

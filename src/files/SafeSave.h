@@ -20,6 +20,10 @@ using ContentWriter = std::function<int(std::FILE*)>;
 // folder allows one. 0, or the errno (or kNotARegularFile) of the failure.
 int saveFileSafely(std::string path, const ContentWriter& write);
 
+// Flushes to the disk the folder entry of path, so that a file just renamed
+// into place there is still there after a crash.
+void syncFolderOf(const std::string& path);
+
 // The temporary file a writer with process id pid uses for the target: a short
 // name beside it that fits whatever the target's name is, recognisable by the
 // writer's id, and the same for every writer's save of one target.

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QFile>
 #include <QSaveFile>
+
+#include "files/SafeSave.h"
 
 namespace {
 
@@ -278,8 +281,11 @@ bool CBmpFile::putRows(const QImage& band, int count, QString* error) {
 
 bool CBmpFile::commit(QString* error) {
     if (!stream_.complete()) return failed(error, QStringLiteral("图片没有写完。"));
-    // QSaveFile flushes the temporary file to the disk before the rename.
-    return file_.commit() || failed(error, file_.errorString());
+    // QSaveFile flushes the temporary file to the disk before the rename; the
+    // rename itself is flushed with the folder.
+    if (!file_.commit()) return failed(error, file_.errorString());
+    syncFolderOf(QFile::encodeName(file_.fileName()).toStdString());
+    return true;
 }
 
 bool writeBitmapFile(const QImage& source, int bits, const QString& path, QString* error) {

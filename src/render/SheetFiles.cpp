@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
+#include "files/SafeSave.h"
 #include "model/DrawMap.h"
 #include "model/Gbk.h"
 #include "render/BmpWriter.h"
@@ -176,6 +177,7 @@ bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* 
         fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));
         return false;
     }
+    syncFolderOf(QFile::encodeName(path).toStdString());
     return true;
 }
 
