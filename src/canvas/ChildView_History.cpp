@@ -327,6 +327,7 @@ void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& fig
 void CChildView::endDragStep() {
     std::unique_ptr<CStep> step = std::move(openDrag);
     dragged.clear();
+    drawing.dragEnded();
     if (step && step->seal()) record(std::move(step));
 }
 

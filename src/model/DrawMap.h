@@ -82,6 +82,8 @@ public:
     // size were changed in place; the list and vertex operations tell it
     // themselves.
     void figureChanged(Figure* f) { index_.changed(f); }
+    // A drag has ended: what it moved step after step is indexed for good.
+    void dragEnded() { index_.settle(); }
     // The figures that may paint into, or be picked in, the canvas-pixel
     // rectangle at the current view, bottom first.
     std::vector<Figure*> figuresMeeting(const PixelRect& r) { return index_.figuresMeeting(r, view_); }

@@ -105,13 +105,15 @@ bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransfor
 
 // ---- the index ----
 
-enum class Shelf { none, tree, wide, vertexless };
+enum class Shelf { none, tree, wide, vertexless, moving };
 
 struct CFigureIndex::Entry {
     Figure* figure = nullptr;
     std::int64_t key = 0;
     FigureReach reach;  // as entered on its shelf
     Shelf shelf = Shelf::none;
+    std::size_t slot = 0;  // its place in the list of its shelf, if it has one
+    std::uint64_t renewedIn = 0;  // the round that renewed its reach last, 0 for none
     bool dirty = false;
     bool unseen = false;
     bool damaged = false;
@@ -122,6 +124,18 @@ struct CFigureIndex::Tree {
     bgi::rtree<Value, bgi::quadratic<16>> rtree;
 };
 
+void CFigureIndex::List::add(Entry& e) {
+    e.slot = entries.size();
+    entries.push_back(&e);
+}
+
+void CFigureIndex::List::remove(Entry& e) {
+    Entry* last = entries.back();
+    entries[e.slot] = last;
+    last->slot = e.slot;
+    entries.pop_back();
+}
+
 CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::make_unique<Tree>()) {}
 
 CFigureIndex::~CFigureIndex() = default;
@@ -130,8 +144,9 @@ void CFigureIndex::rebuildLater() {
     rebuildPending_ = true;
     entries_.clear();
     tree_->rtree.clear();
-    wide_.clear();
-    vertexless_.clear();
+    wide_.entries.clear();
+    vertexless_.entries.clear();
+    moving_.entries.clear();
     treeReaches_.fill(0);
     dirty_.clear();
     unseen_.clear();
@@ -172,10 +187,10 @@ CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
 void CFigureIndex::enter(Entry& e) {
     if (!e.reach.hasVertices) {
         e.shelf = Shelf::vertexless;
-        vertexless_.push_back(&e);
+        vertexless_.add(e);
     } else if (farthest(e.reach) > kTreeReach) {
         e.shelf = Shelf::wide;
-        wide_.push_back(&e);
+        wide_.add(e);
     } else {
         e.shelf = Shelf::tree;
         ++treeReaches_[farthest(e.reach)];
@@ -184,19 +199,14 @@ void CFigureIndex::enter(Entry& e) {
 }
 
 void CFigureIndex::leave(Entry& e) {
-    auto takeFrom = [&](std::vector<Entry*>& shelf) {
-        auto at = std::find(shelf.begin(), shelf.end(), &e);
-        if (at == shelf.end()) return;
-        *at = shelf.back();
-        shelf.pop_back();
-    };
     switch (e.shelf) {
     case Shelf::tree:
         tree_->rtree.remove(Tree::Value(boxOf(e.reach), &e));
         --treeReaches_[farthest(e.reach)];
         break;
-    case Shelf::wide: takeFrom(wide_); break;
-    case Shelf::vertexless: takeFrom(vertexless_); break;
+    case Shelf::wide: wide_.remove(e); break;
+    case Shelf::vertexless: vertexless_.remove(e); break;
+    case Shelf::moving: moving_.remove(e); break;
     case Shelf::none: break;
     }
     e.shelf = Shelf::none;
@@ -292,21 +302,58 @@ void CFigureIndex::changed(Figure* f) {
 
 void CFigureIndex::flush() {
     if (rebuildPending_) build();
+    if (dirty_.empty()) return;
     // Many changed figures at once (a large selection moved) are cheaper to
     // pack afresh than to move one by one.
     if (dirty_.size() > 4096 && dirty_.size() > entries_.size() / 4) {
         build();
         return;
     }
-    for (const Figure* f : dirty_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->dirty) continue;
-        leave(*e);
-        e->reach = reachOf(*e->figure);
-        enter(*e);
-        e->dirty = false;
-    }
+    ++round_;
+    for (const Figure* f : dirty_)
+        if (Entry* e = entryOf(f); e && e->dirty) renew(*e);
     dirty_.clear();
+    settleStill();
+}
+
+// A figure renewed in the round before this one is moving step after step:
+// it waits on the moving shelf instead of going through the tree again.
+void CFigureIndex::renew(Entry& e) {
+    const bool keepsMoving = e.renewedIn != 0 && e.renewedIn + 1 == round_;
+    e.renewedIn = round_;
+    e.dirty = false;
+    if (e.shelf != Shelf::moving) {
+        leave(e);
+        if (keepsMoving) {
+            e.shelf = Shelf::moving;
+            moving_.add(e);
+        }
+    }
+    e.reach = reachOf(*e.figure);
+    if (e.shelf == Shelf::none) enter(e);
+}
+
+// Moving figures that this round left alone have stopped.
+void CFigureIndex::settleStill() {
+    for (std::size_t i = 0; i < moving_.entries.size();) {
+        Entry& e = *moving_.entries[i];
+        if (e.renewedIn == round_) {
+            ++i;
+            continue;
+        }
+        leave(e);  // the last moving entry takes its place
+        enter(e);
+    }
+}
+
+void CFigureIndex::settle() {
+    if (moving_.entries.empty()) return;
+    flush();
+    while (!moving_.entries.empty()) {
+        Entry& e = *moving_.entries.back();
+        leave(e);
+        enter(e);
+    }
 }
 
 long long CFigureIndex::widestTreeReach() const {
@@ -324,7 +371,7 @@ std::vector<Figure*> CFigureIndex::everyFigure() const {
 
 // Every entry's box lies inside the tree's bounds, and screen positions grow
 // with world positions: when those bounds show inside r, every tree entry
-// meets it. Vertexless entries meet everything.
+// meets it. Vertexless entries meet everything; the others are tested.
 bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const {
     if (!tree_->rtree.empty()) {
         const Box bounds = tree_->rtree.bounds();
@@ -332,7 +379,11 @@ bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const
         const Point b = view.worldToScreen({int(bg::get<bg::max_corner, 0>(bounds)), int(bg::get<bg::max_corner, 1>(bounds))});
         if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return false;
     }
-    return std::all_of(wide_.begin(), wide_.end(), [&](const Entry* e) { return reachMeets(e->reach, r, view); });
+    auto allMeet = [&](const List& list) {
+        return std::all_of(list.entries.begin(), list.entries.end(),
+                           [&](const Entry* e) { return reachMeets(e->reach, r, view); });
+    };
+    return allMeet(wide_) && allMeet(moving_);
 }
 
 // A window that shows the whole drawing takes the list as it stands, already
@@ -346,8 +397,8 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
     };
     tree_->rtree.query(bgi::intersects(worldQuery(r, view, widestTreeReach())),
                        boost::make_function_output_iterator([&](const Tree::Value& v) { take(v.second); }));
-    for (const Entry* e : wide_) take(e);
-    for (const Entry* e : vertexless_) take(e);
+    for (const List* list : {&wide_, &moving_, &vertexless_})
+        for (const Entry* e : list->entries) take(e);
     std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Figure*> figures;
     figures.reserve(met.size());

@@ -57,6 +57,9 @@ public:
     void changed(Figure* f);
     // f looks different in place (selection, colours): it must be painted again.
     void restyled(const Figure* f);
+    // The figures that moved step after step (a drag) have stopped: they go
+    // back into the tree at once.
+    void settle();
 
     // The linked figures whose reach meets r, bottom first.
     std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view);
@@ -80,8 +83,16 @@ private:
     static constexpr long long kTreeReach = 64;
     struct Entry;
     struct Tree;
+    // Entries tested one by one, each knowing its place, so that it leaves at once.
+    struct List {
+        std::vector<Entry*> entries;
+        void add(Entry& e);
+        void remove(Entry& e);
+    };
     void build();
     void flush();
+    void renew(Entry& e);
+    void settleStill();
     Entry* entryOf(const Figure* f);
     Entry& add(Figure* f, std::int64_t key);
     void renumber();
@@ -96,8 +107,13 @@ private:
     bool rebuildPending_ = true;
     std::unordered_map<const Figure*, Entry> entries_;
     std::unique_ptr<Tree> tree_;
-    std::vector<Entry*> wide_;        // reaches too far in pixels for the tree's margin
-    std::vector<Entry*> vertexless_;  // no position: met everywhere
+    List wide_;        // reaches too far in pixels for the tree's margin
+    List vertexless_;  // no position: met everywhere
+    // Figures changed in two rounds of changes running, as a drag moves them:
+    // kept out of the tree until they stop, so that a step does not take each
+    // out of the tree and put it back.
+    List moving_;
+    std::uint64_t round_ = 0;  // flushes that renewed reaches, counted from 1
     // How many tree entries reach each number of pixels, so that a query is
     // widened only by the widest reach the tree holds.
     std::array<int, kTreeReach + 1> treeReaches_{};

@@ -239,6 +239,86 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     }
 }
 
+// A group of figures moved step after step, as a drag moves it, some of them
+// stopping on the way, while figures are restacked, renamed, taken out and put
+// back where they were (as an undo does) and the drag ends now and then:
+// every query still finds what a walk finds, and the kept window picture
+// still equals a whole repaint.
+TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    enableDrawing();
+    randomView();
+    for (int i = 0; i < 80; ++i) addRandomFigure();
+    CDrawMap& drawing = canvas.drawing;
+    auto anyFigure = [&] {
+        const std::vector<Figure*> all = figures();
+        return all[std::size_t(uniform(0, int(all.size()) - 1))];
+    };
+    std::vector<Figure*> group;
+    struct Removed {
+        Figure* figure;
+        Figure* below;
+    };
+    std::vector<Removed> removed;  // put back last first, so that below is linked again
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 150; ++step) {
+        switch (uniform(0, 15)) {
+        case 0:
+            group.clear();
+            for (Figure* f : figures())
+                if (uniform(0, 3) == 0) group.push_back(f);
+            break;
+        case 1: drawing.dragEnded(); break;
+        case 2: coin() ? drawing.moveToTop(anyFigure()) : drawing.moveToBottom(anyFigure()); break;
+        case 3:
+            if (drawing.figureCount() > 10) {
+                Figure* f = anyFigure();
+                removed.push_back({f, f->prev});
+                drawing.unlinkFigure(f);
+                std::erase(group, f);
+            }
+            break;
+        case 4:
+            if (!removed.empty()) {
+                drawing.linkFigureAfter(removed.back().below, removed.back().figure);
+                if (coin()) group.push_back(removed.back().figure);
+                removed.pop_back();
+            }
+            break;
+        case 5: {
+            Figure* f = anyFigure();
+            f->name = coin() ? longName() : "ab";  // far beyond the tree's margin, or back within it
+            drawing.figureChanged(f);
+            break;
+        }
+        case 6: drawing.setSelected(anyFigure(), coin()); break;
+        case 7: randomView(); break;
+        default: {  // a step of the drag; now and then a figure stays where it is
+            const Point d = canvas.view.screenToWorld({uniform(-20, 20), uniform(-20, 20)});
+            const Point o = canvas.view.screenToWorld({0, 0});
+            for (Figure* f : group) {
+                if (uniform(0, 7) == 0) continue;
+                FigurePoint* v = f->points;
+                for (int i = 0; i < f->positionCount(); ++i, v = v->next) {
+                    v->x += d.x - o.x;
+                    v->y += d.y - o.y;
+                }
+                drawing.figureChanged(f);
+            }
+        }
+        }
+        ASSERT_EQ(drawing.checkInvariants(), "");
+        for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
+            ASSERT_EQ(drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step;
+    }
+    for (const Removed& r : removed) drawing.freeFigure(r.figure);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
 
 // A paint leaves a picture quadrilateral with width 0 even where it is not
