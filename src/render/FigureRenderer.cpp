@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "files/Saturate.h"
 #include "model/DrawMap.h"
@@ -498,15 +499,19 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
         }
         return Point{saturate(x), saturate(e.cy + side * dy)};
     };
-    // The upper half from left to right, then the lower half back.
+    // The upper half from left to right, then the lower half back, drawn in
+    // one run: the lines are a column each.
+    thread_local std::vector<Point> run;
+    run.clear();
     for (long long x = left; x < right; ++x) {
         x = nextColumnGoingRight(x, right, shown);
-        surface.lineTo(column(x, -1));
+        run.push_back(column(x, -1));
     }
     for (long long x = right; x >= left; --x) {
         x = nextColumnGoingLeft(x, left, shown);
-        surface.lineTo(column(x, +1));
+        run.push_back(column(x, +1));
     }
+    surface.polylineTo(run.data(), run.size());
 }
 
 CPaintInParts::CPaintInParts(CDrawMap& drawing) : drawing_(drawing) {

@@ -132,6 +132,10 @@ public:
     virtual void moveTo(Point p);
     // From the current position to p, p's pixel left out; p becomes current.
     virtual void lineTo(Point p);
+    // Lines from the current position through count points in turn, the
+    // pixels of lineTo to each; the last point becomes current. A surface with
+    // a picture that overrides lineTo overrides this too.
+    virtual void polylineTo(const Point* points, std::size_t count);
     Point currentPosition() const { return current_; }
 
     // ---- shapes: outline with the pen, interior with the brush ----
@@ -256,6 +260,9 @@ private:
     // A line too large to keep, drawn with the painter's own text drawing.
     void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);
+    // Whether every line from the current position through the points is
+    // walked by a narrow pen wholly inside the picture.
+    bool walksInsidePicture(const Point* points, std::size_t count);
     bool rectangleIntoPixels(int left, int top, int right, int bottom);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 

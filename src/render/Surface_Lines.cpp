@@ -216,6 +216,26 @@ void walkInsidePicture(const Raster& picture, const LineWalk& walk, long long x1
     }
 }
 
+// The walk of a line one column across, as walkInsidePicture walks it: the
+// error term steps across once, after the first (m - 1) / 2 of its m pixels.
+void walkOneColumnInsidePicture(const Raster& picture, long long x1, long long y1, long long dx, long long dy,
+                                const Nib& nib, QRgb colour) {
+    const qsizetype row = picture.stride / qsizetype(sizeof(QRgb));
+    const long long m = std::llabs(dy);
+    const qsizetype down = dy < 0 ? -row : row;
+    QRgb* at = reinterpret_cast<QRgb*>(picture.bits + y1 * picture.stride) + x1;
+    const long long firstPart = m == 0 ? 1 : (m - 1) / 2 + 1;
+    if (nib.size == 1) {
+        for (long long i = 0; i < firstPart; ++i, at += down) *at = colour;
+        at += dx;
+        for (long long i = firstPart; i < m; ++i, at += down) *at = colour;
+        return;
+    }
+    for (long long i = 0; i < firstPart; ++i, at += down) at[0] = at[1] = at[row] = at[row + 1] = colour;
+    at += dx;
+    for (long long i = firstPart; i < m; ++i, at += down) at[0] = at[1] = at[row] = at[row + 1] = colour;
+}
+
 // Where the walk of a line from outside the picture first touches it: the
 // steps before that along the major axis, taken in one go, with the steps
 // across they make and the error term they leave.
@@ -283,6 +303,52 @@ void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) 
     const LineWalk walk(x1, y1, x2, y2);
     if (inside) walkInsidePicture(picture, walk, x1, y1, nib, rgbOf(pen_.color));
     else walkAcrossEdge(picture, walk, x1, y1, nib, rgbOf(pen_.color));
+}
+
+// Runs of short lines (an ellipse's one column each) cost more in reaching
+// the walk than in their few pixels: a run that stays inside the picture is
+// walked here in one go, each line as plotLine walks it.
+void CSurface::polylineTo(const Point* points, std::size_t count) {
+    if (count == 0) return;
+    if (recording_) {
+        if (usedSubpaths_ == 0) startSubpath(QPointF(current_.x, current_.y));
+        std::vector<QPointF>& subpath = subpaths_[usedSubpaths_ - 1];
+        subpath.reserve(subpath.size() + count);
+        for (std::size_t i = 0; i < count; ++i) subpath.emplace_back(points[i].x, points[i].y);
+        current_ = points[count - 1];
+        return;
+    }
+    if (!walksInsidePicture(points, count)) {
+        for (std::size_t i = 0; i < count; ++i) lineTo(points[i]);
+        return;
+    }
+    if (!widePolyline_.empty()) flush();
+    const Raster picture{bits_, stride_, width_, height_};
+    const Nib nib(pen_.width);
+    const QRgb colour = rgbOf(pen_.color);
+    long long x = static_cast<long long>(current_.x) - origin_.x(), y = static_cast<long long>(current_.y) - origin_.y();
+    for (std::size_t i = 0; i < count; ++i) {
+        const long long nx = static_cast<long long>(points[i].x) - origin_.x();
+        const long long ny = static_cast<long long>(points[i].y) - origin_.y();
+        if (nib.size <= 2 && (nx - x == 1 || nx - x == -1))
+            walkOneColumnInsidePicture(picture, x, y, nx - x, ny - y, nib, colour);
+        else
+            walkInsidePicture(picture, LineWalk(x, y, nx, ny), x, y, nib, colour);
+        x = nx, y = ny;
+    }
+    current_ = points[count - 1];
+}
+
+bool CSurface::walksInsidePicture(const Point* points, std::size_t count) {
+    if (pen_.null || pen_.width > kMaxNibWidth || !painter() || clipping_) return false;
+    long long left = current_.x, right = current_.x, top = current_.y, bottom = current_.y;
+    for (std::size_t i = 0; i < count; ++i) {
+        left = std::min<long long>(left, points[i].x), right = std::max<long long>(right, points[i].x);
+        top = std::min<long long>(top, points[i].y), bottom = std::max<long long>(bottom, points[i].y);
+    }
+    const Nib nib(pen_.width);
+    return left - origin_.x() - nib.before >= 0 && top - origin_.y() - nib.before >= 0 &&
+           right - origin_.x() + nib.after < width_ && bottom - origin_.y() + nib.after < height_;
 }
 
 void CSurface::fullCircle(Point centre, int radius) {

@@ -1,6 +1,8 @@
 #include <climits>
 #include <functional>
+#include <random>
 #include <utility>
+#include <vector>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -384,6 +386,50 @@ TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
                     EXPECT_EQ(differing, 0)
                         << "width " << width << " from " << f.x << "," << f.y << " to " << t.x << "," << t.y;
                 }
+}
+
+TEST(Surface, ARunOfLinesHasThePixelsAndThePathOfItsLinesOneByOne) {
+    // Runs of one-column steps, as ellipses make, and of longer lines, inside
+    // the picture, over its edges and beside it, with every narrow pen and some wide.
+    std::mt19937 random(7);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int run = 0; run < 2000; ++run) {
+        const QPoint origin(between(-20, 20), between(-20, 20));
+        const int penWidth = between(0, 11);
+        const bool nullPen = between(0, 20) == 0;
+        const Point start{between(-10, 74) + origin.x(), between(-10, 74) + origin.y()};
+        std::vector<Point> points;
+        Point at = start;
+        for (int n = between(1, 24); n > 0; --n) {
+            const bool column = between(0, 4) != 0;
+            at = column ? Point{at.x + between(-1, 1), at.y + between(-9, 9)}
+                        : Point{at.x + between(-20, 20), at.y + between(-20, 20)};
+            points.push_back(at);
+        }
+        auto draw = [&](bool asRun) {
+            QImage picture = white(64, 64);
+            CSurface s(picture, origin);
+            s.selectPen(CPen{penWidth, 0x123456, nullPen});
+            s.moveTo(start);
+            if (asRun) s.polylineTo(points.data(), points.size());
+            else
+                for (Point p : points) s.lineTo(p);
+            EXPECT_EQ(s.currentPosition(), points.back());
+            return picture;
+        };
+        auto path = [&](bool asRun) {
+            CSurface paths;
+            paths.beginPath();
+            paths.moveTo(start);
+            if (asRun) paths.polylineTo(points.data(), points.size());
+            else
+                for (Point p : points) paths.lineTo(p);
+            paths.endPath();
+            return *paths.regionFromPath().polygons();
+        };
+        EXPECT_EQ(draw(true), draw(false)) << "run " << run << " pen " << penWidth;
+        EXPECT_EQ(path(true), path(false)) << "run " << run;
+    }
 }
 
 TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {

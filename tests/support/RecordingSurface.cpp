@@ -64,6 +64,10 @@ void CRecordingSurface::lineTo(Point p) {
     note("lineTo " + pointText(p));
     CSurface::lineTo(p);
 }
+// Written down as the lines it stands for.
+void CRecordingSurface::polylineTo(const Point* points, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) lineTo(points[i]);
+}
 void CRecordingSurface::rectangle(int l, int t, int r, int b) {
     note("rectangle " + rectText(l, t, r, b));
     CSurface::rectangle(l, t, r, b);

@@ -28,6 +28,7 @@ public:
     bool setOpaqueText(bool opaque) override;
     void moveTo(Point p) override;
     void lineTo(Point p) override;
+    void polylineTo(const Point* points, std::size_t count) override;
     void rectangle(int left, int top, int right, int bottom) override;
     void ellipse(int left, int top, int right, int bottom) override;
     void fullCircle(Point centre, int radius) override;
