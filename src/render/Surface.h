@@ -239,6 +239,7 @@ private:
     void collectEdges(const Polygons& polygons, std::size_t count, FillRows rows);
     void bucketCrossings(FillRows rows);
     void fillRowSpans(FillRows rows, QRgb colour);
+    void fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows rows, QRgb colour);
     std::vector<QPointF>& startSubpath(QPointF p);
     const QFont& currentQtFont();
     // The kept picture of one line of text in the current font, made on first use.
@@ -298,6 +299,10 @@ private:
     std::vector<FillEdge> edges_;
     std::vector<double> crossings_;
     std::vector<long long> rowStart_;
+    struct Span {
+        double left, right;
+    };
+    std::vector<Span> spans_;  // of a polygon crossing each row twice
 
     uchar* bits_ = nullptr;  // the picture's pixels, as the painter holds them
     // The picture's size and row length while the painter is active, and whether

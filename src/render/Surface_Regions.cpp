@@ -227,6 +227,35 @@ inline void sortCrossings(double* xs, long long n) {
     }
 }
 
+// The one polygon of at least three points among count, or null.
+const std::vector<QPointF>* lonePolygon(const Polygons& polygons, std::size_t count) {
+    const std::vector<QPointF>* lone = nullptr;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (polygons[k].size() < 3) continue;
+        if (lone) return nullptr;
+        lone = &polygons[k];
+    }
+    return lone;
+}
+
+// Whether the outline goes down on one side and up on the other: then it
+// crosses each row it spans exactly twice, once on each side (the rows an
+// edge crosses are half open, so each side's edges cross a row once between
+// them). Ellipses, circles, triangles and rectangles all do.
+bool goesDownAndUpOnce(const std::vector<QPointF>& polygon) {
+    int turns = 0, first = 0, last = 0;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dy = (i + 1 < n ? polygon[i + 1] : polygon[0]).y() - polygon[i].y();
+        if (dy == 0) continue;
+        const int direction = dy > 0 ? 1 : -1;
+        if (first == 0) first = direction;
+        else if (direction != last && ++turns > 2) return false;
+        last = direction;
+    }
+    return turns + (last != first) <= 2;
+}
+
 }  // namespace
 
 // Even-odd scanline fill of pixels whose centres lie inside, straight into the
@@ -234,9 +263,47 @@ inline void sortCrossings(double* xs, long long n) {
 void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb colour) {
     const FillRows rows = rowsToFill(polygons, count);
     if (rows.first > rows.last) return;
+    if (const std::vector<QPointF>* lone = lonePolygon(polygons, count); lone && goesDownAndUpOnce(*lone)) {
+        fillCrossedTwice(*lone, rows, colour);
+        return;
+    }
     collectEdges(polygons, count, rows);
     bucketCrossings(rows);
     fillRowSpans(rows, colour);
+}
+
+// A polygon that crosses each row twice: its rows' pairs of crossings are
+// their least and greatest, found without gathering and sorting them; every
+// crossing is worked out as bucketCrossings does.
+void CSurface::fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows rows, QRgb colour) {
+    const double ox = origin_.x(), oy = origin_.y();
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    spans_.assign(rows.count(), Span{kNone, -kNone});
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF& a = polygon[i];
+        const QPointF& b = i + 1 < n ? polygon[i + 1] : polygon[0];
+        const double ax = a.x() - ox, ay = a.y() - oy;
+        const double bx = b.x() - ox, by = b.y() - oy;
+        if (ay == by) continue;
+        const double lo = std::min(ay, by), hi = std::max(ay, by);
+        const long long from = std::max<long long>(rows.first, firstCentreAtOrAfter(lo));
+        const long long to = std::min<long long>(rows.last, firstCentreAtOrAfter(hi) - 1);
+        const double slope = (bx - ax) / (by - ay);
+        for (long long y = from; y <= to; ++y) {
+            const double x = ax + (y + 0.5 - ay) * slope;
+            Span& span = spans_[static_cast<std::size_t>(y - rows.first)];
+            span.left = std::min(span.left, x);
+            span.right = std::max(span.right, x);
+        }
+    }
+    const long long lastColumn = width_ - 1;
+    for (std::size_t r = 0; r < spans_.size(); ++r) {
+        const long long from = std::max<long long>(0, firstCentreAtOrAfter(spans_[r].left));
+        const long long to = std::min<long long>(lastColumn, firstCentreAtOrAfter(spans_[r].right) - 1);
+        QRgb* row = reinterpret_cast<QRgb*>(bits_ + (rows.first + static_cast<long long>(r)) * stride_);
+        if (from <= to) std::fill(row + from, row + to + 1, colour);
+    }
 }
 
 // The picture's rows whose centres (y + 0.5) lie between the polygons' top and bottom.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Dib.h"
+#include "render/FigureRenderer.h"
 #include "RecordingSurface.h"
 #include "render/Surface.h"
 
@@ -233,6 +234,45 @@ TEST(Surface, AFilledOutlineHoldsExactlyThePixelsItsRegionContains) {
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 ASSERT_EQ(picture.pixel(x, y) != 0xFFFFFFFFu, region.contains({x, y})) << name << " " << x << "," << y;
+    }
+}
+
+TEST(Surface, AnOutlineCrossingEachRowTwiceFillsAsTheGeneralFillDoes) {
+    // Ellipses, circles, triangles and random polygons (some crossing rows more
+    // than twice) over and beside the picture's edges, with random origins. A
+    // far second outline, below every row, makes the same fill take the general path.
+    std::mt19937 random(11);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int shape = 0; shape < 3000; ++shape) {
+        const QPoint origin(between(-30, 30), between(-30, 30));
+        const int kind = shape % 4;
+        const int x0 = between(-40, 90) + origin.x(), y0 = between(-40, 90) + origin.y();
+        std::vector<Point> corners;
+        for (int n = between(3, 8); n > 0; --n) corners.push_back({x0 + between(-40, 40), y0 + between(-40, 40)});
+        const int radius = between(0, 35);
+        auto trace = [&](CSurface& s) {
+            switch (kind) {
+            case 0: CFigureRenderer::drawEllipse(s, x0, y0, x0 + between(-5, 70), y0 + between(-5, 70)); break;
+            case 1: s.moveTo({x0 + radius, y0}), s.fullCircle({x0, y0}, radius); break;
+            default:
+                s.moveTo(corners[0]);
+                for (std::size_t i = kind == 2 ? corners.size() - 3 : 1; i < corners.size(); ++i) s.lineTo(corners[i]);
+            }
+        };
+        auto fill = [&](bool withFarOutline) {
+            const std::mt19937 before = random;
+            QImage picture = white(64, 64);
+            CSurface s(picture, origin);
+            CSurface paths;
+            paths.beginPath();
+            trace(paths);
+            if (withFarOutline) paths.moveTo({0, 100000}), paths.lineTo({50, 100050}), paths.lineTo({0, 100090});
+            paths.endPath();
+            s.fillPathOf(paths, CBrush{0x336699});
+            random = before;
+            return picture;
+        };
+        EXPECT_EQ(fill(false), fill(true)) << "shape " << shape << " kind " << kind;
     }
 }
 
