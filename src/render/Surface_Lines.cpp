@@ -141,7 +141,7 @@ struct PixelCursor {
     QRgb* pixel;
     qsizetype alongStep, acrossStep;
     void stepAlong() { pixel += alongStep; }
-    void stepAcross() { pixel += acrossStep; }
+    void stepAcrossIf(bool step) { pixel += acrossStep & -qsizetype(step); }
     bool pastPicture() const { return false; }
 };
 
@@ -161,22 +161,21 @@ struct CoordinateCursor {
     int alongStep, acrossStep;
     NibReach reach;  // along the major axis
     void stepAlong() { along += alongStep; }
-    void stepAcross() { across += acrossStep; }
+    void stepAcrossIf(bool step) { across += acrossStep & -int(step); }
     bool pastPicture() const { return alongStep > 0 ? along > reach.last : along < reach.first; }
 };
 
 // The work picture's line walk over count pixels: each pixel plotted, then a
-// step along, and a step across whenever the error term calls for one.
+// step along, and a step across whenever the error term calls for one. The
+// steps across of a slanting line follow no pattern a branch could predict,
+// so they are taken by arithmetic.
 template <class Cursor, class Plot>
 inline void walkLine(Cursor at, long long count, long long minor, long long major, long long error, Plot plot) {
     for (long long i = 0; i < count; ++i) {
         plot(at);
-        if (error >= 0) {
-            at.stepAcross();
-            error += 2 * minor - 2 * major;
-        } else {
-            error += 2 * minor;
-        }
+        const bool across = error >= 0;
+        at.stepAcrossIf(across);
+        error += 2 * minor - (2 * major & -static_cast<long long>(across));
         at.stepAlong();
         if (at.pastPicture()) return;
     }

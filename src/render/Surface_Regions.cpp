@@ -205,9 +205,9 @@ namespace {
 // The first pixel index whose centre (index + 0.5) is at or after v.
 inline long long firstCentreAtOrAfter(double v) {
     const double t = std::clamp(v - 0.5, -1e18, 1e18);
-    long long i = static_cast<long long>(t);  // toward zero
-    if (double(i) < t) ++i;
-    return i;
+    const long long i = static_cast<long long>(t);  // toward zero
+    // Without a branch: crossings fall anywhere in a pixel, so it would be mispredicted half the time.
+    return i + static_cast<long long>(double(i) < t);
 }
 
 // A row's crossings in increasing order. A handful, the usual case, are
