@@ -134,7 +134,18 @@ void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>&
     paths_->limitToVisibleAreaOf(surface);
     CFolderListings listings;
     folderListings_ = &listings;
-    for (Figure* f : figures) drawOne(drawing, *f, surface);
+    // Figures and their vertices lie all over memory: each is asked for a
+    // few figures ahead, so that it has arrived when its turn comes.
+    constexpr std::size_t kFigureAhead = 8, kVerticesAhead = 4;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        if (i + kFigureAhead < figures.size()) {
+            const char* ahead = reinterpret_cast<const char*>(figures[i + kFigureAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(Figure) - 1);
+        }
+        if (i + kVerticesAhead < figures.size()) __builtin_prefetch(figures[i + kVerticesAhead]->points);
+        drawOne(drawing, *figures[i], surface);
+    }
     folderListings_ = nullptr;
     settlePictureQuadrilaterals(drawing);
 }
