@@ -235,6 +235,20 @@ void walkOneColumnInsidePicture(const Raster& picture, long long x1, long long y
     for (long long i = firstPart; i < m; ++i, at += down) at[0] = at[1] = at[row] = at[row + 1] = colour;
 }
 
+// A level or upright line: the walk never steps across, so the nib's squares
+// join into one rectangle, from the first pixel to the one before the end.
+void walkStraightInsidePicture(const Raster& picture, long long x1, long long y1, long long x2, long long y2,
+                               const Nib& nib, QRgb colour) {
+    const long long lastX = x2 > x1 ? x2 - 1 : x2 < x1 ? x2 + 1 : x1;
+    const long long lastY = y2 > y1 ? y2 - 1 : y2 < y1 ? y2 + 1 : y1;
+    const long long left = std::min(x1, lastX) - nib.before, right = std::max(x1, lastX) + nib.after;
+    const long long top = std::min(y1, lastY) - nib.before, bottom = std::max(y1, lastY) + nib.after;
+    for (long long y = top; y <= bottom; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(picture.bits + y * picture.stride);
+        std::fill(row + left, row + right + 1, colour);
+    }
+}
+
 // Where the walk of a line from outside the picture first touches it: the
 // steps before that along the major axis, taken in one go, with the steps
 // across they make and the error term they leave.
@@ -300,8 +314,10 @@ void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) 
                         std::max(x1, x2) + nib.after < w && std::max(y1, y2) + nib.after < h;
     const Raster picture{bits_, stride_, w, h};
     const LineWalk walk(x1, y1, x2, y2);
-    if (inside) walkInsidePicture(picture, walk, x1, y1, nib, rgbOf(pen_.color));
-    else walkAcrossEdge(picture, walk, x1, y1, nib, rgbOf(pen_.color));
+    const QRgb colour = rgbOf(pen_.color);
+    if (inside && walk.major > 0 && walk.minor == 0) walkStraightInsidePicture(picture, x1, y1, x2, y2, nib, colour);
+    else if (inside) walkInsidePicture(picture, walk, x1, y1, nib, colour);
+    else walkAcrossEdge(picture, walk, x1, y1, nib, colour);
 }
 
 // Runs of short lines (an ellipse's one column each) cost more in reaching

@@ -289,6 +289,7 @@ void CSurface::fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows ro
         const double lo = std::min(ay, by), hi = std::max(ay, by);
         const long long from = std::max<long long>(rows.first, firstCentreAtOrAfter(lo));
         const long long to = std::min<long long>(rows.last, firstCentreAtOrAfter(hi) - 1);
+        if (from > to) continue;  // many short edges of a fine outline cross no row
         const double slope = (bx - ax) / (by - ay);
         for (long long y = from; y <= to; ++y) {
             const double x = ax + (y + 0.5 - ay) * slope;

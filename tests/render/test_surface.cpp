@@ -408,9 +408,11 @@ TEST(Surface, ALineStartingFarOutsideHasThePixelsOfTheWholeWalk) {
 
 TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
     // Each line crosses the small picture's four edges in turn, drawn both ways and
-    // shifted along so that the walk steps across just at the edge in some of them.
+    // shifted along so that the walk steps across just at the edge in some of them;
+    // level and upright ones end inside it too.
     const std::pair<Point, Point> lines[] = {
-        {{-30, 5}, {70, 40}}, {{-30, 35}, {70, 2}}, {{5, -30}, {40, 70}}, {{35, -30}, {2, 70}}};
+        {{-30, 5}, {70, 40}}, {{-30, 35}, {70, 2}}, {{5, -30}, {40, 70}}, {{35, -30}, {2, 70}},
+        {{-30, 5}, {70, 5}},  {{5, -30}, {5, 70}},  {{-30, 20}, {20, 20}}, {{20, -30}, {20, 17}}};
     const QPoint wholeOrigin(-80, -80);  // the big picture holds every line with room to spare
     for (int width = 1; width <= 8; ++width)
         for (const auto& [a, b] : lines)
