@@ -487,18 +487,23 @@ long long nextColumnGoingLeft(long long x, long long left, const CSurface::Area&
     return x;
 }
 
-}  // namespace
+// The upper half from left to right, then the lower half back, every column
+// shown: the heights are reckoned once for both of a filled ellipse's runs.
+void everyColumn(const EllipseAxes& e, SurfaceCaches::EllipseColumns& kept, int left, int right,
+                 std::vector<Point>& run) {
+    std::vector<long long>& heights = kept.heights;
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        if (heights[i] == SurfaceCaches::EllipseColumns::kNotYet) heights[i] = e.height(left + static_cast<long long>(i));
+    const std::size_t width = heights.size() - 1;
+    run.resize(2 * width + 1);
+    Point* out = run.data();
+    for (std::size_t i = 0; i < width; ++i) *out++ = Point{left + static_cast<int>(i), saturate(e.cy - heights[i])};
+    for (std::size_t i = width + 1; i-- > 0;) *out++ = Point{left + static_cast<int>(i), saturate(e.cy + heights[i])};
+}
 
-void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int right, int bottom) {
-    const EllipseAxes e(left, top, right, bottom);
-    const CSurface::Area shown = surface.visibleArea();
-    surface.moveTo(Point{left, saturate(e.cy)});
-    if (wholeEllipseHidden(e, left, right, shown)) {
-        surface.lineTo(Point{right, saturate(e.cy)});
-        surface.lineTo(Point{left, saturate(e.cy)});
-        return;
-    }
-    SurfaceCaches::EllipseColumns* kept = surface.caches().ellipseColumns(left, top, right, bottom);
+// The same where runs of columns that cannot show are shortened.
+void shownColumns(const EllipseAxes& e, SurfaceCaches::EllipseColumns* kept, int left, int right,
+                  const CSurface::Area& shown, std::vector<Point>& run) {
     auto column = [&](long long x, int side) {
         long long dy;
         if (kept) {
@@ -510,10 +515,6 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
         }
         return Point{saturate(x), saturate(e.cy + side * dy)};
     };
-    // The upper half from left to right, then the lower half back, drawn in
-    // one run: the lines are a column each.
-    thread_local std::vector<Point> run;
-    run.clear();
     for (long long x = left; x < right; ++x) {
         x = nextColumnGoingRight(x, right, shown);
         run.push_back(column(x, -1));
@@ -522,6 +523,25 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
         x = nextColumnGoingLeft(x, left, shown);
         run.push_back(column(x, +1));
     }
+}
+
+}  // namespace
+
+void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int right, int bottom) {
+    const EllipseAxes e(left, top, right, bottom);
+    const CSurface::Area shown = surface.visibleArea();
+    surface.moveTo(Point{left, saturate(e.cy)});
+    if (wholeEllipseHidden(e, left, right, shown)) {
+        surface.lineTo(Point{right, saturate(e.cy)});
+        surface.lineTo(Point{left, saturate(e.cy)});
+        return;
+    }
+    // Drawn in one run: the lines are a column each.
+    thread_local std::vector<Point> run;
+    run.clear();
+    SurfaceCaches::EllipseColumns* kept = surface.caches().ellipseColumns(left, top, right, bottom);
+    if (kept && left >= shown.left && right <= shown.right) everyColumn(e, *kept, left, right, run);
+    else shownColumns(e, kept, left, right, shown, run);
     surface.polylineTo(run.data(), run.size());
 }
 
