@@ -489,11 +489,11 @@ long long nextColumnGoingLeft(long long x, long long left, const CSurface::Area&
 
 // The upper half from left to right, then the lower half back, every column
 // shown: the heights are reckoned once for both of a filled ellipse's runs.
-void everyColumn(const EllipseAxes& e, SurfaceCaches::EllipseColumns& kept, int left, int right,
-                 std::vector<Point>& run) {
+void everyColumn(const EllipseAxes& e, SurfaceCaches::EllipseColumns& kept, int left, std::vector<Point>& run) {
     std::vector<long long>& heights = kept.heights;
     for (std::size_t i = 0; i < heights.size(); ++i)
-        if (heights[i] == SurfaceCaches::EllipseColumns::kNotYet) heights[i] = e.height(left + static_cast<long long>(i));
+        if (heights[i] == SurfaceCaches::EllipseColumns::kNotYet)
+            heights[i] = e.height(left + static_cast<long long>(i));
     const std::size_t width = heights.size() - 1;
     run.resize(2 * width + 1);
     Point* out = run.data();
@@ -540,7 +540,7 @@ void CFigureRenderer::drawEllipse(CSurface& surface, int left, int top, int righ
     thread_local std::vector<Point> run;
     run.clear();
     SurfaceCaches::EllipseColumns* kept = surface.caches().ellipseColumns(left, top, right, bottom);
-    if (kept && left >= shown.left && right <= shown.right) everyColumn(e, *kept, left, right, run);
+    if (kept && left >= shown.left && right <= shown.right) everyColumn(e, *kept, left, run);
     else shownColumns(e, kept, left, right, shown, run);
     surface.polylineTo(run.data(), run.size());
 }

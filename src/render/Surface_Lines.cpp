@@ -341,7 +341,8 @@ void CSurface::polylineTo(const Point* points, std::size_t count) {
     const Raster picture{bits_, stride_, width_, height_};
     const Nib nib(pen_.width);
     const QRgb colour = rgbOf(pen_.color);
-    long long x = static_cast<long long>(current_.x) - origin_.x(), y = static_cast<long long>(current_.y) - origin_.y();
+    long long x = static_cast<long long>(current_.x) - origin_.x();
+    long long y = static_cast<long long>(current_.y) - origin_.y();
     for (std::size_t i = 0; i < count; ++i) {
         const long long nx = static_cast<long long>(points[i].x) - origin_.x();
         const long long ny = static_cast<long long>(points[i].y) - origin_.y();
