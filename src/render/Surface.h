@@ -296,6 +296,7 @@ private:
         double ax, ay, slope;
         int from, to;  // the rows crossed, counted from the first row filled
     };
+    std::optional<FillEdge> edgeAcrossRows(const QPointF& a, const QPointF& b, FillRows rows) const;
     std::vector<FillEdge> edges_;
     std::vector<double> crossings_;
     std::vector<long long> rowStart_;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <QPainterPathStroker>
 
@@ -276,24 +277,16 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
 // their least and greatest, found without gathering and sorting them; every
 // crossing is worked out as bucketCrossings does.
 void CSurface::fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows rows, QRgb colour) {
-    const double ox = origin_.x(), oy = origin_.y();
     constexpr double kNone = std::numeric_limits<double>::infinity();
     spans_.assign(rows.count(), Span{kNone, -kNone});
     const std::size_t n = polygon.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const QPointF& a = polygon[i];
-        const QPointF& b = i + 1 < n ? polygon[i + 1] : polygon[0];
-        const double ax = a.x() - ox, ay = a.y() - oy;
-        const double bx = b.x() - ox, by = b.y() - oy;
-        if (ay == by) continue;
-        const double lo = std::min(ay, by), hi = std::max(ay, by);
-        const long long from = std::max<long long>(rows.first, firstCentreAtOrAfter(lo));
-        const long long to = std::min<long long>(rows.last, firstCentreAtOrAfter(hi) - 1);
-        if (from > to) continue;  // many short edges of a fine outline cross no row
-        const double slope = (bx - ax) / (by - ay);
-        for (long long y = from; y <= to; ++y) {
-            const double x = ax + (y + 0.5 - ay) * slope;
-            Span& span = spans_[static_cast<std::size_t>(y - rows.first)];
+        const std::optional<FillEdge> e = edgeAcrossRows(polygon[i], i + 1 < n ? polygon[i + 1] : polygon[0], rows);
+        if (!e) continue;
+        for (int r = e->from; r <= e->to; ++r) {
+            const long long y = rows.first + r;
+            const double x = e->ax + (y + 0.5 - e->ay) * e->slope;
+            Span& span = spans_[static_cast<std::size_t>(r)];
             span.left = std::min(span.left, x);
             span.right = std::max(span.right, x);
         }
@@ -318,10 +311,23 @@ CSurface::FillRows CSurface::rowsToFill(const Polygons& polygons, std::size_t co
                     std::min<long long>(height_ - 1, firstCentreAtOrAfter(bottom) - 1)};
 }
 
+// Edge a-b on the picture with the rows to fill it crosses; none when it
+// crosses none. Short edges of a fine outline often cross no row.
+inline std::optional<CSurface::FillEdge> CSurface::edgeAcrossRows(const QPointF& a, const QPointF& b,
+                                                                 FillRows rows) const {
+    const double ax = a.x() - origin_.x(), ay = a.y() - origin_.y();
+    const double bx = b.x() - origin_.x(), by = b.y() - origin_.y();
+    if (ay == by) return std::nullopt;
+    const double lo = std::min(ay, by), hi = std::max(ay, by);
+    const long long from = std::max<long long>(rows.first, firstCentreAtOrAfter(lo));
+    const long long to = std::min<long long>(rows.last, firstCentreAtOrAfter(hi) - 1);
+    if (from > to) return std::nullopt;
+    return FillEdge{ax, ay, (bx - ax) / (by - ay), int(from - rows.first), int(to - rows.first)};
+}
+
 // The edges that cross rows to fill, each with the rows it crosses; and in
 // rowStart_, how the number of crossings changes from each row to the next.
 void CSurface::collectEdges(const Polygons& polygons, std::size_t count, FillRows rows) {
-    const double ox = origin_.x(), oy = origin_.y();
     edges_.clear();
     rowStart_.assign(rows.count() + 1, 0);
     for (std::size_t k = 0; k < count; ++k) {
@@ -329,18 +335,11 @@ void CSurface::collectEdges(const Polygons& polygons, std::size_t count, FillRow
         const std::size_t n = polygon.size();
         if (n < 3) continue;
         for (std::size_t i = 0; i < n; ++i) {
-            const QPointF& a = polygon[i];
-            const QPointF& b = i + 1 < n ? polygon[i + 1] : polygon[0];
-            const double ax = a.x() - ox, ay = a.y() - oy;
-            const double bx = b.x() - ox, by = b.y() - oy;
-            if (ay == by) continue;
-            const double lo = std::min(ay, by), hi = std::max(ay, by);
-            const long long from = std::max<long long>(rows.first, firstCentreAtOrAfter(lo));
-            const long long to = std::min<long long>(rows.last, firstCentreAtOrAfter(hi) - 1);
-            if (from > to) continue;
-            edges_.push_back(FillEdge{ax, ay, (bx - ax) / (by - ay), int(from - rows.first), int(to - rows.first)});
-            ++rowStart_[from - rows.first];
-            --rowStart_[to - rows.first + 1];
+            const std::optional<FillEdge> e = edgeAcrossRows(polygon[i], i + 1 < n ? polygon[i + 1] : polygon[0], rows);
+            if (!e) continue;
+            edges_.push_back(*e);
+            ++rowStart_[e->from];
+            --rowStart_[e->to + 1];
         }
     }
 }
