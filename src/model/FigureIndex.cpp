@@ -300,20 +300,65 @@ void CFigureIndex::changed(Figure* f) {
     noteChanged(*e);
 }
 
+// Figures already moving only take their new reaches. Very many others
+// changed at once (a large selection moved) join them together, around a
+// tree packed afresh from the rest.
 void CFigureIndex::flush() {
     if (rebuildPending_) build();
     if (dirty_.empty()) return;
-    // Many changed figures at once (a large selection moved) are cheaper to
-    // pack afresh than to move one by one.
-    if (dirty_.size() > 4096 && dirty_.size() > entries_.size() / 4) {
-        build();
-        return;
-    }
     ++round_;
-    for (const Figure* f : dirty_)
-        if (Entry* e = entryOf(f); e && e->dirty) renew(*e);
+    std::size_t arriving = 0;
+    for (const Figure* f : dirty_) {
+        Entry* e = entryOf(f);
+        if (!e || !e->dirty) continue;
+        if (e->shelf == Shelf::moving) renew(*e);
+        else dirty_[arriving++] = f;
+    }
+    dirty_.resize(arriving);
+    if (!isMany(arriving)) {
+        for (const Figure* f : dirty_) renew(*entryOf(f));
+        dirty_.clear();
+        return settleStill();
+    }
+    for (const Figure* f : dirty_) {
+        Entry& e = *entryOf(f);
+        e.renewedIn = round_;
+        e.dirty = false;
+        e.reach = reachOf(*e.figure);
+    }
     dirty_.clear();
-    settleStill();
+    repack(true);
+}
+
+// So many figures that packing the whole tree afresh costs less than letting
+// them into it or out of it one by one.
+bool CFigureIndex::isMany(std::size_t figures) const {
+    return figures > 4096 && figures > entries_.size() / 4;
+}
+
+// The tree packed afresh from every entry but those renewed in this round,
+// when they are to keep moving: much quicker than letting very many figures
+// into or out of the tree one by one.
+void CFigureIndex::repack(bool keepRenewedMoving) {
+    tree_->rtree.clear();
+    wide_.entries.clear();
+    vertexless_.entries.clear();
+    moving_.entries.clear();
+    treeReaches_.fill(0);
+    std::vector<Tree::Value> packed;
+    for (auto& [figure, e] : entries_) {
+        if (keepRenewedMoving && e.renewedIn == round_) {
+            e.shelf = Shelf::moving;
+            moving_.add(e);
+        } else if (e.reach.hasVertices && farthest(e.reach) <= kTreeReach) {
+            e.shelf = Shelf::tree;
+            ++treeReaches_[farthest(e.reach)];
+            packed.emplace_back(boxOf(e.reach), &e);
+        } else {
+            enter(e);
+        }
+    }
+    tree_->rtree = decltype(tree_->rtree)(packed.begin(), packed.end());
 }
 
 // A figure renewed in the round before this one is moving step after step:
@@ -335,6 +380,10 @@ void CFigureIndex::renew(Entry& e) {
 
 // Moving figures that this round left alone have stopped.
 void CFigureIndex::settleStill() {
+    const auto still = std::count_if(moving_.entries.begin(), moving_.entries.end(),
+                                     [&](const Entry* e) { return e->renewedIn != round_; });
+    if (still == 0) return;
+    if (isMany(std::size_t(still))) return repack(true);
     for (std::size_t i = 0; i < moving_.entries.size();) {
         Entry& e = *moving_.entries[i];
         if (e.renewedIn == round_) {
@@ -349,6 +398,7 @@ void CFigureIndex::settleStill() {
 void CFigureIndex::settle() {
     if (moving_.entries.empty()) return;
     flush();
+    if (isMany(moving_.entries.size())) return repack(false);
     while (!moving_.entries.empty()) {
         Entry& e = *moving_.entries.back();
         leave(e);

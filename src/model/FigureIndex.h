@@ -93,6 +93,8 @@ private:
     void flush();
     void renew(Entry& e);
     void settleStill();
+    bool isMany(std::size_t figures) const;
+    void repack(bool keepRenewedMoving);
     Entry* entryOf(const Figure* f);
     Entry& add(Figure* f, std::int64_t key);
     void renumber();

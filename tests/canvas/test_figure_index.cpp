@@ -321,6 +321,33 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
 
+// So large a group that the tree is packed afresh around it rather than let
+// go of it figure by figure: moved as a whole, then mostly stopping, then
+// put back whole when the drag ends, and again after a step of a few.
+TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
+    rng.seed(5);
+    pictureNames = false;
+    figureSpan = 12;
+    enableDrawing();
+    canvas.view.zoomPercent = 100;
+    for (int i = 0; i < 6000; ++i) addRandomFigure();
+    const std::vector<Figure*> all = figures();
+    const std::vector<Figure*> group(all.begin() + 1000, all.end());
+    const std::size_t everyGroup[] = {1, 1, 1, 16, 16, 1, 1, 1, 16};
+    for (int step = 0; step < 9; ++step) {
+        for (std::size_t i = 0; i < group.size(); i += everyGroup[step]) {
+            for (FigurePoint* v = group[i]->points; v; v = v->next) v->x += 7, v->y -= 3;
+            canvas.drawing.figureChanged(group[i]);
+        }
+        if (step == 6) canvas.drawing.dragEnded();
+        for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
+            ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+    }
+    canvas.drawing.dragEnded();
+    const PixelRect r = randomRect();
+    EXPECT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r));
+}
+
 // A paint leaves a picture quadrilateral with width 0 even where it is not
 // drawn, as it always has, so what is saved does not depend on the view.
 TEST_F(FigureIndexProperty, PictureQuadrilateralsFarFromTheWindowAreSettledByAPaint) {
