@@ -323,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
 
 // So large a group that the tree is packed afresh around it rather than let
 // go of it figure by figure: moved as a whole, then mostly stopping, then
-// put back whole when the drag ends, and again after a step of a few.
+// put back whole when the drag ends, and again after a step of a few. The
+// window repaints only where the group was and is.
 TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     rng.seed(5);
     pictureNames = false;
@@ -334,14 +335,24 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     const std::vector<Figure*> all = figures();
     const std::vector<Figure*> group(all.begin() + 1000, all.end());
     const std::size_t everyGroup[] = {1, 1, 1, 16, 16, 1, 1, 1, 16};
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
     for (int step = 0; step < 9; ++step) {
         for (std::size_t i = 0; i < group.size(); i += everyGroup[step]) {
-            for (FigurePoint* v = group[i]->points; v; v = v->next) v->x += 7, v->y -= 3;
+            FigurePoint* v = group[i]->points;
+            for (int k = 0; k < group[i]->positionCount(); ++k, v = v->next) {
+                v->x += 7;
+                v->y -= 3;
+            }
             canvas.drawing.figureChanged(group[i]);
         }
         if (step == 6) canvas.drawing.dragEnded();
         for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
             ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+        if (step % 3 != 2) continue;  // the damage of several steps at once
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step;
     }
     canvas.drawing.dragEnded();
     const PixelRect r = randomRect();
