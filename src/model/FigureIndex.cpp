@@ -159,7 +159,6 @@ void CFigureIndex::rebuildLater() {
 void CFigureIndex::build() {
     rebuildLater();
     rebuildPending_ = false;
-    std::vector<Tree::Value> packed;
     std::int64_t key = 0;
     for (Figure* f = first_; f; f = f->next, key += kKeyGap) {
         Entry& e = entries_[f];
@@ -168,15 +167,8 @@ void CFigureIndex::build() {
         e.reach = reachOf(*f);
         e.unseen = true;  // the damage is everything already
         unseen_.push_back(f);
-        if (e.reach.hasVertices && farthest(e.reach) <= kTreeReach) {
-            e.shelf = Shelf::tree;
-            ++treeReaches_[farthest(e.reach)];
-            packed.emplace_back(boxOf(e.reach), &e);
-        } else {
-            enter(e);
-        }
     }
-    tree_->rtree = decltype(tree_->rtree)(packed.begin(), packed.end());
+    repack(false);
 }
 
 CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
