@@ -38,6 +38,15 @@ QRect sheetRect(const SheetLook& sheet, const CDrawMap& drawing) {
     return QRect(shown.corner.x, shown.corner.y, side(shown.width), side(shown.height));
 }
 
+// Vector pictures and pages leave the window's texture out; the title as asked.
+CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std::nullopt) {
+    CanvasLayers layers;
+    layers.texture = false;
+    layers.title = title;
+    layers.titleColor = titleColor;
+    return layers;
+}
+
 void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const SheetLook& sheet, CDrawMap& drawing,
                  CFigureRenderer& renderer, CanvasLayers layers) {
     CVectorSurface surface(painter, shown, &renderer.caches(), deviceClips);
@@ -53,7 +62,7 @@ void writeSvg(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap
     svg.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
     svg.setDescription(QStringLiteral("Vemo"));
     QPainter painter(&svg);
-    paintVector(painter, shown, false, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
+    paintVector(painter, shown, false, sheet, drawing, renderer, withoutTexture(false));
 }
 
 // The page is whole points, rounded up so the picture fits; the painter's
@@ -67,7 +76,7 @@ void writePdf(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap
     pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     QPainter painter(&pdf);
-    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, false, std::nullopt});
+    paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(false));
 }
 
 // Qt dates a PDF by the clock; a file made from a given input is dated by it
@@ -142,7 +151,7 @@ void paintSheetOnPage(QPainter& painter, const QRectF& page, const SheetLook& sh
     painter.scale(scale, scale);
     // Figures beyond the sheet stay off the paper's margins.
     painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(shown.size())));
-    paintVector(painter, shown, true, sheet, drawing, renderer, CanvasLayers{false, true, kPaperTitleColor});
+    paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(true, kPaperTitleColor));
     painter.restore();
 }
 

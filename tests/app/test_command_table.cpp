@@ -429,7 +429,9 @@ TEST(CommandTable, EveryRowHasItsOwnEffectWhenItsMenuItemIsClicked) {
             continue;
         }
         EXPECT_TRUE(effect.holds(bench)) << "expected “" << effect.what << "”; " << bench.summary();
-        if (row.checked) EXPECT_TRUE(c.markMoved) << "its check mark did not move";
+        if (row.checked) {
+            EXPECT_TRUE(c.markMoved) << "its check mark did not move";
+        }
     }
     for (const Effect& effect : kEffects)
         for (int id : effect.rows) EXPECT_NE(findCommand(id), nullptr) << effect.what << ": no row " << id;
