@@ -261,9 +261,6 @@ private:
     // A line too large to keep, drawn with the painter's own text drawing.
     void drawTextDirectly(const QRectF& box, QRgb colour, const QString& line);
     void plotLine(long long x1, long long y1, long long x2, long long y2);
-    // Whether every line from the current position through the points is
-    // walked by a narrow pen wholly inside the picture.
-    bool walksInsidePicture(const Point* points, std::size_t count);
     bool rectangleIntoPixels(int left, int top, int right, int bottom);
     QRectF deviceRect(long long left, long long top, long long right, long long bottom) const;
 

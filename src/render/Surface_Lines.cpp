@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "render/SurfaceCaches.h"
 #include "render/SurfaceLimits.h"
@@ -217,8 +218,8 @@ void walkInsidePicture(const Raster& picture, const LineWalk& walk, long long x1
 
 // The walk of a line one column across, as walkInsidePicture walks it: the
 // error term steps across once, after the first (m - 1) / 2 of its m pixels.
-void walkOneColumnInsidePicture(const Raster& picture, long long x1, long long y1, long long dx, long long dy,
-                                const Nib& nib, QRgb colour) {
+inline void walkOneColumnInsidePicture(const Raster& picture, long long x1, long long y1, long long dx, long long dy,
+                                       const Nib& nib, QRgb colour) {
     const qsizetype row = picture.stride / qsizetype(sizeof(QRgb));
     const long long m = std::llabs(dy);
     const qsizetype down = dy < 0 ? -row : row;
@@ -245,8 +246,36 @@ void walkStraightInsidePicture(const Raster& picture, long long x1, long long y1
     const long long top = std::min(y1, lastY) - nib.before, bottom = std::max(y1, lastY) + nib.after;
     for (long long y = top; y <= bottom; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(picture.bits + y * picture.stride);
-        std::fill(row + left, row + right + 1, colour);
+        if (right - left < 4)  // an upright line: a pixel or two, not worth a fill's setting up
+            for (long long x = left; x <= right; ++x) row[x] = colour;
+        else
+            std::fill(row + left, row + right + 1, colour);
     }
+}
+
+// A run of lines in picture coordinates from (x, y) through count points,
+// at(i) giving the i-th: each walked as plotLine walks it, when all of them
+// stay inside the picture; false, with nothing drawn, when one does not.
+template <class PointAt>
+bool walkRunInsidePicture(const Raster& picture, const Nib& nib, QRgb colour, long long x, long long y,
+                          std::size_t count, PointAt at) {
+    long long left = x, right = x, top = y, bottom = y;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [px, py] = at(i);
+        left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
+    }
+    if (left - nib.before < 0 || top - nib.before < 0 || right + nib.after >= picture.width ||
+        bottom + nib.after >= picture.height)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [nx, ny] = at(i);
+        if (nib.size <= 2 && (nx - x == 1 || nx - x == -1))
+            walkOneColumnInsidePicture(picture, x, y, nx - x, ny - y, nib, colour);
+        else
+            walkInsidePicture(picture, LineWalk(x, y, nx, ny), x, y, nib, colour);
+        x = nx, y = ny;
+    }
+    return true;
 }
 
 // Where the walk of a line from outside the picture first touches it: the
@@ -333,38 +362,17 @@ void CSurface::polylineTo(const Point* points, std::size_t count) {
         current_ = points[count - 1];
         return;
     }
-    if (!walksInsidePicture(points, count)) {
-        for (std::size_t i = 0; i < count; ++i) lineTo(points[i]);
-        return;
+    if (!pen_.null && pen_.width <= kMaxNibWidth && painter() && !clipping_) {
+        if (!widePolyline_.empty()) flush();
+        const long long ox = origin_.x(), oy = origin_.y();
+        auto at = [&](std::size_t i) { return std::pair<long long, long long>(points[i].x - ox, points[i].y - oy); };
+        if (walkRunInsidePicture(Raster{bits_, stride_, width_, height_}, Nib(pen_.width), rgbOf(pen_.color),
+                                 current_.x - ox, current_.y - oy, count, at)) {
+            current_ = points[count - 1];
+            return;
+        }
     }
-    if (!widePolyline_.empty()) flush();
-    const Raster picture{bits_, stride_, width_, height_};
-    const Nib nib(pen_.width);
-    const QRgb colour = rgbOf(pen_.color);
-    long long x = static_cast<long long>(current_.x) - origin_.x();
-    long long y = static_cast<long long>(current_.y) - origin_.y();
-    for (std::size_t i = 0; i < count; ++i) {
-        const long long nx = static_cast<long long>(points[i].x) - origin_.x();
-        const long long ny = static_cast<long long>(points[i].y) - origin_.y();
-        if (nib.size <= 2 && (nx - x == 1 || nx - x == -1))
-            walkOneColumnInsidePicture(picture, x, y, nx - x, ny - y, nib, colour);
-        else
-            walkInsidePicture(picture, LineWalk(x, y, nx, ny), x, y, nib, colour);
-        x = nx, y = ny;
-    }
-    current_ = points[count - 1];
-}
-
-bool CSurface::walksInsidePicture(const Point* points, std::size_t count) {
-    if (pen_.null || pen_.width > kMaxNibWidth || !painter() || clipping_) return false;
-    long long left = current_.x, right = current_.x, top = current_.y, bottom = current_.y;
-    for (std::size_t i = 0; i < count; ++i) {
-        left = std::min<long long>(left, points[i].x), right = std::max<long long>(right, points[i].x);
-        top = std::min<long long>(top, points[i].y), bottom = std::max<long long>(bottom, points[i].y);
-    }
-    const Nib nib(pen_.width);
-    return left - origin_.x() - nib.before >= 0 && top - origin_.y() - nib.before >= 0 &&
-           right - origin_.x() + nib.after < width_ && bottom - origin_.y() + nib.after < height_;
+    for (std::size_t i = 0; i < count; ++i) lineTo(points[i]);
 }
 
 void CSurface::fullCircle(Point centre, int radius) {
@@ -390,6 +398,12 @@ void CSurface::fullCircle(Point centre, int radius) {
         const int ox = int(cx), oy = int(cy);
         auto rounded = [](double v) { return int(std::floor(v + 0.5)); };
         int x = ox + rounded(ring[0].x()), y = oy + rounded(ring[0].y());
+        auto at = [&](std::size_t i) {
+            return std::pair<long long, long long>(ox + rounded(ring[i + 1].x()), oy + rounded(ring[i + 1].y()));
+        };
+        if (walkRunInsidePicture(Raster{bits_, stride_, width_, height_}, Nib(pen_.width), rgbOf(pen_.color), x, y,
+                                 ring.size() - 1, at))
+            return;
         for (std::size_t i = 1; i < ring.size(); ++i) {
             const int nx = ox + rounded(ring[i].x()), ny = oy + rounded(ring[i].y());
             plotLine(x, y, nx, ny);

@@ -474,6 +474,32 @@ TEST(Surface, ARunOfLinesHasThePixelsAndThePathOfItsLinesOneByOne) {
     }
 }
 
+TEST(Surface, ACirclesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
+    // Whole in a large picture and cut by a small one's edges, for the pens
+    // that walk the ring with a nib.
+    const QPoint wholeOrigin(-80, -80);
+    auto circleOn = [](QSize size, QPoint origin, int penWidth, Point centre, int radius) {
+        QImage picture = white(size.width(), size.height());
+        CSurface s(picture, origin);
+        s.selectPen(CPen{penWidth, kBlack});
+        s.moveTo({centre.x + radius, centre.y});
+        s.fullCircle(centre, radius);
+        return picture;
+    };
+    for (int width = 2; width <= 8; ++width)
+        for (int radius : {1, 2, 3, 5, 8, 12, 19, 30})
+            for (const Point centre : {Point{0, 20}, Point{39, 17}, Point{21, 0}, Point{18, 39}, Point{3, 36}}) {
+                const QImage whole = circleOn(QSize(200, 200), wholeOrigin, width, centre, radius);
+                const QImage cut = circleOn(QSize(40, 40), QPoint(0, 0), width, centre, radius);
+                int differing = 0;
+                for (int y = 0; y < cut.height(); ++y)
+                    for (int x = 0; x < cut.width(); ++x)
+                        differing += cut.pixel(x, y) != whole.pixel(x - wholeOrigin.x(), y - wholeOrigin.y());
+                EXPECT_EQ(differing, 0) << "width " << width << " radius " << radius << " at " << centre.x << ","
+                                        << centre.y;
+            }
+}
+
 TEST(Surface, AHugeCircleShowsItsEdgeWhereItPassesThePicture) {
     QImage picture = white(50, 50);
     CSurface s(picture);
