@@ -43,6 +43,15 @@ QImage lineOn(QSize size, QPoint origin, int penWidth, Point from, Point to) {
     return picture;
 }
 
+// How many pixels of cut differ from those of whole, which shows the window from wholeOrigin.
+int differingPixels(const QImage& cut, const QImage& whole, QPoint wholeOrigin) {
+    int differing = 0;
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+            differing += cut.pixel(x, y) != whole.pixel(x - wholeOrigin.x(), y - wholeOrigin.y());
+    return differing;
+}
+
 }  // namespace
 
 TEST(ColorRef, ConvertsBetweenQtColoursAndTheProgramsColourValues) {
@@ -421,11 +430,7 @@ TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
                     const Point f{from.x + shift, from.y + shift}, t{to.x + shift, to.y + shift};
                     const QImage whole = lineOn(QSize(200, 200), wholeOrigin, width, f, t);
                     const QImage cut = lineOn(QSize(40, 40), QPoint(0, 0), width, f, t);
-                    int differing = 0;
-                    for (int y = 0; y < cut.height(); ++y)
-                        for (int x = 0; x < cut.width(); ++x)
-                            differing += cut.pixel(x, y) != whole.pixel(x - wholeOrigin.x(), y - wholeOrigin.y());
-                    EXPECT_EQ(differing, 0)
+                    EXPECT_EQ(differingPixels(cut, whole, wholeOrigin), 0)
                         << "width " << width << " from " << f.x << "," << f.y << " to " << t.x << "," << t.y;
                 }
 }
@@ -491,12 +496,8 @@ TEST(Surface, ACirclesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
             for (const Point centre : {Point{0, 20}, Point{39, 17}, Point{21, 0}, Point{18, 39}, Point{3, 36}}) {
                 const QImage whole = circleOn(QSize(200, 200), wholeOrigin, width, centre, radius);
                 const QImage cut = circleOn(QSize(40, 40), QPoint(0, 0), width, centre, radius);
-                int differing = 0;
-                for (int y = 0; y < cut.height(); ++y)
-                    for (int x = 0; x < cut.width(); ++x)
-                        differing += cut.pixel(x, y) != whole.pixel(x - wholeOrigin.x(), y - wholeOrigin.y());
-                EXPECT_EQ(differing, 0) << "width " << width << " radius " << radius << " at " << centre.x << ","
-                                        << centre.y;
+                EXPECT_EQ(differingPixels(cut, whole, wholeOrigin), 0)
+                    << "width " << width << " radius " << radius << " at " << centre.x << "," << centre.y;
             }
 }
 
