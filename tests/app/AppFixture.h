@@ -17,6 +17,13 @@
 #include "canvas/ChildView.h"
 #include "app/CommandIds.h"
 
+// A small white "背景图.bmp" in the current folder, as the editor looks for at its start.
+inline bool saveBackgroundPicture() {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture.save(QStringLiteral("背景图.bmp"), "BMP");
+}
+
 // The real main window, started in a fresh folder that holds a "背景图.bmp",
 // with a watcher that answers whatever box it opens. The user's data folder
 // (where recovery copies go) is inside the fresh folder too.
@@ -25,9 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toUtf8());
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+        ASSERT_TRUE(saveBackgroundPicture());
         // The user's settings (the recent drawings) are the test's own.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath(QStringLiteral("config")));
         frame = std::make_unique<CMainFrame>();

@@ -449,9 +449,7 @@ private:
 TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
     WorkingFolder folder;
     ASSERT_TRUE(folder.isValid());
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+    ASSERT_TRUE(saveBackgroundPicture());
     {
         CMainFrame frame;
         frame.show();
@@ -482,9 +480,7 @@ TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
 TEST(WaitingBoxes, ABoxAskedForWhileAQuestionIsOpenShowsOnceItIsAnswered) {
     WorkingFolder folder;
     ASSERT_TRUE(folder.isValid());
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    ASSERT_TRUE(picture.save(QStringLiteral("背景图.bmp"), "BMP"));
+    ASSERT_TRUE(saveBackgroundPicture());
     CMainFrame frame;
     frame.show();
     const QString question = QStringLiteral("文件已修改，是否保存？");
