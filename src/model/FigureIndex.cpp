@@ -159,6 +159,7 @@ void CFigureIndex::rebuildLater() {
 void CFigureIndex::build() {
     rebuildLater();
     rebuildPending_ = false;
+    std::vector<Entry*> all;
     std::int64_t key = 0;
     for (Figure* f = first_; f; f = f->next, key += kKeyGap) {
         Entry& e = entries_[f];
@@ -167,8 +168,9 @@ void CFigureIndex::build() {
         e.reach = reachOf(*f);
         e.unseen = true;  // the damage is everything already
         unseen_.push_back(f);
+        all.push_back(&e);
     }
-    repack(false);
+    pack(all, false);
 }
 
 CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
@@ -332,22 +334,33 @@ bool CFigureIndex::isMany(std::size_t figures) const {
 // when they are to keep moving: much quicker than letting very many figures
 // into or out of the tree one by one.
 void CFigureIndex::repack(bool keepRenewedMoving) {
+    std::vector<Entry*> all;
+    all.reserve(entries_.size());
+    for (auto& [figure, e] : entries_) all.push_back(&e);
+    pack(all, keepRenewedMoving);
+}
+
+// Every entry shelved afresh, the tree packed in bulk. The entries come in the
+// order they were made in, when they can: a walk of the map's nodes would
+// cost a miss of the cache each for a million figures.
+void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) {
     tree_->rtree.clear();
     wide_.entries.clear();
     vertexless_.entries.clear();
     moving_.entries.clear();
     treeReaches_.fill(0);
     std::vector<Tree::Value> packed;
-    for (auto& [figure, e] : entries_) {
-        if (keepRenewedMoving && e.renewedIn == round_) {
-            e.shelf = Shelf::moving;
-            moving_.add(e);
-        } else if (e.reach.hasVertices && farthest(e.reach) <= kTreeReach) {
-            e.shelf = Shelf::tree;
-            ++treeReaches_[farthest(e.reach)];
-            packed.emplace_back(boxOf(e.reach), &e);
+    packed.reserve(all.size());
+    for (Entry* e : all) {
+        if (keepRenewedMoving && e->renewedIn == round_) {
+            e->shelf = Shelf::moving;
+            moving_.add(*e);
+        } else if (e->reach.hasVertices && farthest(e->reach) <= kTreeReach) {
+            e->shelf = Shelf::tree;
+            ++treeReaches_[farthest(e->reach)];
+            packed.emplace_back(boxOf(e->reach), e);
         } else {
-            enter(e);
+            enter(*e);
         }
     }
     tree_->rtree = decltype(tree_->rtree)(packed.begin(), packed.end());

@@ -95,6 +95,7 @@ private:
     void settleStill();
     bool isMany(std::size_t figures) const;
     void repack(bool keepRenewedMoving);
+    void pack(const std::vector<Entry*>& all, bool keepRenewedMoving);
     Entry* entryOf(const Figure* f);
     Entry& add(Figure* f, std::int64_t key);
     void renumber();
