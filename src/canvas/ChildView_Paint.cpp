@@ -1,9 +1,13 @@
 // Painting the window. The window's picture is kept from paint to paint, so an
 // event that changed a few figures repaints only where they were and are.
 #include <algorithm>
+#include <bitset>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas/ChildView.h"
+#include "render/CoverMask.h"
 
 namespace {
 
@@ -13,20 +17,6 @@ bool sameLook(const SheetLook& a, const SheetLook& b) {
            a.backgroundColor == b.backgroundColor && a.showGrid == b.showGrid &&
            a.showBackgroundPicture == b.showBackgroundPicture && a.backgroundPicture == b.backgroundPicture &&
            pictureKey(a) == pictureKey(b) && a.title == b.title;
-}
-
-// Where a figure of this reach can paint on the window.
-QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window) {
-    if (!reach.hasVertices) return window;
-    const Point a = view.worldToScreen({reach.left, reach.top});
-    const Point b = view.worldToScreen({reach.right, reach.bottom});
-    auto inside = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
-    const long long p = reach.pixels + 1, q = p + reach.across;
-    const int left = inside(a.x - q, window.left() - 1, window.right() + 1);
-    const int top = inside(a.y - p, window.top() - 1, window.bottom() + 1);
-    const int right = inside(b.x + q, window.left() - 1, window.right() + 1);
-    const int bottom = inside(b.y + p, window.top() - 1, window.bottom() + 1);
-    return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(window);
 }
 
 // Each area painted costs a query and a surface besides its pixels: two areas
@@ -70,6 +60,78 @@ std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& 
     return areas;
 }
 
+// The changed figures a walk down the stack waits for, with their damaged
+// rectangles. Most figures the walk meets are not among them, which a filter
+// of their addresses tells at once.
+class WaitingFigures {
+public:
+    void add(const Figure* f, const QRect& r) {
+        filter_.set(bitOf(f));
+        rects_[f].push_back(r);
+    }
+    bool empty() const { return rects_.empty(); }
+    // The rectangles of f, taken from the waiting ones; empty if f is not waiting.
+    std::vector<QRect> take(const Figure* f) {
+        if (!filter_.test(bitOf(f))) return {};
+        const auto found = rects_.find(f);
+        if (found == rects_.end()) return {};
+        std::vector<QRect> rects = std::move(found->second);
+        rects_.erase(found);
+        return rects;
+    }
+    void takeAllInto(std::vector<QRect>& out) {
+        for (auto& [figure, rects] : rects_) out.insert(out.end(), rects.begin(), rects.end());
+        rects_.clear();
+    }
+
+private:
+    static constexpr int kFilterBits = 1 << 14;
+    static std::size_t bitOf(const Figure* f) {
+        return std::size_t((reinterpret_cast<std::uintptr_t>(f) >> 4) * 0x9E3779B97F4A7C15ull >> 50);
+    }
+    std::bitset<kFilterBits> filter_;
+    std::unordered_map<const Figure*, std::vector<QRect>> rects_;
+};
+
+// The damaged rectangles less what figures that did not change hide: where the
+// fills of unchanged figures above a changed one cover its old or new place,
+// the window shows those fills and what lies on them, as it did. Walked from
+// the top of the stack down, gathering those fills, until every changed
+// figure still in its place has been met; each of its rectangles shrinks to
+// the part the fills above leave open. Once what is left open adds up to the
+// window, the walk stops: the window is painted whole anyway.
+std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& drawing, const QRect& window) {
+    std::vector<QRect> open;
+    WaitingFigures waiting;
+    QRect bounding;
+    for (const CFigureIndex::DamagedReach& d : damage.reaches) {
+        const QRect r = onWindow(d.reach, drawing.view(), window);
+        if (r.isEmpty()) continue;
+        if (d.inPlace) waiting.add(d.inPlace, r);
+        else open.push_back(r);
+        bounding |= r;
+    }
+    if (waiting.empty()) return open;
+    CCoverMask covered(bounding);
+    const std::vector<Figure*> figures = drawing.figuresMeeting(
+        PixelRect{bounding.left(), bounding.top(), bounding.right() + 1, bounding.bottom() + 1});
+    long long openPixels = 0;
+    constexpr std::size_t kAhead = 8;  // figures lie all over memory: each is asked for early
+    for (std::size_t i = figures.size(); i-- > 0 && !waiting.empty() && openPixels < pixelsOf(window);) {
+        if (i >= kAhead) __builtin_prefetch(figures[i - kAhead]);
+        const Figure& f = *figures[i];
+        const std::vector<QRect> rects = waiting.take(&f);
+        if (rects.empty()) covered.cover(paintedOverBy(f, drawing));
+        for (const QRect& r : rects)
+            if (const QRect left = covered.uncoveredIn(r); !left.isEmpty()) {
+                open.push_back(left);
+                openPixels += pixelsOf(left);
+            }
+    }
+    waiting.takeAllInto(open);
+    return open;
+}
+
 // Areas that make up most of the window are painted quicker as the whole
 // window, straight onto it, than through the kept pictures.
 bool mostOf(const std::vector<QRect>& areas, const QRect& window) {
@@ -100,9 +162,16 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (!kept) areaPictures_.forget();
     std::vector<QRect> areas;
     if (kept) {
-        std::vector<QRect> damaged{painted_->preview, toolPreviewExtent(preview)};
-        for (const FigureReach& reach : damage.reaches) damaged.push_back(onWindow(reach, view, window.rect()));
+        const std::vector<QRect> previews{painted_->preview, toolPreviewExtent(preview)};
+        std::vector<QRect> damaged = previews;
+        for (const auto& d : damage.reaches) damaged.push_back(onWindow(d.reach, view, window.rect()));
         areas = areasToPaint(damaged, window.rect());
+        if (mostOf(areas, window.rect())) {
+            // Worth a walk down the stack only when it saves repainting the window.
+            damaged = previews;
+            for (const QRect& r : unhiddenDamage(damage, drawing, window.rect())) damaged.push_back(r);
+            areas = areasToPaint(damaged, window.rect());
+        }
     }
     if (kept && !mostOf(areas, window.rect()))
         paintWindowAreas(window, areaPictures_, areas, look, preview, drawing, renderer);

@@ -117,6 +117,7 @@ struct CFigureIndex::Entry {
     bool dirty = false;
     bool unseen = false;
     bool damaged = false;
+    std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
 };
 
 struct CFigureIndex::Tree {
@@ -210,7 +211,8 @@ void CFigureIndex::noteChanged(Entry& e) {
     if (!e.damaged) {  // where it was painted last
         e.damaged = true;
         damaged_.push_back(e.figure);
-        damage_.reaches.push_back(e.reach);
+        e.damageSlot = damage_.reaches.size();
+        damage_.reaches.push_back({e.reach, e.figure});
     }
     if (e.unseen) return;
     e.unseen = true;
@@ -221,6 +223,7 @@ CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
     if (Entry* known = entryOf(f)) {
         known->key = key;
         noteChanged(*known);
+        damage_.reaches[known->damageSlot].inPlace = nullptr;  // painted at its old place
         return *known;
     }
     Entry& e = entries_[f];
@@ -272,7 +275,8 @@ void CFigureIndex::linkedBetween(Figure* f, const Figure* below, const Figure* a
 void CFigureIndex::unlinked(const Figure* f) {
     if (rebuildPending_) return;
     if (Entry* e = entryOf(f)) {
-        if (!e->damaged) damage_.reaches.push_back(e->reach);
+        if (e->damaged) damage_.reaches[e->damageSlot].inPlace = nullptr;
+        else damage_.reaches.push_back({e->reach, nullptr});
         leave(*e);
         entries_.erase(f);
     }
@@ -480,7 +484,7 @@ CFigureIndex::Damage CFigureIndex::takeDamage() {
         Entry* e = entryOf(f);
         if (!e || !e->damaged) continue;
         e->damaged = false;
-        damage_.reaches.push_back(e->reach);
+        damage_.reaches.push_back({e->reach, e->figure});
     }
     damaged_.clear();
     Damage taken = std::move(damage_);

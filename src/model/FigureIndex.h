@@ -70,9 +70,16 @@ public:
     // Where the window must be painted again since the last call: the reaches
     // of changed figures before and after, of added and of removed ones; or
     // everything after a rebuild.
+    struct DamagedReach {
+        FigureReach reach;
+        // The figure whose reach it is, while that figure keeps the stacking
+        // place it was painted in; null once it has left it (removed or
+        // restacked). Figures that did not change keep theirs.
+        const Figure* inPlace = nullptr;
+    };
     struct Damage {
         bool everything = false;
-        std::vector<FigureReach> reaches;
+        std::vector<DamagedReach> reaches;
     };
     Damage takeDamage();
 

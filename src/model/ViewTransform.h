@@ -1,4 +1,8 @@
 #pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "files/Saturate.h"
 #include "model/Geometry.h"
 
@@ -25,3 +29,25 @@ public:
     // A zoom brought into 1 .. kMaxZoomPercent (what a file may hold is not trusted).
     static int clampZoom(int zoom);
 };
+
+// In the header: every figure painted or looked up turns its vertices into
+// screen points, millions of calls a paint.
+inline int ViewTransform::roundHalfUp(double v) {
+    const double shifted = v + 0.5;
+    if (std::isnan(shifted)) return 0;
+    if (shifted >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (shifted <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(std::trunc(shifted));
+}
+
+// The differences are taken in 64 bits so that a far-away origin cannot wrap;
+// the scaling is done in double, where these magnitudes are exact enough that
+// the rounding rule sees the true rational value.
+inline Point ViewTransform::worldToScreen(Point world) const {
+    const int zoom = zoomPercent < 1 ? 1 : zoomPercent;
+    auto toScreen = [zoom](int w, int origin) {
+        const double offset = static_cast<double>(static_cast<std::int64_t>(w) - origin);
+        return roundHalfUp(offset * zoom / 100.0);
+    };
+    return {toScreen(world.x, worldOrigin.x), toScreen(world.y, worldOrigin.y)};
+}

@@ -10,6 +10,8 @@
 #include "model/Figure.h"
 #include "model/Gbk.h"
 #include "model/Texts.h"
+#include "model/ViewTransform.h"
+#include "render/CoverMask.h"
 #include "render/Dib.h"
 #include "render/Pictures.h"
 #include "render/Surface.h"
@@ -105,24 +107,65 @@ std::vector<Figure*> listOf(const CDrawMap& drawing) {
     return all;
 }
 
-// A surface without pixels (paths, recordings) shows everything; one with
-// pixels is painted only with the figures that can reach into it.
-std::vector<Figure*> figuresShownOn(CDrawMap& drawing, const CSurface& surface, const QRect& area) {
-    if (!surface.picture()) return listOf(drawing);
-    const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
-    if (shown.isEmpty()) return {};
-    return drawing.figuresMeeting(PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
-                                            saturate(shown.top() + 1ll * shown.height())});
+}  // namespace
+
+QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window) {
+    if (!reach.hasVertices) return window;
+    const Point a = view.worldToScreen({reach.left, reach.top});
+    const Point b = view.worldToScreen({reach.right, reach.bottom});
+    auto inside = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
+    const long long p = reach.pixels + 1, q = p + reach.across;
+    const int left = inside(a.x - q, window.left() - 1, window.right() + 1);
+    const int top = inside(a.y - p, window.top() - 1, window.bottom() + 1);
+    const int right = inside(b.x + q, window.left() - 1, window.right() + 1);
+    const int bottom = inside(b.y + p, window.top() - 1, window.bottom() + 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(window);
 }
 
-}  // namespace
+// The figures, bottom first, less those that cannot show in shown: all they
+// can paint there lies under the fills of figures above them. Found from the
+// top down, gathering those fills, until they cover all of shown. Figures
+// hide only under an area covered nearly whole: when a quarter of them, from
+// the top, leave much of it open, the rest are not looked at.
+std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures,
+                                                    const QRect& shown) {
+    CCoverMask covered(shown);
+    const std::size_t trial = figures.size() / 4;
+    std::size_t hidden = 0, firstShown = 0;
+    for (std::size_t i = figures.size(), walked = 0; i-- > 0; ++walked) {
+        if (covered.full()) {
+            firstShown = i + 1;
+            break;
+        }
+        if (walked == trial && covered.coveredShare() < 0.75) break;
+        Figure& f = *figures[i];
+        if (covered.hides(onWindow(reachOf(f), drawing.view(), shown))) {
+            figures[i] = nullptr;
+            ++hidden;
+        } else {
+            covered.cover(paintedOverBy(f, drawing));
+        }
+    }
+    if (hidden == 0 && firstShown == 0) return figures;
+    std::vector<Figure*> shownFigures;
+    shownFigures.reserve(figures.size() - firstShown - hidden);
+    for (std::size_t k = firstShown; k < figures.size(); ++k)
+        if (figures[k]) shownFigures.push_back(figures[k]);
+    return shownFigures;
+}
 
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area) {
     if (drawing.isEmpty()) return;
+    if (!surface.picture()) return drawFigures(drawing, listOf(drawing), surface);
+    // A surface with pixels is painted only with the figures that can show on it.
+    const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
+    if (shown.isEmpty()) return;
+    const std::vector<Figure*> near = drawing.figuresMeeting(PixelRect{
+        shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()), saturate(shown.top() + 1ll * shown.height())});
     // A label may reach across the whole window: it is laid out only where the area needs it.
-    surface.limitLabelsTo(area);
-    drawFigures(drawing, figuresShownOn(drawing, surface, area), surface);
-    surface.limitLabelsTo(QRect());
+    surface.renewOnly(area);
+    drawFigures(drawing, withoutHidden(drawing, near, shown), surface);
+    surface.renewOnly(QRect());
 }
 
 void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
@@ -462,6 +505,16 @@ struct EllipseAxes {
     const long long a, b, cx, cy;
 };
 
+// The pixels a filled ellipse in the box surely paints: the middle three
+// fifths of each axis, a pixel less, lie well inside its outline of one
+// segment per column.
+QRect insideEllipse(int left, int top, int right, int bottom) {
+    if (static_cast<long long>(right) - left < 10 || static_cast<long long>(bottom) - top < 10) return {};
+    const EllipseAxes e(left, top, right, bottom);
+    const long long hx = e.a * 3 / 5 - 1, hy = e.b * 3 / 5 - 1;
+    return QRect(QPoint(int(e.cx - hx), int(e.cy - hy)), QPoint(int(e.cx + hx - 1), int(e.cy + hy - 1)));
+}
+
 // Whether no column of the ellipse can show: then it is one flat run there and back.
 bool wholeEllipseHidden(const EllipseAxes& e, int left, int right, const CSurface::Area& shown) {
     const long long reach = e.b < 0 ? -e.b : e.b;
@@ -556,4 +609,47 @@ void CPaintInParts::beginPart() {
             f->lineWidth = width;
             drawing_.figureChanged(f);  // its box, kept with its width, grows again
         }
+}
+
+// ---- what a fill paints over ----
+
+namespace {
+
+// The pixels of an upright rectangle's fill: those whose centres lie inside.
+QRect insideUprightRectangle(const Point (&v)[4]) {
+    const bool upright = (v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x) ||
+                         (v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y);
+    if (!upright) return {};
+    const int left = std::min(v[0].x, v[2].x), right = std::max(v[0].x, v[2].x);
+    const int top = std::min(v[0].y, v[2].y), bottom = std::max(v[0].y, v[2].y);
+    if (right == left || bottom == top) return {};
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+}  // namespace
+
+QRect paintedOverBy(const Figure& f, const CDrawMap& drawing) {
+    if (f.fillColor == kNoFill) return {};
+    Point v[4];
+    int count = 0;
+    for (const FigurePoint* p = f.points; p && count < 4; p = p->next) v[count++] = Point{p->x, p->y};
+    switch (f.type) {
+    case Quadrilateral:
+        if (count < 4) return {};
+        for (Point& p : v) p = drawing.worldToScreen(p);
+        return insideUprightRectangle(v);
+    case Circle: {
+        if (count < 4) return {};
+        const Point a = drawing.worldToScreen(v[0]), c = drawing.worldToScreen(v[2]);
+        return insideEllipse(a.x, a.y, c.x, c.y);
+    }
+    case PointFigure: {
+        if (count < 2 || v[1].x < 5) return {};  // the second vertex holds the radius in pixels
+        const Point centre = drawing.worldToScreen(v[0]);
+        const long long r = v[1].x;
+        return insideEllipse(saturate(centre.x - r), saturate(centre.y - r), saturate(centre.x + r),
+                             saturate(centre.y + r));
+    }
+    default: return {};
+    }
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include "model/FigureIndex.h"
 #include "model/Geometry.h"
 #include "render/Pictures.h"
 #include "render/SurfaceCaches.h"
@@ -18,6 +19,7 @@ class CDrawMap;
 class CSurface;
 class CDib;
 class CRegion;
+class ViewTransform;
 struct Figure;
 
 // Draws the figures of a drawing and keeps what lives as long as the drawing:
@@ -60,6 +62,7 @@ public:
 
 private:
     void drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface);
+    static std::vector<Figure*> withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures, const QRect& shown);
     void drawOne(CDrawMap& drawing, Figure& f, CSurface& surface);
     void settlePictureQuadrilaterals(CDrawMap& drawing);
     void drawFigure(Figure& f, CSurface& surface);
@@ -102,6 +105,16 @@ private:
     // paint and a file added later is found by a later paint.
     CFolderListings* folderListings_ = nullptr;
 };
+
+// Where a figure of this reach can paint on the window: its reach on screen,
+// a pixel wider, within window.
+QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window);
+
+// The window pixels that painting f sets to its fill, whatever lay below them
+// (a rectangle inside the fill of an upright rectangle, an ellipse or a point
+// figure); empty for figures without such a fill. Its outline, label and marks
+// are painted after the fill, so nothing below f shows there.
+QRect paintedOverBy(const Figure& f, const CDrawMap& drawing);
 
 // One picture painted in parts (bands of an export), each part exactly as the
 // one paint of the whole would paint it. A picture quadrilateral's first paint

@@ -200,9 +200,10 @@ public:
     // For a scratch surface whose paths serve only target: its paths need be
     // exact only where target shows.
     void limitToVisibleAreaOf(const CSurface& target);
-    // Labels drawn from now on show only inside area of the window (null: no
-    // limit), for a paint that renews only that part of the picture.
-    void limitLabelsTo(const QRect& area) { labelArea_ = area; }
+    // Only area of the window is renewed by what is drawn from now on (null:
+    // the whole picture): labels show only inside it, and fills work only on
+    // its pixels. Every pixel inside comes out as without the limit.
+    void renewOnly(const QRect& area) { renewedArea_ = area; }
     // Whether a label in the rectangle can show inside that area.
     bool labelAreaMeets(int left, int top, int right, int bottom) const;
 
@@ -236,6 +237,8 @@ private:
         std::size_t count() const { return static_cast<std::size_t>(last - first + 1); }
     };
     FillRows rowsToFill(const Polygons& polygons, std::size_t count) const;
+    // The picture's pixels a fill works on: those of the area renewed.
+    QRect fillBounds() const;
     void collectEdges(const Polygons& polygons, std::size_t count, FillRows rows);
     void bucketCrossings(FillRows rows);
     void fillRowSpans(FillRows rows, QRgb colour);
@@ -273,7 +276,7 @@ private:
     bool penApplied_ = false;
     bool brushApplied_ = false;
     std::optional<Area> limit_;  // of a scratch surface serving another
-    QRect labelArea_;            // null: labels show wherever the picture does
+    QRect renewedArea_;          // null: all of the picture
 
     CPen pen_;
     CBrush brush_;

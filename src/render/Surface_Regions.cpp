@@ -291,9 +291,10 @@ void CSurface::fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows ro
             span.right = std::max(span.right, x);
         }
     }
-    const long long lastColumn = width_ - 1;
+    const QRect bounds = fillBounds();
+    const long long firstColumn = bounds.left(), lastColumn = bounds.right();
     for (std::size_t r = 0; r < spans_.size(); ++r) {
-        const long long from = std::max<long long>(0, firstCentreAtOrAfter(spans_[r].left));
+        const long long from = std::max<long long>(firstColumn, firstCentreAtOrAfter(spans_[r].left));
         const long long to = std::min<long long>(lastColumn, firstCentreAtOrAfter(spans_[r].right) - 1);
         QRgb* row = reinterpret_cast<QRgb*>(bits_ + (rows.first + static_cast<long long>(r)) * stride_);
         if (from <= to) std::fill(row + from, row + to + 1, colour);
@@ -307,8 +308,14 @@ CSurface::FillRows CSurface::rowsToFill(const Polygons& polygons, std::size_t co
     for (std::size_t k = 0; k < count; ++k)
         for (const QPointF& p : polygons[k]) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
     if (!(top <= bottom)) return FillRows{0, -1};
-    return FillRows{std::max<long long>(0, firstCentreAtOrAfter(top)),
-                    std::min<long long>(height_ - 1, firstCentreAtOrAfter(bottom) - 1)};
+    const QRect bounds = fillBounds();
+    return FillRows{std::max<long long>(bounds.top(), firstCentreAtOrAfter(top)),
+                    std::min<long long>(bounds.bottom(), firstCentreAtOrAfter(bottom) - 1)};
+}
+
+QRect CSurface::fillBounds() const {
+    const QRect picture(0, 0, width_, height_);
+    return renewedArea_.isNull() ? picture : picture.intersected(renewedArea_.translated(-origin_));
 }
 
 // Edge a-b on the picture with the rows to fill it crosses; none when it
@@ -369,7 +376,8 @@ void CSurface::bucketCrossings(FillRows rows) {
 // Each row's pixels between pairs of its crossings, in order.
 void CSurface::fillRowSpans(FillRows rows, QRgb colour) {
     const std::size_t rowCount = rows.count();
-    const long long lastColumn = width_ - 1;
+    const QRect bounds = fillBounds();
+    const long long firstColumn = bounds.left(), lastColumn = bounds.right();
     const qsizetype stride = stride_;
     long long start = 0;
     for (std::size_t r = 0; r < rowCount; ++r) {
@@ -380,7 +388,7 @@ void CSurface::fillRowSpans(FillRows rows, QRgb colour) {
         sortCrossings(xs, n);
         QRgb* row = reinterpret_cast<QRgb*>(bits_ + (rows.first + static_cast<long long>(r)) * stride);
         for (long long k = 0; k + 1 < n; k += 2) {
-            const long long from = std::max<long long>(0, firstCentreAtOrAfter(xs[k]));
+            const long long from = std::max<long long>(firstColumn, firstCentreAtOrAfter(xs[k]));
             const long long to = std::min<long long>(lastColumn, firstCentreAtOrAfter(xs[k + 1]) - 1);
             if (from <= to) std::fill(row + from, row + to + 1, colour);
         }

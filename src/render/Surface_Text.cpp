@@ -90,16 +90,16 @@ const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& 
 }
 
 bool CSurface::labelAreaMeets(int left, int top, int right, int bottom) const {
-    return labelArea_.isNull() ||
-           (left <= labelArea_.right() && right > labelArea_.left() && top <= labelArea_.bottom() &&
-            bottom > labelArea_.top());
+    return renewedArea_.isNull() ||
+           (left <= renewedArea_.right() && right > renewedArea_.left() && top <= renewedArea_.bottom() &&
+            bottom > renewedArea_.top());
 }
 
 void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
     flush();
     if (right <= left || bottom <= top || text.isEmpty() || !painter()) return;
     QRectF clip = deviceRect(left, top, right, bottom).intersected(QRectF(0, 0, picture_->width(), picture_->height()));
-    if (!labelArea_.isNull()) clip = clip.intersected(QRectF(labelArea_.translated(-origin_)));
+    if (!renewedArea_.isNull()) clip = clip.intersected(QRectF(renewedArea_.translated(-origin_)));
     if (clip.isEmpty()) return;
     currentQtFont();
     const QRgb colour = rgbOf(textColor_);

@@ -1,0 +1,78 @@
+#include "render/CoverMask.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+namespace {
+
+// The bits of one word for columns from (inclusive) to to (exclusive), both
+// counted within the word, 0 to 64.
+std::uint64_t bitsBetween(int from, int to) {
+    const std::uint64_t upTo = to >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+    return upTo & ~((std::uint64_t{1} << from) - 1);
+}
+
+}  // namespace
+
+CCoverMask::CCoverMask(const QRect& area)
+    : area_(area), wordsPerRow_(area.isEmpty() ? 0 : (area.width() + 63) / 64),
+      bits_(static_cast<std::size_t>(wordsPerRow_) * std::max(0, area.height())) {
+    if (bits_.empty()) return;
+    const int beyond = area.width() - 64 * (wordsPerRow_ - 1);  // columns used in a row's last word
+    if (beyond == 64) return;
+    for (std::size_t last = wordsPerRow_ - 1; last < bits_.size(); last += wordsPerRow_)
+        bits_[last] = bitsBetween(beyond, 64);
+}
+
+void CCoverMask::cover(const QRect& r) {
+    const QRect c = r.intersected(area_);
+    if (c.isEmpty()) return;
+    const int from = c.left() - area_.left(), to = from + c.width();
+    const int firstWord = from / 64, lastWord = (to - 1) / 64;
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+        std::uint64_t* row = bits_.data() + static_cast<std::size_t>(y - area_.top()) * wordsPerRow_;
+        for (int w = firstWord; w <= lastWord; ++w) {
+            const std::uint64_t before = row[w];
+            row[w] |= bitsBetween(std::max(from - 64 * w, 0), std::min(to - 64 * w, 64));
+            if (row[w] == ~std::uint64_t{0} && before != row[w]) ++fullWords_;
+        }
+    }
+}
+
+QRect CCoverMask::uncoveredIn(const QRect& r) const {
+    if (r.isEmpty()) return {};
+    const QRect c = r.intersected(area_);
+    // Only pixels inside the area can be covered: outside it r stays.
+    QRect left = c == r ? QRect() : r;
+    if (c.isEmpty()) return left;
+    const int from = c.left() - area_.left(), to = from + c.width();
+    const int firstWord = from / 64, lastWord = (to - 1) / 64;
+    int lowest = INT_MAX, highest = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+        const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(y - area_.top()) * wordsPerRow_;
+        for (int w = firstWord; w <= lastWord; ++w) {
+            const std::uint64_t open = ~row[w] & bitsBetween(std::max(from - 64 * w, 0), std::min(to - 64 * w, 64));
+            if (!open) continue;
+            lowest = std::min(lowest, 64 * w + std::countr_zero(open));
+            highest = std::max(highest, 64 * w + 63 - std::countl_zero(open));
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    if (top == INT_MAX) return left;
+    return left | QRect(QPoint(area_.left() + lowest, top), QPoint(area_.left() + highest, bottom));
+}
+
+bool CCoverMask::hides(const QRect& r) const {
+    if (r.isEmpty()) return true;
+    if (!area_.contains(r)) return false;
+    const int from = r.left() - area_.left(), to = from + r.width();
+    const int firstWord = from / 64, lastWord = (to - 1) / 64;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(y - area_.top()) * wordsPerRow_;
+        for (int w = firstWord; w <= lastWord; ++w)
+            if (~row[w] & bitsBetween(std::max(from - 64 * w, 0), std::min(to - 64 * w, 64))) return false;
+    }
+    return true;
+}
