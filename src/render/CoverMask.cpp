@@ -43,9 +43,13 @@ void CCoverMask::cover(const QRect& r) {
 QRect CCoverMask::uncoveredIn(const QRect& r) const {
     if (r.isEmpty()) return {};
     const QRect c = r.intersected(area_);
-    // Only pixels inside the area can be covered: outside it r stays.
-    QRect left = c == r ? QRect() : r;
-    if (c.isEmpty()) return left;
+    if (c.isEmpty()) return r;
+    // Only pixels inside the area can be covered: the parts of r beyond it stay.
+    QRect left;
+    if (c.top() > r.top()) left |= QRect(QPoint(r.left(), r.top()), QPoint(r.right(), c.top() - 1));
+    if (c.bottom() < r.bottom()) left |= QRect(QPoint(r.left(), c.bottom() + 1), QPoint(r.right(), r.bottom()));
+    if (c.left() > r.left()) left |= QRect(QPoint(r.left(), c.top()), QPoint(c.left() - 1, c.bottom()));
+    if (c.right() < r.right()) left |= QRect(QPoint(c.right() + 1, c.top()), QPoint(r.right(), c.bottom()));
     const int from = c.left() - area_.left(), to = from + c.width();
     const int firstWord = from / 64, lastWord = (to - 1) / 64;
     int lowest = INT_MAX, highest = INT_MIN, top = INT_MAX, bottom = INT_MIN;
@@ -75,4 +79,12 @@ bool CCoverMask::hides(const QRect& r) const {
             if (~row[w] & bitsBetween(std::max(from - 64 * w, 0), std::min(to - 64 * w, 64))) return false;
     }
     return true;
+}
+
+double CCoverMask::coveredShare() const {
+    if (bits_.empty()) return 1.0;
+    long long covered = 0;
+    for (std::uint64_t w : bits_) covered += std::popcount(w);
+    const long long padding = static_cast<long long>(64 * wordsPerRow_ - area_.width()) * area_.height();
+    return double(covered - padding) / (double(area_.width()) * area_.height());
 }

@@ -21,9 +21,8 @@ public:
     bool hides(const QRect& r) const;
     // Whether the whole area is painted over.
     bool full() const { return fullWords_ == bits_.size(); }
-    // About how much of the area is painted over, 0 to 1: the share of its
-    // runs of 64 pixels of a row painted over whole.
-    double coveredShare() const { return bits_.empty() ? 1.0 : double(fullWords_) / double(bits_.size()); }
+    // How much of the area is painted over, 0 to 1; counted afresh, a pass over the mask.
+    double coveredShare() const;
 
 private:
     QRect area_;

@@ -1,6 +1,7 @@
 // The figure index against a walk over the whole list: random drawings, views
 // and edits give the same figures in the same order, and a window painted with
 // only the figures near it equals the same area of a much larger painting.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -317,6 +318,98 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
         ASSERT_EQ(window, whole) << "step " << step;
     }
     for (const Removed& r : removed) drawing.freeFigure(r.figure);
+}
+
+// Stacks of filled figures many deep: a paint leaves out those wholly under
+// the fills above them, and a change beneath unchanged fills is not painted
+// again. Neither may change a pixel. The figures at the bottom move step
+// after step while figures are restacked, recoloured, selected, taken out and
+// put back.
+TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemShows) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    figureSpan = 12;
+    width = 3 * kWidth;
+    height = 3 * kHeight;
+    enableDrawing();
+    canvas.view.zoomPercent = 100;
+    canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
+    for (int i = 0; i < 300; ++i) addRandomFigure();
+    std::vector<Figure*> group = figures(), amongFills;
+    for (Figure* f : group)
+        if (f->name.size() > 100) f->name = "ab";  // a label across the window shows through anything
+    for (int i = 0; i < 2400; ++i) {  // mostly filled rectangles and ellipses over the window, many deep
+        if (uniform(0, 3) == 0) {
+            addRandomFigure();
+            continue;
+        }
+        // A few small ones move with the group among the fills, over and under other moving ones.
+        const bool moves = uniform(0, 59) == 0;
+        const int x = uniform(-20, width), y = uniform(-20, height);
+        const int w = moves ? uniform(10, 20) : uniform(10, 90), h = moves ? uniform(10, 20) : uniform(10, 70);
+        Figure* f = add(coin() ? Quadrilateral : Circle, {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}},
+                        0x00FF00 + uniform(0, 255), uniform(0, 9) == 0);
+        f->lineWidth = moves ? 1 : uniform(0, 3);
+        f->name = coin() ? "ab" : texts::kUnnamed;
+        if (moves) amongFills.push_back(f);
+    }
+    group.insert(group.end(), amongFills.begin(), amongFills.end());
+    CDrawMap& drawing = canvas.drawing;
+    auto anyOf = [&](const std::vector<Figure*>& figures) {
+        return figures[std::size_t(uniform(0, int(figures.size()) - 1))];
+    };
+    std::vector<std::pair<Figure*, Figure*>> removed;  // each with the figure below it
+    QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 24; ++step) {
+        const int dx = uniform(-12, 12), dy = uniform(-12, 12);
+        for (Figure* f : group) {
+            FigurePoint* v = f->points;
+            for (int i = 0; i < f->positionCount(); ++i, v = v->next) {
+                v->x += dx;
+                v->y += dy;
+            }
+            drawing.figureChanged(f);
+        }
+        switch (uniform(0, 7)) {  // with the move, as far as the window is concerned
+        case 0: {
+            Figure* f = anyOf(coin() ? amongFills : figures());
+            coin() ? drawing.moveToTop(f) : drawing.moveToBottom(f);
+            break;
+        }
+        case 1:
+            if (Figure* f = anyOf(figures()); std::find(group.begin(), group.end(), f) == group.end()) {
+                removed.emplace_back(f, f->prev);
+                drawing.unlinkFigure(f);
+            }
+            break;
+        case 2:
+            if (!removed.empty()) {
+                drawing.linkFigureAfter(removed.back().second, removed.back().first);
+                removed.pop_back();
+            }
+            break;
+        case 3: {
+            Figure* f = anyOf(coin() ? group : figures());
+            f->fillColor = coin() ? kNoFill : 0x00FF00 + uniform(0, 255);
+            drawing.figureChanged(f);
+            break;
+        }
+        case 4: drawing.setSelected(anyOf(group), coin()); break;
+        case 5: {  // taken out and put back elsewhere before the window is painted
+            Figure* f = anyOf(amongFills);
+            drawing.unlinkFigure(f);
+            drawing.linkFigureAfter(coin() ? nullptr : drawing.lastFigure, f);
+            break;
+        }
+        default: break;
+        }
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step;
+        if (step % 8 == 0) ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+    }
+    for (const auto& [f, below] : removed) drawing.freeFigure(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
