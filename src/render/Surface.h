@@ -237,8 +237,8 @@ private:
         std::size_t count() const { return static_cast<std::size_t>(last - first + 1); }
     };
     FillRows rowsToFill(const Polygons& polygons, std::size_t count) const;
-    // The picture's pixels a fill works on: those of the area renewed.
-    QRect fillBounds() const;
+    // The picture's pixels that fills and lines work on: those of the area renewed.
+    QRect renewedBounds() const;
     void collectEdges(const Polygons& polygons, std::size_t count, FillRows rows);
     void bucketCrossings(FillRows rows);
     void fillRowSpans(FillRows rows, QRgb colour);

@@ -189,6 +189,13 @@ struct Raster {
     long long width, height;
 };
 
+// The pixels of bounds as a raster of their own: a walk gives the same
+// pixels wherever its raster begins, so lines are walked only where they count.
+Raster rasterOf(uchar* bits, qsizetype stride, const QRect& bounds) {
+    return {bits + bounds.top() * stride + bounds.left() * qsizetype(sizeof(QRgb)), stride, bounds.width(),
+            bounds.height()};
+}
+
 void walkInsidePicture(const Raster& picture, const LineWalk& walk, long long x1, long long y1, const Nib& nib,
                        QRgb colour) {
     const qsizetype row = picture.stride / qsizetype(sizeof(QRgb));
@@ -332,8 +339,11 @@ void walkAcrossEdge(const Raster& picture, const LineWalk& walk, long long x1, l
 // line walk; a pen wider than one pixel sets a square of its width about each
 // pixel of the walk.
 void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) {
+    const QRect bounds = renewedBounds();
+    if (bounds.isEmpty()) return;
+    x1 -= bounds.left(), x2 -= bounds.left(), y1 -= bounds.top(), y2 -= bounds.top();
     const Nib nib(pen_.width);
-    const long long w = width_, h = height_;
+    const long long w = bounds.width(), h = bounds.height();
     // A line wholly beside the picture leaves no pixel in it.
     if (std::max(x1, x2) + nib.after < 0 || std::max(y1, y2) + nib.after < 0 || std::min(x1, x2) - nib.before >= w ||
         std::min(y1, y2) - nib.before >= h)
@@ -341,7 +351,7 @@ void CSurface::plotLine(long long x1, long long y1, long long x2, long long y2) 
     // Segments well inside the picture, the usual case, need no pixel checks.
     const bool inside = std::min(x1, x2) - nib.before >= 0 && std::min(y1, y2) - nib.before >= 0 &&
                         std::max(x1, x2) + nib.after < w && std::max(y1, y2) + nib.after < h;
-    const Raster picture{bits_, stride_, w, h};
+    const Raster picture = rasterOf(bits_, stride_, bounds);
     const LineWalk walk(x1, y1, x2, y2);
     const QRgb colour = rgbOf(pen_.color);
     if (inside && walk.major > 0 && walk.minor == 0) walkStraightInsidePicture(picture, x1, y1, x2, y2, nib, colour);
@@ -364,9 +374,10 @@ void CSurface::polylineTo(const Point* points, std::size_t count) {
     }
     if (!pen_.null && pen_.width <= kMaxNibWidth && painter() && !clipping_) {
         if (!widePolyline_.empty()) flush();
-        const long long ox = origin_.x(), oy = origin_.y();
+        const QRect bounds = renewedBounds();
+        const long long ox = origin_.x() + bounds.left(), oy = origin_.y() + bounds.top();
         auto at = [&](std::size_t i) { return std::pair<long long, long long>(points[i].x - ox, points[i].y - oy); };
-        if (walkRunInsidePicture(Raster{bits_, stride_, width_, height_}, Nib(pen_.width), rgbOf(pen_.color),
+        if (walkRunInsidePicture(rasterOf(bits_, stride_, bounds), Nib(pen_.width), rgbOf(pen_.color),
                                  current_.x - ox, current_.y - oy, count, at)) {
             current_ = points[count - 1];
             return;

@@ -291,7 +291,7 @@ void CSurface::fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows ro
             span.right = std::max(span.right, x);
         }
     }
-    const QRect bounds = fillBounds();
+    const QRect bounds = renewedBounds();
     const long long firstColumn = bounds.left(), lastColumn = bounds.right();
     for (std::size_t r = 0; r < spans_.size(); ++r) {
         const long long from = std::max<long long>(firstColumn, firstCentreAtOrAfter(spans_[r].left));
@@ -308,12 +308,12 @@ CSurface::FillRows CSurface::rowsToFill(const Polygons& polygons, std::size_t co
     for (std::size_t k = 0; k < count; ++k)
         for (const QPointF& p : polygons[k]) top = std::min(top, p.y() - oy), bottom = std::max(bottom, p.y() - oy);
     if (!(top <= bottom)) return FillRows{0, -1};
-    const QRect bounds = fillBounds();
+    const QRect bounds = renewedBounds();
     return FillRows{std::max<long long>(bounds.top(), firstCentreAtOrAfter(top)),
                     std::min<long long>(bounds.bottom(), firstCentreAtOrAfter(bottom) - 1)};
 }
 
-QRect CSurface::fillBounds() const {
+QRect CSurface::renewedBounds() const {
     const QRect picture(0, 0, width_, height_);
     return renewedArea_.isNull() ? picture : picture.intersected(renewedArea_.translated(-origin_));
 }
@@ -376,7 +376,7 @@ void CSurface::bucketCrossings(FillRows rows) {
 // Each row's pixels between pairs of its crossings, in order.
 void CSurface::fillRowSpans(FillRows rows, QRgb colour) {
     const std::size_t rowCount = rows.count();
-    const QRect bounds = fillBounds();
+    const QRect bounds = renewedBounds();
     const long long firstColumn = bounds.left(), lastColumn = bounds.right();
     const qsizetype stride = stride_;
     long long start = 0;
