@@ -119,6 +119,7 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     constexpr std::size_t kAhead = 8;  // figures lie all over memory: each is asked for early
     for (std::size_t i = figures.size(); i-- > 0 && !waiting.empty() && openPixels < pixelsOf(window);) {
         if (i >= kAhead) __builtin_prefetch(figures[i - kAhead]);
+        if (i >= kAhead / 2) __builtin_prefetch(figures[i - kAhead / 2]->points);
         const Figure& f = *figures[i];
         const std::vector<QRect> rects = waiting.take(&f);
         if (rects.empty()) covered.cover(paintedOverBy(f, drawing));
@@ -131,6 +132,10 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     waiting.takeAllInto(open);
     return open;
 }
+
+// Where fills hide fewer of the window's figures than this, a walk down the
+// stack for changes they hide costs more than it saves.
+constexpr double kHiddenShareWorthAWalk = 0.1;
 
 // Areas that make up most of the window are painted quicker as the whole
 // window, straight onto it, than through the kept pictures.
@@ -166,8 +171,8 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         std::vector<QRect> damaged = previews;
         for (const auto& d : damage.reaches) damaged.push_back(onWindow(d.reach, view, window.rect()));
         areas = areasToPaint(damaged, window.rect());
-        if (mostOf(areas, window.rect())) {
-            // Worth a walk down the stack only when it saves repainting the window.
+        if (mostOf(areas, window.rect()) && renderer.hiddenShare() >= kHiddenShareWorthAWalk) {
+            // Worth a walk down the stack only when it may save repainting the window.
             damaged = previews;
             for (const QRect& r : unhiddenDamage(damage, drawing, window.rect())) damaged.push_back(r);
             areas = areasToPaint(damaged, window.rect());

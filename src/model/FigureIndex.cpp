@@ -128,13 +128,21 @@ struct CFigureIndex::Tree {
 void CFigureIndex::List::add(Entry& e) {
     e.slot = entries.size();
     entries.push_back(&e);
+    reaches.push_back(e.reach);
 }
 
 void CFigureIndex::List::remove(Entry& e) {
     Entry* last = entries.back();
     entries[e.slot] = last;
+    reaches[e.slot] = reaches.back();
     last->slot = e.slot;
     entries.pop_back();
+    reaches.pop_back();
+}
+
+void CFigureIndex::List::clear() {
+    entries.clear();
+    reaches.clear();
 }
 
 CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::make_unique<Tree>()) {}
@@ -145,9 +153,9 @@ void CFigureIndex::rebuildLater() {
     rebuildPending_ = true;
     entries_.clear();
     tree_->rtree.clear();
-    wide_.entries.clear();
-    vertexless_.entries.clear();
-    moving_.entries.clear();
+    wide_.clear();
+    vertexless_.clear();
+    moving_.clear();
     treeReaches_.fill(0);
     dirty_.clear();
     unseen_.clear();
@@ -349,9 +357,9 @@ void CFigureIndex::repack(bool keepRenewedMoving) {
 // cost a miss of the cache each for a million figures.
 void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) {
     tree_->rtree.clear();
-    wide_.entries.clear();
-    vertexless_.entries.clear();
-    moving_.entries.clear();
+    wide_.clear();
+    vertexless_.clear();
+    moving_.clear();
     treeReaches_.fill(0);
     std::vector<Tree::Value> packed;
     packed.reserve(all.size());
@@ -384,6 +392,7 @@ void CFigureIndex::renew(Entry& e) {
         }
     }
     e.reach = reachOf(*e.figure);
+    if (e.shelf == Shelf::moving) moving_.reaches[e.slot] = e.reach;
     if (e.shelf == Shelf::none) enter(e);
 }
 
@@ -439,8 +448,8 @@ bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const
         if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return false;
     }
     auto allMeet = [&](const List& list) {
-        return std::all_of(list.entries.begin(), list.entries.end(),
-                           [&](const Entry* e) { return reachMeets(e->reach, r, view); });
+        return std::all_of(list.reaches.begin(), list.reaches.end(),
+                           [&](const FigureReach& reach) { return reachMeets(reach, r, view); });
     };
     return allMeet(wide_) && allMeet(moving_);
 }
@@ -457,7 +466,8 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
     tree_->rtree.query(bgi::intersects(worldQuery(r, view, widestTreeReach())),
                        boost::make_function_output_iterator([&](const Tree::Value& v) { take(v.second); }));
     for (const List* list : {&wide_, &moving_, &vertexless_})
-        for (const Entry* e : list->entries) take(e);
+        for (std::size_t i = 0; i < list->entries.size(); ++i)
+            if (reachMeets(list->reaches[i], r, view)) met.emplace_back(list->entries[i]->key, list->entries[i]->figure);
     std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Figure*> figures;
     figures.reserve(met.size());

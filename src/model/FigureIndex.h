@@ -90,11 +90,15 @@ private:
     static constexpr long long kTreeReach = 64;
     struct Entry;
     struct Tree;
-    // Entries tested one by one, each knowing its place, so that it leaves at once.
+    // Entries tested one by one, each knowing its place, so that it leaves at
+    // once. Their reaches are kept beside them: a query reads them in a row
+    // and visits only the entries it takes.
     struct List {
         std::vector<Entry*> entries;
+        std::vector<FigureReach> reaches;
         void add(Entry& e);
         void remove(Entry& e);
+        void clear();
     };
     void build();
     void flush();

@@ -13,6 +13,14 @@ std::uint64_t bitsBetween(int from, int to) {
     return upTo & ~((std::uint64_t{1} << from) - 1);
 }
 
+// The pixels of both, as QRect::intersected gives them, without the call into
+// Qt: the walks down the stack ask for it once a figure.
+QRect meet(const QRect& a, const QRect& b) {
+    const QRect met(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+                    QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+    return met.isEmpty() ? QRect() : met;
+}
+
 }  // namespace
 
 CCoverMask::CCoverMask(const QRect& area)
@@ -26,7 +34,7 @@ CCoverMask::CCoverMask(const QRect& area)
 }
 
 void CCoverMask::cover(const QRect& r) {
-    const QRect c = r.intersected(area_);
+    const QRect c = meet(r, area_);
     if (c.isEmpty()) return;
     const int from = c.left() - area_.left(), to = from + c.width();
     const int firstWord = from / 64, lastWord = (to - 1) / 64;
@@ -42,7 +50,7 @@ void CCoverMask::cover(const QRect& r) {
 
 QRect CCoverMask::uncoveredIn(const QRect& r) const {
     if (r.isEmpty()) return {};
-    const QRect c = r.intersected(area_);
+    const QRect c = meet(r, area_);
     if (c.isEmpty()) return r;
     // Only pixels inside the area can be covered: the parts of r beyond it stay.
     QRect left;
@@ -70,7 +78,8 @@ QRect CCoverMask::uncoveredIn(const QRect& r) const {
 
 bool CCoverMask::hides(const QRect& r) const {
     if (r.isEmpty()) return true;
-    if (!area_.contains(r)) return false;
+    if (r.left() < area_.left() || r.top() < area_.top() || r.right() > area_.right() || r.bottom() > area_.bottom())
+        return false;
     const int from = r.left() - area_.left(), to = from + r.width();
     const int firstWord = from / 64, lastWord = (to - 1) / 64;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -79,12 +88,4 @@ bool CCoverMask::hides(const QRect& r) const {
             if (~row[w] & bitsBetween(std::max(from - 64 * w, 0), std::min(to - 64 * w, 64))) return false;
     }
     return true;
-}
-
-double CCoverMask::coveredShare() const {
-    if (bits_.empty()) return 1.0;
-    long long covered = 0;
-    for (std::uint64_t w : bits_) covered += std::popcount(w);
-    const long long padding = static_cast<long long>(64 * wordsPerRow_ - area_.width()) * area_.height();
-    return double(covered - padding) / (double(area_.width()) * area_.height());
 }

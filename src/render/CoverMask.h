@@ -21,8 +21,6 @@ public:
     bool hides(const QRect& r) const;
     // Whether the whole area is painted over.
     bool full() const { return fullWords_ == bits_.size(); }
-    // How much of the area is painted over, 0 to 1; counted afresh, a pass over the mask.
-    double coveredShare() const;
 
 private:
     QRect area_;

@@ -115,29 +115,30 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
     const Point b = view.worldToScreen({reach.right, reach.bottom});
     auto inside = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
     const long long p = reach.pixels + 1, q = p + reach.across;
-    const int left = inside(a.x - q, window.left() - 1, window.right() + 1);
-    const int top = inside(a.y - p, window.top() - 1, window.bottom() + 1);
-    const int right = inside(b.x + q, window.left() - 1, window.right() + 1);
-    const int bottom = inside(b.y + p, window.top() - 1, window.bottom() + 1);
-    return QRect(QPoint(left, top), QPoint(right, bottom)).intersected(window);
+    const int left = inside(a.x - q, window.left(), window.right() + 1);
+    const int top = inside(a.y - p, window.top(), window.bottom() + 1);
+    const int right = inside(b.x + q, window.left() - 1, window.right());
+    const int bottom = inside(b.y + p, window.top() - 1, window.bottom());
+    if (right < left || bottom < top) return {};  // null, as an empty intersection is
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // The figures, bottom first, less those that cannot show in shown: all they
 // can paint there lies under the fills of figures above them. Found from the
 // top down, gathering those fills, until they cover all of shown. Figures
-// hide only under an area covered nearly whole: when a quarter of them, from
-// the top, leave much of it open, the rest are not looked at.
+// hide only under many layers of fills: when the upper half of them hides
+// hardly any, the lower half is not looked at.
 std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures,
                                                     const QRect& shown) {
     CCoverMask covered(shown);
-    const std::size_t trial = figures.size() / 4;
+    const std::size_t half = figures.size() / 2;
     std::size_t hidden = 0, firstShown = 0;
     for (std::size_t i = figures.size(), walked = 0; i-- > 0; ++walked) {
         if (covered.full()) {
             firstShown = i + 1;
             break;
         }
-        if (walked == trial && covered.coveredShare() < 0.75) break;
+        if (walked == half && hidden * 100 < walked) break;
         Figure& f = *figures[i];
         if (covered.hides(onWindow(reachOf(f), drawing.view(), shown))) {
             figures[i] = nullptr;
@@ -164,7 +165,9 @@ void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect&
         shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()), saturate(shown.top() + 1ll * shown.height())});
     // A label may reach across the whole window: it is laid out only where the area needs it.
     surface.renewOnly(area);
-    drawFigures(drawing, withoutHidden(drawing, near, shown), surface);
+    const std::vector<Figure*> drawn = withoutHidden(drawing, near, shown);
+    if (area.isNull()) hiddenShare_ = near.empty() ? 0.0 : 1.0 - double(drawn.size()) / double(near.size());
+    drawFigures(drawing, drawn, surface);
     surface.renewOnly(QRect());
 }
 

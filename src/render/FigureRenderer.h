@@ -40,6 +40,10 @@ public:
     void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect());
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);
+    // The share of the figures near the surface that the last paint of a
+    // whole surface left out, hidden under fills: a drawing where it is small
+    // has little to gain from looking for what fills hide.
+    double hiddenShare() const { return hiddenShare_; }
     // The ellipse inscribed in (left, top, right, bottom), one segment per column,
     // starting with a move to (left, cy) so that it can be recorded into a path.
     static void drawEllipse(CSurface& surface, int left, int top, int right, int bottom);
@@ -84,6 +88,7 @@ private:
     const QString& labelText(const std::string& gbkName);
 
     std::unique_ptr<CDib> dib_;
+    double hiddenShare_ = 0.0;
     CPictureStore pictures_;  // what the cache's slots hold, by file
     std::unordered_map<std::string, int> slotOfName_;
     // Names that found no free slot keep their pictures here; a drawing names

@@ -313,9 +313,12 @@ CSurface::FillRows CSurface::rowsToFill(const Polygons& polygons, std::size_t co
                     std::min<long long>(bounds.bottom(), firstCentreAtOrAfter(bottom) - 1)};
 }
 
+// Worked out for every line drawn: plain compares, no call into Qt.
 QRect CSurface::renewedBounds() const {
-    const QRect picture(0, 0, width_, height_);
-    return renewedArea_.isNull() ? picture : picture.intersected(renewedArea_.translated(-origin_));
+    if (renewedArea_.isNull()) return QRect(0, 0, width_, height_);
+    const QPoint first = renewedArea_.topLeft() - origin_, last = renewedArea_.bottomRight() - origin_;
+    return QRect(QPoint(std::max(0, first.x()), std::max(0, first.y())),
+                 QPoint(std::min(width_ - 1, last.x()), std::min(height_ - 1, last.y())));
 }
 
 // Edge a-b on the picture with the rows to fill it crosses; none when it
