@@ -120,9 +120,30 @@ struct CFigureIndex::Entry {
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
 };
 
+// A tree entry holds what a query tests besides the box, so that the query
+// visits only the entries it takes: each lies apart in memory.
 struct CFigureIndex::Tree {
-    using Value = std::pair<Box, Entry*>;
+    struct Item {
+        Entry* entry;
+        std::int32_t pixels, across;  // of its reach, at most kTreeReach
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    using Value = std::pair<Box, Item>;
     bgi::rtree<Value, bgi::quadratic<16>> rtree;
+
+    static Value valueOf(Entry& e) {
+        return {boxOf(e.reach), Item{&e, std::int32_t(e.reach.pixels), std::int32_t(e.reach.across)}};
+    }
+    static FigureReach reachIn(const Value& v) {
+        const Box& b = v.first;
+        return {true,
+                int(bg::get<bg::min_corner, 0>(b)),
+                int(bg::get<bg::min_corner, 1>(b)),
+                int(bg::get<bg::max_corner, 0>(b)),
+                int(bg::get<bg::max_corner, 1>(b)),
+                v.second.pixels,
+                v.second.across};
+    }
 };
 
 void CFigureIndex::List::add(Entry& e) {
@@ -197,14 +218,14 @@ void CFigureIndex::enter(Entry& e) {
     } else {
         e.shelf = Shelf::tree;
         ++treeReaches_[farthest(e.reach)];
-        tree_->rtree.insert(Tree::Value(boxOf(e.reach), &e));
+        tree_->rtree.insert(Tree::valueOf(e));
     }
 }
 
 void CFigureIndex::leave(Entry& e) {
     switch (e.shelf) {
     case Shelf::tree:
-        tree_->rtree.remove(Tree::Value(boxOf(e.reach), &e));
+        tree_->rtree.remove(Tree::valueOf(e));
         --treeReaches_[farthest(e.reach)];
         break;
     case Shelf::wide: wide_.remove(e); break;
@@ -370,7 +391,7 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
         } else if (e->reach.hasVertices && farthest(e->reach) <= kTreeReach) {
             e->shelf = Shelf::tree;
             ++treeReaches_[farthest(e->reach)];
-            packed.emplace_back(boxOf(e->reach), e);
+            packed.push_back(Tree::valueOf(*e));
         } else {
             enter(*e);
         }
@@ -460,11 +481,11 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
     flush();
     if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure();
     std::vector<std::pair<std::int64_t, Figure*>> met;
-    auto take = [&](const Entry* e) {
-        if (reachMeets(e->reach, r, view)) met.emplace_back(e->key, e->figure);
-    };
     tree_->rtree.query(bgi::intersects(worldQuery(r, view, widestTreeReach())),
-                       boost::make_function_output_iterator([&](const Tree::Value& v) { take(v.second); }));
+                       boost::make_function_output_iterator([&](const Tree::Value& v) {
+                           if (reachMeets(Tree::reachIn(v), r, view))
+                               met.emplace_back(v.second.entry->key, v.second.entry->figure);
+                       }));
     for (const List* list : {&wide_, &moving_, &vertexless_})
         for (std::size_t i = 0; i < list->entries.size(); ++i)
             if (reachMeets(list->reaches[i], r, view)) met.emplace_back(list->entries[i]->key, list->entries[i]->figure);

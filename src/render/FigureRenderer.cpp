@@ -130,6 +130,7 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
 // hardly any, the lower half is not looked at.
 std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures,
                                                     const QRect& shown) {
+    if (figures.size() < 2) return figures;
     CCoverMask covered(shown);
     const std::size_t half = figures.size() / 2;
     std::size_t hidden = 0, firstShown = 0;
