@@ -633,7 +633,8 @@ QRect insideUprightRectangle(const Point (&v)[4]) {
 }  // namespace
 
 QRect paintedOverBy(const Figure& f, const CDrawMap& drawing) {
-    if (f.fillColor == kNoFill) return {};
+    const bool mayCover = f.type == Quadrilateral || f.type == Circle || f.type == PointFigure;
+    if (!mayCover || f.fillColor == kNoFill) return {};
     Point v[4];
     int count = 0;
     for (const FigurePoint* p = f.points; p && count < 4; p = p->next) v[count++] = Point{p->x, p->y};
