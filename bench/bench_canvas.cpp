@@ -50,7 +50,8 @@ void timeDragSteps(benchmark::State& state, CChildView& canvas, Figure* pressed,
 }
 
 // The first `selected` figures of a drawing of `figures`: spread over the whole
-// window, so their old and new places are most of it.
+// window, so their old and new places are most of it, and at the bottom of
+// the stack, where the fills above hide much of them.
 void BM_DragStepWithRepaint(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
@@ -60,6 +61,22 @@ void BM_DragStepWithRepaint(benchmark::State& state) {
     state.counters["selected"] = double(state.range(1));
 }
 BENCHMARK(BM_DragStepWithRepaint)->Args({10000, 1})->Args({100000, 1})->Args({10000, 1000})->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The last `selected` figures, on top of all the others: spread over the
+// whole window, nothing hides their old or new places, and most of the
+// window is painted again at every step.
+void BM_DragStepOfTheTopmostSpread(benchmark::State& state) {
+    QuietHost host;
+    CChildView canvas(host);
+    scatterFigures(canvas, int(state.range(0)), 0);
+    Figure* f = canvas.drawing.lastFigure;
+    for (int i = 0; i < state.range(1) && f; ++i, f = f->prev) canvas.drawing.setSelected(f, 1);
+    timeDragSteps(state, canvas, canvas.drawing.lastFigure, {900, 500});
+    state.counters["figures"] = double(state.range(0));
+    state.counters["selected"] = double(state.range(1));
+}
+BENCHMARK(BM_DragStepOfTheTopmostSpread)->Args({10000, 1000})->Args({100000, 1000})
     ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The figures a rubber band round the middle of the window would take, those
