@@ -35,8 +35,10 @@ public:
     CFigureRenderer& operator=(const CFigureRenderer&) = delete;
 
     // Every figure in list order, bottom first, as far as it can reach into the
-    // surface, or into area of it when area is not null; labels are then drawn
-    // only inside area. Leaves pen, brush and font as found.
+    // surface, or into area of it when area is not null; labels, fills and
+    // lines are then worked only inside area. On a surface with pixels, figures
+    // wholly under the fills of figures above them are left out. Leaves pen,
+    // brush and font as found.
     void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect());
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);
@@ -88,7 +90,7 @@ private:
     const QString& labelText(const std::string& gbkName);
 
     std::unique_ptr<CDib> dib_;
-    double hiddenShare_ = 0.0;
+    double hiddenShare_ = 0.0;  // of the last paint of a whole surface
     CPictureStore pictures_;  // what the cache's slots hold, by file
     std::unordered_map<std::string, int> slotOfName_;
     // Names that found no free slot keep their pictures here; a drawing names

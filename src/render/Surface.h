@@ -201,8 +201,9 @@ public:
     // exact only where target shows.
     void limitToVisibleAreaOf(const CSurface& target);
     // Only area of the window is renewed by what is drawn from now on (null:
-    // the whole picture): labels show only inside it, and fills work only on
-    // its pixels. Every pixel inside comes out as without the limit.
+    // the whole picture): labels show only inside it, and fills and narrow
+    // lines work only on its pixels. Every pixel inside comes out as without
+    // the limit.
     void renewOnly(const QRect& area) { renewedArea_ = area; }
     // Whether a label in the rectangle can show inside that area.
     bool labelAreaMeets(int left, int top, int right, int bottom) const;
