@@ -407,7 +407,9 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
-        if (step % 8 == 0) ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+        if (step % 8 == 0) {
+            ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+        }
     }
     for (const auto& [f, below] : removed) drawing.freeFigure(f);
 }

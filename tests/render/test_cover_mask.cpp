@@ -42,7 +42,9 @@ TEST(CoverMask, AnswersAsAGridOfPixelsDoes) {
                         if (!isCovered(x, y)) open |= QRect(x, y, 1, 1);
                 ASSERT_EQ(mask.uncoveredIn(r), open) << "round " << round << ", step " << step;
                 ASSERT_EQ(mask.hides(r), open.isEmpty()) << "round " << round << ", step " << step;
-                if (q == 0) ASSERT_EQ(mask.full(), open.isEmpty()) << "round " << round << ", step " << step;
+                if (q == 0) {
+                    ASSERT_EQ(mask.full(), open.isEmpty()) << "round " << round << ", step " << step;
+                }
             }
         }
     }

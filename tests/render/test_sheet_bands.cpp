@@ -197,7 +197,9 @@ TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
         sheet.canvasHeight = c.height;
         const QString problem = sheetFileProblem(PictureFormat::bmp, c.bits, sheet, drawing);
         EXPECT_EQ(!problem.isEmpty(), c.refused);
-        if (c.refused) EXPECT_TRUE(problem.contains(QStringLiteral("4 GB"))) << problem.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(problem.contains(QStringLiteral("4 GB"))) << problem.toStdString();
+        }
         EXPECT_FALSE(sheetFileProblem(PictureFormat::png, c.bits, sheet, drawing).isEmpty());
     }
 }
