@@ -92,6 +92,26 @@ protected:
         canvas.drawing.appendFigure(f);
     }
 
+    // Moves f's positions by (dx, dy) world units, as a drag step does.
+    void moveBy(Figure* f, int dx, int dy) {
+        FigurePoint* v = f->points;
+        for (int i = 0; i < f->positionCount(); ++i, v = v->next) {
+            v->x += dx;
+            v->y += dy;
+        }
+        canvas.drawing.figureChanged(f);
+    }
+
+    // Small figures in a window three times the usual size at zoom 100.
+    void smallFiguresInALargeWindow() {
+        pictureNames = false;
+        figureSpan = 12;
+        width = 3 * kWidth;
+        height = 3 * kHeight;
+        enableDrawing();
+        canvas.view.zoomPercent = 100;
+    }
+
     void randomView() {
         const int zooms[] = {1, 7, 25, 100, 400};
         canvas.view.zoomPercent = zooms[uniform(0, 4)];
@@ -207,12 +227,7 @@ TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) {
 // painted on its own.
 TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     rng.seed(GetParam());
-    pictureNames = false;
-    figureSpan = 12;
-    width = 3 * kWidth;
-    height = 3 * kHeight;
-    enableDrawing();
-    canvas.view.zoomPercent = 100;
+    smallFiguresInALargeWindow();
     canvas.view.worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
     canvas.title = "title";
     canvas.showGrid = 1;
@@ -299,15 +314,8 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
         default: {  // a step of the drag; now and then a figure stays where it is
             const Point d = canvas.view.screenToWorld({uniform(-20, 20), uniform(-20, 20)});
             const Point o = canvas.view.screenToWorld({0, 0});
-            for (Figure* f : group) {
-                if (uniform(0, 7) == 0) continue;
-                FigurePoint* v = f->points;
-                for (int i = 0; i < f->positionCount(); ++i, v = v->next) {
-                    v->x += d.x - o.x;
-                    v->y += d.y - o.y;
-                }
-                drawing.figureChanged(f);
-            }
+            for (Figure* f : group)
+                if (uniform(0, 7) != 0) moveBy(f, d.x - o.x, d.y - o.y);
         }
         }
         ASSERT_EQ(drawing.checkInvariants(), "");
@@ -327,12 +335,7 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
 // put back.
 TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemShows) {
     rng.seed(GetParam());
-    pictureNames = false;
-    figureSpan = 12;
-    width = 3 * kWidth;
-    height = 3 * kHeight;
-    enableDrawing();
-    canvas.view.zoomPercent = 100;
+    smallFiguresInALargeWindow();
     canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
     for (int i = 0; i < 300; ++i) addRandomFigure();
     std::vector<Figure*> group = figures(), amongFills;
@@ -363,14 +366,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 24; ++step) {
         const int dx = uniform(-12, 12), dy = uniform(-12, 12);
-        for (Figure* f : group) {
-            FigurePoint* v = f->points;
-            for (int i = 0; i < f->positionCount(); ++i, v = v->next) {
-                v->x += dx;
-                v->y += dy;
-            }
-            drawing.figureChanged(f);
-        }
+        for (Figure* f : group) moveBy(f, dx, dy);
         switch (uniform(0, 7)) {  // with the move, as far as the window is concerned
         case 0: {
             Figure* f = anyOf(coin() ? amongFills : figures());
@@ -433,14 +429,7 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 9; ++step) {
-        for (std::size_t i = 0; i < group.size(); i += everyGroup[step]) {
-            FigurePoint* v = group[i]->points;
-            for (int k = 0; k < group[i]->positionCount(); ++k, v = v->next) {
-                v->x += 7;
-                v->y -= 3;
-            }
-            canvas.drawing.figureChanged(group[i]);
-        }
+        for (std::size_t i = 0; i < group.size(); i += everyGroup[step]) moveBy(group[i], 7, -3);
         if (step == 6) canvas.drawing.dragEnded();
         for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
             ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
