@@ -1,9 +1,5 @@
 #include "model/ViewTransform.h"
 
-#include <cmath>
-#include <cstdint>
-#include <limits>
-
 int ViewTransform::clampZoom(int zoom) {
     if (zoom < 1) return 1;
     if (zoom > kMaxZoomPercent) return kMaxZoomPercent;

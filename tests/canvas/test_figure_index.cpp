@@ -92,6 +92,8 @@ protected:
         canvas.drawing.appendFigure(f);
     }
 
+    Figure* anyOf(const std::vector<Figure*>& some) { return some[std::size_t(uniform(0, int(some.size()) - 1))]; }
+
     // Moves f's positions by (dx, dy) world units, as a drag step does.
     void moveBy(Figure* f, int dx, int dy) {
         FigurePoint* v = f->points;
@@ -267,10 +269,6 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
     randomView();
     for (int i = 0; i < 80; ++i) addRandomFigure();
     CDrawMap& drawing = canvas.drawing;
-    auto anyFigure = [&] {
-        const std::vector<Figure*> all = figures();
-        return all[std::size_t(uniform(0, int(all.size()) - 1))];
-    };
     std::vector<Figure*> group;
     struct Removed {
         Figure* figure;
@@ -287,10 +285,10 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
                 if (uniform(0, 3) == 0) group.push_back(f);
             break;
         case 1: drawing.dragEnded(); break;
-        case 2: coin() ? drawing.moveToTop(anyFigure()) : drawing.moveToBottom(anyFigure()); break;
+        case 2: coin() ? drawing.moveToTop(anyOf(figures())) : drawing.moveToBottom(anyOf(figures())); break;
         case 3:
             if (drawing.figureCount() > 10) {
-                Figure* f = anyFigure();
+                Figure* f = anyOf(figures());
                 removed.push_back({f, f->prev});
                 drawing.unlinkFigure(f);
                 std::erase(group, f);
@@ -304,12 +302,12 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
             }
             break;
         case 5: {
-            Figure* f = anyFigure();
+            Figure* f = anyOf(figures());
             f->name = coin() ? longName() : "ab";  // far beyond the tree's margin, or back within it
             drawing.figureChanged(f);
             break;
         }
-        case 6: drawing.setSelected(anyFigure(), coin()); break;
+        case 6: drawing.setSelected(anyOf(figures()), coin()); break;
         case 7: randomView(); break;
         default: {  // a step of the drag; now and then a figure stays where it is
             const Point d = canvas.view.screenToWorld({uniform(-20, 20), uniform(-20, 20)});
@@ -358,9 +356,6 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
     }
     group.insert(group.end(), amongFills.begin(), amongFills.end());
     CDrawMap& drawing = canvas.drawing;
-    auto anyOf = [&](const std::vector<Figure*>& figures) {
-        return figures[std::size_t(uniform(0, int(figures.size()) - 1))];
-    };
     std::vector<std::pair<Figure*, Figure*>> removed;  // each with the figure below it
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
