@@ -9,6 +9,7 @@
 
 #include "canvas/EditorHost.h"
 #include "canvas/History.h"
+#include "canvas/SteadyChange.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/ViewTransform.h"
@@ -175,7 +176,10 @@ private:
         QRect preview;
     };
     std::optional<PaintedWindow> painted_;
+    std::vector<QRect> areasChanged(const CFigureIndex::Damage& damage, const ToolPreview& preview,
+                                    const QRect& window, bool steady);
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
+    CSteadyChange steadyChange_;        // what a drag changes round after round
 
     // selection (ChildView_Select.cpp)
     void pickAt(Point p);

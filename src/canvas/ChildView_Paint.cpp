@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "canvas/ChildView.h"
+#include "canvas/SteadyChange.h"
 #include "render/CoverMask.h"
 
 namespace {
@@ -99,8 +101,11 @@ private:
 // the top of the stack down, gathering those fills, until every changed
 // figure still in its place has been met; each of its rectangles shrinks to
 // the part the fills above leave open. Once what is left open adds up to the
-// window, the walk stops: the window is painted whole anyway.
-std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& drawing, const QRect& window) {
+// window, the walk stops: the window is painted whole anyway. While the
+// change is steady, the fills above its stretch are known from an earlier
+// round and the walk goes over the stretch alone.
+std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& drawing, const QRect& window,
+                                  CSteadyChange* steady) {
     std::vector<QRect> open;
     WaitingFigures waiting;
     QRect bounding;
@@ -112,9 +117,11 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
         bounding |= r;
     }
     if (waiting.empty()) return open;
-    CCoverMask covered(bounding);
+    std::optional<CCoverMask> own;
+    CCoverMask& covered = steady ? steady->coverAbove(drawing, window) : own.emplace(bounding);
+    const StackSpan walked = steady ? StackSpan{steady->lowest(), steady->highest()->next} : StackSpan{};
     const std::vector<Figure*> figures = drawing.figuresMeeting(
-        PixelRect{bounding.left(), bounding.top(), bounding.right() + 1, bounding.bottom() + 1});
+        PixelRect{bounding.left(), bounding.top(), bounding.right() + 1, bounding.bottom() + 1}, walked);
     long long openPixels = 0;
     constexpr std::size_t kAhead = 8;  // figures lie all over memory: each is asked for early
     for (std::size_t i = figures.size(); i-- > 0 && !waiting.empty() && openPixels < pixelsOf(window);) {
@@ -158,6 +165,24 @@ ToolPreview CChildView::toolPreview() const {
     return preview;
 }
 
+// What changed since the last paint, on a window kept from it: the preview's
+// old and new extents and the damaged reaches, less what unchanged fills hide
+// where that may save repainting the window.
+std::vector<QRect> CChildView::areasChanged(const CFigureIndex::Damage& damage, const ToolPreview& preview,
+                                            const QRect& window, bool steady) {
+    const std::vector<QRect> previews{painted_->preview, toolPreviewExtent(preview)};
+    std::vector<QRect> damaged = previews;
+    for (const auto& d : damage.reaches) damaged.push_back(onWindow(d.reach, view, window));
+    const std::vector<QRect> areas = areasToPaint(damaged, window);
+    // A steady change walks only its own stretch; other walks go down the
+    // whole stack and pay only where fills hide much.
+    if (!mostOf(areas, window) || (!steady && renderer.hiddenShare() < kHiddenShareWorthAWalk)) return areas;
+    damaged = previews;
+    for (const QRect& r : unhiddenDamage(damage, drawing, window, steady ? &steadyChange_ : nullptr))
+        damaged.push_back(r);
+    return areasToPaint(damaged, window);
+}
+
 void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const ToolPreview preview = toolPreview();
     const SheetLook look = sheetLook();
@@ -165,21 +190,17 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const bool kept = painted_ && painted_->pictureKey == window.cacheKey() && painted_->zoom == view.zoomPercent &&
                       painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
     if (!kept) areaPictures_.forget();
-    std::vector<QRect> areas;
-    if (kept) {
-        const std::vector<QRect> previews{painted_->preview, toolPreviewExtent(preview)};
-        std::vector<QRect> damaged = previews;
-        for (const auto& d : damage.reaches) damaged.push_back(onWindow(d.reach, view, window.rect()));
-        areas = areasToPaint(damaged, window.rect());
-        if (mostOf(areas, window.rect()) && renderer.hiddenShare() >= kHiddenShareWorthAWalk) {
-            // Worth a walk down the stack only when it may save repainting the window.
-            damaged = previews;
-            for (const QRect& r : unhiddenDamage(damage, drawing, window.rect())) damaged.push_back(r);
-            areas = areasToPaint(damaged, window.rect());
-        }
-    }
-    if (kept && !mostOf(areas, window.rect()))
-        paintWindowAreas(window, areaPictures_, areas, look, preview, drawing, renderer);
+    const bool steady = steadyChange_.follow(damage, kept, drawing);
+    // While a steady change leaves figures below it, the window is painted
+    // again on a kept picture of them, however much of it changed.
+    const Figure* lowest = steadyChange_.lowest();
+    const Figure* changingFrom = steady && lowest != drawing.firstFigure ? lowest : nullptr;
+    if (!changingFrom) areaPictures_.forgetBelowChanging();
+    const std::vector<QRect> areas = kept ? areasChanged(damage, preview, window.rect(), steady) : std::vector<QRect>{};
+    const bool most = mostOf(areas, window.rect());
+    if (kept && (changingFrom || !most))
+        paintWindowAreas(window, areaPictures_, most ? std::vector{window.rect()} : areas, look, preview, drawing,
+                         renderer, changingFrom);
     else
         paintWindow(window, updateRect, look, preview, drawing, renderer);
     const bool whole = kept || updateRect.contains(window.rect());

@@ -84,9 +84,15 @@ public:
     void figureChanged(Figure* f) { index_.changed(f); }
     // A drag has ended: what it moved step after step is indexed for good.
     void dragEnded() { index_.settle(); }
-    // The figures that may paint into, or be picked in, the canvas-pixel
-    // rectangle at the current view, bottom first.
-    std::vector<Figure*> figuresMeeting(const PixelRect& r) { return index_.figuresMeeting(r, view_); }
+    // The figures of the span that may paint into, or be picked in, the
+    // canvas-pixel rectangle at the current view, bottom first (reaches: see
+    // CFigureIndex::figuresMeeting).
+    std::vector<Figure*> figuresMeeting(const PixelRect& r, StackSpan span = {},
+                                        std::vector<FigureReach>* reaches = nullptr) {
+        return index_.figuresMeeting(r, view_, span, reaches);
+    }
+    // Whether a lies below b in the stack; false when either is not linked.
+    bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
     // The figures added, changed or restacked since the last call, each once.
     std::vector<Figure*> takeChangedFigures() { return index_.takeChanged(); }
     // Where figures changed since the last call, for the window's repaint.

@@ -451,10 +451,11 @@ long long CFigureIndex::widestTreeReach() const {
     return widest;
 }
 
-std::vector<Figure*> CFigureIndex::everyFigure() const {
+std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) {
     std::vector<Figure*> all;
-    all.reserve(entries_.size());
-    for (Figure* f = first_; f; f = f->next) all.push_back(f);
+    if (span.whole()) all.reserve(entries_.size());
+    const Entry* from = span.from ? entryOf(span.from) : nullptr;
+    for (Figure* f = from ? from->figure : first_; f && f != span.until; f = f->next) all.push_back(f);
     return all;
 }
 
@@ -477,23 +478,44 @@ bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const
 
 // A window that shows the whole drawing takes the list as it stands, already
 // in stacking order.
-std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view) {
+std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span,
+                                                 std::vector<FigureReach>* reaches) {
     flush();
-    if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure();
-    std::vector<std::pair<std::int64_t, Figure*>> met;
+    if (reaches) reaches->clear();
+    if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure(span);
+    const Entry* from = span.from ? entryOf(span.from) : nullptr;
+    const Entry* until = span.until ? entryOf(span.until) : nullptr;
+    using Keys = std::numeric_limits<std::int64_t>;
+    const std::int64_t lowest = from ? from->key : Keys::min(), beyond = until ? until->key : Keys::max();
+    struct Met {
+        std::int64_t key;
+        Figure* figure;
+        FigureReach reach;
+    };
+    std::vector<Met> met;
+    auto take = [&](const FigureReach& reach, const Entry& e) {
+        if (e.key >= lowest && e.key < beyond && reachMeets(reach, r, view)) met.push_back({e.key, e.figure, reach});
+    };
     tree_->rtree.query(bgi::intersects(worldQuery(r, view, widestTreeReach())),
-                       boost::make_function_output_iterator([&](const Tree::Value& v) {
-                           if (reachMeets(Tree::reachIn(v), r, view))
-                               met.emplace_back(v.second.entry->key, v.second.entry->figure);
-                       }));
+                       boost::make_function_output_iterator(
+                           [&](const Tree::Value& v) { take(Tree::reachIn(v), *v.second.entry); }));
     for (const List* list : {&wide_, &moving_, &vertexless_})
-        for (std::size_t i = 0; i < list->entries.size(); ++i)
-            if (reachMeets(list->reaches[i], r, view)) met.emplace_back(list->entries[i]->key, list->entries[i]->figure);
-    std::sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], *list->entries[i]);
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
     std::vector<Figure*> figures;
     figures.reserve(met.size());
-    for (const auto& m : met) figures.push_back(m.second);
+    if (reaches) reaches->reserve(met.size());
+    for (const Met& m : met) {
+        figures.push_back(m.figure);
+        if (reaches) reaches->push_back(m.reach);
+    }
     return figures;
+}
+
+bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
+    const Entry* ea = entryOf(a);
+    const Entry* eb = entryOf(b);
+    return ea && eb && ea->key < eb->key;
 }
 
 std::vector<Figure*> CFigureIndex::takeChanged() {

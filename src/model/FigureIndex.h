@@ -34,6 +34,14 @@ FigureReach reachOf(const Figure& f);
 // Whether a figure of this reach may show in or be picked in r at the view.
 bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view);
 
+// A stretch of the stack: the linked figures from `from` up to, not
+// including, `until`; a null end is the bottom or the top.
+struct StackSpan {
+    const Figure* from = nullptr;
+    const Figure* until = nullptr;
+    bool whole() const { return !from && !until; }
+};
+
 // The figures of one drawing in an R-tree of their reaches, with their
 // stacking order, so that a paint or a pick visits only what is near its area.
 // The drawing tells it every change of its list and of a figure; boxes are
@@ -61,8 +69,13 @@ public:
     // back into the tree at once.
     void settle();
 
-    // The linked figures whose reach meets r, bottom first.
-    std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view);
+    // The linked figures of the span whose reach meets r, bottom first. When
+    // reaches is given, it gets their reaches in the same order, unless the
+    // whole span meets r: it is then left empty.
+    std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
+                                        std::vector<FigureReach>* reaches = nullptr);
+    // Whether a lies below b in the stack; false when either is not linked.
+    bool isBelow(const Figure* a, const Figure* b);
     // Figures added or changed since the last call, each once (all of them
     // after a rebuild), as far as they are still linked.
     std::vector<Figure*> takeChanged();
@@ -113,7 +126,7 @@ private:
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e);
-    std::vector<Figure*> everyFigure() const;
+    std::vector<Figure*> everyFigure(StackSpan span);
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
     long long widestTreeReach() const;
 

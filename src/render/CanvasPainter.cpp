@@ -249,38 +249,60 @@ void copyArea(QImage& to, const QImage& from, const QRect& area) {
     copy.drawImage(area.topLeft(), from, area);
 }
 
-// The kept sheet, then the figures that reach the area and the title where
-// it meets the area.
-void paintArea(WindowAreaPictures& kept, const QRect& area, const SheetLook& sheet, CDrawMap& drawing,
+// On the picture, from what lies under the span's figures: those of them that
+// reach the area, then the title where it meets the area. An area short of
+// the whole picture is painted on scratch and copied over, since figures may
+// paint beyond it.
+void paintArea(QImage& picture, QImage& scratch, const QImage& under, StackSpan span, const QRect& area,
+               const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
+    QImage& target = area.contains(picture.rect()) ? picture : scratch;
+    copyArea(target, under, area);
+    {
+        CSurface surface(target, QPoint(0, 0), &renderer.caches());
+        if (!drawing.isEmpty()) renderer.drawAll(drawing, surface, area, span);
+        const auto [t0, t1] = titleCorners(sheet, drawing);
+        const QRect title = QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
+        if (title.intersects(area)) paintTitle(surface, sheet, drawing, kTitleColor);
+    }
+    if (&target != &picture) copyArea(picture, scratch, area);
+}
+
+void keepSheet(WindowAreaPictures& kept, const QSize& size, const SheetLook& sheet, CDrawMap& drawing,
                CFigureRenderer& renderer) {
-    copyArea(kept.scratch, kept.sheet, area);
-    CSurface picture(kept.scratch, QPoint(0, 0), &renderer.caches());
-    if (!drawing.isEmpty()) renderer.drawAll(drawing, picture, area);
-    const auto [t0, t1] = titleCorners(sheet, drawing);
-    const QRect title = QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
-    if (title.intersects(area)) paintTitle(picture, sheet, drawing, kTitleColor);
+    if (kept.sheet.size() == size) return;
+    kept.sheet = QImage(size, QImage::Format_RGB32);
+    kept.forgetBelowChanging();
+    CSurface picture(kept.sheet, QPoint(0, 0), &renderer.caches());
+    CanvasLayers under;
+    under.title = false;
+    under.figures = false;
+    paintCanvas(picture, sheet, drawing, renderer, under);
+}
+
+void keepBelowChanging(WindowAreaPictures& kept, const Figure* changingFrom, CDrawMap& drawing,
+                       CFigureRenderer& renderer) {
+    if (kept.changingFrom == changingFrom && kept.belowChanging.size() == kept.sheet.size()) return;
+    kept.belowChanging = kept.sheet.copy();
+    kept.changingFrom = changingFrom;
+    CSurface picture(kept.belowChanging, QPoint(0, 0), &renderer.caches());
+    renderer.drawAll(drawing, picture, QRect(), StackSpan{nullptr, changingFrom});
 }
 
 }  // namespace
 
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas,
                       const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
-                      CFigureRenderer& renderer) {
+                      CFigureRenderer& renderer, const Figure* changingFrom) {
     if (window.isNull()) return;
-    if (kept.sheet.size() != window.size()) {
-        kept.sheet = QImage(window.size(), QImage::Format_RGB32);
-        CSurface picture(kept.sheet, QPoint(0, 0), &renderer.caches());
-        CanvasLayers under;
-        under.title = false;
-        under.figures = false;
-        paintCanvas(picture, sheet, drawing, renderer, under);
-    }
+    keepSheet(kept, window.size(), sheet, drawing, renderer);
+    if (changingFrom) keepBelowChanging(kept, changingFrom, drawing, renderer);
+    else kept.forgetBelowChanging();
     if (kept.scratch.size() != window.size()) kept.scratch = QImage(window.size(), QImage::Format_RGB32);
+    const QImage& under = changingFrom ? kept.belowChanging : kept.sheet;
+    const StackSpan span{changingFrom, nullptr};
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
-        if (renewed.isEmpty()) continue;
-        paintArea(kept, renewed, sheet, drawing, renderer);
-        copyArea(window, kept.scratch, renewed);
+        if (!renewed.isEmpty()) paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview);

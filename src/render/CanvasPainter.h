@@ -53,16 +53,30 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
 // draws it. Forget it whenever the view or the sheet's look changes.
 struct WindowAreaPictures {
     QImage sheet;
+    // While only figures from changingFrom up change (a drag), the sheet with
+    // the figures below them painted on it.
+    QImage belowChanging;
+    const Figure* changingFrom = nullptr;
     QImage scratch;
-    void forget() { sheet = QImage(); }
+    void forget() {
+        sheet = QImage();
+        forgetBelowChanging();
+    }
+    void forgetBelowChanging() {
+        belowChanging = QImage();
+        changingFrom = nullptr;
+    }
 };
 // Paints these areas of the window again; the rest keeps what the last paint
 // left. Each area starts from the kept sheet and gets the figures that reach
 // it and the title, so its pixels are the ones a whole paint gives, and is
-// copied over; then the preview is drawn.
+// copied over; then the preview is drawn. When changingFrom is given, no
+// figure below it has changed since the last call that gave it: areas start
+// from the kept picture of those figures and get only the figures from
+// changingFrom up.
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas,
                       const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
-                      CFigureRenderer& renderer);
+                      CFigureRenderer& renderer, const Figure* changingFrom = nullptr);
 // Where the preview paints on the window, with room for its pen and text.
 QRect toolPreviewExtent(const ToolPreview& preview);
 

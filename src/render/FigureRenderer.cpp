@@ -101,9 +101,11 @@ const QString& CFigureRenderer::labelText(const std::string& gbkName) {
 
 namespace {
 
-std::vector<Figure*> listOf(const CDrawMap& drawing) {
+std::vector<Figure*> listOf(const CDrawMap& drawing, StackSpan span = {}) {
     std::vector<Figure*> all;
-    for (Figure* f = drawing.firstFigure; f; f = f->next) all.push_back(f);
+    Figure* f = drawing.firstFigure;
+    while (f && span.from && f != span.from) f = f->next;
+    for (; f && f != span.until; f = f->next) all.push_back(f);
     return all;
 }
 
@@ -129,7 +131,7 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
 // hide only under many layers of fills: when the upper half of them hides
 // hardly any, the lower half is not looked at.
 std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures,
-                                                    const QRect& shown) {
+                                                    const std::vector<FigureReach>& reaches, const QRect& shown) {
     if (figures.size() < 2) return figures;
     CCoverMask covered(shown);
     const std::size_t half = figures.size() / 2;
@@ -141,7 +143,8 @@ std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vect
         }
         if (walked == half && hidden * 100 < walked) break;
         Figure& f = *figures[i];
-        if (covered.hides(onWindow(reachOf(f), drawing.view(), shown))) {
+        const FigureReach reach = reaches.empty() ? reachOf(f) : reaches[i];
+        if (covered.hides(onWindow(reach, drawing.view(), shown))) {
             figures[i] = nullptr;
             ++hidden;
         } else {
@@ -156,18 +159,22 @@ std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vect
     return shownFigures;
 }
 
-void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area) {
+void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area, StackSpan span) {
     if (drawing.isEmpty()) return;
-    if (!surface.picture()) return drawFigures(drawing, listOf(drawing), surface);
+    if (!surface.picture()) return drawFigures(drawing, listOf(drawing, span), surface);
     // A surface with pixels is painted only with the figures that can show on it.
     const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
     if (shown.isEmpty()) return;
-    const std::vector<Figure*> near = drawing.figuresMeeting(PixelRect{
-        shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()), saturate(shown.top() + 1ll * shown.height())});
+    std::vector<FigureReach> reaches;
+    const std::vector<Figure*> near = drawing.figuresMeeting(
+        PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
+                  saturate(shown.top() + 1ll * shown.height())},
+        span, &reaches);
     // A label may reach across the whole window: it is laid out only where the area needs it.
     surface.renewOnly(area);
-    const std::vector<Figure*> drawn = withoutHidden(drawing, near, shown);
-    if (area.isNull()) hiddenShare_ = near.empty() ? 0.0 : 1.0 - double(drawn.size()) / double(near.size());
+    const std::vector<Figure*> drawn = withoutHidden(drawing, near, reaches, shown);
+    if (area.isNull() && span.whole())
+        hiddenShare_ = near.empty() ? 0.0 : 1.0 - double(drawn.size()) / double(near.size());
     drawFigures(drawing, drawn, surface);
     surface.renewOnly(QRect());
 }

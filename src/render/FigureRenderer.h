@@ -34,12 +34,12 @@ public:
     CFigureRenderer(const CFigureRenderer&) = delete;
     CFigureRenderer& operator=(const CFigureRenderer&) = delete;
 
-    // Every figure in list order, bottom first, as far as it can reach into the
-    // surface, or into area of it when area is not null; labels, fills and
-    // lines are then worked only inside area. On a surface with pixels, figures
-    // wholly under the fills of figures above them are left out. Leaves pen,
-    // brush and font as found.
-    void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect());
+    // Every figure of the span in list order, bottom first, as far as it can
+    // reach into the surface, or into area of it when area is not null;
+    // labels, fills and lines are then worked only inside area. On a surface
+    // with pixels, figures wholly under the fills of figures above them are
+    // left out. Leaves pen, brush and font as found.
+    void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect(), StackSpan span = {});
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);
     // The share of the figures near the surface that the last paint of a
@@ -68,7 +68,9 @@ public:
 
 private:
     void drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface);
-    static std::vector<Figure*> withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures, const QRect& shown);
+    // reaches: those of figures, or empty to work them out.
+    static std::vector<Figure*> withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures,
+                                              const std::vector<FigureReach>& reaches, const QRect& shown);
     void drawOne(CDrawMap& drawing, Figure& f, CSurface& surface);
     void settlePictureQuadrilaterals(CDrawMap& drawing);
     void drawFigure(Figure& f, CSurface& surface);

@@ -104,6 +104,18 @@ protected:
         canvas.drawing.figureChanged(f);
     }
 
+    // A filled rectangle or ellipse somewhere over the window: small, or up to
+    // 90 × 70 pixels.
+    Figure* addFill(bool small) {
+        const int x = uniform(-20, width), y = uniform(-20, height);
+        const int w = small ? uniform(10, 20) : uniform(10, 90), h = small ? uniform(10, 20) : uniform(10, 70);
+        Figure* f = add(coin() ? Quadrilateral : Circle, {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}},
+                        0x00FF00 + uniform(0, 255), uniform(0, 9) == 0);
+        f->lineWidth = small ? 1 : uniform(0, 3);
+        f->name = coin() ? "ab" : texts::kUnnamed;
+        return f;
+    }
+
     // Small figures in a window three times the usual size at zoom 100.
     void smallFiguresInALargeWindow() {
         pictureNames = false;
@@ -346,12 +358,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
         }
         // A few small ones move with the group among the fills, over and under other moving ones.
         const bool moves = uniform(0, 59) == 0;
-        const int x = uniform(-20, width), y = uniform(-20, height);
-        const int w = moves ? uniform(10, 20) : uniform(10, 90), h = moves ? uniform(10, 20) : uniform(10, 70);
-        Figure* f = add(coin() ? Quadrilateral : Circle, {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}},
-                        0x00FF00 + uniform(0, 255), uniform(0, 9) == 0);
-        f->lineWidth = moves ? 1 : uniform(0, 3);
-        f->name = coin() ? "ab" : texts::kUnnamed;
+        Figure* f = addFill(moves);
         if (moves) amongFills.push_back(f);
     }
     group.insert(group.end(), amongFills.begin(), amongFills.end());
@@ -401,6 +408,72 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
         if (step % 8 == 0) {
             ASSERT_EQ(painted(false), painted(true)) << "step " << step;
         }
+    }
+    for (const auto& [f, below] : removed) drawing.freeFigure(f);
+}
+
+// A stretch of the stack dragged round after round, at its bottom, its top or
+// in between, while the figures below and above it stay as they were: the
+// window is painted again from what it kept of them. Now and then a figure
+// outside the stretch changes, is taken out or put back, a figure of the
+// stretch is restacked, a figure is added or the view moves; what was kept of
+// the figures around the stretch must not outlive them.
+TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAWholeRepaint) {
+    rng.seed(GetParam());
+    smallFiguresInALargeWindow();
+    canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
+    for (int i = 0; i < 2400; ++i) {  // most of the window under many fills
+        if (uniform(0, 3) == 0) addRandomFigure();
+        else addFill(false);
+    }
+    const std::vector<Figure*> all = figures();
+    const int size = uniform(5, 200), last = int(all.size()) - size;
+    const int from = GetParam() % 3 == 0 ? 0 : GetParam() % 3 == 1 ? last : uniform(1, last - 1);
+    const std::vector<Figure*> stretch(all.begin() + from, all.begin() + from + size);
+    std::vector<Figure*> outside(all.begin(), all.begin() + from);
+    outside.insert(outside.end(), all.begin() + from + size, all.end());
+    CDrawMap& drawing = canvas.drawing;
+    std::vector<std::pair<Figure*, Figure*>> removed;  // each with the figure below it
+    QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 30; ++step) {
+        const int dx = uniform(-12, 12), dy = uniform(-12, 12);
+        for (Figure* f : stretch)
+            if (uniform(0, 7) != 0) moveBy(f, dx, dy);
+        switch (uniform(0, 15)) {  // in the same round as the step, or none
+        case 0: {
+            Figure* f = anyOf(outside);
+            f->fillColor = coin() ? kNoFill : 0x00FF00 + uniform(0, 255);
+            drawing.figureChanged(f);
+            break;
+        }
+        case 1: drawing.setSelected(anyOf(outside), coin()); break;
+        case 2: moveBy(anyOf(outside), 3, -2); break;
+        case 3: coin() ? drawing.moveToTop(anyOf(stretch)) : drawing.moveToBottom(anyOf(stretch)); break;
+        case 4: {
+            Figure* f = anyOf(outside);
+            removed.emplace_back(f, f->prev);
+            drawing.unlinkFigure(f);
+            std::erase(outside, f);
+            break;
+        }
+        case 5:
+            if (!removed.empty()) {
+                drawing.linkFigureAfter(removed.back().second, removed.back().first);
+                outside.push_back(removed.back().first);
+                removed.pop_back();
+            }
+            break;
+        case 6:
+            addRandomFigure();
+            outside.push_back(drawing.lastFigure);
+            break;
+        case 7: canvas.view.worldOrigin.x += uniform(-30, 30); break;
+        default: break;
+        }
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step;
     }
     for (const auto& [f, below] : removed) drawing.freeFigure(f);
 }

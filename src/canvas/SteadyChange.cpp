@@ -1,0 +1,54 @@
+#include "canvas/SteadyChange.h"
+
+#include "model/DrawMap.h"
+#include "model/Figure.h"
+#include "render/FigureRenderer.h"
+
+bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, CDrawMap& drawing) {
+    if (!windowKept || damage.everything) {
+        forget();
+        return false;
+    }
+    if (damage.reaches.empty()) return steady_;  // nothing changed: still as it was
+    const Figure* lowest = nullptr;
+    const Figure* highest = nullptr;
+    bool inStretch = lowest_ != nullptr;
+    for (const CFigureIndex::DamagedReach& d : damage.reaches) {
+        const Figure* f = d.inPlace;
+        if (!f) {  // taken out or restacked: the figures around it moved in the stack
+            forget();
+            return false;
+        }
+        if (f == lowest || f == highest) continue;
+        if (!lowest || drawing.isBelow(f, lowest)) lowest = f;
+        if (!highest || drawing.isBelow(highest, f)) highest = f;
+        if (inStretch && (drawing.isBelow(f, lowest_) || drawing.isBelow(highest_, f))) inStretch = false;
+    }
+    if (inStretch) {
+        steady_ = true;
+        return true;
+    }
+    forget();
+    lowest_ = lowest;
+    highest_ = highest;
+    return false;
+}
+
+CCoverMask& CSteadyChange::coverAbove(CDrawMap& drawing, const QRect& window) {
+    if (!above_) {
+        above_.emplace(window);
+        const PixelRect all{window.left(), window.top(), window.right() + 1, window.bottom() + 1};
+        if (highest_->next)
+            for (const Figure* f : drawing.figuresMeeting(all, StackSpan{highest_->next, nullptr}))
+                above_->cover(paintedOverBy(*f, drawing));
+    }
+    if (copy_) *copy_ = *above_;
+    else copy_.emplace(*above_);
+    return *copy_;
+}
+
+void CSteadyChange::forget() {
+    steady_ = false;
+    lowest_ = highest_ = nullptr;
+    above_.reset();
+}
