@@ -174,9 +174,7 @@ std::vector<QRect> CChildView::areasChanged(const CFigureIndex::Damage& damage, 
     std::vector<QRect> damaged = previews;
     for (const auto& d : damage.reaches) damaged.push_back(onWindow(d.reach, view, window));
     const std::vector<QRect> areas = areasToPaint(damaged, window);
-    // A steady change walks only its own stretch; other walks go down the
-    // whole stack and pay only where fills hide much.
-    if (!mostOf(areas, window) || (!steady && renderer.hiddenShare() < kHiddenShareWorthAWalk)) return areas;
+    if (!mostOf(areas, window) || renderer.hiddenShare() < kHiddenShareWorthAWalk) return areas;
     damaged = previews;
     for (const QRect& r : unhiddenDamage(damage, drawing, window, steady ? &steadyChange_ : nullptr))
         damaged.push_back(r);

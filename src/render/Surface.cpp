@@ -61,9 +61,15 @@ SurfaceCaches& CSurface::caches() {
     return *caches_;
 }
 
+std::optional<QRect> CSurface::renewedRect() const {
+    const std::optional<QRect> shown = shownRect();
+    if (!shown || renewedArea_.isNull()) return shown;
+    return shown->intersected(renewedArea_);
+}
+
 CSurface::Area CSurface::visibleArea() const {
     if (limit_) return *limit_;
-    const std::optional<QRect> shown = shownRect();
+    const std::optional<QRect> shown = renewedRect();
     if (!shown) return Area{LLONG_MIN / 4, LLONG_MIN / 4, LLONG_MAX / 4, LLONG_MAX / 4};
     const long long margin = std::min(std::max(pen_.width, 1), kMaxPenWidth) / 2 + 2;
     return Area{shown->left() - margin, shown->top() - margin,
@@ -72,7 +78,7 @@ CSurface::Area CSurface::visibleArea() const {
 }
 
 void CSurface::limitToVisibleAreaOf(const CSurface& target) {
-    const std::optional<QRect> shown = target.shownRect();
+    const std::optional<QRect> shown = target.renewedRect();
     if (!shown) {
         limit_.reset();
         return;

@@ -192,13 +192,14 @@ public:
     // The window rectangle the picture shows; for a path-only surface, everything.
     QRect bounds() const;
     // The window area, inclusive and with a margin for the current pen, in
-    // which drawing can show. Long runs of segments outside it may be shortened.
+    // which drawing can show and renews pixels. Long runs of segments outside
+    // it may be shortened.
     struct Area {
         long long left, top, right, bottom;
     };
     Area visibleArea() const;
     // For a scratch surface whose paths serve only target: its paths need be
-    // exact only where target shows.
+    // exact only where target shows and renews pixels.
     void limitToVisibleAreaOf(const CSurface& target);
     // Only area of the window is renewed by what is drawn from now on (null:
     // the whole picture): labels show only inside it, and fills and narrow
@@ -219,6 +220,8 @@ protected:
 private:
     // The window rectangle the surface shows, if it shows a bounded one.
     std::optional<QRect> shownRect() const;
+    // The part of it that drawing renews.
+    std::optional<QRect> renewedRect() const;
 
     // The painter of the picture, made on first use; null for a path-only surface.
     QPainter* painter();
