@@ -189,13 +189,16 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
                       painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
     if (!kept) areaPictures_.forget();
     const bool steady = steadyChange_.follow(damage, kept, drawing);
-    // While a steady change leaves figures below it, the window is painted
-    // again on a kept picture of them, however much of it changed.
-    const Figure* lowest = steadyChange_.lowest();
-    const Figure* changingFrom = steady && lowest != drawing.firstFigure ? lowest : nullptr;
-    if (!changingFrom) areaPictures_.forgetBelowChanging();
+    if (!steady) areaPictures_.forgetBelowChanging();
     const std::vector<QRect> areas = kept ? areasChanged(damage, preview, window.rect(), steady) : std::vector<QRect>{};
     const bool most = mostOf(areas, window.rect());
+    // While a steady change leaves figures below it, the window is painted
+    // again on a kept picture of them, however much of it changed. The picture
+    // is made when the window is to be painted whole anyway, so that making
+    // it never holds up a step.
+    const Figure* lowest = steadyChange_.lowest();
+    const bool below = steady && lowest != drawing.firstFigure && (most || areaPictures_.changingFrom == lowest);
+    const Figure* changingFrom = below ? lowest : nullptr;
     if (kept && (changingFrom || !most))
         paintWindowAreas(window, areaPictures_, most ? std::vector{window.rect()} : areas, look, preview, drawing,
                          renderer, changingFrom);
