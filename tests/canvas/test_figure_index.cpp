@@ -92,6 +92,28 @@ protected:
         canvas.drawing.appendFigure(f);
     }
 
+    // Figures taken out of the list, each with the figure below it; put back
+    // last first, so that the one below is linked again.
+    std::vector<std::pair<Figure*, Figure*>> takenOut;
+
+    void takeOut(Figure* f) {
+        takenOut.emplace_back(f, f->prev);
+        canvas.drawing.unlinkFigure(f);
+    }
+
+    // The figure taken out last, linked again where it was; null when none is out.
+    Figure* putBackLast() {
+        if (takenOut.empty()) return nullptr;
+        const auto [f, below] = takenOut.back();
+        takenOut.pop_back();
+        canvas.drawing.linkFigureAfter(below, f);
+        return f;
+    }
+
+    void TearDown() override {
+        for (const auto& [f, below] : takenOut) canvas.drawing.freeFigure(f);
+    }
+
     Figure* anyOf(const std::vector<Figure*>& some) { return some[std::size_t(uniform(0, int(some.size()) - 1))]; }
 
     // Moves f's positions by (dx, dy) world units, as a drag step does.
@@ -282,11 +304,6 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
     for (int i = 0; i < 80; ++i) addRandomFigure();
     CDrawMap& drawing = canvas.drawing;
     std::vector<Figure*> group;
-    struct Removed {
-        Figure* figure;
-        Figure* below;
-    };
-    std::vector<Removed> removed;  // put back last first, so that below is linked again
     QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 150; ++step) {
@@ -301,17 +318,12 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
         case 3:
             if (drawing.figureCount() > 10) {
                 Figure* f = anyOf(figures());
-                removed.push_back({f, f->prev});
-                drawing.unlinkFigure(f);
+                takeOut(f);
                 std::erase(group, f);
             }
             break;
         case 4:
-            if (!removed.empty()) {
-                drawing.linkFigureAfter(removed.back().below, removed.back().figure);
-                if (coin()) group.push_back(removed.back().figure);
-                removed.pop_back();
-            }
+            if (Figure* f = putBackLast(); f && coin()) group.push_back(f);
             break;
         case 5: {
             Figure* f = anyOf(figures());
@@ -335,7 +347,6 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
     }
-    for (const Removed& r : removed) drawing.freeFigure(r.figure);
 }
 
 // Stacks of filled figures many deep: a paint leaves out those wholly under
@@ -363,7 +374,6 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
     }
     group.insert(group.end(), amongFills.begin(), amongFills.end());
     CDrawMap& drawing = canvas.drawing;
-    std::vector<std::pair<Figure*, Figure*>> removed;  // each with the figure below it
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 24; ++step) {
@@ -376,17 +386,9 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
             break;
         }
         case 1:
-            if (Figure* f = anyOf(figures()); std::find(group.begin(), group.end(), f) == group.end()) {
-                removed.emplace_back(f, f->prev);
-                drawing.unlinkFigure(f);
-            }
+            if (Figure* f = anyOf(figures()); std::find(group.begin(), group.end(), f) == group.end()) takeOut(f);
             break;
-        case 2:
-            if (!removed.empty()) {
-                drawing.linkFigureAfter(removed.back().second, removed.back().first);
-                removed.pop_back();
-            }
-            break;
+        case 2: putBackLast(); break;
         case 3: {
             Figure* f = anyOf(coin() ? group : figures());
             f->fillColor = coin() ? kNoFill : 0x00FF00 + uniform(0, 255);
@@ -409,7 +411,6 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
             ASSERT_EQ(painted(false), painted(true)) << "step " << step;
         }
     }
-    for (const auto& [f, below] : removed) drawing.freeFigure(f);
 }
 
 // A stretch of the stack dragged round after round, at its bottom, its top or
@@ -433,7 +434,6 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
     std::vector<Figure*> outside(all.begin(), all.begin() + from);
     outside.insert(outside.end(), all.begin() + from + size, all.end());
     CDrawMap& drawing = canvas.drawing;
-    std::vector<std::pair<Figure*, Figure*>> removed;  // each with the figure below it
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 30; ++step) {
@@ -452,17 +452,12 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
         case 3: coin() ? drawing.moveToTop(anyOf(stretch)) : drawing.moveToBottom(anyOf(stretch)); break;
         case 4: {
             Figure* f = anyOf(outside);
-            removed.emplace_back(f, f->prev);
-            drawing.unlinkFigure(f);
+            takeOut(f);
             std::erase(outside, f);
             break;
         }
         case 5:
-            if (!removed.empty()) {
-                drawing.linkFigureAfter(removed.back().second, removed.back().first);
-                outside.push_back(removed.back().first);
-                removed.pop_back();
-            }
+            if (Figure* f = putBackLast()) outside.push_back(f);
             break;
         case 6:
             addRandomFigure();
@@ -475,7 +470,6 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
     }
-    for (const auto& [f, below] : removed) drawing.freeFigure(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
