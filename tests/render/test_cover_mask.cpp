@@ -107,4 +107,19 @@ TEST_F(PaintedOver, IsNothingForFiguresWithoutAFillOrOfOtherShapes) {
     EXPECT_EQ(paintedOverBy(*upright, drawing), QRect(QPoint(10, 10), QPoint(89, 89)));
 }
 
+// A paint of a whole picture leaves out what lies wholly under a fill, the
+// window showing the whole drawing or only part of it.
+TEST_F(PaintedOver, FiguresWhollyUnderAFillAreLeftOut) {
+    for (const bool partOfTheDrawing : {false, true}) {
+        SCOPED_TRACE(partOfTheDrawing ? "part of the drawing" : "the whole drawing");
+        drawing.clearFigures();
+        for (int i = 0; i < 20; ++i) add(Line, {{30, 30 + i}, {60, 50}}, texts::kUnnamed, kNoFill);
+        add(Line, {{40, 40}, {150, 40}}, texts::kUnnamed, kNoFill);  // out beyond the cover
+        if (partOfTheDrawing) add(Quadrilateral, {{5000, 5000}, {5010, 5000}, {5010, 5010}, {5000, 5010}});
+        add(Quadrilateral, {{10, 10}, {100, 10}, {100, 100}, {10, 100}}, texts::kUnnamed);
+        paintedOn(qRgb(0, 0, 0), QPoint(0, 0));
+        EXPECT_DOUBLE_EQ(renderer.hiddenShare(), 20.0 / 22);  // of the figures near the picture
+    }
+}
+
 }  // namespace
