@@ -8,10 +8,12 @@
 namespace gbk {
 namespace {
 
+// An or of every byte, with no early way out: the compiler takes many bytes
+// at a time, which long names want.
 bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    unsigned char any = 0;
+    for (char c : s) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 // One converter per direction and thread, opened on first use: labels are

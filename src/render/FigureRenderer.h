@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -102,7 +104,14 @@ private:
     // The label text of each name: names are GBK, and each paint shows them
     // again. Far more names than a drawing holds; past it the set starts afresh.
     static constexpr std::size_t kMaxLabelTexts = 20000;
-    std::unordered_map<std::string, QString> labelTexts_;
+    // Qt's hash with the process's seed: names may be long, and it hashes them
+    // several times quicker than std::hash.
+    struct NameHash {
+        std::size_t operator()(const std::string& name) const noexcept {
+            return qHash(QByteArrayView(name.data(), qsizetype(name.size())), QHashSeed::globalSeed());
+        }
+    };
+    std::unordered_map<std::string, QString, NameHash> labelTexts_;
     SurfaceCaches caches_;
     // The vertices of the current figure on screen, and the scratch surface on
     // which outlines become regions; both keep their room from paint to paint,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include <QFontMetricsF>
 
@@ -76,8 +77,11 @@ void SurfaceCaches::forgetKeptTexts() {
 
 bool SurfaceCaches::AsciiSteps::holds(QStringView line, const QFont& font) {
     if (font.underline() || font.strikeOut() || font.overline()) return false;
-    return std::all_of(line.begin(), line.end(),
-                       [](QChar c) { return c.unicode() >= kFirst && c.unicode() < kFirst + kCount; });
+    // Every character looked at, with no early way out: many at a time.
+    bool outside = false;
+    for (const char16_t c : std::u16string_view(line.utf16(), std::size_t(line.size())))
+        outside |= static_cast<char16_t>(c - kFirst) >= kCount;
+    return !outside;
 }
 
 bool SurfaceCaches::AsciiSteps::agreeWithLayout(const QFontMetricsF& metrics) {
@@ -105,10 +109,19 @@ double SurfaceCaches::AsciiSteps::measure(const QFontMetricsF& metrics, QStringV
 }
 
 double SurfaceCaches::AsciiSteps::width(const QFontMetricsF& metrics, QStringView line, std::vector<double>* marks) {
-    double sum = 0;  // steps are whole 64ths of a pixel: every sum is exact
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (marks && i % kMarkEvery == 0) marks->push_back(sum);
-        sum += step(metrics, line, i);
+    // Steps are whole 64ths of a pixel: every sum is exact, in any order, so
+    // the steps between marks are added in four parts that do not wait for
+    // each other.
+    double sum = 0;
+    for (qsizetype from = 0; from < line.size(); from += kMarkEvery) {
+        if (marks) marks->push_back(sum);
+        const qsizetype to = std::min(line.size(), from + kMarkEvery);
+        double parts[4] = {0, 0, 0, 0};
+        qsizetype i = from;
+        for (; i + 4 <= to; i += 4)
+            for (int k = 0; k < 4; ++k) parts[k] += step(metrics, line, i + k);
+        for (; i < to; ++i) parts[0] += step(metrics, line, i);
+        sum += (parts[0] + parts[1]) + (parts[2] + parts[3]);
     }
     return sum;
 }
