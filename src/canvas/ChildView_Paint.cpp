@@ -193,9 +193,9 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const std::vector<QRect> areas = kept ? areasChanged(damage, preview, window.rect(), steady) : std::vector<QRect>{};
     const bool most = mostOf(areas, window.rect());
     // While a steady change leaves figures below it, the window is painted
-    // again on a kept picture of them, however much of it changed. The picture
-    // is made when the window is to be painted whole anyway, so that making
-    // it never holds up a step.
+    // again on a kept picture of them, with only the figures from the stretch
+    // up. The picture is made in a round that paints the window whole anyway,
+    // so that making it never holds up a step.
     const Figure* lowest = steadyChange_.lowest();
     const bool below = steady && lowest != drawing.firstFigure && (most || areaPictures_.changingFrom == lowest);
     const Figure* changingFrom = below ? lowest : nullptr;
