@@ -34,6 +34,9 @@ CVemoApp::~CVemoApp() {
 void CVemoApp::prepareProcess() {
     QApplication::setApplicationName(QString::fromUtf8(texts::kAppName));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // The desktop entry's name: a Wayland compositor takes it as the app id,
+    // so the window gets the menu entry's icon and name.
+    QApplication::setDesktopFileName(QStringLiteral("vemo"));
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
 }
 

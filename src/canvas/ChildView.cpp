@@ -30,8 +30,9 @@ CChildView::CChildView(EditorHost& editorHost) : host(editorHost) {
     if (read.problem == PictureProblem::tooLarge) {
         host.setStatusText(pictureProblemText(read.problem, pictureFile));
     } else if (backgroundPicture.isNull()) {
+        // The picture is optional: its absence is news, not an error.
         host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
-                         QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::error);
+                         QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::information);
     }
 }
 

@@ -66,6 +66,20 @@ TEST_F(DocumentWindowTest, TitleNamesTheFileAndMarksUnsavedChanges) {
     EXPECT_EQ(shownTitle(), QStringLiteral("a[*]b.map - 平面示意图"));
 }
 
+// What the Wayland smoke test runs on a real compositor: no keyboard focus is
+// needed, only the pointer and the menu.
+TEST_F(DocumentWindowTest, ALineDrawnOnTheCanvasIsSavedFromTheFileMenu) {
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    dragLineOnCanvas();
+    view().filePath = pathIn("plan.map");
+    openedMenu(0);
+    ASSERT_TRUE(action(cmd::fileSave)->isEnabled());
+    action(cmd::fileSave)->trigger();
+    EXPECT_EQ(linesIn("plan.map"), 1);
+    EXPECT_EQ(shownTitle(), QStringLiteral("plan.map - 平面示意图"));
+}
+
 TEST_F(DocumentWindowTest, StandardKeysRunTheFileCommandsWithinTheirEnableRules) {
     showAndActivate();
     press(Qt::Key_S);  // nothing to save yet: neither key opens a dialog

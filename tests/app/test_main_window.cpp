@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, TheMissingBackgroundPictureIsReportedOnceTheWindowIsUp) {
     const ModalWatcher::Seen& seen = *std::find_if(watcher.seen.begin(), watcher.seen.end(),
                                                    [&](const ModalWatcher::Seen& s) { return s.text == notice; });
     EXPECT_EQ(seen.title, QStringLiteral("提示"));
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
 }
 
 namespace {

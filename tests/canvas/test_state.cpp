@@ -47,7 +47,7 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("提示"));
     EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
-    EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::information);  // an optional file
 }
 
 TEST(StateStart, LoadsBackgroundPictureFromCurrentDirectory) {
