@@ -6,24 +6,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "app/CommandIds.h"
 
+// Lines are drawn in the theme's text colour, so that they show on a dark or
+// high-contrast tool bar as well as on a light one.
+IconInks inksOf(const QPalette& palette) {
+    return {palette.color(QPalette::WindowText), palette.color(QPalette::Window).lightness() < 128};
+}
+
 namespace {
 
-const QColor kInk(0x30, 0x30, 0x30);
 const QColor kPaper(0xfc, 0xfc, 0xf8);
 const QColor kShapeFill(0xb8, 0xd0, 0xf4);
 const QColor kShapeInk(0x20, 0x40, 0xa0);
 
 class IconPainter {
 public:
-    explicit IconPainter(QImage& image)
-        : p(&image), unit_(image.width() / 16.0), stroke_(std::max(1, qRound(unit_))) {
+    IconPainter(QImage& image, const IconInks& inks)
+        : ink(inks.ink), p(&image), darkBar_(inks.darkBar), unit_(image.width() / 16.0),
+          stroke_(std::max(1, qRound(unit_))) {
         p.setRenderHint(QPainter::Antialiasing);
     }
+
+    // A coloured stroke, lightened where the bar is dark so that it keeps its contrast.
+    QColor onBar(const QColor& color) const { return darkBar_ ? color.lighter(220) : color; }
 
     // A grid coordinate on the centre line of a stroke.
     qreal snap(qreal v) const { return std::floor(v * unit_) + (stroke_ % 2 != 0 ? 0.5 : 0.0); }
@@ -52,21 +65,23 @@ public:
     void rect(qreal x0, qreal y0, qreal x1, qreal y1) { p.drawRect(box(x0, y0, x1, y1)); }
     void circle(qreal x, qreal y, qreal r) { p.drawEllipse(at(x, y), length(r), length(r)); }
 
+    const QColor ink;
     QPainter p;
 
 private:
+    bool darkBar_;
     qreal unit_;
     int stroke_;
 };
 
 void drawPage(IconPainter& i, qreal x0, qreal y0, qreal x1, qreal y1) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(kPaper);
     i.rect(x0, y0, x1, y1);
 }
 
 void drawNew(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(kPaper);
     i.polygon({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}});
     i.noFill();
@@ -74,7 +89,7 @@ void drawNew(IconPainter& i) {
 }
 
 void drawOpen(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(QColor(0xe0, 0xb0, 0x40));
     i.polygon({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}});
     i.fill(QColor(0xf8, 0xd8, 0x70));
@@ -82,7 +97,7 @@ void drawOpen(IconPainter& i) {
 }
 
 void drawSave(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(QColor(0x30, 0x60, 0xb0));
     i.rect(2, 2, 14, 14);
     i.fill(kPaper);
@@ -98,11 +113,12 @@ void drawUndo(IconPainter& i) {
     path.lineTo(i.at(10, 6));
     path.cubicTo(i.at(15, 6), i.at(15, 13), i.at(10, 13));
     path.lineTo(i.at(6, 13));
-    i.pen(QColor(0x20, 0x60, 0x30), 2);
+    const QColor arrow = i.onBar(QColor(0x20, 0x60, 0x30));
+    i.pen(arrow, 2);
     i.noFill();
     i.p.drawPath(path);
     i.p.setPen(Qt::NoPen);
-    i.fill(QColor(0x20, 0x60, 0x30));
+    i.fill(arrow);
     i.polygon({{1, 6}, {6, 1.5}, {6, 10.5}});
 }
 
@@ -113,7 +129,7 @@ void drawRedo(IconPainter& i) {
 }
 
 void drawDelete(IconPainter& i) {
-    i.pen(QColor(0xc8, 0x20, 0x20), 2);
+    i.pen(i.onBar(QColor(0xc8, 0x20, 0x20)), 2);
     i.line(4, 4, 12, 12);
     i.line(12, 4, 4, 12);
 }
@@ -124,11 +140,11 @@ void drawCopy(IconPainter& i) {
 }
 
 void drawPaste(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(QColor(0xb0, 0x80, 0x48));
     i.rect(2, 2, 14, 15);
     drawPage(i, 4, 5, 12, 14);
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(QColor(0xc8, 0xc8, 0xc8));
     i.rect(5, 1, 11, 4);
 }
@@ -142,7 +158,7 @@ void drawPencil(IconPainter& i) {
     const qreal half = i.length(1.8);
     const qreal point = i.length(3.5);
     const qreal body = i.length(12);
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(QColor(0xf5, 0xd6, 0xa0));
     const QPointF wood[] = {{0, 0}, {point, -half}, {point, half}};
     p.drawPolygon(wood, 3);
@@ -154,14 +170,14 @@ void drawPencil(IconPainter& i) {
 }
 
 void shapePen(IconPainter& i) {
-    i.pen(kShapeInk);
+    i.pen(i.onBar(kShapeInk));
     i.fill(kShapeFill);
 }
 
 void drawLine(IconPainter& i) {
-    i.pen(kShapeInk);
+    i.pen(i.onBar(kShapeInk));
     i.line(3, 13, 13, 3);
-    i.fill(kShapeInk);
+    i.fill(i.onBar(kShapeInk));
     i.rect(2, 12, 4, 14);
     i.rect(12, 2, 14, 4);
 }
@@ -177,7 +193,7 @@ void drawQuadrilateral(IconPainter& i) {
 }
 
 void drawPolyline(IconPainter& i) {
-    i.pen(kShapeInk);
+    i.pen(i.onBar(kShapeInk));
     i.noFill();
     i.polyline({{1, 12}, {5, 4}, {10, 11}, {14, 3}});
 }
@@ -188,11 +204,11 @@ void drawCircle(IconPainter& i) {
 }
 
 void drawPoint(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.line(8, 2, 8, 14);
     i.line(2, 8, 14, 8);
-    i.pen(kShapeInk);
-    i.fill(kShapeInk);
+    i.pen(i.onBar(kShapeInk));
+    i.fill(i.onBar(kShapeInk));
     i.circle(8, 8, 2.5);
 }
 
@@ -206,7 +222,7 @@ void drawBitmap(IconPainter& i) {
 }
 
 void drawSelect(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(Qt::white);
     i.polygon({{4, 1}, {4, 13}, {7, 10}, {9, 15}, {11, 14}, {9, 9}, {13, 9}});
 }
@@ -219,17 +235,17 @@ void drawArrowHead(IconPainter& i, int dx, int dy) {
 }
 
 void drawPan(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.line(8, 3, 8, 13);
     i.line(3, 8, 13, 8);
-    i.fill(kInk);
+    i.fill(i.ink);
     for (auto [dx, dy] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) drawArrowHead(i, dx, dy);
 }
 
 void drawMagnifier(IconPainter& i, bool plus) {
-    i.pen(kInk, 2);
+    i.pen(i.ink, 2);
     i.line(10.5, 10.5, 14, 14);
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(Qt::white);
     i.circle(6.5, 6.5, 5);
     i.line(4, 6.5, 9, 6.5);
@@ -237,7 +253,7 @@ void drawMagnifier(IconPainter& i, bool plus) {
 }
 
 void drawRuler(IconPainter& i) {
-    i.pen(kInk);
+    i.pen(i.ink);
     i.fill(QColor(0xf8, 0xe0, 0x70));
     i.rect(1, 5, 15, 11);
     for (int x = 3; x <= 13; x += 2) i.line(x, 5, x, x % 4 == 1 ? 9 : 7);
@@ -274,22 +290,62 @@ bool paintIcon(IconPainter& i, int id) {
 
 }  // namespace
 
-QImage commandIconImage(int id, int size) {
+QImage commandIconImage(int id, int size, const IconInks& inks) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
-        IconPainter painter(image);
+        IconPainter painter(image, inks);
         if (!paintIcon(painter, id)) return QImage();
     }
     return image;
 }
 
-QIcon commandIcon(int id) {
-    QIcon icon;
-    for (int size : kCommandIconSizes) {
-        const QImage image = commandIconImage(id, size);
-        if (image.isNull()) return QIcon();
-        icon.addPixmap(QPixmap::fromImage(image));
+QImage commandIconImage(int id, int size) { return commandIconImage(id, size, inksOf(QPalette())); }
+
+namespace {
+
+// Draws the picture whenever a size is asked for, in the inks of the
+// application's palette at that moment: a change of theme shows at the next
+// repaint of the buttons. Disabled and selected buttons get the style's
+// version of the picture, as for icons made of fixed pictures.
+class CommandIconEngine : public QIconEngine {
+public:
+    explicit CommandIconEngine(int id) : id_(id) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0) return QPixmap();
+        const QPalette palette = QGuiApplication::palette();
+        const QPixmap picture = QPixmap::fromImage(commandIconImage(id_, side, inksOf(palette)));
+        if (mode == QIcon::Normal || mode == QIcon::Active || QApplication::style() == nullptr) return picture;
+        QStyleOption option;
+        option.palette = palette;
+        return QApplication::style()->generatedIconPixmap(mode, picture, &option);
     }
-    return icon;
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), picture);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : kCommandIconSizes) sizes << QSize(side, side);
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new CommandIconEngine(id_); }
+
+private:
+    const int id_;
+};
+
+}  // namespace
+
+QIcon commandIcon(int id) {
+    if (commandIconImage(id, kCommandIconSizes[0]).isNull()) return QIcon();
+    return QIcon(new CommandIconEngine(id));
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -167,6 +168,38 @@ TEST(CommandIcons, EachButtonHasItsOwnPictureDrawnAtEverySize) {
     }
     EXPECT_EQ(pictures.size(), static_cast<size_t>(buttons));
     EXPECT_TRUE(commandIconImage(cmd::appAbout, 16).isNull());
+}
+
+// The pixels of a picture laid on the bar that stand out from it clearly.
+int pixelsStandingOut(const QImage& picture, QColor bar) {
+    QImage onBar(picture.size(), QImage::Format_RGB32);
+    onBar.fill(bar);
+    QPainter(&onBar).drawImage(0, 0, picture);
+    int standing = 0;
+    for (int y = 0; y < onBar.height(); ++y)
+        for (int x = 0; x < onBar.width(); ++x)
+            standing += std::abs(onBar.pixelColor(x, y).lightness() - bar.lightness()) >= 96;
+    return standing;
+}
+
+TEST(CommandIcons, EveryPictureShowsOnALightAndOnADarkBarAndFollowsTheApplicationsPalette) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    const QPalette light;
+    for (const MenuEntry& entry : toolBarLayout().entries) {
+        if (entry.kind != MenuEntry::command) continue;
+        for (const QPalette& palette : {light, dark}) {
+            const QImage picture = commandIconImage(entry.id, 24, inksOf(palette));
+            EXPECT_GE(pixelsStandingOut(picture, palette.color(QPalette::Window)), 24)
+                << entry.id << " on " << qPrintable(palette.color(QPalette::Window).name());
+        }
+    }
+    const QPalette before = QGuiApplication::palette();
+    QGuiApplication::setPalette(dark);
+    const QImage shown = commandIcon(cmd::toolPan).pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QGuiApplication::setPalette(before);
+    EXPECT_EQ(shown, commandIconImage(cmd::toolPan, 24, inksOf(dark)));
 }
 
 TEST(CommandIcons, StraightEdgesAreSharpAtEverySize) {
