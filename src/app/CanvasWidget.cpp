@@ -26,6 +26,8 @@ CCanvasWidget::CCanvasWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::ArrowCursor);
+    setAccessibleName(QStringLiteral("画布"));
+    setAccessibleDescription(QStringLiteral("平面示意图的图纸：在这里绘制、选择和编辑图形"));
 }
 
 void CCanvasWidget::attach(CChildView* view) {

@@ -169,12 +169,14 @@ QString promptOf(const Command& command) {
     return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0);
 }
 
+QString plainNameOf(const Command& command) {
+    QString name = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
+    return name.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+}
+
 QString toolTipOf(const Command& command) {
-    const QString text = QString::fromUtf8(command.text);
-    QString name = text.section(QLatin1Char('\t'), 0, 0);
-    name.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
-    const QString keys = text.section(QLatin1Char('\t'), 1);
-    return keys.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, keys);
+    const QString keys = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 1);
+    return keys.isEmpty() ? plainNameOf(command) : QStringLiteral("%1 (%2)").arg(plainNameOf(command), keys);
 }
 
 QString promptOf(const Command& command, const CommandTarget& target) {

@@ -42,6 +42,8 @@ const Command* findCommand(int id);
 
 // The status-bar prompt of a command: the part of its string before "\n".
 QString promptOf(const Command& command);
+// The menu text without its access key and keys: what a screen reader names.
+QString plainNameOf(const Command& command);
 // A tool button's tip: the menu text without its access key, then its keys.
 QString toolTipOf(const Command& command);
 // The same as it reads at the moment, for the commands whose prompt changes.

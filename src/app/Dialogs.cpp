@@ -39,11 +39,14 @@ QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon ico
 
 namespace {
 
-QLabel* addLabel(QDialog* dialog, const char* text, QRect at,
+// A label; the label of a field has an access key, which moves the focus to
+// the field, and a screen reader names the field by it.
+QLabel* addLabel(QDialog* dialog, const char* text, QRect at, QWidget* field = nullptr,
                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
     auto* label = new QLabel(QString::fromUtf8(text), dialog);
     label->setGeometry(at);
     label->setAlignment(alignment);
+    label->setBuddy(field);
     return label;
 }
 
@@ -126,12 +129,12 @@ CSettingsDialog::CSettingsDialog(QWidget* parent) : QDialog(parent) {
     setFont(systemFont);
     const DialogUnits du(systemFont);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    addLabel(this, "标题:", du.rect(18, 14, 23, 9), right);
     title_ = addEdit(this, du.rect(43, 12, 132, 12));
-    addLabel(this, "长:", du.rect(25, 33, 16, 9), right);
+    addLabel(this, "标题(&T):", du.rect(4, 14, 37, 9), title_, right);
     length_ = addEdit(this, du.rect(43, 32, 30, 12));
-    addLabel(this, "宽:", du.rect(89, 32, 14, 9), right);
+    addLabel(this, "长(&L):", du.rect(11, 33, 30, 9), length_, right);
     width_ = addEdit(this, du.rect(107, 31, 30, 12));
+    addLabel(this, "宽(&W):", du.rect(75, 32, 30, 9), width_, right);
     QPushButton* ok = addButton(this, "确定", du.rect(45, 59, 27, 14), true);
     QPushButton* cancel = addButton(this, "取消", du.rect(102, 59, 27, 14), false);
     connectOkCancel(this, ok, cancel);
@@ -168,14 +171,15 @@ CFigurePropertiesDialog::CFigurePropertiesDialog(QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("设置属性"));
     setFont(songFont(9));
     const DialogUnits du(font());
-    addLabel(this, "名 称:", du.rect(20, 16, 31, 8));
     name_ = addEdit(this, du.rect(54, 14, 126, 12));
-    addLabel(this, "边线宽:", du.rect(20, 43, 31, 8));
+    addLabel(this, "名 称(&N):", du.rect(8, 16, 46, 8), name_);
     lineWidth_ = addEdit(this, du.rect(54, 41, 13, 13));
-    addLabel(this, "字体大小:\n直线箭头:", du.rect(85, 39, 38, 18));
+    addLabel(this, "边线宽(&B):", du.rect(8, 43, 46, 8), lineWidth_);
     textSize_ = addEdit(this, du.rect(126, 41, 17, 13));
-    QPushButton* ok = addButton(this, "OK", du.rect(37, 73, 50, 14), true);
-    QPushButton* cancel = addButton(this, "Cancel", du.rect(108, 73, 50, 14), false);
+    addLabel(this, "字体大小(&S):\n直线箭头:", du.rect(74, 39, 52, 18), textSize_);
+    // Its buttons speak the interface's language, as every other dialog's do.
+    QPushButton* ok = addButton(this, "确定", du.rect(37, 73, 50, 14), true);
+    QPushButton* cancel = addButton(this, "取消", du.rect(108, 73, 50, 14), false);
     connectOkCancel(this, ok, cancel);
     fixSize(this, du, 187, 94);
 }

@@ -58,6 +58,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::createStatusBar() {
     QStatusBar* bar = statusBar();
+    bar->setAccessibleName(QStringLiteral("状态栏"));
     messagePane_ = new QLabel(QString::fromUtf8(texts::kReady), bar);
     messagePane_->setTextInteractionFlags(Qt::NoTextInteraction);
     // Texts of any length fit without laying the bar out again at every move.
@@ -85,6 +86,7 @@ void CMainFrame::createCanvas() {
 }
 
 void CMainFrame::createMenus() {
+    menuBar()->setAccessibleName(QStringLiteral("菜单栏"));
     buildMenuBar(*menuBar(), *this);
     showRecentFiles();
     for (QAction* action : menuBar()->actions()) {

@@ -61,8 +61,13 @@ void buildToolBar(QToolBar& toolBar, QMenuBar& menus) {
         Q_ASSERT(action != nullptr);
         action->setIcon(commandIcon(entry.id));
         action->setIconVisibleInMenu(false);  // menu items keep their look and their check marks
-        action->setToolTip(toolTipOf(*findCommand(entry.id)));
+        const Command& command = *findCommand(entry.id);
+        action->setToolTip(toolTipOf(command));
         toolBar.addAction(action);
+        // A screen reader would read the menu text's access key and keys out.
+        QWidget* button = toolBar.widgetForAction(action);
+        button->setAccessibleName(plainNameOf(command));
+        if (!promptOf(command).isEmpty()) button->setAccessibleDescription(promptOf(command));
     }
 }
 

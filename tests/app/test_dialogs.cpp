@@ -1,4 +1,6 @@
 // The real dialogs: their labels and the values they refuse while staying open.
+#include <QAccessible>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +45,7 @@ void pressOk(Dialog& dialog) {
 TEST(SettingsDialog, HasItsCaptionLabelsAndButtons) {
     CSettingsDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设置属性"));
-    EXPECT_EQ(labelsOf(dialog), (QStringList{"标题:", "长:", "宽:"}));
+    EXPECT_EQ(labelsOf(dialog), (QStringList{"标题(&T):", "长(&L):", "宽(&W):"}));
     EXPECT_EQ(buttonsOf(dialog), (QStringList{"确定", "取消"}));
     EXPECT_EQ(defaultButton(dialog)->text(), QStringLiteral("确定"));
 }
@@ -91,9 +93,34 @@ TEST(SettingsDialog, ShowsAndReturnsTheValues) {
 TEST(PropertiesDialog, HasItsCaptionLabelsAndButtons) {
     CFigurePropertiesDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设置属性"));
-    EXPECT_EQ(labelsOf(dialog), (QStringList{"名 称:", "边线宽:", "字体大小:\n直线箭头:"}));
-    EXPECT_EQ(buttonsOf(dialog), (QStringList{"OK", "Cancel"}));
-    EXPECT_EQ(defaultButton(dialog)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(labelsOf(dialog), (QStringList{"名 称(&N):", "边线宽(&B):", "字体大小(&S):\n直线箭头:"}));
+    EXPECT_EQ(buttonsOf(dialog), (QStringList{"确定", "取消"}));
+    EXPECT_EQ(defaultButton(dialog)->text(), QStringLiteral("确定"));
+}
+
+// Alt and a label's key move the focus to its field, and the field carries
+// the label's text for a screen reader.
+template <class Dialog>
+void expectEveryLabelLeadsToItsField(const char* keys) {
+    Dialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* key = keys; *key != '\0'; ++key) {
+        QTest::keyClick(&dialog, static_cast<Qt::Key>(*key), Qt::AltModifier);
+        QWidget* field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr) << *key;
+        const QLabel* label = nullptr;
+        for (const QLabel* candidate : dialog.template findChildren<QLabel*>())
+            if (candidate->buddy() == field) label = candidate;
+        ASSERT_NE(label, nullptr) << "Alt+" << *key << " reached a field without a label";
+        EXPECT_TRUE(label->text().contains(QStringLiteral("(&%1)").arg(QLatin1Char(*key)))) << *key;
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name).isEmpty()) << *key;
+    }
+}
+
+TEST(DialogLabels, EveryLabelLeadsToItsFieldWithItsKey) {
+    expectEveryLabelLeadsToItsField<CSettingsDialog>("TLW");
+    expectEveryLabelLeadsToItsField<CFigurePropertiesDialog>("NBS");
 }
 
 TEST(PropertiesDialog, RefusesNamesThatCannotBeOneTokenAndNonIntegersAndStaysOpen) {

@@ -2,6 +2,8 @@
 // state, and the sheet keeps its place on the canvas below the bar.
 #include <set>
 
+#include <QAccessible>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
@@ -215,5 +217,37 @@ TEST(CommandIcons, StraightEdgesAreSharpAtEverySize) {
             covered += alpha == 255;
         }
         EXPECT_GT(covered, size / 2) << size;
+    }
+}
+
+TEST(CommandTable, EveryCommandHasAPlainNameForScreenReaders) {
+    const QRegularExpression keyMarks(QStringLiteral("&|\\t|\\(.\\)$|Ctrl|Del"));
+    for (const Command& command : commandTable()) {
+        if (*command.text == '\0') continue;  // keys only, never shown
+        const QString name = plainNameOf(command);
+        EXPECT_FALSE(name.isEmpty()) << command.id;
+        EXPECT_FALSE(keyMarks.match(name).hasMatch()) << command.id << " " << qPrintable(name);
+        EXPECT_TRUE(QString::fromUtf8(command.text).startsWith(name.left(1))) << command.id;
+    }
+    EXPECT_EQ(plainNameOf(*findCommand(cmd::fileNew)), QStringLiteral("新建"));
+}
+
+TEST_F(ToolBarTest, EveryControlOfTheWindowHasAPlainNameAndTheButtonsTheirPrompts) {
+    showAndActivate();
+    for (QWidget* widget : frame->findChildren<QWidget*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (accessible == nullptr || !widget->isVisible() || widget->inherits("QToolBarSeparator") ||
+            widget->inherits("QSizeGrip"))
+            continue;
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << qPrintable(widget->metaObject()->className());
+    }
+    for (QAction* a : frame->toolBar()->actions()) {
+        if (a->isSeparator()) continue;
+        const Command& command = *findCommand(a->data().toInt());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button(command.id));
+        EXPECT_EQ(accessible->text(QAccessible::Name), plainNameOf(command));
+        // Without a prompt of its own a button is described by its tip.
+        const QString description = promptOf(command).isEmpty() ? toolTipOf(command) : promptOf(command);
+        EXPECT_EQ(accessible->text(QAccessible::Description), description) << command.id;
     }
 }
