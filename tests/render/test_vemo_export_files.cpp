@@ -1,6 +1,7 @@
 // vemo-export and the names and surroundings of its files: names in bytes of
 // any encoding, and a session without a runtime folder.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +67,9 @@ protected:
 
 TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
     writeNamed(kPlan, kDrawing);
+    // A file written over keeps its permissions.
+    writeNamed("out\xff.png", "old");
+    ASSERT_EQ(chmod(at("out\xff.png").constData(), 0640), 0);
     struct Case {
         const char* what;
         std::vector<QByteArray> args;
@@ -91,6 +95,9 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
     EXPECT_EQ(namesIn(kOutFolder),
               (std::vector<QByteArray>{"\xc6\xbd\xc3\xe6\xcd\xbc.bmp", "\xc6\xbd\xc3\xe6\xcd\xbc.svg"}));
     EXPECT_TRUE(readNamed(kCopy).contains("4 Room 0 65535 255 1 4 15"));
+    struct stat info {};
+    ASSERT_EQ(stat(at("out\xff.png").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 // Bytes that are not UTF-8, and control characters, show as \xNN.

@@ -85,9 +85,13 @@ bool writeUnderName(const QByteArray& name, const QtPathWriter& write, QString* 
         spelledByQt(folder) ? QFile::decodeName(folder) : QStringLiteral("/proc/self/fd/%1").arg(folderFd);
     const QString stagedPath = folderForQt + QLatin1Char('/') + QString::fromLatin1(staged);
     bool written = write(stagedPath, error);
+    const QByteArray leaf = leafOf(name);
+    // A file written over keeps its permissions, as Qt keeps them for the names it spells.
+    if (struct stat old {}; written && fstatat(folderFd, leaf.constData(), &old, 0) == 0)
+        fchmodat(folderFd, staged.constData(), old.st_mode & 07777, 0);
     if (!written) {
         error->replace(stagedPath, shownName(name));
-    } else if (renameat(folderFd, staged.constData(), folderFd, leafOf(name).constData()) != 0) {
+    } else if (renameat(folderFd, staged.constData(), folderFd, leaf.constData()) != 0) {
         *error = QStringLiteral("无法写入文件“%1”：%2").arg(shownName(name), causeOf(errno));
         unlinkat(folderFd, staged.constData(), 0);
         written = false;
