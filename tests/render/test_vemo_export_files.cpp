@@ -1,7 +1,9 @@
 // vemo-export and the names and surroundings of its files: names in bytes of
 // any encoding, and a session without a runtime folder.
 #include <dirent.h>
+#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +27,11 @@ const QByteArray kOutFolder = "\xca\xe4\xb3\xf6";
 class ExportFiles : public ::testing::Test {
 protected:
     ExportFiles() : env(privateEnvironment(dir.filePath("session"))) { QDir().mkpath(work()); }
+    // Qt cannot spell the names to remove them.
+    ~ExportFiles() override {
+        nftw(QFile::encodeName(work()).constData(),
+             [](const char* name, const struct stat*, int, FTW*) { return std::remove(name); }, 16, FTW_DEPTH | FTW_PHYS);
+    }
 
     QString work() const { return dir.filePath("work"); }
     QByteArray at(const QByteArray& name) const { return QFile::encodeName(work()) + '/' + name; }
@@ -70,6 +77,8 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
     // A file written over keeps its permissions.
     writeNamed("out\xff.png", "old");
     ASSERT_EQ(chmod(at("out\xff.png").constData(), 0640), 0);
+    // A link is written through.
+    ASSERT_EQ(symlink("target.svg", at("link\xfd.svg").constData()), 0);
     struct Case {
         const char* what;
         std::vector<QByteArray> args;
@@ -84,6 +93,7 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
         {"a document in that folder", {"--to", "svg", "-j", "2", "--out-dir", kOutFolder, "--", kPlan},
          kOutFolder + "/\xc6\xbd\xc3\xe6\xcd\xbc.svg", "<?xml"},
         {"a thumbnail", {"--thumbnail", "64", kPlan, "thumb\xfe"}, "thumb\xfe", "\x89PNG"},
+        {"through a link", {kPlan, "link\xfd.svg"}, "target.svg", "<?xml"},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
@@ -91,7 +101,10 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
         EXPECT_TRUE(readNamed(c.written).startsWith(c.startsWith)) << c.what;
     }
     // Nothing else appeared: no name spelled over, no temporary file left.
-    EXPECT_EQ(namesIn("."), (std::vector<QByteArray>{"out\xff.png", "thumb\xfe", kCopy, kPlan, kOutFolder}));
+    EXPECT_EQ(namesIn("."), (std::vector<QByteArray>{"link\xfd.svg", "out\xff.png", "target.svg", "thumb\xfe", kCopy,
+                                                     kPlan, kOutFolder}));
+    struct stat link {};
+    EXPECT_TRUE(lstat(at("link\xfd.svg").constData(), &link) == 0 && S_ISLNK(link.st_mode));
     EXPECT_EQ(namesIn(kOutFolder),
               (std::vector<QByteArray>{"\xc6\xbd\xc3\xe6\xcd\xbc.bmp", "\xc6\xbd\xc3\xe6\xcd\xbc.svg"}));
     EXPECT_TRUE(readNamed(kCopy).contains("4 Room 0 65535 255 1 4 15"));

@@ -25,6 +25,22 @@ QByteArray folderOf(const QByteArray& name) {
 
 QByteArray leafOf(const QByteArray& name) { return name.mid(name.lastIndexOf('/') + 1); }
 
+// The file a name leads to through links, existing or not: Qt writes
+// through links, to the file at their end.
+QByteArray throughLinks(QByteArray name) {
+    constexpr int kMostLinks = 40;  // as the system follows them
+    for (int step = 0; step < kMostLinks; ++step) {
+        struct stat info {};
+        if (lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::string target(std::size_t(info.st_size) + 1, '\0');
+        const ssize_t length = readlink(name.constData(), target.data(), target.size());
+        if (length <= 0 || std::size_t(length) >= target.size()) break;
+        const QByteArray to(target.data(), length);
+        name = to.startsWith('/') ? to : folderOf(name) + '/' + to;
+    }
+    return name;
+}
+
 QString causeOf(int error) { return QString::fromStdString(describeFileError(error, FileUse::writing)); }
 
 }  // namespace
@@ -70,8 +86,10 @@ int makeFolders(const QByteArray& folder) {
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
-bool writeUnderName(const QByteArray& name, const QtPathWriter& write, QString* error) {
-    if (spelledByQt(name)) return write(QFile::decodeName(name), error);
+bool writeUnderName(const QByteArray& given, const QtPathWriter& write, QString* error) {
+    if (spelledByQt(given)) return write(QFile::decodeName(given), error);
+    const QByteArray name = throughLinks(given);
+    if (name != given && spelledByQt(name)) return write(QFile::decodeName(name), error);
     const QByteArray folder = folderOf(name);
     const int folderFd = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
