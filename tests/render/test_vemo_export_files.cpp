@@ -127,6 +127,7 @@ TEST_F(ExportFiles, MessagesShowNamesReadably) {
          QStringLiteral("没有转换“\\xce\\xde.map”：它和“x/\\xce\\xde.map”都要写成“o/\\xce\\xde.png”")},
         {{"平面图.map", "out.png"}, 1, QStringLiteral("无法打开文件“平面图.map”")},
         {{"a.map", "out\xff.gif"}, 2, QStringLiteral("不支持的输出文件类型“.gif”")},
+        {{"--to", "\xbc\xcd", "--out-dir", "o", "a.map"}, 2, QStringLiteral("不支持的输出文件类型“\\xbc\\xcd”")},
         {{"a.map", "out.png", "--zoom", "\xb6\xfe"}, 2,
          QStringLiteral("放大倍数须是 1 到 10000 之间的整数：\\xb6\\xfe")},
     };

@@ -137,7 +137,7 @@ std::optional<QString> checkForm(Options& o) {
         if (!o.to || !o.outDir) return QStringLiteral("批量转换需要 --to 和 --out-dir");
         if (o.files.empty()) return QStringLiteral("批量转换需要至少一个输入文件");
         if (o.outDir->isEmpty()) o.outDir = QByteArray(".");
-        return outputKind(o.to->toLower(), *o.to, o);
+        return outputKind(o.to->toLower(), shownArgument(*o.to), o);
     }
     if (o.jobs) return QStringLiteral("-j 只用于批量转换");
     if (o.files.size() != 2) return QStringLiteral("需要一个输入文件和一个输出文件");
