@@ -113,8 +113,12 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-// Bytes that are not UTF-8, and control characters, show as \xNN.
-TEST_F(ExportFiles, MessagesShowNamesReadably) {
+// Bytes that are not UTF-8, and control characters, show as \xNN; a file
+// that cannot be written is named with the cause.
+TEST_F(ExportFiles, MessagesShowNamesReadablyWithTheCause) {
+    writeNamed("a.map", kDrawing);
+    ASSERT_EQ(mkdir(at("dir\xff").constData(), 0755), 0);
+    ASSERT_EQ(mkdir(at("dir\xff/o.svg").constData(), 0755), 0);
     struct Case {
         std::vector<QByteArray> args;
         int code;
@@ -126,6 +130,8 @@ TEST_F(ExportFiles, MessagesShowNamesReadably) {
         {{"--to", "png", "--out-dir", "o", "\xce\xde.map", "x/\xce\xde.map"}, 1,
          QStringLiteral("没有转换“\\xce\\xde.map”：它和“x/\\xce\\xde.map”都要写成“o/\\xce\\xde.png”")},
         {{"平面图.map", "out.png"}, 1, QStringLiteral("无法打开文件“平面图.map”")},
+        {{"a.map", "gone\xff/o.png"}, 3, QStringLiteral("无法创建文件“gone\\xff/o.png”：文件或文件夹不存在")},
+        {{"a.map", "dir\xff/o.svg"}, 3, QStringLiteral("无法写入文件“dir\\xff/o.svg”：这是一个文件夹")},
         {{"a.map", "out\xff.gif"}, 2, QStringLiteral("不支持的输出文件类型“.gif”")},
         {{"--to", "\xbc\xcd", "--out-dir", "o", "a.map"}, 2, QStringLiteral("不支持的输出文件类型“\\xbc\\xcd”")},
         {{"a.map", "out.png", "--zoom", "\xb6\xfe"}, 2,
@@ -133,9 +139,10 @@ TEST_F(ExportFiles, MessagesShowNamesReadably) {
     };
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
-        EXPECT_EQ(r.code, c.code) << c.args.front().toStdString();
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     }
+    EXPECT_EQ(namesIn("dir\xff"), std::vector<QByteArray>{"o.svg"});  // no temporary file left
 }
 
 // Without XDG_RUNTIME_DIR, as in a bare session or a thumbnailer's sandbox,
