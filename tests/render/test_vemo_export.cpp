@@ -151,6 +151,49 @@ TEST_F(VemoExport, HelpPrintsTheUsageAndSucceeds) {
     }
 }
 
+// The parser's forms: "--", "--name=value", --version; a usage error is its
+// cause on one line and a pointer to --help on the next.
+TEST_F(VemoExport, CommandLineFormsAndShortUsageErrors) {
+    write("-x.map", kMap);
+    struct Case {
+        QStringList args;
+        int code;
+        QString shown;         // on stdout for success; for failure, the cause on stderr's first line
+        const char* written;   // the file a success writes, if any
+    };
+    const std::vector<Case> cases = {
+        {{"--version"}, 0, QStringLiteral("vemo-export 1."), nullptr},
+        {{"--help"}, 0, QStringLiteral("--version"), nullptr},
+        {{"--zoom=2", "a.map", "z.png"}, 0, QStringLiteral("放大倍数 2"), "z.png"},
+        {{"--", "-x.map", "x.png"}, 0, QStringLiteral("3 个图形"), "x.png"},
+        {{"-j8", "--to", "svg", "--out-dir=batch", "a.map"}, 0, QStringLiteral("1 个已转换"), "batch/a.svg"},
+        {{"a.map", "--thumbnail=64", "t.png"}, 0, QString(), "t.png"},
+        {{"-x.map", "y.png"}, 2, QStringLiteral("未知选项 -x"), nullptr},
+        {{"a.map", "o.png", "--", "--grid"}, 2, QStringLiteral("需要一个输入文件和一个输出文件"), nullptr},
+        {{"--grid=1", "a.map", "o.png"}, 2, QStringLiteral("--grid 不带数值"), nullptr},
+        {{"a.map", "o.png", "--zoom"}, 2, QStringLiteral("--zoom 后缺少数值"), nullptr},
+        {{"--zoom=", "a.map", "o.png"}, 2, QStringLiteral("放大倍数须是 1 到 10000 之间的整数"), nullptr},
+        {{"--thumbnail=64", "--grid", "a.map", "o.png"}, 2, QStringLiteral("--thumbnail 不能和其他选项一起用"), nullptr},
+    };
+    for (const Case& c : cases) {
+        const ExportRun r = run(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.code, c.code) << what << ": " << r.err.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(r.out.contains(c.shown)) << what << ": " << r.out.toStdString();
+            EXPECT_TRUE(r.err.isEmpty()) << what << ": " << r.err.toStdString();
+        } else {
+            const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 2) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("vemo-export：") + c.shown)) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(lines[1].contains(QStringLiteral("vemo-export --help"))) << what;
+        }
+        if (c.written) EXPECT_FALSE(read(c.written).isEmpty()) << what;
+    }
+    EXPECT_EQ(QImage(path("z.png")).size(), QSize(2038, 1336));
+    for (const char* name : {"y.png", "o.png", "--grid"}) EXPECT_FALSE(QFile::exists(path(name))) << name;
+}
+
 // ---- thumbnails ----
 
 // The drawing of a.map on a sheet of the given extent.

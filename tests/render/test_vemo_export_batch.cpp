@@ -51,8 +51,8 @@ TEST_F(Batch, ConvertsEveryGoodFileAndNamesEachFailure) {
          {"d1.svg", "d2.svg", "d3.svg", "d4.svg"}, 0, "共 4 个文件：4 个已转换，0 个失败"},
         {"a bad file among them", {"--to", "PNG", "--out-dir", "out2", "d1.map", "bad.map", "missing.map", "d2.map"},
          1, {"d1.png", "d2.png"}, 2, "共 4 个文件：2 个已转换，2 个失败"},
-        {"one name twice", {"--out-dir", "out3", "d1.map", "--to", "map", "d1.map"}, 1, {"d1.map"}, 1,
-         "共 2 个文件：1 个已转换，1 个失败"},
+        {"one file twice", {"--out-dir", "out3", "d1.map", "--to", "map", "d1.map", "d2.map"}, 1, {"d2.map"}, 2,
+         "共 3 个文件：1 个已转换，2 个失败"},
         {"an unwritable output folder", {"--to", "pdf", "--out-dir", "blocked", "d1.map", "d2.map"}, 1, {}, 2,
          "共 2 个文件：0 个已转换，2 个失败"},
     };
@@ -64,9 +64,59 @@ TEST_F(Batch, ConvertsEveryGoodFileAndNamesEachFailure) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.summary))) << c.what << ": " << r.out.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("[#"))) << c.what << ": no progress bar off a terminal";
     }
+    const ToolRun blocked = run({"--to", "png", "--out-dir", "blocked/sub", "d1.map"});
+    EXPECT_TRUE(blocked.err.contains(QStringLiteral("无法建立输出文件夹“blocked/sub”：路径中有一项不是文件夹")))
+        << blocked.err.toStdString();
     const ToolRun bad = run({"--to", "bmp", "--out-dir", "out5", "bad.map"});
     EXPECT_TRUE(bad.err.contains(QStringLiteral("bad.map")) && bad.err.contains(QStringLiteral("文件格式不正确")))
         << bad.err.toStdString();
+}
+
+// Every output is planned before any is written: an output that is one of the
+// inputs, by any spelling or through a link, or that two inputs would both
+// write, is refused for each of those inputs by name, and no input changes.
+TEST_F(Batch, RefusesOutputsThatAreInputsOrNamedTwice) {
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* folder;   // the output folder
+        QStringList written;  // what it holds afterwards
+        QStringList refused;  // inputs, each named on an error line
+        const char* named;    // one of those lines
+    };
+    const std::vector<Case> cases = {
+        {"an input among the outputs", {"--to", "map", "--out-dir", "b", "a/plan.map", "b/plan.map"}, "b", {"plan.map"},
+         {"a/plan.map", "b/plan.map"}, "没有转换“a/plan.map”：输出文件“b/plan.map”就是输入文件“b/plan.map”"},
+        {"an input spelled otherwise", {"--to", "map", "--out-dir", "./b/../b/", "d1.map", "b/plan.map"}, "b",
+         {"d1.map", "plan.map"}, {"b/plan.map"}, "就是输入文件“b/plan.map”"},
+        {"an input through a link", {"--to", "map", "--out-dir", "linked", "b/plan.map", "d1.map"}, "b",
+         {"d1.map", "plan.map"}, {"b/plan.map"}, "输出文件“linked/plan.map”就是输入文件“b/plan.map”"},
+        {"one name twice", {"--to", "svg", "--out-dir", "out", "a/plan.map", "d1.map", "c/plan.map"}, "out",
+         {"d1.svg"}, {"a/plan.map", "c/plan.map"}, "没有转换“a/plan.map”：它和“c/plan.map”都要写成“out/plan.svg”"},
+    };
+    const QStringList inputs = {"a/plan.map", "b/plan.map", "c/plan.map", "d1.map"};
+    int runs = 0;
+    for (const Case& c : cases) {
+        for (const char* jobs : {"1", "8"}) {
+            // A fresh tree for each run: three drawings named plan.map, one
+            // more, and a link to folder b.
+            const QDir root(path(QStringLiteral("run%1").arg(++runs)));
+            for (const char* folder : {"a", "b", "c"}) ASSERT_TRUE(root.mkpath(folder));
+            for (int n = 0; n < inputs.size(); ++n) writeFile(root.filePath(inputs[n]), drawing(10 + n));
+            ASSERT_TRUE(QFile::link(root.filePath("b"), root.filePath("linked")));
+            const std::string what = std::string(c.what) + " -j " + jobs;
+
+            const ToolRun r = runExporter(c.args + QStringList{"-j", jobs}, root.path());
+            EXPECT_EQ(r.code, 1) << what;
+            for (int n = 0; n < inputs.size(); ++n)
+                EXPECT_EQ(readFile(root.filePath(inputs[n])), drawing(10 + n)) << what << ": " << inputs[n].toStdString();
+            EXPECT_EQ(QDir(root.filePath(c.folder)).entryList(QDir::Files, QDir::Name), c.written) << what;
+            EXPECT_EQ(errorLines(r.err), c.refused.size()) << what << ": " << r.err.toStdString();
+            for (const QString& input : c.refused)
+                EXPECT_TRUE(r.err.contains(QStringLiteral("没有转换“%1”").arg(input))) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << what << ": " << r.err.toStdString();
+        }
+    }
 }
 
 TEST_F(Batch, OneAtATimeAndEightAtATimeWriteTheSameFiles) {

@@ -1,8 +1,8 @@
 #include "Convert.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <sys/stat.h>
 
+#include "FileNames.h"
 #include "files/FileAccess.h"
 #include "files/TextData.h"
 #include "model/Texts.h"
@@ -11,13 +11,19 @@
 
 namespace {
 
-QString causeOf(const CDrawMap& drawing, FileUse use) {
-    return QString::fromStdString(describeFileError(drawing.lastFileError(), use));
-}
+QString causeOf(int error, FileUse use) { return QString::fromStdString(describeFileError(error, use)); }
 
 Converted failed(int code, const QString& why) { return Converted{code, why, QString()}; }
 
-Converted writePicture(CDrawMap& drawing, const QString& input, const QString& output, const ConvertOptions& o) {
+// When the file was last changed, as a PDF made from it is dated; null when
+// it cannot be told.
+QDateTime lastModified(const QByteArray& path) {
+    struct stat info {};
+    if (stat(path.constData(), &info) != 0) return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
+}
+
+Converted writePicture(CDrawMap& drawing, const QByteArray& input, const QByteArray& output, const ConvertOptions& o) {
     // The view of the file, the origin clamped as the export command clamps it.
     ViewTransform& view = drawing.view();
     if (o.zoom) view.zoomPercent = *o.zoom;
@@ -26,34 +32,44 @@ Converted writePicture(CDrawMap& drawing, const QString& input, const QString& o
     sheet.showGrid = o.grid;
 
     CFigureRenderer renderer;
-    QString problem;
-    PaintedSheet painted;
-    painted.bmpBits = o.bmpBits;
-    painted.created = QFileInfo(input).lastModified();
-    const bool paintedSome = paintSheetFor(*o.picture, sheet, drawing, renderer, output, painted, &problem);
-    Converted result{kOk, QString(), renderer.takePictureNotice()};
-    if (!paintedSome) {
-        result.code = kNoOutput;
-        result.error = problem.isEmpty() ? QStringLiteral("画布的范围为空，没有可导出的图片") : problem;
-    } else if (!writeSheetFile(painted, output, &result.error)) {
-        result.code = kNoOutput;
-    }
+    Converted result;
+    // A BMP is painted straight into its file, so painting is part of writing.
+    const auto paintAndWrite = [&](const QString& path, QString* error) {
+        PaintedSheet painted;
+        painted.bmpBits = o.bmpBits;
+        painted.created = lastModified(input);
+        QString problem;
+        if (!paintSheetFor(*o.picture, sheet, drawing, renderer, path, painted, &problem)) {
+            *error = problem.isEmpty() ? QStringLiteral("画布的范围为空，没有可导出的图片") : problem;
+            return false;
+        }
+        return writeSheetFile(painted, path, error);
+    };
+    if (!writeUnderName(output, paintAndWrite, &result.error)) result.code = kNoOutput;
+    result.notice = renderer.takePictureNotice();
     return result;
+}
+
+// Why a drawing could not be read to its end, in words.
+QString readFailure(const CArchiveException& e) {
+    if (e.cause() == CArchiveException::endOfFile) return QStringLiteral("文件在中途结束");
+    return e.systemError() != 0 ? causeOf(e.systemError(), FileUse::reading) : QStringLiteral("读取出错");
 }
 
 }  // namespace
 
-std::optional<QString> loadDrawing(CDrawMap& drawing, const QString& path) {
+std::optional<QString> loadDrawing(CDrawMap& drawing, const QByteArray& path) {
+    const QString shown = shownName(path);
     try {
-        if (!drawing.loadFromFile(QFile::encodeName(path).toStdString()))
-            return QStringLiteral("无法打开文件“%1”：%2").arg(path, causeOf(drawing, FileUse::reading));
+        if (!drawing.loadFromFile(path.toStdString()))
+            return QStringLiteral("无法打开文件“%1”：%2").arg(shown, causeOf(drawing.lastFileError(), FileUse::reading));
     } catch (const CArchiveException& e) {
         if (e.cause() == CArchiveException::badFormat)
-            return QStringLiteral("“%1”：%2").arg(path, QString::fromUtf8(texts::kUnexpectedFormat));
-        return QStringLiteral("读取文件“%1”失败").arg(path);
+            return QStringLiteral("“%1”：%2").arg(shown, QString::fromUtf8(texts::kUnexpectedFormat));
+        return QStringLiteral("读取文件“%1”失败：%2").arg(shown, readFailure(e));
     }
     if (drawing.lastLoadReport().illegalData)
-        return QStringLiteral("“%1”：%2").arg(path, QString::fromUtf8(texts::kIllegalData));
+        return QStringLiteral("“%1”：%2").arg(shown, QString::fromUtf8(texts::kIllegalData));
     return std::nullopt;
 }
 
@@ -65,15 +81,16 @@ SheetLook startupSheet(const CDrawMap& drawing) {
     return sheet;
 }
 
-Converted writeDrawing(CDrawMap& drawing, const QString& input, const QString& output, const ConvertOptions& options) {
+Converted writeDrawing(CDrawMap& drawing, const QByteArray& input, const QByteArray& output,
+                       const ConvertOptions& options) {
     if (options.picture) return writePicture(drawing, input, output, options);
-    if (!drawing.saveToFile(QFile::encodeName(output).toStdString()))
-        return failed(kNoOutput,
-                      QStringLiteral("无法写入文件“%1”：%2").arg(output, causeOf(drawing, FileUse::writing)));
+    if (!drawing.saveToFile(output.toStdString()))
+        return failed(kNoOutput, QStringLiteral("无法写入文件“%1”：%2")
+                                     .arg(shownName(output), causeOf(drawing.lastFileError(), FileUse::writing)));
     return Converted{};
 }
 
-Converted convertDrawing(const QString& input, const QString& output, const ConvertOptions& options) {
+Converted convertDrawing(const QByteArray& input, const QByteArray& output, const ConvertOptions& options) {
     ViewTransform view;
     CDrawMap drawing(view);
     Converted result;

@@ -3,6 +3,7 @@
 // or as a picture of its sheet, painted exactly as the editor's export paints it.
 #include <optional>
 
+#include <QByteArray>
 #include <QString>
 
 #include "model/DrawMap.h"
@@ -21,8 +22,10 @@ struct ConvertOptions {
     bool grid = false;
 };
 
+// File names are bytes here, as the system has them (see FileNames.h).
+
 // Loads the drawing; an empty result when it loaded, else the message.
-std::optional<QString> loadDrawing(CDrawMap& drawing, const QString& path);
+std::optional<QString> loadDrawing(CDrawMap& drawing, const QByteArray& path);
 
 // The editor's start-up look of the drawing's sheet (its default background).
 SheetLook startupSheet(const CDrawMap& drawing);
@@ -35,8 +38,8 @@ struct Converted {
 
 // Writes the loaded drawing (its view the file's) to output: a PDF is dated
 // when its input was last changed, so one input always gives the same bytes.
-Converted writeDrawing(CDrawMap& drawing, const QString& input, const QString& output,
+Converted writeDrawing(CDrawMap& drawing, const QByteArray& input, const QByteArray& output,
                        const ConvertOptions& options);
 
 // Loads input and writes it to output.
-Converted convertDrawing(const QString& input, const QString& output, const ConvertOptions& options);
+Converted convertDrawing(const QByteArray& input, const QByteArray& output, const ConvertOptions& options);

@@ -5,17 +5,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include <QFileInfo>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 
 #include "Batch.h"
 #include "Convert.h"
+#include "FileNames.h"
 #include "Thumbnail.h"
 #include "model/DrawMap.h"
 #include "model/ViewTransform.h"
@@ -34,18 +41,25 @@ constexpr char kUsage[] =
     "  --out-dir 文件夹  批量转换的输出文件夹，没有时自动建立\n"
     "  -j N          批量转换时同时转换 N 个文件，默认每个处理器一个\n"
     "  --thumbnail N  把整张画布缩放到 N×N 像素以内（保持长宽比），写成 PNG 缩略图\n"
+    "  -h, --help    显示本用法\n"
+    "  --version     显示版本\n"
+    "  --            其后的参数都是文件名，即使以 - 开头\n"
+    "选项可以写在文件名之前、之间或之后；带数值的选项也可以写成 --zoom=N。\n"
     "输出文件先写到临时文件，写完才换上，失败时不会留下半个文件。\n"
+    "批量转换会覆盖某个输入文件，或者两个输入文件要写成同名的输出文件时，这些文件都不转换。\n"
     "退出码：0 成功，1 输入文件无法读取或格式错误（批量转换：有文件失败，其余照样写出），2 用法错误，\n"
     "        3 无法生成或写入输出文件\n";
 
 struct Options {
-    QStringList files;
+    std::vector<QByteArray> files;
     ConvertOptions convert;
     std::optional<int> bits;
     // Batch mode: --to and --out-dir, and how many at a time.
     std::optional<QString> to;
-    std::optional<QString> outDir;
+    std::optional<QByteArray> outDir;
     std::optional<int> jobs;
+    std::optional<int> thumbnail;  // its size
+    bool help = false, version = false;
 };
 
 void say(FILE* stream, const QString& text) {
@@ -55,45 +69,49 @@ void say(FILE* stream, const QString& text) {
 
 int usageError(const QString& why) {
     say(stderr, QStringLiteral("vemo-export：") + why);
-    std::fputs(kUsage, stderr);
+    say(stderr, QStringLiteral("请运行“vemo-export --help”查看用法。"));
     return kBadUsage;
 }
 
-std::optional<int> parseInt(const QString& text) {
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+// Each byte of an argument as one character: the parser finds the ASCII
+// option names and "--" in them, and every file name comes back byte for
+// byte, which a decoding into UTF-8 would not give for other encodings.
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLatin1(argv[i]);
+    return args;
 }
 
-// The value after an option, read as a whole number within its range.
-std::optional<QString> numberAfter(const QStringList& args, int& i, int low, int high, std::optional<int>& out,
-                                   const QString& what) {
-    if (i + 1 >= args.size()) return QStringLiteral("%1 后缺少数值").arg(args[i]);
-    const std::optional<int> v = parseInt(args[++i]);
-    if (!v || *v < low || *v > high) return what.arg(args[i]);
+QByteArray bytesOf(const QString& argument) { return argument.toLatin1(); }
+
+QString shownArgument(const QString& argument) { return shownName(bytesOf(argument)); }
+
+// The value of an option, read as a whole number within its range.
+std::optional<QString> numberOf(const QCommandLineParser& parser, const QCommandLineOption& option, int low,
+                                int high, std::optional<int>& out, const QString& what) {
+    if (!parser.isSet(option)) return std::nullopt;
+    bool ok = false;
+    const QString text = parser.value(option);
+    const int v = text.toInt(&ok);
+    if (!ok || v < low || v > high) return what.arg(shownArgument(text));
     out = v;
     return std::nullopt;
 }
 
-std::optional<QString> parseOption(const QStringList& args, int& i, Options& o) {
-    const QString& a = args[i];
-    if (a == QLatin1String("--grid")) {
-        o.convert.grid = true;
-    } else if (a == QLatin1String("--zoom")) {
-        return numberAfter(args, i, 1, ViewTransform::kMaxZoomPercent, o.convert.zoom,
-                           QStringLiteral("放大倍数须是 1 到 %1 之间的整数：%2").arg(ViewTransform::kMaxZoomPercent));
-    } else if (a == QLatin1String("--bits")) {
-        if (auto why = numberAfter(args, i, 1, 32, o.bits, QStringLiteral("每像素位数须是 1、4、8、24 或 32：%1"))) return why;
-        if (!isBmpBitCount(*o.bits)) return QStringLiteral("每像素位数须是 1、4、8、24 或 32：%1").arg(args[i]);
-    } else if (a == QLatin1String("-j") || a == QLatin1String("--jobs")) {
-        return numberAfter(args, i, 1, 1024, o.jobs, QStringLiteral("同时转换的文件数须是 1 到 1024 之间的整数：%1"));
-    } else if (a == QLatin1String("--to") || a == QLatin1String("--out-dir")) {
-        if (i + 1 >= args.size()) return QStringLiteral("%1 后缺少数值").arg(a);
-        (a == QLatin1String("--to") ? o.to : o.outDir) = args[++i];
-    } else {
-        return QStringLiteral("未知选项 %1").arg(a);
+// The parser says why it stopped in English only: an unknown option, a value
+// given to an option that takes none, or the value missing after the last one.
+QString parseFailure(const QCommandLineParser& parser, const QStringList& args, const QStringList& flags) {
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+        const QString dashes = unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+        return QStringLiteral("未知选项 %1").arg(shownArgument(dashes + unknown.first()));
     }
-    return std::nullopt;
+    for (const QString& a : args.mid(1)) {
+        if (a == QLatin1String("--")) break;
+        const qsizetype equals = a.indexOf(QLatin1Char('='));
+        if (a.startsWith(QLatin1String("--")) && equals > 2 && flags.contains(a.mid(2, equals - 2)))
+            return QStringLiteral("%1 不带数值").arg(shownArgument(a.left(equals)));
+    }
+    return QStringLiteral("%1 后缺少数值").arg(shownArgument(args.last()));
 }
 
 // What the output names: a picture format, or none for a .map file.
@@ -107,28 +125,70 @@ std::optional<QString> outputKind(const QString& suffix, const QString& shown, O
     return std::nullopt;
 }
 
-// Options may stand before, between or after the file names.
-std::optional<QString> parse(const QStringList& args, Options& o) {
-    for (int i = 1; i < args.size(); ++i) {
-        if (!args[i].startsWith(QLatin1Char('-'))) o.files << args[i];
-        else if (std::optional<QString> why = parseOption(args, i, o)) return why;
+// Which of the three forms the options and names make, and whether they fit it.
+std::optional<QString> checkForm(Options& o) {
+    if (o.thumbnail) {
+        if (o.to || o.outDir || o.jobs || o.bits || o.convert.zoom || o.convert.grid)
+            return QStringLiteral("--thumbnail 不能和其他选项一起用");
+        if (o.files.size() != 2) return QStringLiteral("--thumbnail 需要尺寸、输入文件和输出文件");
+        return std::nullopt;
     }
     if (o.to || o.outDir) {
         if (!o.to || !o.outDir) return QStringLiteral("批量转换需要 --to 和 --out-dir");
-        if (o.files.isEmpty()) return QStringLiteral("批量转换需要至少一个输入文件");
-        return outputKind(o.to->toLower(), *o.to, o);
+        if (o.files.empty()) return QStringLiteral("批量转换需要至少一个输入文件");
+        if (o.outDir->isEmpty()) o.outDir = QByteArray(".");
+        return outputKind(o.to->toLower(), shownArgument(*o.to), o);
     }
     if (o.jobs) return QStringLiteral("-j 只用于批量转换");
     if (o.files.size() != 2) return QStringLiteral("需要一个输入文件和一个输出文件");
-    const QString suffix = QFileInfo(o.files[1]).suffix().toLower();
-    return outputKind(suffix, suffix.isEmpty() ? o.files[1] : QStringLiteral(".") + suffix, o);
+    const QByteArray leaf = o.files[1].mid(o.files[1].lastIndexOf('/') + 1);
+    const qsizetype dot = leaf.lastIndexOf('.');
+    const QString suffix = dot < 0 ? QString() : QString::fromLatin1(leaf.mid(dot + 1)).toLower();
+    return outputKind(suffix, suffix.isEmpty() ? shownName(o.files[1]) : shownArgument(QStringLiteral(".") + suffix), o);
+}
+
+// Options may stand before, between or after the file names; after "--" all
+// are names.
+std::optional<QString> parse(const QStringList& args, Options& o) {
+    QCommandLineParser parser;
+    const QCommandLineOption zoom(QStringLiteral("zoom"), QString(), QStringLiteral("N"));
+    const QCommandLineOption bits(QStringLiteral("bits"), QString(), QStringLiteral("B"));
+    const QCommandLineOption grid(QStringLiteral("grid"));
+    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption outDir(QStringLiteral("out-dir"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")}, QString(), QStringLiteral("N"));
+    const QCommandLineOption thumbnail(QStringLiteral("thumbnail"), QString(), QStringLiteral("N"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({zoom, bits, grid, to, outDir, jobs, thumbnail, help, version});
+    if (!parser.parse(args)) return parseFailure(parser, args, grid.names() + help.names() + version.names());
+    o.help = parser.isSet(help);
+    o.version = parser.isSet(version);
+    if (o.help || o.version) return std::nullopt;
+
+    for (const QString& name : parser.positionalArguments()) o.files.push_back(bytesOf(name));
+    o.convert.grid = parser.isSet(grid);
+    if (parser.isSet(to)) o.to = parser.value(to);
+    if (parser.isSet(outDir)) o.outDir = bytesOf(parser.value(outDir));
+    const QString bitsWrong = QStringLiteral("每像素位数须是 1、4、8、24 或 32：%1");
+    for (const std::optional<QString>& why :
+         {numberOf(parser, zoom, 1, ViewTransform::kMaxZoomPercent, o.convert.zoom,
+                   QStringLiteral("放大倍数须是 1 到 %1 之间的整数：%2").arg(ViewTransform::kMaxZoomPercent)),
+          numberOf(parser, bits, 1, 32, o.bits, bitsWrong),
+          numberOf(parser, jobs, 1, 1024, o.jobs, QStringLiteral("同时转换的文件数须是 1 到 1024 之间的整数：%1")),
+          numberOf(parser, thumbnail, 1, kMaxThumbnailSize, o.thumbnail,
+                   QStringLiteral("缩略图尺寸须是 1 到 %1 之间的整数：%2").arg(kMaxThumbnailSize))}) {
+        if (why) return why;
+    }
+    if (o.bits && !isBmpBitCount(*o.bits)) return bitsWrong.arg(*o.bits);
+    return checkForm(o);
 }
 
 // One drawing to one file, telling what it holds.
 int convertOne(const Options& o) {
     ViewTransform view;
     CDrawMap drawing(view);
-    const QString& input = o.files[0];
+    const QByteArray& input = o.files[0];
     Converted result;
     if (const std::optional<QString> why = loadDrawing(drawing, input)) {
         result = Converted{kBadInput, *why, QString()};
@@ -149,19 +209,15 @@ int convertOne(const Options& o) {
 // ---- "--thumbnail SIZE INPUT OUTPUT", run by file managers ----
 
 // Always PNG, whatever the output is named: file managers choose the name.
-int exportThumbnail(const QStringList& args) {
-    if (args.size() != 5) return usageError(QStringLiteral("--thumbnail 需要尺寸、输入文件和输出文件"));
-    const std::optional<int> size = parseInt(args[2]);
-    if (!size || *size < 1 || *size > kMaxThumbnailSize)
-        return usageError(QStringLiteral("缩略图尺寸须是 1 到 %1 之间的整数：%2").arg(kMaxThumbnailSize).arg(args[2]));
+int exportThumbnail(const Options& o) {
     ViewTransform view;
     ScaledDrawing drawing(view);
-    if (const std::optional<QString> why = loadDrawing(drawing, args[3])) {
+    if (const std::optional<QString> why = loadDrawing(drawing, o.files[0])) {
         say(stderr, QStringLiteral("vemo-export：") + *why);
         return kBadInput;
     }
     QString problem;
-    const QImage picture = renderThumbnail(startupSheet(drawing), drawing, *size, &problem);
+    const QImage picture = renderThumbnail(startupSheet(drawing), drawing, *o.thumbnail, &problem);
     drawing.clearFigures();
     if (picture.isNull()) {
         say(stderr, QStringLiteral("vemo-export：") +
@@ -169,40 +225,79 @@ int exportThumbnail(const QStringList& args) {
         return kNoOutput;
     }
     QString error;
-    if (!writePngFile(picture, args[4], &error)) {
+    const auto write = [&](const QString& path, QString* why) { return writePngFile(picture, path, why); };
+    if (!writeUnderName(o.files[1], write, &error)) {
         say(stderr, QStringLiteral("vemo-export：") + error);
         return kNoOutput;
     }
     return kOk;
 }
 
-int thumbnailMain(const QStringList& args) {
+int thumbnailMain(const Options& o) {
     try {
-        return exportThumbnail(args);
+        return exportThumbnail(o);
     } catch (const std::bad_alloc&) {
         say(stderr, QStringLiteral("vemo-export：内存不足，无法生成缩略图"));
         return kNoOutput;
     }
 }
 
+// Qt looks into the runtime folder once while the application starts (to
+// tell whether it runs in a sandbox); without XDG_RUNTIME_DIR it warns and
+// makes a runtime-USER folder in the temporary folder for that look, and
+// leaves it behind. A private empty folder serves the look instead and is
+// removed as soon as the application stands.
+class StartingRuntimeFolder {
+public:
+    StartingRuntimeFolder() {
+        if (std::getenv("XDG_RUNTIME_DIR")) return;
+        path_ = QFile::encodeName(QDir::tempPath()).toStdString() + "/vemo-export-XXXXXX";
+        if (mkdtemp(path_.data())) setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+        else path_.clear();
+    }
+    ~StartingRuntimeFolder() {
+        if (path_.empty()) return;
+        unsetenv("XDG_RUNTIME_DIR");
+        rmdir(path_.c_str());
+    }
+    StartingRuntimeFolder(const StartingRuntimeFolder&) = delete;
+    StartingRuntimeFolder& operator=(const StartingRuntimeFolder&) = delete;
+
+private:
+    std::string path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The bounds cover the whole run, Qt's start included.
-    const bool thumbnail = argc > 1 && std::strcmp(argv[1], "--thumbnail") == 0;
-    if (thumbnail) boundThumbnailRun(kNoOutput);
-    // Painting text needs a GUI application, but never a display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    const bool thumbnailFirst =
+        argc > 1 && (std::strcmp(argv[1], "--thumbnail") == 0 || std::strncmp(argv[1], "--thumbnail=", 12) == 0);
+    if (thumbnailFirst) boundThumbnailRun(kNoOutput);
 
-    const QStringList args = app.arguments();
-    if (thumbnail) return thumbnailMain(args);
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+    Options options;
+    const std::optional<QString> why = parse(argumentsOf(argc, argv), options);
+    if (options.help) {
         std::fputs(kUsage, stdout);
         return kOk;
     }
-    Options options;
-    if (const std::optional<QString> why = parse(args, options)) return usageError(*why);
+    if (options.version) {
+        std::puts("vemo-export " VEMO_VERSION);
+        return kOk;
+    }
+    if (why) return usageError(*why);
+    if (options.thumbnail && !thumbnailFirst) boundThumbnailRun(kNoOutput);
+
+    // Painting text needs a GUI application, but never a display. Qt gets no
+    // arguments: every one is the user's, none is taken as an option of Qt's.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    auto runtimeFolder = std::make_unique<StartingRuntimeFolder>();
+    QGuiApplication app(qtArgc, qtArgv);
+    runtimeFolder.reset();
+
+    if (options.thumbnail) return thumbnailMain(options);
     if (!options.to) return convertOne(options);
     return runBatch(BatchRequest{options.files, *options.outDir, options.convert, options.jobs.value_or(0)});
 }
