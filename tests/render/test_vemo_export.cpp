@@ -188,7 +188,9 @@ TEST_F(VemoExport, CommandLineFormsAndShortUsageErrors) {
             EXPECT_TRUE(lines[0].startsWith(QStringLiteral("vemo-export：") + c.shown)) << what << ": " << r.err.toStdString();
             EXPECT_TRUE(lines[1].contains(QStringLiteral("vemo-export --help"))) << what;
         }
-        if (c.written) EXPECT_FALSE(read(c.written).isEmpty()) << what;
+        if (c.written) {
+            EXPECT_FALSE(read(c.written).isEmpty()) << what;
+        }
     }
     EXPECT_EQ(QImage(path("z.png")).size(), QSize(2038, 1336));
     for (const char* name : {"y.png", "o.png", "--grid"}) EXPECT_FALSE(QFile::exists(path(name))) << name;
