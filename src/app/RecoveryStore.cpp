@@ -115,6 +115,21 @@ int openOwnFolder(const std::string& path, QString* reason) {
     return -1;
 }
 
+// Makes the folder for this user alone, with what is missing above it; one that
+// is there already is taken only as it is. Nothing is made inside another
+// user's folder (root's editor given that user's data folder): false then.
+bool makeFolder(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return true;
+    QString above = QFileInfo(QString::fromStdString(path)).path();
+    while (::stat(above.toStdString().c_str(), &info) != 0 && above != QStringLiteral("/"))
+        above = QFileInfo(above).path();
+    if (!ownedByThisUser(info)) return false;
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    ::mkdir(path.c_str(), 0700);
+    return true;
+}
+
 void removeFiles(int folderFd, const std::string& base) {
     for (const char* suffix : {kCopySuffix, kWritingSuffix, kLockSuffix})
         ::unlinkat(folderFd, (base + suffix).c_str(), 0);
@@ -351,11 +366,9 @@ CRecoveryStore::CRecoveryStore(const QString& folder) : folder_(QDir::cleanPath(
         problem_ = QStringLiteral("找不到主文件夹（HOME），这次不为未保存的图形另存恢复副本。");
         return;
     }
-    // Made for this user alone; one that is there already is taken only as it is.
-    QDir().mkpath(QFileInfo(QString::fromStdString(folder_)).path());
-    ::mkdir(folder_.c_str(), 0700);
     QString reason;
-    folderFd_ = openOwnFolder(folder_, &reason);
+    if (!makeFolder(folder_)) reason = QStringLiteral("它所在的文件夹属于别的用户");
+    else folderFd_ = openOwnFolder(folder_, &reason);
     if (folderFd_ < 0) {
         refuse(reason);
         return;

@@ -136,6 +136,14 @@ TEST_F(RecoveryStoreTest, LeftoversWithoutAUsableCopyAreCleanedUp) {
 
 // ---- entries that others, or accidents, may leave in the folder ----
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs body in a child process that is killed after seconds, and that cannot
 // take more than extraBytes of memory beyond what this process has mapped now.
 // body's exit code, or -1 when the child was killed (a hang, a bloat, a crash).
@@ -145,11 +153,13 @@ int inBoundedChild(unsigned seconds, std::size_t extraBytes, const std::function
     const pid_t child = fork();
     if (child == 0) {
         alarm(seconds);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer maps its own memory as it goes
-        const rlim_t limit = static_cast<rlim_t>(pagesMapped) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extraBytes;
-        const rlimit bound{limit, limit};
-        setrlimit(RLIMIT_AS, &bound);
-#endif
+        // Under AddressSanitizer the limit would hit its own reserved memory; time still bounds the child.
+        if (!kAddressSanitizer) {
+            const rlim_t limit = static_cast<rlim_t>(pagesMapped) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                                 extraBytes;
+            const rlimit bound{limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+        }
         _exit(body());
     }
     int status = 0;
@@ -165,11 +175,13 @@ enum class Hostile {
     folderOpenToAll,     // the folder is writable by everyone
     folderOfAnotherUser, // the folder belongs to someone else
     folderIsAFile,
+    folderMissingInAnotherUsersFolder,  // root's editor given that user's data folder
 };
 
 void PrintTo(Hostile kind, std::ostream* os) {
     static const char* const names[] = {"FifoCopy",        "LinkedCopy",          "LinkedLock",   "HugeCopy",
-                                        "FolderOpenToAll", "FolderOfAnotherUser", "FolderIsAFile"};
+                                        "FolderOpenToAll", "FolderOfAnotherUser", "FolderIsAFile",
+                                        "FolderMissingInAnotherUsersFolder"};
     *os << names[static_cast<int>(kind)];
 }
 
@@ -214,6 +226,11 @@ protected:
             fs::remove_all(folderPath());
             writeBytes(folderPath(), sound);
             break;
+        case Hostile::folderMissingInAnotherUsersFolder:
+            if (geteuid() != 0) GTEST_SKIP() << "only root can give the folder to another user";
+            fs::remove_all(folderPath());
+            ASSERT_EQ(chown(outside().c_str(), 65534, 65534), 0);
+            break;
         }
     }
 
@@ -248,6 +265,7 @@ TEST_P(HostileRecoveryEntry, NeitherHangsNorBloatsNorIsFollowed) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(entry(".lock"))));
         break;
     case Hostile::folderIsAFile: EXPECT_EQ(readBytes(folderPath()), encodeRecoveryFile(kCopy, 555)); break;
+    case Hostile::folderMissingInAnotherUsersFolder: EXPECT_FALSE(fs::exists(folderPath())); break;
     default: EXPECT_TRUE(fs::exists(entry(".recovery")));  // not ours to touch
     }
 }
@@ -255,7 +273,7 @@ TEST_P(HostileRecoveryEntry, NeitherHangsNorBloatsNorIsFollowed) {
 INSTANTIATE_TEST_SUITE_P(Entries, HostileRecoveryEntry,
                          ::testing::Values(Hostile::fifoCopy, Hostile::linkedCopy, Hostile::linkedLock,
                                            Hostile::hugeCopy, Hostile::folderOpenToAll, Hostile::folderOfAnotherUser,
-                                           Hostile::folderIsAFile),
+                                           Hostile::folderIsAFile, Hostile::folderMissingInAnotherUsersFolder),
                          [](const ::testing::TestParamInfo<Hostile>& info) {
                              std::ostringstream name;
                              PrintTo(info.param, &name);
@@ -436,16 +454,18 @@ TEST_F(RecoveryOfferTest, NoDeletesTheCopies) {
 // Two editors killed: the question for both, and what each answer does to them.
 TEST_F(RecoveryOfferTest, ForSeveralCopiesEachAnswerDoesWhatItSays) {
     struct Case {
+        const char* name;
         std::deque<QMessageBox::StandardButton> answers;
         bool restored;
         std::vector<const char*> left;  // the killed editors' copies still there afterwards
     };
     const std::string newerPath = QDir(folder.path()).filePath(QStringLiteral("newer.map")).toStdString();
-    for (const Case& c : {Case{{QMessageBox::Yes}, true, {"111-1.recovery"}},  // 恢复: the newest
-                          Case{{QMessageBox::Cancel}, false, {"111-1.recovery", "222-2.recovery"}},  // 以后再说
-                          Case{{QMessageBox::No, QMessageBox::Yes}, false, {}},  // 丢弃, and yes, both
-                          Case{{QMessageBox::No, QMessageBox::No}, false, {"111-1.recovery", "222-2.recovery"}}}) {
-        SCOPED_TRACE(c.answers.size() * 10 + c.answers.back());
+    for (const Case& c : {Case{"恢复: the newest", {QMessageBox::Yes}, true, {"111-1.recovery"}},
+                          Case{"以后再说", {QMessageBox::Cancel}, false, {"111-1.recovery", "222-2.recovery"}},
+                          Case{"丢弃, and yes: both", {QMessageBox::No, QMessageBox::Yes}, false, {}},
+                          Case{"丢弃, but no", {QMessageBox::No, QMessageBox::No}, false,
+                               {"111-1.recovery", "222-2.recovery"}}}) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(recoveryFolder());
         leaveKilledEditorsCopy("111-1", planPath, 60000);
         leaveKilledEditorsCopy("222-2", newerPath);
