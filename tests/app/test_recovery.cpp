@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QLabel>
 
+#include "AddressSanitizer.h"
 #include "AppFixture.h"
 #include "app/QtEditorHost.h"
 #include "app/RecoveryKeeper.h"
@@ -135,14 +136,6 @@ TEST_F(RecoveryStoreTest, LeftoversWithoutAUsableCopyAreCleanedUp) {
 }
 
 // ---- entries that others, or accidents, may leave in the folder ----
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // Runs body in a child process that is killed after seconds, and that cannot
 // take more than extraBytes of memory beyond what this process has mapped now.
