@@ -168,13 +168,14 @@ enum class Hostile {
     folderOpenToAll,     // the folder is writable by everyone
     folderOfAnotherUser, // the folder belongs to someone else
     folderIsAFile,
+    folderNotWritable,
     folderMissingInAnotherUsersFolder,  // root's editor given that user's data folder
 };
 
 void PrintTo(Hostile kind, std::ostream* os) {
     static const char* const names[] = {"FifoCopy",        "LinkedCopy",          "LinkedLock",   "HugeCopy",
                                         "FolderOpenToAll", "FolderOfAnotherUser", "FolderIsAFile",
-                                        "FolderMissingInAnotherUsersFolder"};
+                                        "FolderNotWritable",   "FolderMissingInAnotherUsersFolder"};
     *os << names[static_cast<int>(kind)];
 }
 
@@ -218,6 +219,11 @@ protected:
         case Hostile::folderIsAFile:
             fs::remove_all(folderPath());
             writeBytes(folderPath(), sound);
+            break;
+        case Hostile::folderNotWritable:
+            if (geteuid() == 0) GTEST_SKIP() << "root may write to any folder";
+            writeBytes(entry(".recovery"), sound);
+            fs::permissions(folderPath(), fs::perms::owner_read | fs::perms::owner_exec);
             break;
         case Hostile::folderMissingInAnotherUsersFolder:
             if (geteuid() != 0) GTEST_SKIP() << "only root can give the folder to another user";
@@ -266,7 +272,8 @@ TEST_P(HostileRecoveryEntry, NeitherHangsNorBloatsNorIsFollowed) {
 INSTANTIATE_TEST_SUITE_P(Entries, HostileRecoveryEntry,
                          ::testing::Values(Hostile::fifoCopy, Hostile::linkedCopy, Hostile::linkedLock,
                                            Hostile::hugeCopy, Hostile::folderOpenToAll, Hostile::folderOfAnotherUser,
-                                           Hostile::folderIsAFile, Hostile::folderMissingInAnotherUsersFolder),
+                                           Hostile::folderIsAFile, Hostile::folderNotWritable,
+                                           Hostile::folderMissingInAnotherUsersFolder),
                          [](const ::testing::TestParamInfo<Hostile>& info) {
                              std::ostringstream name;
                              PrintTo(info.param, &name);
