@@ -299,12 +299,14 @@ TEST(RecoveryFolderTest, LivesUnderTheProgramsNameAndNeverAtTheRoot) {
 }
 
 TEST(RecoveryFolderTest, WithoutAHomeTheUsersOwnFromThePasswordDatabaseOrNone) {
-    const QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME");
-    qunsetenv("HOME");
-    qunsetenv("XDG_DATA_HOME");
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> kept;
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        kept.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
     const QString folder = defaultRecoveryFolder();  // only named, never made
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", data);
+    for (const auto& [name, value] : kept)
+        if (value) qputenv(name, *value);
     const struct passwd* user = getpwuid(geteuid());
     ASSERT_NE(user, nullptr);
     const QString passwordHome = QDir::cleanPath(QFile::decodeName(user->pw_dir));
