@@ -26,8 +26,11 @@ int captionWidth(const QWidget& window, const QString& caption) {
 QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                           const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton,
-                                          QMessageBox::StandardButton escapeButton) {
+                                          QMessageBox::StandardButton escapeButton,
+                                          const QList<ButtonText>& buttonTexts) {
     QMessageBox box(icon, caption, text, buttons, parent);
+    for (const ButtonText& named : buttonTexts)
+        if (QAbstractButton* button = box.button(named.button)) button->setText(named.text);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     if (escapeButton != QMessageBox::NoButton) box.setEscapeButton(escapeButton);
     // The box sizes itself to its text; a spacer across it keeps the caption whole.

@@ -7,12 +7,19 @@
 
 class QLineEdit;
 
+// A button of a message box and the text it shows in place of its own.
+struct ButtonText {
+    QMessageBox::StandardButton button;
+    QString text;
+};
+
 // Every message box of the program, made wide enough that its caption shows
 // whole in the title bar. escapeButton (when given) also answers the close box.
 QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                           const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                          QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
+                                          QMessageBox::StandardButton escapeButton = QMessageBox::NoButton,
+                                          const QList<ButtonText>& buttonTexts = {});
 // The width a window needs for its caption: the text and the title bar's icon and buttons.
 int captionWidth(const QWidget& window, const QString& caption);
 

@@ -110,9 +110,18 @@ bool QtEditorHost::askYesNo(const QString& caption, const QString& text, Message
 }
 
 Answer QtEditorHost::askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) {
+    return askWithAnswers(caption, text, icon, {});
+}
+
+Answer QtEditorHost::askWithAnswers(const QString& caption, const QString& text, MessageIcon icon,
+                                    const AnswerTexts& answers) {
+    QList<ButtonText> texts;
+    for (const ButtonText& named : {ButtonText{QMessageBox::Yes, answers.yes}, ButtonText{QMessageBox::No, answers.no},
+                                    ButtonText{QMessageBox::Cancel, answers.cancel}})
+        if (!named.text.isEmpty()) texts << named;
     switch (runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text,
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
-                          QMessageBox::Cancel)) {
+                          QMessageBox::Cancel, texts)) {
     case QMessageBox::Yes: return Answer::yes;
     case QMessageBox::No: return Answer::no;
     default: return Answer::cancel;  // Cancel, Escape, the close box

@@ -38,6 +38,8 @@ public:
     void showMessage(const QString& caption, const QString& text, MessageIcon icon) override;
     bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) override;
     Answer askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) override;
+    Answer askWithAnswers(const QString& caption, const QString& text, MessageIcon icon,
+                          const AnswerTexts& answers) override;
     std::optional<int> chooseColor() override;
     std::optional<QString> chooseFile(FileDialogKind kind) override;
     bool runSettingsDialog(SettingsValues& values) override;

@@ -24,8 +24,22 @@ QString describe(const RecoveryCopy& copy) {
 QString questionFor(const std::vector<CClaimedCopy>& copies) {
     QStringList lines{QStringLiteral("发现上次未保存的图形，是否恢复？"), QString()};
     for (const CClaimedCopy& claimed : copies) lines << describe(claimed.copy());
-    if (copies.size() > 1) lines << QString() << QStringLiteral("“是”恢复最新的一份，其余的下次启动时再问。");
+    lines << QString();
+    if (copies.size() == 1)
+        lines << QStringLiteral("“恢复”打开它；“以后再说”留到下次启动时再问；“丢弃”删除它。");
+    else
+        lines << QStringLiteral("“恢复”打开最新的一份，其余的下次启动时再问；“以后再说”把 %1 份都留到下次启动时再问；"
+                                "“丢弃”删除全部 %1 份。")
+                     .arg(copies.size());
     return lines.join(QLatin1Char('\n'));
+}
+
+// Several copies go only when the user says so twice, knowing how many.
+bool discardConfirmed(const std::vector<CClaimedCopy>& copies, EditorHost& host) {
+    if (copies.size() == 1) return true;
+    return host.askYesNo(QString::fromUtf8(texts::kNoticeCaption),
+                         QStringLiteral("确实要丢弃全部 %1 份未保存的图形吗？丢弃后不能再恢复。").arg(copies.size()),
+                         MessageIcon::warning);
 }
 
 }  // namespace
@@ -33,12 +47,19 @@ QString questionFor(const std::vector<CClaimedCopy>& copies) {
 bool offerRecoveryCopies(CRecoveryStore& store, CRecoveryKeeper& keeper, CChildView& view, EditorHost& host) {
     std::vector<CClaimedCopy> copies = store.claimOrphans();
     if (copies.empty()) return false;
-    if (!host.askYesNo(QString::fromUtf8(texts::kNoticeCaption), questionFor(copies), MessageIcon::warning)) {
-        for (CClaimedCopy& claimed : copies) claimed.discard();
+    const AnswerTexts answers{QStringLiteral("恢复"), QStringLiteral("丢弃"), QStringLiteral("以后再说")};
+    switch (host.askWithAnswers(QString::fromUtf8(texts::kNoticeCaption), questionFor(copies), MessageIcon::warning,
+                                answers)) {
+    case Answer::yes: break;
+    case Answer::no:
+        if (discardConfirmed(copies, host))
+            for (CClaimedCopy& claimed : copies) claimed.discard();
         return false;
+    case Answer::cancel: return false;  // released as they go: offered at the next start
     }
     CClaimedCopy& newest = copies.front();
-    const bool restored = view.restoreRecoverySnapshot(newest.copy().mapBytes, newest.copy().originalPath);
+    const std::optional<std::string> drawing = newest.readDrawing();
+    const bool restored = view.restoreRecoverySnapshot(drawing.value_or(std::string()), newest.copy().originalPath);
     if (restored) keeper.keepNow();
     // A copy that cannot be read now never can: it is not offered again.
     newest.discard();

@@ -37,7 +37,8 @@ void CVemoApp::prepareProcess() {
     // The desktop entry's name: a Wayland compositor takes it as the app id,
     // so the window gets the menu entry's icon and name.
     QApplication::setDesktopFileName(QStringLiteral("vemo"));
-    QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    // The settings are kept under this name too (RecentFiles.cpp names it itself).
+    QApplication::setOrganizationName(QString::fromUtf8(texts::kAppName));
 }
 
 bool CVemoApp::loadQtTranslations() {
@@ -60,7 +61,9 @@ void CVemoApp::initInstance(const QString& fileToOpen) {
     // size already fills the screen.
     if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
-    recoveryStore_ = std::make_unique<CRecoveryStore>(CRecoveryStore::defaultFolder());
+    recoveryStore_ = std::make_unique<CRecoveryStore>(defaultRecoveryFolder());
+    recoveryStore_->adoptCopiesFrom(formerRecoveryFolder());
+    if (!recoveryStore_->usable()) frame_->host().setStatusText(recoveryStore_->problem());
     recoveryKeeper_ = std::make_unique<CRecoveryKeeper>(frame_->view(), *recoveryStore_);
     frame_->host().setRecoveryKeeper(recoveryKeeper_.get());
     const bool restored = offerRecoveryCopies(*recoveryStore_, *recoveryKeeper_, frame_->view(), frame_->host());

@@ -35,6 +35,14 @@ struct PrintJob {
 // The answer to a Yes/No/Cancel question; closing the box is Cancel.
 enum class Answer { yes, no, cancel };
 
+// The texts of a three-way question's buttons, where yes and no would not say
+// what the answers do.
+struct AnswerTexts {
+    QString yes;
+    QString no;
+    QString cancel;
+};
+
 // Values of the settings dialog (151), in hundreds of world units.
 // The settings dialog counts the sheet's extent in units of this many world units.
 constexpr int kWorldUnitsPerDialogUnit = 100;
@@ -77,6 +85,13 @@ public:
     virtual bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) = 0;
     // Yes/No/Cancel question; Escape and the box's close button mean Cancel.
     virtual Answer askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) = 0;
+    // The same with buttons that carry texts of their own. The answer means what
+    // it means to askYesNoCancel, so hosts that show no buttons answer it so.
+    virtual Answer askWithAnswers(const QString& caption, const QString& text, MessageIcon icon,
+                                  const AnswerTexts& answers) {
+        static_cast<void>(answers);
+        return askYesNoCancel(caption, text, icon);
+    }
     // The standard colour dialog, preset black; nullopt when cancelled.
     virtual std::optional<int> chooseColor() = 0;
     // The file dialog of the kind; the chosen absolute path, or nullopt.

@@ -7,22 +7,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int openRegularFileForReading(const std::string& path, int* error, FileIdentity* identity) {
+int openRegularFileAt(int folderFd, const std::string& name, Links links, int* error, struct stat* info) {
     // O_NONBLOCK: opening a FIFO without a writer, or a terminal, returns at once.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow);
     if (fd < 0) {
         *error = errno;
         return -1;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = S_ISREG(info.st_mode) ? errno : kNotARegularFile;
+    *info = {};
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        *error = S_ISREG(info->st_mode) ? errno : kNotARegularFile;
         close(fd);
         return -1;
     }
     // A regular file never blocks; reads behave as usual without the flag.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (identity) *identity = FileIdentity{info.st_dev, info.st_ino};
+    return fd;
+}
+
+int openRegularFileForReading(const std::string& path, int* error, FileIdentity* identity) {
+    struct stat info {};
+    const int fd = openRegularFileAt(AT_FDCWD, path, Links::follow, error, &info);
+    if (fd >= 0 && identity) *identity = FileIdentity{info.st_dev, info.st_ino};
     return fd;
 }
 

@@ -2,6 +2,7 @@
 #include <compare>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Why a file operation failed: an errno value, or one of these of the program's own.
@@ -18,6 +19,14 @@ struct FileIdentity {
 // (or a link to one) is refused at once instead of blocking in open or read,
 // since only regular files are read. The descriptor, or -1 with *error set.
 int openRegularFileForReading(const std::string& path, int* error, FileIdentity* identity = nullptr);
+
+// Whether a name that is a symbolic link is followed to what it points at.
+enum class Links { follow, refuse };
+
+// The same for a name in the folder open as folderFd (AT_FDCWD: the working
+// folder), for files the program keeps for itself: with Links::refuse a link is
+// refused (ELOOP) instead of read through. *info receives the file's status.
+int openRegularFileAt(int folderFd, const std::string& name, Links links, int* error, struct stat* info);
 
 enum class FileUse { reading, writing };
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "../support/AddressSanitizer.h"
 #include "../support/BmpBytes.h"
 #include "ScriptedHost.h"
 #include "canvas/ChildView.h"
@@ -110,14 +111,6 @@ long long addressSpaceInUse() {
     std::ifstream("/proc/self/statm") >> pages;
     return pages * sysconf(_SC_PAGESIZE);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 TEST(PictureBomb, ManySpellingsOfOneSmallFileTakeOnePicturesMemory) {
     if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";

@@ -113,7 +113,7 @@ protected:
     TempFolder folder;
     const std::string drawing = folder.file("large.map");
     const std::string dataHome = folder.file("data");
-    const fs::path recoveryFolder = fs::path(dataHome) / "Local AppWizard-Generated Applications" / "Vemo" / "recovery";
+    const fs::path recoveryFolder = fs::path(dataHome) / "vemo" / "recovery";
     std::string oldBytes;
 };
 
@@ -126,7 +126,7 @@ struct KillChain {
     int newWritten = 0;
 
     fs::path recoveryFolder() const {
-        return dataHome / "Local AppWizard-Generated Applications" / "Vemo" / "recovery";
+        return dataHome / "vemo" / "recovery";
     }
 
     void run(int trials, unsigned seed, const std::string& oldBytes, const std::string& newBytes,

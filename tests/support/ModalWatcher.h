@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <vector>
 
 #include <QAbstractButton>
@@ -12,9 +13,9 @@
 
 // Answers the modal boxes and popup menus that the code under test opens, so a
 // test never waits for a person, and remembers what they showed. A message box
-// is answered with its "no" button (its "yes" button when answerYes is set) if
-// it has one, otherwise with its default button; any other modal dialog is
-// cancelled; a popup menu is shut.
+// is answered with the first button queued in answers, else with its "no"
+// button (its "yes" button when answerYes is set) if it has one, otherwise with
+// its default button; any other modal dialog is cancelled; a popup menu is shut.
 class ModalWatcher : public QObject {
 public:
     struct Seen {
@@ -28,6 +29,7 @@ public:
         QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
         QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
         bool confirmsOverwrite = false;  // the file dialog asks before replacing a file itself
+        QStringList buttons;             // a message box's button texts
     };
 
     ModalWatcher() {
@@ -37,6 +39,7 @@ public:
 
     std::vector<Seen> seen;
     bool answerYes = false;
+    std::deque<QMessageBox::StandardButton> answers;
 
 private:
     void answer() {
@@ -53,7 +56,13 @@ private:
             seen.push_back({box->windowTitle(), box->text(), {}, QStringLiteral("QMessageBox"), {}});
             seen.back().width = box->width();
             seen.back().icon = box->icon();
-            QAbstractButton* button = box->button(answerYes ? QMessageBox::Yes : QMessageBox::No);
+            for (QAbstractButton* b : box->buttons()) seen.back().buttons << b->text();
+            QMessageBox::StandardButton wanted = answerYes ? QMessageBox::Yes : QMessageBox::No;
+            if (!answers.empty()) {
+                wanted = answers.front();
+                answers.pop_front();
+            }
+            QAbstractButton* button = box->button(wanted);
             if (button == nullptr) button = box->defaultButton();
             if (button == nullptr && !box->buttons().isEmpty()) button = box->buttons().first();
             if (button != nullptr) button->click();
