@@ -156,7 +156,7 @@ bool mostOf(const std::vector<QRect>& areas, const QRect& window) {
 
 ToolPreview CChildView::toolPreview() const {
     ToolPreview preview;
-    preview.tool = tool;
+    preview.tool = tool();
     preview.pressPoint = pressPoint;
     preview.lastPoint = lastPoint;
     preview.polylinePoints = polylinePoints;

@@ -1,0 +1,2 @@
+#pragma once
+#include "model/Figure.h"  // ToolKind
