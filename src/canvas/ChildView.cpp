@@ -48,6 +48,8 @@ void CChildView::setTool(ToolKind code) { tool_ = makeTool(code, *this); }
 
 ToolKind CChildView::tool() const { return tool_->kind(); }
 
+ToolPreview CChildView::toolPreview() const { return tool_->preview(); }
+
 void CChildView::toggleDrawing() {
     drawingEnabled = drawingEnabled ? 0 : 1;
     endDragStep();

@@ -112,6 +112,8 @@ public:
     // enable rule or fresh start (so the right button drops back to select).
     void setTool(ToolKind code);
     ToolKind tool() const;
+    // What the current tool draws over the picture, as the paint takes it.
+    ToolPreview toolPreview() const;
     void toggleDrawing();
 
     void copyCurrentFigure();
@@ -189,7 +191,6 @@ private:
     // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
     Point trackPointer(Point p);
     SheetLook sheetLook() const;
-    ToolPreview toolPreview() const;
     // What the last paint left in the window, to repaint only what changed.
     struct PaintedWindow {
         qint64 pictureKey = 0;  // the window's picture as that paint left it

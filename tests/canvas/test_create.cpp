@@ -164,12 +164,8 @@ TEST_F(CreateTest, ThePointPreviewIsThePointTheReleaseMakes) {
         canvas.currentFigure = nullptr;
         press({100, 100});
         move(to);
-        ToolPreview preview;  // as the paint takes it from the canvas
-        preview.tool = canvas.tool();
-        preview.pressPoint = canvas.pressPoint;
-        preview.lastPoint = canvas.lastPoint;
         CRecordingSurface previewSurface(300, 300);
-        paintToolPreview(previewSurface, preview);
+        paintToolPreview(previewSurface, canvas.toolPreview());  // as the paint takes it from the canvas
         release(to);
         CRecordingSurface figureSurface(300, 300);
         canvas.renderer.drawAll(canvas.drawing, figureSurface);

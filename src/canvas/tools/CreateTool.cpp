@@ -31,3 +31,8 @@ void CDragShapeTool::move(Point s) {
 void CDragShapeTool::release(Point) {
     if (canvas.drawingEnabled) make();
 }
+
+ToolPreview CDragShapeTool::preview() const {
+    if (!pressed()) return {};
+    return dragPreview(canvas.pressPoint, canvas.lastPoint);
+}

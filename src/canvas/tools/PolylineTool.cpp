@@ -3,6 +3,7 @@
 // ones come after it.
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tools.h"
+#include "render/Surface.h"
 
 void CPolylineTool::begin() {
     CCreateTool::begin();
@@ -55,4 +56,23 @@ void CPolylineTool::finish() {
         canvas.drawing.appendPoint(f, canvas.drawing.makePoint(w.x, w.y));
     }
     add(f);
+}
+
+// The polyline so far from its first click, on to the pointer.
+ToolPreview CPolylineTool::preview() const {
+    const std::vector<Point>& e = canvas.polylinePoints;
+    const Point last = canvas.lastPoint;
+    if (e.empty()) return {};
+    QRect box = QRect(last.x, last.y, 1, 1);
+    for (Point p : e) box |= QRect(p.x, p.y, 1, 1);
+    return previewIn(box, [e, last](CSurface& s) {
+        if (e.size() > 1) {
+            s.moveTo(e[1]);
+            for (std::size_t i = 1; i < e.size(); ++i) s.lineTo(e[i]);
+            s.lineTo(e[0]);
+            s.lineTo(last);
+        }
+        s.moveTo(e[0]);
+        s.lineTo(last);
+    });
 }

@@ -3,6 +3,7 @@
 // the release; the arrow keys nudge the selection.
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tools.h"
+#include "render/Surface.h"
 
 void CSelectTool::press(Point p) {
     if (canvas.drawingEnabled) canvas.pickAt(p);  // repaints itself, except when a handle was grabbed
@@ -21,3 +22,10 @@ void CSelectTool::release(Point p) {
 }
 
 void CSelectTool::keyDown(int virtualKey) { canvas.nudgeSelection(virtualKey); }
+
+// A press that hit no figure spans the band.
+ToolPreview CSelectTool::preview() const {
+    if (!pressed() || canvas.currentFigure) return {};
+    const Point p = canvas.pressPoint, q = canvas.lastPoint;
+    return previewIn(spanning(p, q), [p, q](CSurface& s) { rubberBand(s, p, q); });
+}

@@ -2,6 +2,9 @@
 // press to the release spans the figure.
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tools.h"
+#include "files/Saturate.h"
+#include "render/FigureRenderer.h"
+#include "render/Surface.h"
 
 namespace {
 
@@ -11,6 +14,13 @@ Point offset(Point p, int dx, int dy) { return {p.x + dx, p.y + dy}; }
 bool isFlat(Point a, Point b) { return a.x == b.x || a.y == b.y; }
 
 }  // namespace
+
+ToolPreview CLineTool::dragPreview(Point p, Point q) const {
+    return previewIn(spanning(p, q), [p, q](CSurface& s) {
+        s.moveTo(p);
+        s.lineTo(q);
+    });
+}
 
 void CLineTool::make() {
     const Point press = canvas.pressPoint;
@@ -26,9 +36,27 @@ void CDragShapeTool::makeBox(int type) {
     add(type, {{p.x, p.y}, {l.x, p.y}, {l.x, l.y}, {p.x, l.y}});
 }
 
+ToolPreview CQuadrilateralTool::dragPreview(Point p, Point q) const {
+    return previewIn(spanning(p, q), [p, q](CSurface& s) { rubberBand(s, p, q); });
+}
+
+ToolPreview CCircleTool::dragPreview(Point p, Point q) const {
+    return previewIn(spanning(p, q), [p, q](CSurface& s) { CFigureRenderer::drawEllipse(s, p.x, p.y, q.x, q.y); });
+}
+
 void CQuadrilateralTool::make() { makeBox(Quadrilateral); }
 
 void CCircleTool::make() { makeBox(Circle); }
+
+// Exactly the point figure the release makes.
+ToolPreview CPointTool::dragPreview(Point p, Point q) const {
+    const PixelCircle c = pointDragCircle(p, q);
+    const QRect box(c.centre.x - c.radius, c.centre.y - c.radius, 2 * c.radius + 1, 2 * c.radius + 1);
+    return previewIn(box, [c](CSurface& s) {
+        s.moveTo(Point{saturate(static_cast<long long>(c.centre.x) + c.radius), c.centre.y});
+        s.fullCircle(c.centre, c.radius);
+    });
+}
 
 void CPointTool::make() {
     const PixelCircle circle = pointDragCircle(canvas.pressPoint, canvas.lastPoint);

@@ -5,6 +5,7 @@
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tools.h"
 #include "model/Texts.h"
+#include "render/Surface.h"
 
 // The window shows a press at once while drawing is on.
 void CTool::press(Point) {
@@ -18,6 +19,21 @@ void CTool::wheel(int delta, Point) { canvas.wheelScroll(delta); }
 
 QString CTool::prompt(Point w) const {
     return QString::asprintf(texts::kStatusFormat, w.x, w.y, canvas.view.zoomPercent);
+}
+
+ToolPreview CTool::previewIn(QRect box, std::function<void(CSurface&)> draw) {
+    constexpr int kPenRoom = kPreviewPenWidth + 2;
+    return {std::move(draw), box.isNull() ? box : box.adjusted(-kPenRoom, -kPenRoom, kPenRoom, kPenRoom)};
+}
+
+QRect CTool::spanning(Point p, Point q) { return QRect(p.x, p.y, 1, 1) | QRect(q.x, q.y, 1, 1); }
+
+void CTool::rubberBand(CSurface& s, Point p, Point q) {
+    s.moveTo(p);
+    s.lineTo(Point{p.x, q.y});
+    s.lineTo(q);
+    s.lineTo(Point{q.x, p.y});
+    s.lineTo(p);
 }
 
 bool CTool::pressed() const { return canvas.pressPoint.x != -1; }

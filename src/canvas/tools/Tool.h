@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include "model/Geometry.h"
 #include "render/CanvasPainter.h"
 
+class CSurface;
 class CChildView;
 
 // A tool of the canvas: what the mouse does while it is chosen, what it shows
@@ -47,6 +49,11 @@ public:
     virtual QString prompt(Point w) const;
 
 protected:
+    // A preview that draws within box, given room for the preview pen.
+    static ToolPreview previewIn(QRect box, std::function<void(CSurface&)> draw);
+    static QRect spanning(Point p, Point q);
+    static void rubberBand(CSurface& s, Point p, Point q);
+
     bool pressed() const;
     void resetGesture();
     // Figures are made and moved only while drawing is on, on the sheet.

@@ -21,6 +21,7 @@ public:
     void move(Point s) override;
     void release(Point p) override;
     void keyDown(int virtualKey) override;
+    ToolPreview preview() const override;  // the rubber band
     CursorShape cursor() const override { return CursorShape::arrow; }
 };
 
@@ -50,6 +51,7 @@ public:
     void pressOutside(Point p) override;
     void move(Point s) override;
     void cancel() override;
+    ToolPreview preview() const override;
     CursorShape cursor() const override { return CursorShape::pencil; }
 
 private:
@@ -84,8 +86,11 @@ public:
     using CCreateTool::CCreateTool;
     void move(Point s) override;
     void release(Point p) override;
+    ToolPreview preview() const override;
 
 protected:
+    // The figure the drag from p to q would make, as the preview shows it.
+    virtual ToolPreview dragPreview(Point p, Point q) const = 0;
     virtual void make() = 0;
     // The quadrilateral and the ellipse: a figure of type on the dragged box.
     void makeBox(int type);
@@ -98,6 +103,7 @@ public:
     CursorShape cursor() const override { return CursorShape::linePencil; }
 
 private:
+    ToolPreview dragPreview(Point p, Point q) const override;
     void make() override;
 };
 
@@ -108,6 +114,7 @@ public:
     CursorShape cursor() const override { return CursorShape::rectanglePencil; }
 
 private:
+    ToolPreview dragPreview(Point p, Point q) const override;
     void make() override;
 };
 
@@ -118,6 +125,7 @@ public:
     CursorShape cursor() const override { return CursorShape::circlePencil; }
 
 private:
+    ToolPreview dragPreview(Point p, Point q) const override;
     void make() override;
 };
 
@@ -128,6 +136,7 @@ public:
     CursorShape cursor() const override { return CursorShape::pin; }
 
 private:
+    ToolPreview dragPreview(Point p, Point q) const override;
     void make() override;
 };
 
@@ -170,5 +179,6 @@ public:
     ToolKind kind() const override { return ToolKind::measure; }
     void begin() override;
     void move(Point s) override;
+    ToolPreview preview() const override;
     CursorShape cursor() const override { return CursorShape::ruler; }
 };
