@@ -16,7 +16,7 @@ class CChildView;
 // over the picture, its pointer and its status text. The canvas holds the
 // current one and forwards its events to it; points are canvas pixels. The
 // gesture itself (pressPoint, lastPoint, the polyline's points) stays on the
-// canvas, which resets it around the events as every tool needs.
+// canvas, which records the press and ends it at the release for every tool.
 class CTool {
 public:
     explicit CTool(CChildView& canvas) : canvas(canvas) {}
@@ -27,13 +27,14 @@ public:
     virtual ToolKind kind() const = 0;
     // The tool's command chose it.
     virtual void begin() {}
-    // The left button went down at p, on the sheet or off it; pressPoint and
-    // lastPoint are p already.
+    // The left button went down at p on the sheet; pressPoint and lastPoint
+    // are p already.
     virtual void press(Point p);
+    // The same off the sheet, where the pointer shows "not allowed".
     virtual void pressOutside(Point) {}
     // The pointer moved to s, kept on the sheet, with the button up or down.
     virtual void move(Point) {}
-    // The button came up at p at the end of a press.
+    // The button came up at p at the end of a press (pressPoint is still set).
     virtual void release(Point) {}
     virtual void doubleClick(Point p);
     // The right button puts the tool down for the select tool (only while
