@@ -41,7 +41,6 @@ void paintBoth(CDrawMap& drawing, CFigureRenderer& renderer, bool withTool) {
             s.lineTo(Point{60, 120});
             s.lineTo(Point{150, 90});
         };
-        preview.extent = QRect(6, 6, 149, 119);
     }
     QImage window(160, 120, QImage::Format_RGB32);
     paintWindow(window, window.rect(), sheet, preview, drawing, renderer);
