@@ -10,6 +10,7 @@
 #include "model/DrawMap.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "render/Surface.h"
 
 namespace {
 
@@ -33,12 +34,13 @@ void paintBoth(CDrawMap& drawing, CFigureRenderer& renderer, bool withTool) {
     sheet.title = drawing.title;
     sheet.showGrid = true;
     ToolPreview preview;
-    preview.zoomPercent = drawing.view().zoomPercent;
     if (withTool) {
-        preview.tool = ToolKind::polyline;
-        preview.pressPoint = {10, 10};
-        preview.lastPoint = {150, 90};
-        preview.polylinePoints = {{150, 90}, {10, 10}, {60, 120}};
+        // a polyline in progress, from its clicks on to the pointer
+        preview.draw = [](CSurface& s) {
+            s.moveTo(Point{10, 10});
+            s.lineTo(Point{60, 120});
+            s.lineTo(Point{150, 90});
+        };
     }
     QImage window(160, 120, QImage::Format_RGB32);
     paintWindow(window, window.rect(), sheet, preview, drawing, renderer);

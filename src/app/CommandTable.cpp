@@ -31,7 +31,7 @@ bool backgroundPictureOn(const CommandTarget& t) {
 bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
 bool toolBarOn(const CommandTarget& t) { return t.toolBarShown(); }
 template <ToolKind code>
-bool toolChosen(const CommandTarget& t) { return t.view().tool == code; }
+bool toolChosen(const CommandTarget& t) { return t.view().tool() == code; }
 bool canUndo(const CommandTarget& t) { return t.view().canUndo(); }
 bool canRedo(const CommandTarget& t) { return t.view().canRedo(); }
 QString undoPrompt(const CommandTarget& t) { return t.view().undoPrompt(); }

@@ -10,6 +10,7 @@
 #include "canvas/EditorHost.h"
 #include "canvas/History.h"
 #include "canvas/SteadyChange.h"
+#include "canvas/tools/ToolKind.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/ViewTransform.h"
@@ -17,6 +18,7 @@
 #include "render/FigureRenderer.h"
 
 enum class PictureFormat;  // render/SheetFiles.h
+class CTool;                // canvas/tools/Tool.h
 
 // Windows virtual-key codes of the keys the canvas handles itself.
 enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
@@ -25,10 +27,10 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 // command. It reaches the window system only through its EditorHost.
 //
 // The handlers live in one file per concern:
-//   ChildView.cpp           construction, pointer tracking, cursor, tools, events
+//   ChildView.cpp           construction, pointer tracking, the current tool, events
 //   ChildView_Paint.cpp     painting the window, again only where it changed
 //   ChildView_Select.cpp    picking and the rubber band
-//   ChildView_Create.cpp    the seven drawing tools
+//   ChildView_Create.cpp    the attributes of new figures and the step that adds them
 //   ChildView_Reshape.cpp   dragging figures and vertices, vertex insertion
 //   ChildView_View.cpp      zoom, wheel, pan, measure
 //   ChildView_Edit.cpp      copy, paste, delete, stacking, alignment
@@ -39,6 +41,7 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 //   ChildView_Export.cpp    the picture export
 //   ChildView_History.cpp   undo and redo: the steps every change of the drawing is made of
 //   ChildView_Recovery.cpp  the drawing as bytes in memory, for copies of unsaved work
+// What each tool makes of the mouse lives in its class in tools/ (Tools.h).
 class CChildView {
 public:
     explicit CChildView(EditorHost& host);
@@ -60,7 +63,6 @@ public:
     int currentTextColor = 0;
     int currentLineWidth = 1;
     int currentTextSize = 15;
-    ToolKind tool = ToolKind::select;
     Point pressPoint{-1, 0};
     Point lastPoint{0, 0};
     std::vector<Point> polylinePoints;
@@ -104,7 +106,14 @@ public:
     bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----
+    // The tool's command: a fresh start with it, when its enable rule allows.
     void chooseTool(ToolKind code);
+    // Makes code the current tool as things stand, without the command's
+    // enable rule or fresh start (so the right button drops back to select).
+    void setTool(ToolKind code);
+    ToolKind tool() const;
+    // What the current tool draws over the picture, as the paint takes it.
+    ToolPreview toolPreview() const;
     void toggleDrawing();
 
     void copyCurrentFigure();
@@ -159,14 +168,29 @@ public:
     // originalPath; false (and reported) when they are not a drawing.
     bool restoreRecoverySnapshot(const std::string& bytes, const std::string& originalPath);
 
-    // Finishes the polyline in progress (right button); no figure without a click.
-    void finishPolyline();
+    // ---- the steps the tools (tools/) are made of ----
+    void requestRepaint() { host.requestRepaint(); }
+    // selection (ChildView_Select.cpp)
+    void pickAt(Point p);
+    void selectInRubberBand(Point release);
+    // creation (ChildView_Create.cpp)
+    Figure* newFigure(int type);  // attributes of every new figure, not yet linked
+    void addNewFigure(Figure* f);
+    // moving and reshaping (ChildView_Reshape.cpp, ChildView_Keys.cpp)
+    void dragStep(Point s);
+    bool insertVertexAt(Point p);
+    void nudgeSelection(int virtualKey);
+    // view gestures (ChildView_View.cpp)
+    void zoomInAt(Point c);
+    void zoomOutAt(Point c);
+    void wheelZoomIn(Point c);
+    void wheelScroll(int delta);
+    void panRelease();
 
 private:
     // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
     Point trackPointer(Point p);
     SheetLook sheetLook() const;
-    ToolPreview toolPreview() const;
     // What the last paint left in the window, to repaint only what changed.
     struct PaintedWindow {
         qint64 pictureKey = 0;  // the window's picture as that paint left it
@@ -181,29 +205,12 @@ private:
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
     CSteadyChange steadyChange_;        // what a drag changes round after round
 
-    // selection (ChildView_Select.cpp)
-    void pickAt(Point p);
-    void selectInRubberBand(Point release);
-
-    // creation (ChildView_Create.cpp)
-    void createPress(Point p);
-    void createDrag(Point s);
-    void createRelease();
-    Figure* newFigure(int type);  // attributes of every new figure, not yet linked
-    void addNewFigure(Figure* f);
-
     // moving and reshaping (ChildView_Reshape.cpp)
-    void dragStep(Point s);
     void moveSelection(Point s);
     void moveVertex(Point s);
-    bool insertVertexAt(Point p);
 
     // view gestures (ChildView_View.cpp)
-    void zoomInAt(Point c);
-    void zoomOutAt(Point c);
     void stepZoomBy(int step, Point c);
-    void wheelZoomIn(Point c);
-    void panRelease();
 
     // settings (ChildView_Sheet.cpp): false when cancelled or refused
     bool runSettings();
@@ -256,4 +263,5 @@ private:
     bool exportRunning = false;
 
     EditorHost& host;
+    std::unique_ptr<CTool> tool_;  // never null
 };

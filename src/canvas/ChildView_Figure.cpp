@@ -3,17 +3,14 @@
 #include <optional>
 
 #include "canvas/ChildView.h"
+#include "canvas/tools/Tool.h"
 #include "model/Gbk.h"
 #include "model/Texts.h"
 
 void CChildView::onRightButtonDown(Point) {
-    if (!drawingEnabled) {
-        tool = ToolKind::select;
-        return;
-    }
-    if (tool == ToolKind::polyline && polylinePoints.size() > 1) finishPolyline();
-    tool = ToolKind::select;
-    host.requestRepaint();  // the polyline preview goes with its tool
+    if (drawingEnabled) tool_->cancel();
+    setTool(ToolKind::select);
+    if (drawingEnabled) host.requestRepaint();  // the polyline preview goes with its tool
 }
 
 void CChildView::onContextMenu(Point screenPosition) {

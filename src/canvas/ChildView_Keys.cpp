@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "canvas/ChildView.h"
+#include "canvas/tools/Tool.h"
 
 namespace {
 
@@ -56,8 +57,10 @@ void nudgeTowardsEdge(Figure& f, int FigurePoint::*axis, int edge, int& step) {
 
 }  // namespace
 
-void CChildView::onKeyDown(int virtualKey) {
-    if (drawing.isEmpty() || tool != ToolKind::select || !currentFigure) return;
+void CChildView::onKeyDown(int virtualKey) { tool_->keyDown(virtualKey); }
+
+void CChildView::nudgeSelection(int virtualKey) {
+    if (drawing.isEmpty() || !currentFigure) return;
     if (virtualKey < vkLeft || virtualKey > vkDown) {
         host.requestRepaint();
         return;

@@ -154,17 +154,6 @@ bool mostOf(const std::vector<QRect>& areas, const QRect& window) {
 
 }  // namespace
 
-ToolPreview CChildView::toolPreview() const {
-    ToolPreview preview;
-    preview.tool = tool;
-    preview.pressPoint = pressPoint;
-    preview.lastPoint = lastPoint;
-    preview.polylinePoints = polylinePoints;
-    preview.hasCurrentFigure = currentFigure != nullptr;
-    preview.zoomPercent = view.zoomPercent;
-    return preview;
-}
-
 // What changed since the last paint, on a window kept from it: the preview's
 // old and new extents and the damaged reaches, less what unchanged fills hide
 // where that may save repainting the window.

@@ -1,8 +1,8 @@
-// What the mouse does to the view: the zoom tools, the wheel and the pan tool.
-// (The measure tool only records points; painting shows the distance.)
+// What the view tools and the wheel do to the view: zoom, scroll and pan.
 #include <algorithm>
 
 #include "canvas/ChildView.h"
+#include "canvas/tools/Tool.h"
 
 namespace {
 
@@ -71,16 +71,16 @@ void CChildView::wheelZoomIn(Point c) {
     if (view.zoomPercent > limit) stepZoomBy(limit - view.zoomPercent, c);
 }
 
+// The zoom tools zoom with the wheel; the others scroll.
 void CChildView::onMouseWheel(int delta, Point p) {
-    if (tool == ToolKind::zoomIn || tool == ToolKind::zoomOut) {
-        if (delta > 0) wheelZoomIn(p);
-        else zoomOutAt(p);
-    } else {
-        // about 12 pixels per notch at every zoom
-        const long long scroll = (long long)delta * 10 / view.zoomPercent;
-        view.worldOrigin.y = saturate(view.worldOrigin.y - scroll);
-    }
+    tool_->wheel(delta, p);
     host.requestRepaint();
+}
+
+void CChildView::wheelScroll(int delta) {
+    // about 12 pixels per notch at every zoom
+    const long long scroll = (long long)delta * 10 / view.zoomPercent;
+    view.worldOrigin.y = saturate(view.worldOrigin.y - scroll);
 }
 
 // The picture follows the drag: the world point under the press ends up under

@@ -15,7 +15,6 @@ namespace {
 
 constexpr COLORREF kTitleColor = 0x00FFFF;    // yellow
 constexpr COLORREF kPreviewColor = 0x0000FF;  // red
-constexpr int kPreviewPenWidth = 2;
 constexpr int kTitleHeight = 40;
 constexpr int kTextureBlock = 512;
 
@@ -108,14 +107,6 @@ CanvasLayers sheetLayers() {
     return layers;
 }
 
-void rubberBand(CSurface& s, Point p, Point q) {
-    s.moveTo(p);
-    s.lineTo(Point{p.x, q.y});
-    s.lineTo(q);
-    s.lineTo(Point{q.x, p.y});
-    s.lineTo(p);
-}
-
 }  // namespace
 
 const QImage& canvasTexture() {
@@ -155,71 +146,9 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
     s.selectBrush(previousBrush);
 }
 
-namespace {
-
-// The polyline so far from its first click, on to the pointer: element 0 of
-// the points follows the pointer, the clicked ones come after it.
-void previewPolyline(CSurface& s, const ToolPreview& preview) {
-    const std::vector<Point>& e = preview.polylinePoints;
-    if (e.empty()) return;
-    if (e.size() > 1) {
-        s.moveTo(e[1]);
-        for (std::size_t i = 1; i < e.size(); ++i) s.lineTo(e[i]);
-        s.lineTo(e[0]);
-        s.lineTo(preview.lastPoint);
-    }
-    s.moveTo(e[0]);
-    s.lineTo(preview.lastPoint);
-}
-
-// Exactly the point figure the release makes.
-void previewPoint(CSurface& s, Point p, Point q) {
-    const PixelCircle c = pointDragCircle(p, q);
-    s.moveTo(Point{saturate(static_cast<long long>(c.centre.x) + c.radius), c.centre.y});
-    s.fullCircle(c.centre, c.radius);
-}
-
-// The measured line and its length in hundreds of world units beside its end.
-void previewMeasure(CSurface& s, Point p, Point q, int zoomPercent) {
-    s.moveTo(p);
-    s.lineTo(q);
-    const int zoom = std::max(1, zoomPercent);
-    const long long dx = (static_cast<long long>(q.x) - p.x) / zoom;
-    const long long dy = (static_cast<long long>(q.y) - p.y) / zoom;
-    s.textOut(Point{saturate(q.x + 10ll), q.y}, QStringLiteral("x=%1 y=%2").arg(dx).arg(dy));
-}
-
-}  // namespace
-
 void paintToolPreview(CSurface& s, const ToolPreview& preview) {
-    const Point p = preview.pressPoint, q = preview.lastPoint;
-    const bool pressed = p.x != -1;
     const CPen previousPen = s.selectPen(CPen{kPreviewPenWidth, kPreviewColor});
-    switch (preview.tool) {
-    case ToolKind::select:
-        if (pressed && !preview.hasCurrentFigure) rubberBand(s, p, q);
-        break;
-    case ToolKind::polyline: previewPolyline(s, preview); break;
-    case ToolKind::line:
-        if (pressed) {
-            s.moveTo(p);
-            s.lineTo(q);
-        }
-        break;
-    case ToolKind::quadrilateral:
-        if (pressed) rubberBand(s, p, q);
-        break;
-    case ToolKind::circle:
-        if (pressed) CFigureRenderer::drawEllipse(s, p.x, p.y, q.x, q.y);
-        break;
-    case ToolKind::point:
-        if (pressed) previewPoint(s, p, q);
-        break;
-    case ToolKind::measure:
-        if (pressed) previewMeasure(s, p, q, preview.zoomPercent);
-        break;
-    default: break;  // the other tools have no preview
-    }
+    if (preview.draw) preview.draw(s);
     s.selectPen(previousPen);
 }
 
@@ -306,49 +235,6 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview);
-}
-
-namespace {
-
-QRect spanning(std::initializer_list<Point> points) {
-    QRect box;
-    for (Point p : points) box |= QRect(p.x, p.y, 1, 1);
-    return box;
-}
-
-}  // namespace
-
-QRect toolPreviewExtent(const ToolPreview& preview) {
-    const Point p = preview.pressPoint, q = preview.lastPoint;
-    const bool pressed = p.x != -1;
-    constexpr int kPenRoom = kPreviewPenWidth + 2;
-    QRect box;
-    switch (preview.tool) {
-    case ToolKind::select:
-        if (pressed && !preview.hasCurrentFigure) box = spanning({p, q});
-        break;
-    case ToolKind::polyline:
-        for (Point e : preview.polylinePoints) box |= QRect(e.x, e.y, 1, 1);
-        if (!preview.polylinePoints.empty()) box |= QRect(q.x, q.y, 1, 1);
-        break;
-    case ToolKind::line:
-    case ToolKind::quadrilateral:
-    case ToolKind::circle:
-        if (pressed) box = spanning({p, q});
-        break;
-    case ToolKind::point:
-        if (pressed) {
-            const PixelCircle c = pointDragCircle(p, q);
-            box = QRect(c.centre.x - c.radius, c.centre.y - c.radius, 2 * c.radius + 1, 2 * c.radius + 1);
-        }
-        break;
-    case ToolKind::measure:
-        if (pressed) box = spanning({p, q}) | QRect(q.x, q.y - 40, 600, 120);  // the distance's text
-        break;
-    default:
-        break;
-    }
-    return box.isNull() ? box : box.adjusted(-kPenRoom, -kPenRoom, kPenRoom, kPenRoom);
 }
 
 SheetExtent sheetExtent(const SheetLook& sheet, const CDrawMap& drawing) {

@@ -30,14 +30,14 @@ struct SheetLook {
     std::string title;                        // GBK
 };
 
-// The current tool's feedback, drawn straight onto the window after the picture.
+// The tool previews are drawn in a red pen this wide.
+constexpr int kPreviewPenWidth = 2;
+
+// The current tool's feedback, drawn straight onto the window after the
+// picture, in the preview pen: what it draws and where that lands.
 struct ToolPreview {
-    ToolKind tool = ToolKind::select;
-    Point pressPoint{-1, 0};
-    Point lastPoint{0, 0};
-    std::vector<Point> polylinePoints;  // element 0 follows the pointer
-    bool hasCurrentFigure = false;
-    int zoomPercent = 1;
+    std::function<void(CSurface&)> draw;  // empty: the tool shows nothing
+    QRect extent;                         // with room for its pen and text; null when it shows nothing
 };
 
 // Paints the whole canvas window: texture, sheet, background picture or frame,
@@ -78,7 +78,7 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
                       const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
                       CFigureRenderer& renderer, const Figure* changingFrom = nullptr);
 // Where the preview paints on the window, with room for its pen and text.
-QRect toolPreviewExtent(const ToolPreview& preview);
+inline QRect toolPreviewExtent(const ToolPreview& preview) { return preview.extent; }
 
 // Which layers a painting has: the window shows all, an export only the sheet.
 struct CanvasLayers {
@@ -97,7 +97,7 @@ struct CanvasLayers {
 void paintCanvas(CSurface& surface, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                  CanvasLayers layers = {});
 
-// The current tool's preview in the red preview pen, on a fresh window surface.
+// The current tool's preview in the preview pen, on a fresh window surface.
 void paintToolPreview(CSurface& window, const ToolPreview& preview);
 
 // The canvas texture (resource 152): a small tile repeated from the window's

@@ -82,7 +82,7 @@ public:
     std::string summary() const {
         return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
                ", copied " + (canvas.copiedFigure ? canvas.copiedFigure->name : "none") + ", tool " +
-               std::to_string(static_cast<int>(canvas.tool)) + ", file " + canvas.filePath;
+               std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.filePath;
     }
 
     QTemporaryDir folder;
@@ -156,8 +156,8 @@ struct Effect {
 
 Effect choosesTool(const char* what, int row, ToolKind code) {
     return {what, {row},
-            [code](Bench& b) { b.canvas.tool = code == ToolKind::select ? ToolKind::pan : ToolKind::select; },
-            [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool == code}}); }};
+            [code](Bench& b) { b.canvas.setTool(code == ToolKind::select ? ToolKind::pan : ToolKind::select); },
+            [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool() == code}}); }};
 }
 
 Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int CChildView::*current) {

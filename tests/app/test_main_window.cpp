@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
 
     view().chooseTool(ToolKind::measure);
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
-    EXPECT_EQ(view().tool, ToolKind::select);
+    EXPECT_EQ(view().tool(), ToolKind::select);
 }
 
 TEST_F(MainWindowTest, RightClickWithACurrentFigureOpensTheQuickMenu) {

@@ -89,7 +89,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     EXPECT_TRUE(down(cmd::toolSelect));
 
     click(cmd::toolLine);
-    EXPECT_EQ(view().tool, ToolKind::line);
+    EXPECT_EQ(view().tool(), ToolKind::line);
     EXPECT_TRUE(down(cmd::toolLine));
     EXPECT_FALSE(down(cmd::toolSelect));
     click(cmd::toolLine);  // a second click leaves the tool chosen and its button down
@@ -123,7 +123,7 @@ TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
     EXPECT_TRUE(enabled(cmd::editRedo));
 
     click(cmd::toolZoomIn);
-    EXPECT_EQ(view().tool, ToolKind::zoomIn);
+    EXPECT_EQ(view().tool(), ToolKind::zoomIn);
     openedMenu(5);
     EXPECT_TRUE(action(cmd::toolZoomIn)->isChecked());  // the menu item is checked as well
 }

@@ -119,7 +119,7 @@ TEST_F(CreateTest, TheFigureMadeAtTheReleaseMarksTheDrawingModifiedOnlyWhileDraw
     canvas.modified = 0;
     canvas.toggleDrawing();
     for (ToolKind tool : {ToolKind::line, ToolKind::triangle, ToolKind::bitmap, ToolKind::point}) {
-        canvas.tool = tool;
+        canvas.setTool(tool);
         dragFromTo({100, 100}, {150, 130});
     }
     EXPECT_EQ(canvas.modified, 0);
@@ -164,12 +164,8 @@ TEST_F(CreateTest, ThePointPreviewIsThePointTheReleaseMakes) {
         canvas.currentFigure = nullptr;
         press({100, 100});
         move(to);
-        ToolPreview preview;  // as the paint takes it from the canvas
-        preview.tool = canvas.tool;
-        preview.pressPoint = canvas.pressPoint;
-        preview.lastPoint = canvas.lastPoint;
         CRecordingSurface previewSurface(300, 300);
-        paintToolPreview(previewSurface, preview);
+        paintToolPreview(previewSurface, canvas.toolPreview());  // as the paint takes it from the canvas
         release(to);
         CRecordingSurface figureSurface(300, 300);
         canvas.renderer.drawAll(canvas.drawing, figureSurface);
@@ -200,7 +196,7 @@ TEST_F(CreateTest, PolylineIsBuiltClickByClickAndFinishedByTheRightButton) {
     EXPECT_EQ(vertices(f), (std::vector<Point>{{500, 500}, {1000, 1500}}));
     EXPECT_EQ(f->pointCount, 2);
     EXPECT_EQ(canvas.currentFigure, f);
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
 TEST_F(CreateTest, PolylineOfOneClickHasOneVertex) {
@@ -216,7 +212,7 @@ TEST_F(CreateTest, RightButtonWithoutClickedVertexMakesNothing) {
     move({40, 40});
     canvas.onRightButtonDown({40, 40});
     EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
 }  // namespace

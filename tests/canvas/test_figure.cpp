@@ -9,29 +9,29 @@ namespace {
 class FigureTest : public EditFixture {};
 
 TEST_F(FigureTest, RightButtonWithDrawingOffOnlyChoosesSelect) {
-    canvas.tool = ToolKind::zoomIn;
+    canvas.setTool(ToolKind::zoomIn);
     canvas.onRightButtonDown({5, 5});
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
     EXPECT_EQ(host.repaints, 0);
 }
 
 TEST_F(FigureTest, RightButtonBeforeAnyPolylineClickMakesNoFigure) {
     canvas.drawingEnabled = 1;
-    canvas.tool = ToolKind::polyline;
+    canvas.setTool(ToolKind::polyline);
     canvas.polylinePoints = {{40, 40}};
     canvas.onRightButtonDown({40, 40});
     EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
 TEST_F(FigureTest, RightButtonFinishesThePolylineInProgress) {
     canvas.drawingEnabled = 1;
-    canvas.tool = ToolKind::polyline;
+    canvas.setTool(ToolKind::polyline);
     canvas.polylinePoints = {{90, 90}, {10, 10}, {50, 10}, {50, 60}};
     canvas.onRightButtonDown({90, 90});
     ASSERT_EQ(canvas.drawing.figureCount(), 1);
     EXPECT_EQ(canvas.drawing.firstFigure->type, Polyline);
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
 TEST_F(FigureTest, ContextMenuOpensOnlyForACurrentFigure) {

@@ -278,7 +278,7 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
         canvas.chooseTool(gesture % 2 ? ToolKind::select : tools[uniform(0, 3)]);
         const Point middle = canvas.view.worldToScreen(
             {(handle->points->x + handle->vertex(2)->x) / 2, (handle->points->y + handle->vertex(2)->y) / 2});
-        Point at = canvas.tool == ToolKind::select ? middle : randomPixel();
+        Point at = canvas.tool() == ToolKind::select ? middle : randomPixel();
         press(at);
         for (int step = 0; step < 6; ++step) {
             at = {at.x + uniform(-9, 9), at.y + uniform(-9, 9)};

@@ -519,7 +519,7 @@ protected:
         static const ToolKind tools[] = {ToolKind::polyline, ToolKind::line, ToolKind::triangle, ToolKind::quadrilateral,
                                     ToolKind::circle, ToolKind::point, ToolKind::bitmap};
         canvas.chooseTool(tools[below(7)]);
-        if (canvas.tool != ToolKind::polyline) {
+        if (canvas.tool() != ToolKind::polyline) {
             gesture();
         } else {
             for (int n = below(4); n >= 0; --n) click(anywhere());

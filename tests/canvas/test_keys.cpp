@@ -99,10 +99,10 @@ class KeysTest : public EditFixture {};
 
 TEST_F(KeysTest, KeysNeedTheSelectToolACurrentFigureAndFigures) {
     Figure* f = addFigure(Line, {{100, 100}, {200, 200}}, 1);
-    canvas.tool = ToolKind::line;
+    canvas.setTool(ToolKind::line);
     canvas.currentFigure = f;
     canvas.onKeyDown(vkRight);
-    canvas.tool = ToolKind::select;
+    canvas.setTool(ToolKind::select);
     canvas.currentFigure = nullptr;
     canvas.onKeyDown(vkRight);
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {200, 200}}));

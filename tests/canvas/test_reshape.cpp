@@ -311,7 +311,7 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
             canvas.drawing.appendPoint(f, canvas.drawing.makePoint(path[i].x, path[i].y));
         if (c.current) canvas.currentFigure = f;
         canvas.modified = 0;
-        canvas.tool = ToolKind::zoomIn;  // any tool
+        canvas.setTool(ToolKind::zoomIn);  // any tool
         canvas.onLeftButtonDoubleClick(c.click);
         EXPECT_EQ(f->pointCount, count + (c.insertedAt >= 0 ? 1 : 0));
         if (c.insertedAt >= 0) {

@@ -26,7 +26,7 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
     EXPECT_EQ(canvas.currentTextColor, 0);
     EXPECT_EQ(canvas.currentLineWidth, 1);
     EXPECT_EQ(canvas.currentTextSize, 15);
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
     EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
     EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
     EXPECT_TRUE(canvas.polylinePoints.empty());
@@ -109,7 +109,7 @@ TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
         canvas.modified = 0;
         const int repaints = host.repaints;
         canvas.chooseTool(c.code);
-        EXPECT_EQ(canvas.tool, c.code);
+        EXPECT_EQ(canvas.tool(), c.code);
         EXPECT_EQ(canvas.pressPoint, (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
         EXPECT_EQ(canvas.lastPoint, (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
         EXPECT_EQ(host.repaints - repaints, c.repaints ? 1 : 0);
@@ -131,9 +131,9 @@ TEST_F(StateTest, EnableRulesFollowTheDrawingSwitch) {
 
 TEST_F(StateTest, DisabledToolCommandDoesNothing) {
     canvas.chooseTool(ToolKind::line);
-    EXPECT_EQ(canvas.tool, ToolKind::select);
+    EXPECT_EQ(canvas.tool(), ToolKind::select);
     canvas.chooseTool(ToolKind::measure);
-    EXPECT_EQ(canvas.tool, ToolKind::measure);
+    EXPECT_EQ(canvas.tool(), ToolKind::measure);
 }
 
 TEST_F(StateTest, PolylineCommandStartsAnEmptyPolyline) {
@@ -152,7 +152,7 @@ TEST_F(StateTest, DrawingSwitchFlipsAndEndsTheGestureButKeepsTheTool) {
         canvas.toggleDrawing();
         EXPECT_EQ(canvas.drawingEnabled, expected);
         EXPECT_EQ(canvas.pressPoint.x, -1);
-        EXPECT_EQ(canvas.tool, ToolKind::quadrilateral);
+        EXPECT_EQ(canvas.tool(), ToolKind::quadrilateral);
         EXPECT_EQ(host.repaints, repaints + 1);
     }
 }

@@ -32,12 +32,6 @@ protected:
         return s.calls;
     }
 
-    Calls recordPreview(const ToolPreview& preview) {
-        CRecordingSurface s(300, 300);
-        paintToolPreview(s, preview);
-        return s.calls;
-    }
-
     SheetLook sheet;
 };
 
@@ -168,78 +162,13 @@ TEST_F(CanvasPainterTest, AtAHighZoomTheWindowStillShowsTheSheet) {
 
 // ---- tool previews ----
 
-TEST_F(CanvasPainterTest, PreviewsFollowTheTool) {
-    struct Case {
-        ToolKind tool;
-        Point press, last;
-        bool hasCurrent;
-        Calls drawn;  // after the preview pen is selected
-    };
-    const std::vector<Case> cases = {
-        {ToolKind::select, {10, 10}, {50, 40}, false,
-         {"moveTo 10,10", "lineTo 10,40", "lineTo 50,40", "lineTo 50,10", "lineTo 10,10"}},
-        {ToolKind::select, {10, 10}, {50, 40}, true, {}},
-        {ToolKind::select, {-1, 0}, {50, 40}, false, {}},
-        {ToolKind::line, {10, 10}, {50, 40}, false, {"moveTo 10,10", "lineTo 50,40"}},
-        {ToolKind::line, {-1, 0}, {50, 40}, false, {}},
-        {ToolKind::quadrilateral, {10, 10}, {50, 40}, true,
-         {"moveTo 10,10", "lineTo 10,40", "lineTo 50,40", "lineTo 50,10", "lineTo 10,10"}},
-        // the point: its bounding square's corner at the press, half the width as radius
-        {ToolKind::point, {10, 10}, {50, 40}, false, {"moveTo 50,30", "circle 30,30 20", "lineTo 50,30"}},
-        {ToolKind::point, {50, 10}, {10, 40}, false, {"moveTo 90,30", "circle 70,30 20", "lineTo 90,30"}},
-        {ToolKind::point, {10, 10}, {12, 90}, false, {"moveTo 20,15", "circle 15,15 5", "lineTo 20,15"}},
-        {ToolKind::triangle, {10, 10}, {50, 40}, false, {}},
-        {ToolKind::bitmap, {10, 10}, {50, 40}, false, {}},
-        {ToolKind::pan, {10, 10}, {50, 40}, false, {}},
-    };
-    for (const Case& c : cases) {
-        ToolPreview preview;
-        preview.tool = c.tool;
-        preview.pressPoint = c.press;
-        preview.lastPoint = c.last;
-        preview.hasCurrentFigure = c.hasCurrent;
-        Calls calls = recordPreview(preview);
-        ASSERT_GE(calls.size(), 2u);
-        EXPECT_EQ(calls.front(), "pen 2 0000ff") << int(c.tool);
-        EXPECT_EQ(Calls(calls.begin() + 1, calls.end() - 1), c.drawn) << "tool " << int(c.tool);
-    }
-}
-
-TEST_F(CanvasPainterTest, ThePolylinePreviewRunsThroughTheClickedPoints) {
-    ToolPreview preview;
-    preview.tool = ToolKind::polyline;
-    preview.lastPoint = {90, 90};
-    preview.polylinePoints = {{80, 80}};
-    Calls calls = recordPreview(preview);
-    EXPECT_EQ(Calls(calls.begin() + 1, calls.end() - 1), (Calls{"moveTo 80,80", "lineTo 90,90"}));
-    preview.polylinePoints = {{80, 80}, {10, 10}, {20, 10}};
-    calls = recordPreview(preview);
-    EXPECT_EQ(Calls(calls.begin() + 1, calls.end() - 1),
-              (Calls{"moveTo 10,10", "lineTo 10,10", "lineTo 20,10", "lineTo 80,80", "lineTo 90,90", "moveTo 80,80",
-                     "lineTo 90,90"}));
-}
-
-TEST_F(CanvasPainterTest, TheMeasurePreviewShowsTheDistanceInHundredsOfWorldUnits) {
-    struct Case {
-        int zoom;
-        std::string text;
-    };
-    for (const Case& c : std::vector<Case>{{100, "textOut 110,20 x=1 y=0"}, {1, "textOut 110,20 x=100 y=0"}}) {
-        ToolPreview preview;
-        preview.tool = ToolKind::measure;
-        preview.pressPoint = {0, 20};
-        preview.lastPoint = {100, 20};
-        preview.zoomPercent = c.zoom;
-        EXPECT_TRUE(containsRun(recordPreview(preview), {"moveTo 0,20", "lineTo 100,20", c.text})) << c.zoom;
-    }
-}
-
 TEST_F(CanvasPainterTest, ThePreviewIsDrawnOnTheWindowAfterThePicture) {
     QImage window(300, 200, QImage::Format_RGB32);
     ToolPreview preview;
-    preview.tool = ToolKind::line;
-    preview.pressPoint = {20, 100};
-    preview.lastPoint = {200, 100};
+    preview.draw = [](CSurface& s) {
+        s.moveTo(Point{20, 100});
+        s.lineTo(Point{200, 100});
+    };
     paintWindow(window, window.rect(), sheet, preview, drawing, renderer);
     EXPECT_EQ(window.pixel(100, 100), qRgb(255, 0, 0));
 }
