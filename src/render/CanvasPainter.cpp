@@ -393,7 +393,7 @@ int sheetBandRows(long long width) {
 }
 
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
-                       const SheetBandSink& take, QString* problem) {
+                       const SheetBandSink& take, QString* problem, BandOrder order) {
     const SheetExtent shown = sheetExtent(sheet, drawing);
     const Point k0 = shown.corner;
     const long long w = shown.width, h = shown.height;
@@ -405,13 +405,15 @@ bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRendere
         return false;
     }
     CPaintInParts parts(drawing);
-    for (long long bottom = h; bottom > 0; bottom -= rows) {
+    // done rows of the sheet are taken; the next band starts at its top row.
+    for (long long done = 0; done < h; done += rows) {
+        const long long top = order == BandOrder::topDown ? done : h - done - rows;
         parts.beginPart();
         {
-            CSurface surface(band, QPoint(k0.x, saturate(k0.y + bottom - rows)), &renderer.caches());
+            CSurface surface(band, QPoint(k0.x, saturate(k0.y + top)), &renderer.caches());
             paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
         }
-        if (!take(band, int(std::min<long long>(rows, bottom)))) return false;
+        if (!take(band, int(std::min<long long>(rows, h - done)))) return false;
     }
     return true;
 }

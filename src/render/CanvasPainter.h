@@ -139,14 +139,20 @@ constexpr long long kSheetBandBytes = 16ll * 1024 * 1024;
 // The rows of a band of a sheet width pixels wide.
 int sheetBandRows(long long width);
 
-// Takes a painted band: its bottom rows rows are the sheet's next rows going
-// up. False stops the painting.
+// Takes a painted band and how many of its rows are the sheet's next (see
+// paintSheetInBands). False stops the painting.
 using SheetBandSink = std::function<bool(const QImage& band, int rows)>;
 
+// The order of the bands: a BMP file holds its rows bottom row first, a PNG top row first.
+enum class BandOrder { bottomUp, topDown };
+
 // The sheet exactly as renderSheetPicture paints it, in bands of bandRows
-// rows from the bottom up, every band in the same picture; the top band may
-// reach above the sheet. True when every band was taken (an empty sheet has
-// none); false when take stopped it, or with a Chinese message in *problem
-// when there is no memory for a band.
+// rows, every band in the same picture. Bottom up, the top band may reach
+// above the sheet and take gets each band's bottom rows as the sheet's next
+// rows going up; top down, the bottom band may reach below it and take gets
+// each band's top rows as the next rows going down. True when every band was
+// taken (an empty sheet has none); false when take stopped it, or with a
+// Chinese message in *problem when there is no memory for a band.
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
-                       const SheetBandSink& take, QString* problem = nullptr);
+                       const SheetBandSink& take, QString* problem = nullptr,
+                       BandOrder order = BandOrder::bottomUp);
