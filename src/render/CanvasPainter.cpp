@@ -101,10 +101,11 @@ void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF
 }
 
 // What an exported sheet shows: no texture around it, no title above it.
-CanvasLayers sheetLayers() {
+CanvasLayers sheetLayers(SelectionMarks marks) {
     CanvasLayers layers;
     layers.texture = false;
     layers.title = false;
+    layers.marks = marks == SelectionMarks::shown;
     return layers;
 }
 
@@ -150,7 +151,7 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
         paintFrame(s, k0, k1);
     }
     if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
-    if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea);
+    if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea, {}, layers.marks);
     if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);
 }
@@ -367,7 +368,8 @@ QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {
         .arg(kExportPictureBudget / (1024 * 1024));
 }
 
-QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem) {
+QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem,
+                          SelectionMarks marks) {
     const SheetExtent shown = sheetExtent(sheet, drawing);
     const Point k0 = shown.corner;
     const long long w = shown.width, h = shown.height;
@@ -383,7 +385,7 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
     }
     {
         CSurface surface(picture, QPoint(k0.x, k0.y), &renderer.caches());
-        paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
+        paintCanvas(surface, sheet, drawing, renderer, sheetLayers(marks));
     }
     return picture;
 }
@@ -393,7 +395,7 @@ int sheetBandRows(long long width) {
 }
 
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
-                       const SheetBandSink& take, QString* problem, BandOrder order) {
+                       const SheetBandSink& take, QString* problem, BandOrder order, SelectionMarks marks) {
     const SheetExtent shown = sheetExtent(sheet, drawing);
     const Point k0 = shown.corner;
     const long long w = shown.width, h = shown.height;
@@ -411,7 +413,7 @@ bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRendere
         parts.beginPart();
         {
             CSurface surface(band, QPoint(k0.x, saturate(k0.y + top)), &renderer.caches());
-            paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
+            paintCanvas(surface, sheet, drawing, renderer, sheetLayers(marks));
         }
         if (!take(band, int(std::min<long long>(rows, h - done)))) return false;
     }

@@ -88,6 +88,9 @@ struct CanvasLayers {
     std::optional<COLORREF> titleColor;
     QRect figureArea;  // null: figures wherever the surface shows
     bool figures = true;  // false: only what lies under them
+    // false: selected figures without their marks, as pictures and pages
+    // made for others show them.
+    bool marks = true;
 };
 
 // The one painting of the canvas, used by the window, the picture export and
@@ -119,6 +122,10 @@ struct SheetExtent {
 };
 SheetExtent sheetExtent(const SheetLook& sheet, const CDrawMap& drawing);
 
+// Whether a picture of the sheet shows the selection's marks: the canvas as
+// shown does ("存为Bmp文件"); files and pages made for others do not.
+enum class SelectionMarks { shown, leftOut };
+
 // Largest picture the export renders (bytes of 32-bit pixels).
 constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
 
@@ -128,7 +135,7 @@ constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
 // A null image when the rectangle is empty; a null image and a Chinese message
 // in *problem when it would exceed kExportPictureBudget.
 QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                          QString* problem = nullptr);
+                          QString* problem = nullptr, SelectionMarks marks = SelectionMarks::shown);
 // Why renderSheetPicture would refuse the sheet at the current view (Chinese);
 // empty when it would not.
 QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing);
@@ -154,5 +161,5 @@ enum class BandOrder { bottomUp, topDown };
 // taken (an empty sheet has none); false when take stopped it, or with a
 // Chinese message in *problem when there is no memory for a band.
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
-                       const SheetBandSink& take, QString* problem = nullptr,
-                       BandOrder order = BandOrder::bottomUp);
+                       const SheetBandSink& take, QString* problem = nullptr, BandOrder order = BandOrder::bottomUp,
+                       SelectionMarks marks = SelectionMarks::shown);

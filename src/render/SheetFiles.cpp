@@ -36,10 +36,12 @@ QRect sheetRect(const SheetLook& sheet, const CDrawMap& drawing) {
     return QRect(shown.corner.x, shown.corner.y, side(shown.width), side(shown.height));
 }
 
-// Vector pictures and pages leave the window's texture out; the title as asked.
+// Vector pictures and pages leave the window's texture and the selection's
+// marks out; the title as asked.
 CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std::nullopt) {
     CanvasLayers layers;
     layers.texture = false;
+    layers.marks = false;
     layers.title = title;
     layers.titleColor = titleColor;
     return layers;
@@ -183,7 +185,8 @@ bool paintRowFile(std::unique_ptr<File>& file, BandOrder order, const SheetLook&
     const SheetBandSink take = [&](const QImage& band, int rows) {
         return file->putRows(band, rows, &painted.bitmapError);
     };
-    return paintSheetInBands(sheet, drawing, renderer, sheetBandRows(shown.width()), take, problem, order) ||
+    return paintSheetInBands(sheet, drawing, renderer, sheetBandRows(shown.width()), take, problem, order,
+                             painted.marks) ||
            !painted.bitmapError.isEmpty();
 }
 

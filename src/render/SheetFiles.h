@@ -15,7 +15,8 @@
 
 // The sheet as picture files: PNG and BMP painted band by band into their
 // files, SVG and PDF from the same painting on the vector surface. One pixel
-// of the picture is one SVG unit and 1/96 inch in a PDF.
+// of the picture is one SVG unit and 1/96 inch in a PDF. Files and pages
+// leave the selection's marks out unless asked for the canvas as shown.
 
 enum class PictureFormat { png, svg, pdf, bmp };
 
@@ -61,6 +62,8 @@ struct PaintedSheet {
     QString bitmapError;               // png, bmp: why the rows could not be written
     int bmpBits = 24;
     QDateTime created;   // a PDF's date; the present when null
+    // The canvas as shown, the selection's marks included ("存为Bmp文件").
+    SelectionMarks marks = SelectionMarks::leftOut;
 };
 // A PNG or BMP goes to the path it was painted for.
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
