@@ -2,6 +2,7 @@
 // words, in every format, and leaves the old file as it was and nothing else
 // behind: a full disk (a small file system, where one can be mounted), a
 // folder closed to the user, a folder in the file's place when it is renamed.
+// One that is written keeps the old file's permissions and the link to it.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -10,11 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,4 +185,35 @@ TEST(ExportFaults, AFolderPutInTheFilesPlaceIsToldAtTheRename) {
     // What was in the way when the file was made.
     Sheet sheet;
     EXPECT_EQ(sheet.exportTo(path), QStringLiteral("无法创建文件“%1”：不是普通文件").arg(path));
+}
+
+TEST(ExportFaults, AReplacedFileKeepsItsPermissionsAndTheLinkToIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("plan.png")), link = folder.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(writeFileAtomically("old", file));
+    // Qt tells the owner's permissions twice, as the owner's and as the user's.
+    const QFile::Permissions kept =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(file, kept));
+    ASSERT_TRUE(QFile::link(file, link));
+    Sheet sheet;
+    for (const char* ext : kFormats) {
+        SCOPED_TRACE(ext);
+        const QString named = folder.filePath(QStringLiteral("link.") + ext);
+        ASSERT_TRUE(named == link || QFile::link(file, named));
+        EXPECT_EQ(sheet.exportTo(named), QString());
+        EXPECT_EQ(QFileInfo(named).symLinkTarget(), file);
+        EXPECT_EQ(QFile::permissions(file) & 0x7777, kept);
+        EXPECT_NE(contentOf(file), QByteArray("old"));
+        ASSERT_TRUE(writeFileAtomically("old", file));
+    }
+    // A new file gets the permissions the umask leaves.
+    const mode_t mask = umask(022);
+    const QString fresh = folder.filePath(QStringLiteral("new.png"));
+    EXPECT_EQ(sheet.exportTo(fresh), QString());
+    umask(mask);
+    EXPECT_EQ(QFile::permissions(fresh) & 0x7777, kept | QFile::ReadOther);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral(".tmp")),
+              QStringList());
 }
