@@ -21,6 +21,11 @@
 
 namespace {
 
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A random drawing of every kind of figure, labelled, filled and wide, some
 // beyond the sheet's edges, on a sheet with or without grid and background
 // picture, and a random view of it; one seed gives one scene.
@@ -255,29 +260,40 @@ TEST(SheetBands, APngIsRefusedOnlyWhenASideIsBeyondLibpngsLimit) {
 }
 
 // A file is put in place only whole: rows missing or beyond the file's are
-// refused, and the old file stays as it was.
-TEST(SheetBands, OnlyAFileWithEveryRowReplacesTheOldOne) {
+// refused, and the old file stays as it was; one with every row replaces it.
+template <class File, class... StreamArgs>
+void expectOnlyWholeFilesReplaceTheOldOne(const QString& name, StreamArgs... streamArgs) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("sheet.bmp");
+    const QString path = dir.filePath(name);
     QImage band(5, 3, QImage::Format_RGB32);
     band.fill(Qt::red);
-    ASSERT_TRUE(writeBitmapFile(band, 24, path));
-    const QByteArray old = encodeBmp(band, 24);
+    ASSERT_TRUE(writePictureFile<File>(band, path, nullptr, streamArgs...));
+    const QByteArray old = contentOf(path);
 
-    CBmpFile unfinished(path, 5, 4, 24);
+    File unfinished(path, 5, 4, streamArgs...);
     ASSERT_TRUE(unfinished.open());
     EXPECT_TRUE(unfinished.putRows(band, 3));
     QString error;
     EXPECT_FALSE(unfinished.putRows(band, 2, &error));  // a fifth row
-    EXPECT_FALSE(error.isEmpty());
-    CBmpFile missingARow(path, 5, 4, 24);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    File missingARow(path, 5, 4, streamArgs...);
     ASSERT_TRUE(missingARow.open());
     EXPECT_TRUE(missingARow.putRows(band, 3));
     EXPECT_FALSE(missingARow.commit(&error));
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_TRUE(contentOf(path) == old);
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sheet.bmp"});
+    File whole(path, 5, 6, streamArgs...);
+    ASSERT_TRUE(whole.open());
+    EXPECT_TRUE(whole.putRows(band, 3));
+    EXPECT_TRUE(whole.putRows(band, 3));
+    EXPECT_TRUE(contentOf(path) == old);  // until the commit
+    EXPECT_TRUE(whole.commit(&error)) << error.toStdString();
+    EXPECT_EQ(QImage(path).size(), QSize(5, 6));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST(SheetBands, OnlyAFileWithEveryRowReplacesTheOldOne) {
+    expectOnlyWholeFilesReplaceTheOldOne<CBmpFile>(QStringLiteral("sheet.bmp"), 24);
+    expectOnlyWholeFilesReplaceTheOldOne<CPngFile>(QStringLiteral("sheet.png"));
 }
