@@ -4,8 +4,9 @@
 // writing throughput, vemo-export of a 10,000-figure drawing to BMP, SVG, PDF
 // and PNG as a process, its thumbnail of a 1,000-figure drawing as file managers
 // run it, and its batch conversion of 1,000 small drawings; the zoom-20 BMP
-// export of a 10,000-figure drawing with its peak memory, as a vemo-export
-// process and in the editor's own process; PNG encoding at zlib levels 1, 3, 6.
+// and PNG exports of a 10,000-figure drawing with their peak memory, as a
+// vemo-export process, and the BMP in the editor's own process; the PNG of a
+// 100,000-figure drawing against rsvg-convert's; PNG encoding at zlib levels 1, 3, 6.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,10 +22,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -300,10 +301,11 @@ long childPeakResidentKb(Work work) {
     return usage.ru_maxrss;
 }
 
-// vemo-export --zoom 20 of the 10,000-figure drawing to a 24-bit BMP: a
-// 20,380 x 13,360-pixel sheet, an 817 MB file painted band by band. The run
-// ends in an fsync, so its time is wall time; the peak is the child's own.
-void BM_ExportBmpAtZoom20Process(benchmark::State& state) {
+// vemo-export --zoom 20 of the 10,000-figure drawing to a 24-bit BMP or a
+// PNG: a 20,380 x 13,360-pixel sheet, painted band by band into an 817 MB BMP
+// or a PNG. The run ends in an fsync, so its time is wall time; the peak is
+// the child's own.
+void exportAtZoom20Process(benchmark::State& state, const char* format) {
     const QString binary = vemoExportBinary(state);
     if (binary.isEmpty()) return;
     QTemporaryDir dir;
@@ -315,7 +317,7 @@ void BM_ExportBmpAtZoom20Process(benchmark::State& state) {
         }
     }
     const QByteArray program = binary.toLocal8Bit(), input = dir.filePath("in.map").toLocal8Bit(),
-                     output = dir.filePath("out.bmp").toLocal8Bit();
+                     output = dir.filePath(QStringLiteral("out.") + format).toLocal8Bit();
     long peak = 0;
     for (auto _ : state) {
         const long kb = childPeakResidentKb([&] {
@@ -329,7 +331,52 @@ void BM_ExportBmpAtZoom20Process(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = double(peak) / 1024.0;
     state.counters["file_MB"] = double(QFileInfo(QString::fromLocal8Bit(output)).size()) / (1024.0 * 1024.0);
 }
+void BM_ExportBmpAtZoom20Process(benchmark::State& state) { exportAtZoom20Process(state, "bmp"); }
 BENCHMARK(BM_ExportBmpAtZoom20Process)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+// The goal: at most 128 MB.
+void BM_ExportPngAtZoom20Process(benchmark::State& state) { exportAtZoom20Process(state, "png"); }
+BENCHMARK(BM_ExportPngAtZoom20Process)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The goal for raster export: vemo-export writing the PNG of a 100,000-figure
+// drawing in at most a tenth of the time rsvg-convert takes to write a PNG of
+// the same picture from vemo-export's SVG of it. Whole processes, wall time;
+// the SVG is written before the clock starts.
+void BM_PngOf100000AgainstRsvgConvert(benchmark::State& state) {
+    const QString binary = vemoExportBinary(state);
+    if (binary.isEmpty()) return;
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty()) {
+        state.SkipWithError("rsvg-convert is not installed (librsvg2-bin)");
+        return;
+    }
+    QTemporaryDir dir;
+    {
+        Scene scene(100000);
+        if (!scene.drawing.saveToFile(dir.filePath("in.map").toStdString())) {
+            state.SkipWithError("could not write the drawing");
+            return;
+        }
+    }
+    auto run = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        const auto start = std::chrono::steady_clock::now();
+        p.start(program, args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) state.SkipWithError("a run failed");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    run(binary, {dir.filePath("in.map"), dir.filePath("in.svg")});
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        ours += run(binary, {dir.filePath("in.map"), dir.filePath("out.png")});
+        theirs += run(rsvg, {dir.filePath("in.svg"), QStringLiteral("-o"), dir.filePath("rsvg.png")});
+    }
+    state.counters["vemo_export_s"] = ours / double(state.iterations());
+    state.counters["rsvg_convert_s"] = theirs / double(state.iterations());
+    state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_PngOf100000AgainstRsvgConvert)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // The editor's path for the same export, in a child of this process: the
@@ -360,8 +407,8 @@ BENCHMARK(BM_ExportBmpAtZoom20InProcess)->Unit(benchmark::kMillisecond)->Iterati
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // PNG encoding of the 10,000-figure sheet at zoom 2 (2,038 x 1,336 pixels)
-// with zlib level 1, 3 or 6 (and the writer's default, argument -1): the time
-// and the file's size. encodePng uses level 1.
+// with zlib level 1, 3 or 6 (and zlib's default, argument -1): the time and
+// the file's size. The exports use kPngLevel.
 void BM_EncodePngAtLevel(benchmark::State& state) {
     ensureGuiApplication();
     Scene scene(10000);
@@ -371,13 +418,8 @@ void BM_EncodePngAtLevel(benchmark::State& state) {
     const int level = int(state.range(0));
     qsizetype size = 0;
     for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer out(&bytes);
-        out.open(QIODevice::WriteOnly);
-        QImageWriter writer(&out, "png");
-        // Qt's PNG writer takes zlib level (100 - quality) * 9 / 91.
-        if (level >= 0) writer.setQuality(90 - 10 * level);
-        if (!writer.write(picture)) state.SkipWithError("encoding failed");
+        const QByteArray bytes = encodePng(picture, level);
+        if (bytes.isEmpty()) state.SkipWithError("encoding failed");
         size = bytes.size();
     }
     state.counters["level"] = level;

@@ -217,10 +217,11 @@ private:
 
     // export (ChildView_Export.cpp): called by onPaint after the window is painted
     void exportIfPending();
-    // Paints a copy of the sheet into path on a worker; finished runs on this
-    // thread before the closing message (doneText, or failedText and the cause).
-    void exportInBackground(PictureFormat format, const QString& path, const QString& doneText,
-                            const QString& failedText, std::function<void()> finished);
+    // Paints a copy of the sheet into path on a worker, the selection's marks
+    // as asked; finished runs on this thread before the closing message
+    // (doneText, or failedText and the cause).
+    void exportInBackground(PictureFormat format, SelectionMarks marks, const QString& path,
+                            const QString& doneText, const QString& failedText, std::function<void()> finished);
     PrintJob printJob();
 
     // colours (ChildView_Figure.cpp)

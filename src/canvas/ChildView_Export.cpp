@@ -2,9 +2,10 @@
 // once the window shows the sheet's corner, takes a copy of the sheet for a
 // worker thread that paints it band by band into "效果图.bmp". "导出图片" hands
 // a copy to a worker at once, which paints it in the chosen file's format and
-// writes it. A large sheet takes seconds to paint; on the worker the editor
+// writes it, without the selection's marks. A large sheet takes seconds to paint; on the worker the editor
 // stays responsive meanwhile, and later edits cannot reach a half-made file.
-// Printing paints the sheet onto the pages the host asks for.
+// Printing paints the sheet onto the pages the host asks for, without the
+// selection's marks.
 #include <memory>
 #include <new>
 
@@ -48,11 +49,12 @@ std::shared_ptr<SheetSnapshot> snapshotOf(const SheetLook& look, const CDrawMap&
 }
 
 // Paints and writes the file on the worker, with a renderer of its own.
-void paintAndWrite(SheetSnapshot& snapshot, PictureFormat format, int bmpBits, const QString& path,
-                   ExportOutcome& outcome) {
+void paintAndWrite(SheetSnapshot& snapshot, PictureFormat format, int bmpBits, SelectionMarks marks,
+                   const QString& path, ExportOutcome& outcome) {
     CFigureRenderer renderer;
     PaintedSheet painted;
     painted.bmpBits = bmpBits;
+    painted.marks = marks;
     outcome.painted = paintSheetFor(format, snapshot.look, snapshot.drawing, renderer, path, painted, &outcome.problem);
     if (outcome.painted) outcome.written = writeSheetFile(painted, path, &outcome.error);
     outcome.pictureNotice = renderer.takePictureNotice();
@@ -85,7 +87,8 @@ void CChildView::exportIfPending() {
     }
     const QString path = QDir::current().absoluteFilePath(QString::fromUtf8(texts::kExportFile));
     exportRunning = true;
-    exportInBackground(PictureFormat::bmp, path, QString::fromUtf8(texts::kExportDone),
+    // The canvas as shown, the selection's marks included.
+    exportInBackground(PictureFormat::bmp, SelectionMarks::shown, path, QString::fromUtf8(texts::kExportDone),
                        QStringLiteral("效果图没有保存。"), [this] { exportRunning = false; });
 }
 
@@ -108,11 +111,12 @@ void CChildView::exportPictureFile() {
     bringSheetCornerIntoView(view);
     host.requestRepaint();
     const QString name = QFileInfo(*path).fileName();
-    exportInBackground(*format, *path, QStringLiteral("“%1”文件保存完毕！").arg(name), QStringLiteral("图片没有保存。"),
-                       [] {});
+    exportInBackground(*format, SelectionMarks::leftOut, *path, QStringLiteral("“%1”文件保存完毕！").arg(name),
+                       QStringLiteral("图片没有保存。"), [] {});
 }
 
-void CChildView::exportInBackground(PictureFormat format, const QString& path, const QString& doneText,
+void CChildView::exportInBackground(PictureFormat format, SelectionMarks marks, const QString& path,
+                                    const QString& doneText,
                                     const QString& failedText, std::function<void()> finished) {
     std::shared_ptr<SheetSnapshot> snapshot;
     try {
@@ -125,7 +129,9 @@ void CChildView::exportInBackground(PictureFormat format, const QString& path, c
     const int bits = bmpBitsForDepth(host.displayColorDepth());
     auto outcome = std::make_shared<ExportOutcome>();
     host.runInBackground(
-        [snapshot, format, bits, path, outcome] { paintAndWrite(*snapshot, format, bits, path, *outcome); },
+        [snapshot, format, bits, marks, path, outcome] {
+            paintAndWrite(*snapshot, format, bits, marks, path, *outcome);
+        },
         // this is safe here: the host never calls done after the canvas is gone.
         [this, doneText, failedText, finished, outcome] {
             finished();

@@ -1,5 +1,7 @@
 #include "files/SafeSave.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -214,6 +216,104 @@ std::string temporaryPathFor(const std::string& target, pid_t pid) {
 }
 
 void watchSaveSteps(std::function<void(SaveStep)> watcher) { saveWatcher() = std::move(watcher); }
+
+namespace {
+
+constexpr std::size_t kReplacingBufferBytes = 256 * 1024;
+
+// One process may make several files of one target at a time (workers), so
+// the name holds a count besides the process id; open's O_EXCL settles the rest.
+std::string uniqueTemporaryPathFor(const std::string& target) {
+    static std::atomic<unsigned> made{0};
+    const std::string folder = folderOf(target);
+    const std::string name = kTemporaryPrefix + targetTag(nameOf(target)) + "." + std::to_string(getpid()) + "-" +
+                             std::to_string(made++) + kTemporarySuffix;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(std::string target) : target_(std::move(target)) {}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+int ReplacingFile::fail(int error) {
+    if (failure_ == 0) failure_ = error;
+    discard();
+    return failure_;
+}
+
+int ReplacingFile::open() {
+    if (failure_ != 0 || fd_ >= 0) return failure_;
+    if (target_.empty()) return fail(ENOENT);
+    target_ = resolveLink(target_);
+    Target target;
+    if (const int error = inspect(target_, target)) return fail(error);
+    targetExists_ = target.exists;
+    targetMode_ = target.info.st_mode & 07777;
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        temporary_ = uniqueTemporaryPathFor(target_);
+        // A new file gets 0666 less the umask from the system itself.
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
+            temporary_.clear();
+            return fail(errno);
+        }
+    }
+    buffer_.reserve(kReplacingBufferBytes);
+    return 0;
+}
+
+int ReplacingFile::flushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : EIO);
+        done += std::size_t(n);
+    }
+    buffer_.clear();
+    return 0;
+}
+
+int ReplacingFile::write(const char* bytes, std::size_t count) {
+    if (failure_ != 0) return failure_;
+    if (fd_ < 0) return fail(EBADF);
+    while (count > 0) {
+        const std::size_t room = kReplacingBufferBytes - buffer_.size();
+        const std::size_t taken = std::min(room, count);
+        buffer_.append(bytes, taken);
+        bytes += taken;
+        count -= taken;
+        if (buffer_.size() == kReplacingBufferBytes && flushBuffer() != 0) return failure_;
+    }
+    return 0;
+}
+
+int ReplacingFile::commit() {
+    if (failure_ != 0) return failure_;
+    if (fd_ < 0) return fail(EBADF);
+    if (flushBuffer() != 0) return failure_;
+    if (targetExists_ && fchmod(fd_, targetMode_) != 0) return fail(errno);
+    if (const int error = flushToDisk(fd_)) return fail(error);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return fail(errno);
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    temporary_.clear();
+    report(SaveStep::replaced);
+    syncFolderOf(target_);
+    return 0;
+}
+
+void ReplacingFile::discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+}
 
 int saveFileSafely(std::string path, const ContentWriter& write) {
     if (path.empty()) return ENOENT;

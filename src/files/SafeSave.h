@@ -20,6 +20,42 @@ using ContentWriter = std::function<int(std::FILE*)>;
 // folder allows one. 0, or the errno (or kNotARegularFile) of the failure.
 int saveFileSafely(std::string path, const ContentWriter& write);
 
+// A new file made whole beside its target and renamed over it only when all is
+// written, for files made in one go (pictures, documents): a failure at any step
+// leaves the old file as it was and no temporary file behind. A link is written
+// through to the file it points to; the new file takes the old one's
+// permissions, a new one the umask's. Each step answers 0 or the errno (or
+// kNotARegularFile) of the failure; after one failure every later step repeats it.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string target);
+    ~ReplacingFile();  // an uncommitted temporary file is removed
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary file; a folder or special file in the target's place is refused.
+    int open();
+    // Buffered: a failure may show at a later write or at commit.
+    int write(const char* bytes, std::size_t count);
+    // Flushes the bytes to the disk and renames the file over the target.
+    int commit();
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+    // The first failure, 0 while there is none.
+    int failure() const { return failure_; }
+
+private:
+    int fail(int error);
+    int flushBuffer();
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    int failure_ = 0;
+    bool targetExists_ = false;
+    mode_t targetMode_ = 0;
+    std::string buffer_;
+};
+
 // Flushes to the disk the folder entry of path, so that a file just renamed
 // into place there is still there after a crash.
 void syncFolderOf(const std::string& path);

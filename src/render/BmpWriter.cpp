@@ -6,10 +6,6 @@
 #include <vector>
 
 #include <QBuffer>
-#include <QFile>
-#include <QSaveFile>
-
-#include "files/SafeSave.h"
 
 namespace {
 
@@ -256,40 +252,6 @@ QByteArray encodeBmp(const QImage& picture, int bits) {
     return bytes;
 }
 
-CBmpFile::CBmpFile(const QString& path, long long width, long long height, int bits)
-    : path_(path), file_(path), stream_(file_, width, height, bits) {}
-
-bool CBmpFile::failed(QString* error, const QString& why) {
-    file_.cancelWriting();
-    fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path_, why));
-    return false;
-}
-
-bool CBmpFile::open(QString* error) {
-    if (!file_.open(QIODevice::WriteOnly)) {
-        fail(error, QStringLiteral("无法创建文件“%1”：%2").arg(path_, file_.errorString()));
-        return false;
-    }
-    QString why;
-    return stream_.begin(&why) || failed(error, why);
-}
-
-bool CBmpFile::putRows(const QImage& band, int count, QString* error) {
-    QString why;
-    return stream_.putRows(band, count, &why) || failed(error, why);
-}
-
-bool CBmpFile::commit(QString* error) {
-    if (!stream_.complete()) return failed(error, QStringLiteral("图片没有写完。"));
-    // QSaveFile flushes the temporary file to the disk before the rename; the
-    // rename itself is flushed with the folder.
-    if (!file_.commit()) return failed(error, file_.errorString());
-    syncFolderOf(QFile::encodeName(file_.fileName()).toStdString());
-    return true;
-}
-
-bool writeBitmapFile(const QImage& source, int bits, const QString& path, QString* error) {
-    const QImage picture = source.convertToFormat(QImage::Format_RGB32);
-    CBmpFile file(path, picture.width(), picture.height(), bits);
-    return file.open(error) && file.putRows(picture, picture.height(), error) && file.commit(error);
+bool writeBitmapFile(const QImage& picture, int bits, const QString& path, QString* error) {
+    return writePictureFile<CBmpFile>(picture, path, error, bits);
 }

@@ -4,8 +4,9 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
-#include <QSaveFile>
 #include <QString>
+
+#include "render/OutputFile.h"
 
 // Windows bitmap files of a painted picture: a 14-byte file header, a 40-byte
 // info header, a colour table of 2^B entries for B <= 8, then the rows bottom
@@ -51,23 +52,8 @@ private:
 // A BMP file made through a temporary file beside path: rows go to the
 // temporary file as they come, and commit flushes it to the disk and renames it
 // over path, so a failed export never leaves a broken file or destroys the old
-// one. Messages are Chinese and name the file.
-class CBmpFile {
-public:
-    CBmpFile(const QString& path, long long width, long long height, int bits);
-    // Creates the temporary file and writes the headers.
-    bool open(QString* error = nullptr);
-    bool putRows(const QImage& band, int count, QString* error = nullptr);
-    // Refuses a file not every row of which was put; may run on another
-    // thread than the rows did.
-    bool commit(QString* error = nullptr);
-
-private:
-    bool failed(QString* error, const QString& why);
-    QString path_;
-    QSaveFile file_;
-    CBmpRowStream stream_;
-};
+// one: CRowFile(path, width, height, bits).
+using CBmpFile = CRowFile<CBmpRowStream>;
 
 // Writes picture as a BMP of bits per pixel to device. Depths of 8 or fewer
 // reduce the colours to a fixed palette: black and white, the 16 standard

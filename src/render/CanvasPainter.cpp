@@ -100,10 +100,11 @@ void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF
 }
 
 // What an exported sheet shows: no texture around it, no title above it.
-CanvasLayers sheetLayers() {
+CanvasLayers sheetLayers(SelectionMarks marks) {
     CanvasLayers layers;
     layers.texture = false;
     layers.title = false;
+    layers.marks = marks == SelectionMarks::shown;
     return layers;
 }
 
@@ -141,7 +142,7 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
         paintFrame(s, k0, k1);
     }
     if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
-    if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea);
+    if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea, {}, layers.marks);
     if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);
 }
@@ -253,7 +254,8 @@ QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing) {
         .arg(kExportPictureBudget / (1024 * 1024));
 }
 
-QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem) {
+QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, QString* problem,
+                          SelectionMarks marks) {
     const SheetExtent shown = sheetExtent(sheet, drawing);
     const Point k0 = shown.corner;
     const long long w = shown.width, h = shown.height;
@@ -269,7 +271,7 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
     }
     {
         CSurface surface(picture, QPoint(k0.x, k0.y), &renderer.caches());
-        paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
+        paintCanvas(surface, sheet, drawing, renderer, sheetLayers(marks));
     }
     return picture;
 }
@@ -279,7 +281,7 @@ int sheetBandRows(long long width) {
 }
 
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
-                       const SheetBandSink& take, QString* problem) {
+                       const SheetBandSink& take, QString* problem, BandOrder order, SelectionMarks marks) {
     const SheetExtent shown = sheetExtent(sheet, drawing);
     const Point k0 = shown.corner;
     const long long w = shown.width, h = shown.height;
@@ -291,13 +293,15 @@ bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRendere
         return false;
     }
     CPaintInParts parts(drawing);
-    for (long long bottom = h; bottom > 0; bottom -= rows) {
+    // done rows of the sheet are taken; the next band starts at its top row.
+    for (long long done = 0; done < h; done += rows) {
+        const long long top = order == BandOrder::topDown ? done : h - done - rows;
         parts.beginPart();
         {
-            CSurface surface(band, QPoint(k0.x, saturate(k0.y + bottom - rows)), &renderer.caches());
-            paintCanvas(surface, sheet, drawing, renderer, sheetLayers());
+            CSurface surface(band, QPoint(k0.x, saturate(k0.y + top)), &renderer.caches());
+            paintCanvas(surface, sheet, drawing, renderer, sheetLayers(marks));
         }
-        if (!take(band, int(std::min<long long>(rows, bottom)))) return false;
+        if (!take(band, int(std::min<long long>(rows, h - done)))) return false;
     }
     return true;
 }

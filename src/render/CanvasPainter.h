@@ -88,6 +88,9 @@ struct CanvasLayers {
     std::optional<COLORREF> titleColor;
     QRect figureArea;  // null: figures wherever the surface shows
     bool figures = true;  // false: only what lies under them
+    // false: selected figures without their marks, as pictures and pages
+    // made for others show them.
+    bool marks = true;
 };
 
 // The one painting of the canvas, used by the window, the picture export and
@@ -119,6 +122,10 @@ struct SheetExtent {
 };
 SheetExtent sheetExtent(const SheetLook& sheet, const CDrawMap& drawing);
 
+// Whether a picture of the sheet shows the selection's marks: the canvas as
+// shown does ("存为Bmp文件"); files and pages made for others do not.
+enum class SelectionMarks { shown, leftOut };
+
 // Largest picture the export renders (bytes of 32-bit pixels).
 constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
 
@@ -128,7 +135,7 @@ constexpr long long kExportPictureBudget = 512ll * 1024 * 1024;
 // A null image when the rectangle is empty; a null image and a Chinese message
 // in *problem when it would exceed kExportPictureBudget.
 QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                          QString* problem = nullptr);
+                          QString* problem = nullptr, SelectionMarks marks = SelectionMarks::shown);
 // Why renderSheetPicture would refuse the sheet at the current view (Chinese);
 // empty when it would not.
 QString sheetPictureProblem(const SheetLook& sheet, const CDrawMap& drawing);
@@ -139,14 +146,20 @@ constexpr long long kSheetBandBytes = 16ll * 1024 * 1024;
 // The rows of a band of a sheet width pixels wide.
 int sheetBandRows(long long width);
 
-// Takes a painted band: its bottom rows rows are the sheet's next rows going
-// up. False stops the painting.
+// Takes a painted band and how many of its rows are the sheet's next (see
+// paintSheetInBands). False stops the painting.
 using SheetBandSink = std::function<bool(const QImage& band, int rows)>;
 
+// The order of the bands: a BMP file holds its rows bottom row first, a PNG top row first.
+enum class BandOrder { bottomUp, topDown };
+
 // The sheet exactly as renderSheetPicture paints it, in bands of bandRows
-// rows from the bottom up, every band in the same picture; the top band may
-// reach above the sheet. True when every band was taken (an empty sheet has
-// none); false when take stopped it, or with a Chinese message in *problem
-// when there is no memory for a band.
+// rows, every band in the same picture. Bottom up, the top band may reach
+// above the sheet and take gets each band's bottom rows as the sheet's next
+// rows going up; top down, the bottom band may reach below it and take gets
+// each band's top rows as the next rows going down. True when every band was
+// taken (an empty sheet has none); false when take stopped it, or with a
+// Chinese message in *problem when there is no memory for a band.
 bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, int bandRows,
-                       const SheetBandSink& take, QString* problem = nullptr);
+                       const SheetBandSink& take, QString* problem = nullptr, BandOrder order = BandOrder::bottomUp,
+                       SelectionMarks marks = SelectionMarks::shown);

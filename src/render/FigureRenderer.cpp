@@ -159,8 +159,10 @@ std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vect
     return shownFigures;
 }
 
-void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area, StackSpan span) {
+void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area, StackSpan span,
+                              bool marks) {
     if (drawing.isEmpty()) return;
+    marks_ = marks;
     if (!surface.picture()) return drawFigures(drawing, listOf(drawing, span), surface);
     // A surface with pixels is painted only with the figures that can show on it.
     const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
@@ -180,6 +182,7 @@ void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect&
 }
 
 void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
+    marks_ = true;
     if (!drawing.isEmpty()) drawFigures(drawing, listOf(drawing), surface);
 }
 
@@ -246,6 +249,8 @@ void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {
     }
 }
 
+bool CFigureRenderer::marked(const Figure& f) const { return marks_ && f.selected == 1; }
+
 void CFigureRenderer::drawMark(CSurface& s, Point p) {
     const CPen figurePen = s.selectPen(kMarkPen);
     s.rectangle(saturate(p.x - kMarkHalf), saturate(p.y - kMarkHalf), saturate(p.x + kMarkHalf),
@@ -268,7 +273,7 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
     const std::size_t n = v_.size();
     s.moveTo(v_[0]);
     fillShape(s, 0, n);
-    if (f.selected == 1) {
+    if (marked(f)) {
         // One box with the figure's own pen and brush: at the last vertex of a
         // filled polyline, at the first of an open one.
         const Point at = s.brush().null ? v_[0] : v_[n - 1];
@@ -277,7 +282,7 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
     }
     for (std::size_t i = 0; i < n; ++i) {
         s.lineTo(v_[i]);
-        if (f.selected == 1) drawMark(s, v_[i]);
+        if (marked(f)) drawMark(s, v_[i]);
     }
 }
 
@@ -301,7 +306,7 @@ void CFigureRenderer::drawLine(Figure& f, CSurface& s) {
             s.lineTo(offset(b, kArrowSize, kArrowSize * d));
         }
     }
-    if (f.selected == 1) {
+    if (marked(f)) {
         drawMark(s, a);
         drawMark(s, b);
     }
@@ -313,7 +318,7 @@ void CFigureRenderer::drawTriangle(Figure& f, CSurface& s) {
     s.lineTo(v_[1]);
     s.lineTo(v_[2]);
     s.lineTo(v_[0]);
-    if (f.selected == 1)
+    if (marked(f))
         for (int i = 0; i < 3; ++i) drawMark(s, v_[i]);
 }
 
@@ -336,7 +341,7 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
     }
     s.moveTo(v_[0]);
     for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
-    if (f.selected == 1)
+    if (marked(f))
         for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
 }
 
@@ -353,7 +358,7 @@ void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
     s.moveTo(start);
     drawEllipse(s, a.x, a.y, c.x, c.y);
     if (!isUnnamed(f.name)) drawLabel(s, f, a, c, false);
-    if (f.selected == 1)
+    if (marked(f))
         for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
 }
 
@@ -386,7 +391,7 @@ void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
         }
         drawText(s, f, height, centre.x - r, top, centre.x + r, bottom);
     }
-    if (f.selected == 1) {
+    if (marked(f)) {
         drawMark(s, centre);
         drawMark(s, offset(centre, r, r));
     }
@@ -416,9 +421,9 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
     }
     for (std::size_t i = 4; i < n; ++i) {
         if (unnamed) s.lineTo(v_[i]);
-        if (f.selected == 1) drawMark(s, v_[i]);
+        if (marked(f)) drawMark(s, v_[i]);
     }
-    if (f.selected == 1) {
+    if (marked(f)) {
         s.moveTo(v_[0]);
         for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
         s.ellipse(saturate(a.x - kMarkHalf), saturate(a.y - kMarkHalf), saturate(a.x + kMarkHalf),

@@ -40,8 +40,10 @@ public:
     // reach into the surface, or into area of it when area is not null;
     // labels, fills and lines are then worked only inside area. On a surface
     // with pixels, figures wholly under the fills of figures above them are
-    // left out. Leaves pen, brush and font as found.
-    void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect(), StackSpan span = {});
+    // left out. Selected figures get their marks (the handle squares) unless
+    // marks is false. Leaves pen, brush and font as found.
+    void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect(), StackSpan span = {},
+                 bool marks = true);
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);
     // The share of the figures near the surface that the last paint of a
@@ -84,6 +86,8 @@ private:
     void drawPoint(Figure& f, CSurface& s);
     void drawBitmap(Figure& f, CSurface& s);
     void drawMark(CSurface& s, Point p);
+    // Whether f is drawn with its selection's marks in this paint.
+    bool marked(const Figure& f) const;
     void fillShape(CSurface& s, std::size_t first, std::size_t count);
     // The label of a quadrilateral, circle or bitmap figure in (a, c); widened
     // when the name is wider than the figure and widen is set.
@@ -95,6 +99,7 @@ private:
 
     std::unique_ptr<CDib> dib_;
     double hiddenShare_ = 0.0;  // of the last paint of a whole surface
+    bool marks_ = true;  // of the paint under way, set by drawAll and drawEvery
     CPictureStore pictures_;  // what the cache's slots hold, by file
     std::unordered_map<std::string, int> slotOfName_;
     // Names that found no free slot keep their pictures here; a drawing names

@@ -6,24 +6,22 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
-#include "files/SafeSave.h"
 #include "model/DrawMap.h"
 #include "model/Gbk.h"
 #include "render/BmpWriter.h"
 #include "render/FigureRenderer.h"
+#include "render/OutputFile.h"
+#include "render/PngWriter.h"
 #include "render/VectorSurface.h"
 
 namespace {
 
 constexpr int kPixelsPerInch = 96;
 constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
-constexpr int kPngQuality = 80;
 // The window's yellow title would hardly show on white paper.
 constexpr COLORREF kPaperTitleColor = 0x000000;
 
@@ -38,10 +36,12 @@ QRect sheetRect(const SheetLook& sheet, const CDrawMap& drawing) {
     return QRect(shown.corner.x, shown.corner.y, side(shown.width), side(shown.height));
 }
 
-// Vector pictures and pages leave the window's texture out; the title as asked.
+// Vector pictures and pages leave the window's texture and the selection's
+// marks out; the title as asked.
 CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std::nullopt) {
     CanvasLayers layers;
     layers.texture = false;
+    layers.marks = false;
     layers.title = title;
     layers.titleColor = titleColor;
     return layers;
@@ -155,72 +155,58 @@ void paintSheetOnPage(QPainter& painter, const QRectF& page, const SheetLook& sh
     painter.restore();
 }
 
-QByteArray encodePng(const QImage& picture) {
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, "png");
-    // Qt's PNG writer turns a quality q into zlib level (100 - q) * 9 / 91: 80
-    // is level 1, which encodes a sheet in about half the time of the default
-    // level 6 for files about a tenth larger.
-    writer.setQuality(kPngQuality);
-    return writer.write(picture) ? bytes : QByteArray();
-}
-
 bool writePngFile(const QImage& picture, const QString& path, QString* error) {
-    const QByteArray bytes = encodePng(picture);
-    if (bytes.isEmpty()) {
-        fail(error, QStringLiteral("无法把图片编码为 PNG。"));
-        return false;
-    }
-    return writeFileAtomically(bytes, path, error);
+    return writePictureFile<CPngFile>(picture, path, error);
 }
 
 bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail(error, QStringLiteral("无法创建文件“%1”：%2").arg(path, file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        fail(error, QStringLiteral("写入文件“%1”失败：%2").arg(path, file.errorString()));
-        return false;
-    }
-    syncFolderOf(QFile::encodeName(path).toStdString());
-    return true;
+    COutputFile file(path);
+    if (!file.create(error)) return false;
+    file.write(bytes);  // a failure shows at the commit
+    return file.commit(error);
 }
 
 namespace {
 
-// The BMP file painted band by band into its temporary file.
-bool paintBitmapFile(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, const QString& path,
-                     PaintedSheet& painted, QString* problem) {
+// The PNG or BMP file painted band by band into its temporary file, in the
+// order of the file's rows; fileArgs: the file's after its size.
+template <class File, class... FileArgs>
+bool paintRowFile(std::unique_ptr<File>& file, BandOrder order, const SheetLook& sheet, CDrawMap& drawing,
+                  CFigureRenderer& renderer, const QString& path, PaintedSheet& painted, QString* problem,
+                  FileArgs... fileArgs) {
     const QRect shown = sheetRect(sheet, drawing);
     if (shown.isEmpty()) return false;
-    if (QString tooLarge = sheetFileProblem(PictureFormat::bmp, painted.bmpBits, sheet, drawing); !tooLarge.isEmpty()) {
+    if (QString tooLarge = sheetFileProblem(painted.format, painted.bmpBits, sheet, drawing); !tooLarge.isEmpty()) {
         fail(problem, tooLarge);
         return false;
     }
-    painted.bitmap = std::make_unique<CBmpFile>(path, shown.width(), shown.height(), painted.bmpBits);
-    if (!painted.bitmap->open(&painted.bitmapError)) return true;
-    CBmpFile& file = *painted.bitmap;
+    file = std::make_unique<File>(path, shown.width(), shown.height(), fileArgs...);
+    if (!file->open(&painted.bitmapError)) return true;
     const SheetBandSink take = [&](const QImage& band, int rows) {
-        return file.putRows(band, rows, &painted.bitmapError);
+        return file->putRows(band, rows, &painted.bitmapError);
     };
-    return paintSheetInBands(sheet, drawing, renderer, sheetBandRows(shown.width()), take, problem) ||
+    return paintSheetInBands(sheet, drawing, renderer, sheetBandRows(shown.width()), take, problem, order,
+                             painted.marks) ||
            !painted.bitmapError.isEmpty();
 }
 
 }  // namespace
 
 QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& sheet, const CDrawMap& drawing) {
-    if (format == PictureFormat::png) return sheetPictureProblem(sheet, drawing);
-    if (format != PictureFormat::bmp) return QString();
     const SheetExtent shown = sheetExtent(sheet, drawing);
     const long long w = shown.width, h = shown.height;
+    if (shown.isEmpty() || isVectorFormat(format)) return QString();
     // A row must also fit one picture of the painting.
-    if (shown.isEmpty() || (w <= INT_MAX / 4 && h <= INT_MAX / 4 && bmpFileBytes(w, h, bmpBits) <= kMaxBmpFileBytes))
-        return QString();
+    constexpr long long kBandSide = INT_MAX / 4;
+    if (format == PictureFormat::png) {
+        const long long side = std::min(maxPngSide(), kBandSide);
+        if (w <= side && h <= side) return QString();
+        return QStringLiteral("图片过大（%1×%2 像素）：PNG 图片的宽和高最多 %3 像素，无法导出。请选择较小的缩放比例后再试。")
+            .arg(w)
+            .arg(h)
+            .arg(side);
+    }
+    if (w <= kBandSide && h <= kBandSide && bmpFileBytes(w, h, bmpBits) <= kMaxBmpFileBytes) return QString();
     return QStringLiteral("图片过大（%1×%2 像素）：BMP 文件必须小于 4 GB，无法导出。请选择较小的缩放比例后再试。")
         .arg(w)
         .arg(h);
@@ -233,20 +219,21 @@ bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawi
         painted.document = renderSheetVector(sheet, drawing, renderer, format, problem, painted.created);
         return !painted.document.isEmpty();
     }
-    if (format == PictureFormat::bmp) return paintBitmapFile(sheet, drawing, renderer, path, painted, problem);
-    painted.picture = renderSheetPicture(sheet, drawing, renderer, problem);
-    return !painted.picture.isNull();
+    if (format == PictureFormat::bmp)
+        return paintRowFile(painted.bitmap, BandOrder::bottomUp, sheet, drawing, renderer, path, painted, problem,
+                            painted.bmpBits);
+    return paintRowFile(painted.png, BandOrder::topDown, sheet, drawing, renderer, path, painted, problem);
 }
 
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error) {
     switch (painted.format) {
     case PictureFormat::bmp:
-        if (!painted.bitmap || !painted.bitmapError.isEmpty()) {
+    case PictureFormat::png:
+        if ((!painted.bitmap && !painted.png) || !painted.bitmapError.isEmpty()) {
             fail(error, painted.bitmapError);
             return false;
         }
-        return painted.bitmap->commit(error);
-    case PictureFormat::png: return writePngFile(painted.picture, path, error);
+        return painted.bitmap ? painted.bitmap->commit(error) : painted.png->commit(error);
     case PictureFormat::svg:
     case PictureFormat::pdf: return writeFileAtomically(painted.document, path, error);
     }

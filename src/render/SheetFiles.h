@@ -11,11 +11,12 @@
 
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
+#include "render/PngWriter.h"
 
-// The sheet as picture files: PNG from the painted picture, BMP painted band
-// by band into its file, SVG and PDF from the same painting on the vector
-// surface. One pixel of the picture
-// is one SVG unit and 1/96 inch in a PDF.
+// The sheet as picture files: PNG and BMP painted band by band into their
+// files, SVG and PDF from the same painting on the vector surface. One pixel
+// of the picture is one SVG unit and 1/96 inch in a PDF. Files and pages
+// leave the selection's marks out unless asked for the canvas as shown.
 
 enum class PictureFormat { png, svg, pdf, bmp };
 
@@ -40,9 +41,8 @@ void paintSheetOnPage(QPainter& painter, const QRectF& page, const SheetLook& sh
 // The window rectangle a printed page shows: the title band and the sheet.
 QRect printedRect(const SheetLook& sheet, const CDrawMap& drawing);
 
-// A painted picture as a PNG file's bytes; empty on failure.
-QByteArray encodePng(const QImage& picture);
-// Writes it as a PNG file, as writeFileAtomically writes; false with a message.
+// Writes a painted picture as a PNG file, as writeFileAtomically writes; false
+// with a message.
 bool writePngFile(const QImage& picture, const QString& path, QString* error = nullptr);
 
 // Writes bytes through a temporary file beside path, renamed over it only
@@ -51,30 +51,32 @@ bool writePngFile(const QImage& picture, const QString& path, QString* error = n
 bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 
 // A picture file of the sheet in the format, from what was painted: the
-// picture for PNG, the document for SVG and PDF. A BMP is painted band by band
-// straight into its temporary file (bits per pixel for BMP), which writing
-// then commits. False with a Chinese message on failure.
+// document for SVG and PDF. A PNG or BMP is painted band by band straight into
+// its temporary file (bits per pixel for BMP), which writing then commits.
+// False with a Chinese message on failure.
 struct PaintedSheet {
     PictureFormat format = PictureFormat::png;
-    QImage picture;      // png
     QByteArray document; // svg, pdf
+    std::unique_ptr<CPngFile> png;     // png: every row written
     std::unique_ptr<CBmpFile> bitmap;  // bmp: every row written
-    QString bitmapError;               // bmp: why the rows could not be written
+    QString bitmapError;               // png, bmp: why the rows could not be written
     int bmpBits = 24;
     QDateTime created;   // a PDF's date; the present when null
+    // The canvas as shown, the selection's marks included ("存为Bmp文件").
+    SelectionMarks marks = SelectionMarks::leftOut;
 };
-// A BMP goes to the path it was painted for.
+// A PNG or BMP goes to the path it was painted for.
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
 
 // Paints the sheet for the file path in the format; false with the message in
 // *problem when there is nothing to write (an empty message: an empty sheet).
-// A BMP that cannot be written is reported by writeSheetFile, as for the
-// other formats.
+// A PNG or BMP that cannot be written is reported by writeSheetFile, as for
+// the other formats.
 bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                    const QString& path, PaintedSheet& painted, QString* problem);
 
 // Why a picture file of the sheet in the format would be refused at the
-// current view (Chinese), empty when it would not: a PNG is made from the
-// whole picture in memory (sheetPictureProblem); a BMP file must stay under
-// 4 GB. SVG and PDF are checked as they are made.
+// current view (Chinese), empty when it would not: a PNG's sides are at most
+// maxPngSide(); a BMP file must stay under 4 GB. SVG and PDF are checked as
+// they are made.
 QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& sheet, const CDrawMap& drawing);

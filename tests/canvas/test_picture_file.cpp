@@ -1,5 +1,9 @@
 // "导出图片" in each format and the print job: the same sheet as "存为Bmp文件",
 // painted at once, written by a worker, reported on the user-interface thread.
+#include <cstdlib>
+#include <map>
+#include <string>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -73,6 +77,7 @@ TEST_F(PictureFileTest, EachFormatIsWrittenByAWorkerAndConfirmed) {
 TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
     canvas.view.worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
     canvas.view.zoomPercent = 3;
+    for (Figure* f : figures()) f->selected = 0;  // the BMP export alone shows the selection's marks
     ASSERT_TRUE(exportTo(QStringLiteral("a.png")).contains(QStringLiteral("保存完毕")));
     EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
     ASSERT_TRUE(exportTo(QStringLiteral("a.bmp")).contains(QStringLiteral("保存完毕")));
@@ -80,6 +85,50 @@ TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
     ASSERT_EQ(reference.size(), QSize(600, 300));
     EXPECT_EQ(QImage(folder.filePath(QStringLiteral("a.png"))).convertToFormat(QImage::Format_RGB32), reference);
     EXPECT_EQ(QImage(folder.filePath(QStringLiteral("a.bmp"))).convertToFormat(QImage::Format_RGB32), reference);
+}
+
+// The selected quadrilateral's marks are on the canvas as "存为Bmp文件" takes
+// it, and nowhere else: every file and page is what it is with nothing selected.
+TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
+    canvas.view.zoomPercent = 3;
+    ASSERT_EQ(figures().front()->selected, 1);
+    const char* const names[] = {"a.png", "a.svg", "a.bmp"};
+    auto page = [&] {
+        QImage paper(500, 500, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        canvas.previewPrint();  // printing paints its pages as the preview does, with the same job
+        QPainter painter(&paper);
+        host.printJobs.back().first.paintPage(painter, QRectF(0, 0, 500, 500));
+        painter.end();
+        return paper;
+    };
+    std::map<std::string, QByteArray> selected;
+    for (const char* name : names) {
+        ASSERT_TRUE(exportTo(QString::fromUtf8(name)).contains(QStringLiteral("保存完毕"))) << name;
+        selected[name] = contentOf(folder.filePath(QString::fromUtf8(name)));
+    }
+    const QImage selectedPage = page();
+    const QImage shownSelected = bmpExportPicture();
+
+    figures().front()->selected = 0;
+    for (const char* name : names) {
+        ASSERT_TRUE(exportTo(QString::fromUtf8(name)).contains(QStringLiteral("保存完毕"))) << name;
+        EXPECT_TRUE(contentOf(folder.filePath(QString::fromUtf8(name))) == selected[name]) << name;
+    }
+    EXPECT_EQ(page(), selectedPage);
+    const QImage shown = bmpExportPicture();
+    ASSERT_EQ(shown.size(), shownSelected.size());
+    // The marks: squares of 7 pixels on the corners (30, 30), (270, 30), (270, 180) and (30, 180).
+    int marked = 0, elsewhere = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) == shownSelected.pixel(x, y)) continue;
+            const bool nearCorner = (std::abs(x - 30) <= 3 || std::abs(x - 270) <= 3) &&
+                                    (std::abs(y - 30) <= 3 || std::abs(y - 180) <= 3);
+            ++(nearCorner ? marked : elsewhere);
+        }
+    EXPECT_GT(marked, 4 * 12);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(PictureFileTest, RefusalsAndFailuresAreToldAndWriteNothing) {

@@ -1,5 +1,5 @@
-// The sheet painted band by band, bottom band first, gives every pixel and
-// every BMP byte of the sheet painted whole.
+// The sheet painted band by band, bottom band first or top band first, gives
+// every pixel and every BMP and PNG byte of the sheet painted whole.
 #include <random>
 
 #include <QBuffer>
@@ -15,10 +15,16 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "render/PngWriter.h"
 #include "render/SheetFiles.h"
 #include "WorkingFolder.h"
 
 namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // A random drawing of every kind of figure, labelled, filled and wide, some
 // beyond the sheet's edges, on a sheet with or without grid and background
@@ -92,17 +98,20 @@ struct RandomScene {
     }
 
     // The sheet painted in bands of rows, put together again.
-    QImage paintedInBands(int rows) {
+    QImage paintedInBands(int rows, BandOrder order = BandOrder::bottomUp) {
         QImage whole;
         int filled = 0;
-        const bool done = paintSheetInBands(sheet, drawing, renderer, rows, [&](const QImage& band, int count) {
+        const auto take = [&](const QImage& band, int count) {
             if (whole.isNull()) whole = QImage(band.width(), sheetHeight(), QImage::Format_RGB32);
-            for (int k = 0; k < count; ++k) {
-                const int y = whole.height() - 1 - filled++;
-                std::memcpy(whole.scanLine(y), band.constScanLine(band.height() - 1 - k), band.bytesPerLine());
+            for (int k = 0; k < count; ++k, ++filled) {
+                const bool down = order == BandOrder::topDown;
+                const int y = down ? filled : whole.height() - 1 - filled;
+                const int from = down ? k : band.height() - 1 - k;
+                std::memcpy(whole.scanLine(y), band.constScanLine(from), band.bytesPerLine());
             }
             return true;
-        });
+        };
+        const bool done = paintSheetInBands(sheet, drawing, renderer, rows, take, nullptr, order);
         EXPECT_TRUE(done);
         EXPECT_EQ(filled, whole.height());
         return whole;
@@ -134,9 +143,10 @@ TEST_F(SheetBandsTest, EveryBandHeightGivesThePixelsOfTheWholePicture) {
         const QImage expected = renderSheetPicture(whole.sheet, whole.drawing, whole.renderer);
         if (expected.isNull()) continue;
         const int rows = std::vector<int>{1, 2, 7, 64, expected.height() - 1, expected.height(), 100000}[seed % 7];
+        const BandOrder order = seed % 2 ? BandOrder::bottomUp : BandOrder::topDown;
         SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << expected.width() << "x" << expected.height()
-                                        << ", bands of " << rows);
-        const QImage bands = banded.paintedInBands(rows);
+                                        << ", bands of " << rows << (seed % 2 ? " bottom up" : " top down"));
+        const QImage bands = banded.paintedInBands(rows, order);
         ASSERT_EQ(bands.size(), expected.size());
         int differing = 0;
         for (int y = 0; y < expected.height(); ++y)
@@ -162,6 +172,23 @@ TEST_F(SheetBandsTest, TheFileStreamedFromBandsIsTheFileOfTheWholePicture) {
     }
 }
 
+TEST_F(SheetBandsTest, ThePngStreamedFromBandsIsThePngOfTheWholePicture) {
+    RandomScene whole(1100), banded(1100);
+    const QImage picture = renderSheetPicture(whole.sheet, whole.drawing, whole.renderer);
+    ASSERT_FALSE(picture.isNull());
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    CPngRowStream stream(out, picture.width(), picture.height());
+    ASSERT_TRUE(stream.begin());
+    EXPECT_TRUE(paintSheetInBands(
+        banded.sheet, banded.drawing, banded.renderer, 5,
+        [&](const QImage& band, int rows) { return stream.putRows(band, rows); }, nullptr, BandOrder::topDown));
+    EXPECT_TRUE(stream.complete());
+    EXPECT_TRUE(bytes == encodePng(picture));
+    EXPECT_EQ(QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_RGB32), picture);
+}
+
 TEST(SheetBands, ASinkThatStopsEndsThePainting) {
     RandomScene scene(7);
     int bands = 0;
@@ -173,8 +200,8 @@ TEST(SheetBands, ASinkThatStopsEndsThePainting) {
 }
 
 
-// A BMP is refused only when its file would reach 4 GB; a PNG keeps the
-// limit of the whole picture in memory.
+// A BMP is refused only when its file would reach 4 GB; a PNG only when a
+// side is beyond what libpng writes.
 TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
     struct Case {
         int width, height, bits;  // pixels at zoom 100
@@ -200,34 +227,73 @@ TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
         if (c.refused) {
             EXPECT_TRUE(problem.contains(QStringLiteral("4 GB"))) << problem.toStdString();
         }
-        EXPECT_FALSE(sheetFileProblem(PictureFormat::png, c.bits, sheet, drawing).isEmpty());
+    }
+}
+
+TEST(SheetBands, APngIsRefusedOnlyWhenASideIsBeyondLibpngsLimit) {
+    ASSERT_EQ(maxPngSide(), 1000000);  // libpng's limit as Debian builds it
+    struct Case {
+        int width, height;  // pixels at zoom 100
+        bool refused;
+    };
+    const Case cases[] = {
+        {20000, 20000, false},  // 1.6 GB of pixels, far beyond what a picture in memory may take
+        {1000000, 10, false},
+        {10, 1000000, false},
+        {1000001, 10, true},
+        {10, 1000001, true},
+    };
+    ViewTransform view;
+    view.zoomPercent = 100;
+    CDrawMap drawing(view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        SheetLook sheet;
+        sheet.canvasWidth = c.width;
+        sheet.canvasHeight = c.height;
+        const QString problem = sheetFileProblem(PictureFormat::png, 24, sheet, drawing);
+        EXPECT_EQ(!problem.isEmpty(), c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(problem.contains(QStringLiteral("最多 1000000 像素"))) << problem.toStdString();
+        }
     }
 }
 
 // A file is put in place only whole: rows missing or beyond the file's are
-// refused, and the old file stays as it was.
-TEST(SheetBands, OnlyAFileWithEveryRowReplacesTheOldOne) {
+// refused, and the old file stays as it was; one with every row replaces it.
+template <class File, class... StreamArgs>
+void expectOnlyWholeFilesReplaceTheOldOne(const QString& name, StreamArgs... streamArgs) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("sheet.bmp");
+    const QString path = dir.filePath(name);
     QImage band(5, 3, QImage::Format_RGB32);
     band.fill(Qt::red);
-    ASSERT_TRUE(writeBitmapFile(band, 24, path));
-    const QByteArray old = encodeBmp(band, 24);
+    ASSERT_TRUE(writePictureFile<File>(band, path, nullptr, streamArgs...));
+    const QByteArray old = contentOf(path);
 
-    CBmpFile unfinished(path, 5, 4, 24);
+    File unfinished(path, 5, 4, streamArgs...);
     ASSERT_TRUE(unfinished.open());
     EXPECT_TRUE(unfinished.putRows(band, 3));
     QString error;
     EXPECT_FALSE(unfinished.putRows(band, 2, &error));  // a fifth row
-    EXPECT_FALSE(error.isEmpty());
-    CBmpFile missingARow(path, 5, 4, 24);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    File missingARow(path, 5, 4, streamArgs...);
     ASSERT_TRUE(missingARow.open());
     EXPECT_TRUE(missingARow.putRows(band, 3));
     EXPECT_FALSE(missingARow.commit(&error));
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_TRUE(contentOf(path) == old);
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sheet.bmp"});
+    File whole(path, 5, 6, streamArgs...);
+    ASSERT_TRUE(whole.open());
+    EXPECT_TRUE(whole.putRows(band, 3));
+    EXPECT_TRUE(whole.putRows(band, 3));
+    EXPECT_TRUE(contentOf(path) == old);  // until the commit
+    EXPECT_TRUE(whole.commit(&error)) << error.toStdString();
+    EXPECT_EQ(QImage(path).size(), QSize(5, 6));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST(SheetBands, OnlyAFileWithEveryRowReplacesTheOldOne) {
+    expectOnlyWholeFilesReplaceTheOldOne<CBmpFile>(QStringLiteral("sheet.bmp"), 24);
+    expectOnlyWholeFilesReplaceTheOldOne<CPngFile>(QStringLiteral("sheet.png"));
 }
