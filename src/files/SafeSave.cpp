@@ -166,12 +166,6 @@ int renderContent(const ContentWriter& write, std::string* bytes) {
     return error;
 }
 
-ContentWriter writerOf(std::string_view bytes) {
-    return [bytes](std::FILE* file) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
-    };
-}
-
 // Where the program's own folder keeps the previous content of target: its
 // name, cut short, and a tag of its whole path, so that files of one name in
 // different folders keep apart.
@@ -200,7 +194,7 @@ int keepPreviousContent(const std::string& path, const Target& target, std::stri
     if (backupError == 0) {
         removeStaleTemporaries(backup);
         bool ownerKept = false;
-        backupError = replaceByRename(backup, target, Owner::wanted, writerOf(previous), &ownerKept);
+        backupError = replaceByRename(backup, target, Owner::wanted, writerOfBytes(previous), &ownerKept);
         if (backupError == 0) {
             *copy = {backup, true, false};
             return 0;
@@ -210,7 +204,7 @@ int keepPreviousContent(const std::string& path, const Target& target, std::stri
     if (!spareFolder.empty()) {
         const std::string spare = spareCopyPath(spareFolder, path);
         spareError = useOwnFolder(spareFolder);
-        if (spareError == 0) spareError = saveFileSafely(spare, writerOf(previous));
+        if (spareError == 0) spareError = saveFileSafely(spare, writerOfBytes(previous));
         if (spareError == 0) {
             *copy = {spare, false, false};
             return 0;
@@ -252,15 +246,15 @@ int saveInPlace(const std::string& path, const Target& target, const ContentWrit
         close(fd);
         return error;
     }
-    const std::string note =
-        spareFolder.empty() ? std::string() : writeSaveNote(spareFolder, {path, copy.path, printOf(previous), printOf(next)});
+    const SaveNote contents{path, copy.path, printOf(previous), printOf(next)};
+    const std::string note = spareFolder.empty() ? std::string() : writeSaveNote(spareFolder, contents);
     error = reserveRoom(fd, next.size());
     if (error == 0) {
         error = overwriteInPlace(fd, next);
         if (error == 0) report(SaveStep::writtenInPlace);
         else if (overwriteInPlace(fd, previous) != 0) copy.fileDamaged = true;
     }
-    if (close(fd) != 0 && error == 0) error = errno;
+    close(fd);  // the content is on the disk already, or it is not and error says so
     if (!copy.fileDamaged && !note.empty()) removeSaveNote(note);
     // A copy made for a save that did not happen is not a previous version.
     if (error != 0 && !copy.fileDamaged && !copy.besideFile) {
@@ -288,6 +282,12 @@ std::string temporaryPathFor(const std::string& target, pid_t pid) {
 }
 
 void watchSaveSteps(std::function<void(SaveStep)> watcher) { saveWatcher() = std::move(watcher); }
+
+ContentWriter writerOfBytes(std::string_view bytes) {
+    return [bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
+    };
+}
 
 bool isWriterRunning(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
 

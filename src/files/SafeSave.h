@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -10,6 +11,8 @@
 
 // Fills an open stream with the new content; 0, or the errno of the failure.
 using ContentWriter = std::function<int(std::FILE*)>;
+// A writer of bytes that live as long as it is used.
+ContentWriter writerOfBytes(std::string_view bytes);
 
 // What a save in place kept of the file's previous content.
 struct PreviousCopy {

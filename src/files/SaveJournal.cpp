@@ -72,8 +72,8 @@ std::optional<std::string> readSmallFile(const std::string& path, std::uint64_t 
     if (fd < 0) return std::nullopt;
     struct stat info {};
     std::string bytes;
-    const bool read = fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) <= limit &&
-                      readRest(fd, &bytes) == 0;
+    const bool read =
+        fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) <= limit && readRest(fd, &bytes) == 0;
     close(fd);
     if (!read) return std::nullopt;
     return bytes;
@@ -111,9 +111,7 @@ int useOwnFolder(const std::string& folder) {
 std::string writeSaveNote(const std::string& folder, const SaveNote& note) {
     const std::string path = notePath(folder, note.target, getpid());
     const std::string bytes = encodeNote(note, getpid());
-    const int error = useOwnFolder(folder) != 0 ? EACCES : saveFileSafely(path, [&](std::FILE* file) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
-    });
+    const int error = useOwnFolder(folder) != 0 ? EACCES : saveFileSafely(path, writerOfBytes(bytes));
     return error == 0 ? path : std::string();
 }
 

@@ -27,10 +27,6 @@ namespace {
 std::string readAll(const fs::path& path) { return TempFolder::read(path.string()); }
 void writeAll(const fs::path& path, const std::string& bytes) { TempFolder::write(path.string(), bytes); }
 
-ContentWriter writerOf(const std::string& bytes) {
-    return [&bytes](std::FILE* file) { return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno; };
-}
-
 // What a kill leaves of the file being written in place.
 enum class Left { newContent, oldContent, mix, mixAndDamagedCopy };
 
@@ -58,7 +54,7 @@ protected:
             watchSaveSteps([](SaveStep step) {
                 if (step == SaveStep::writtenInPlace) _exit(0);
             });
-            saveFileSafely(target.string(), writerOf(next), spare.string());
+            saveFileSafely(target.string(), writerOfBytes(next), spare.string());
             _exit(1);
         }
         int status = 0;
