@@ -14,8 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+
 #include "../model/TempFolder.h"
+#include "ModalWatcher.h"
 #include "ScriptedHost.h"
+#include "app/MainFrm.h"
+#include "app/VemoApp.h"
+#include "canvas/ChildView.h"
 #include "app/InterruptedSaves.h"
 #include "files/SafeSave.h"
 #include "files/SaveJournal.h"
@@ -181,6 +187,34 @@ TEST_F(InterruptedSaveTest, TheStartOffersTheCopyBackOrKeepsTheFileAsItIs) {
         EXPECT_EQ(fs::exists(copy), true);  // the previous version stays
         EXPECT_EQ(notesInSpare(), 0);       // and nothing is asked again
     }
+}
+
+TEST_F(InterruptedSaveTest, TheEditorOffersItAtItsStartAndSavesInPlaceWithTheSameFolder) {
+    const std::string copy = interruptSave(Left::mix, false);
+    // The user's folders are the test's own.
+    const QByteArray data = qgetenv("XDG_DATA_HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", (folder / "data").c_str());
+    qputenv("XDG_CONFIG_HOME", (folder / "config").c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((folder / "config").string()));
+    ModalWatcher watcher;
+    watcher.answerYes = true;
+    {
+        CVemoApp app;
+        app.initInstance();
+        ASSERT_EQ(watcher.seen.size(), 1u);
+        EXPECT_TRUE(watcher.seen[0].text.startsWith(QStringLiteral("上次保存“"))) << watcher.seen[0].text.toStdString();
+        EXPECT_EQ(readAll(target), old);
+        EXPECT_EQ(notesInSpare(), 0);
+
+        CChildView& view = app.mainFrame()->view();
+        view.filePath = target.string();
+        view.fileSave();
+        EXPECT_EQ(view.drawing.lastPreviousCopy().path, copy);
+        EXPECT_EQ(readAll(copy), old);
+        app.endCleanly();
+    }
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST(SavesFolderTest, IsTheProgramsOwnInTheUsersDataFolder) {
