@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include "app/InterruptedSaves.h"
 #include "app/MainFrm.h"
 #include "app/QtEditorHost.h"
 #include "app/RecoveryKeeper.h"
@@ -66,6 +67,7 @@ void CVemoApp::initInstance(const QString& fileToOpen) {
     if (!recoveryStore_->usable()) frame_->host().setStatusText(recoveryStore_->problem());
     recoveryKeeper_ = std::make_unique<CRecoveryKeeper>(frame_->view(), *recoveryStore_);
     frame_->host().setRecoveryKeeper(recoveryKeeper_.get());
+    prepareSavesInPlace(frame_->view(), frame_->host());
     const bool restored = offerRecoveryCopies(*recoveryStore_, *recoveryKeeper_, frame_->view(), frame_->host());
     if (!restored && !fileToOpen.isEmpty()) frame_->view().openAtStart(fileToOpen);
     frame_->updateFromEditor();

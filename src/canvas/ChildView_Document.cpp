@@ -50,15 +50,23 @@ void CChildView::forgetFigureReferences() {
     grabbedVertex = nullptr;
 }
 
+// A save in place that could not keep the previous version beside the file
+// says where it is; a failed one that left the file damaged says where its
+// whole previous content is.
 bool CChildView::saveTo(const std::string& path) {
-    if (drawing.saveToFile(path)) {
+    const bool saved = drawing.saveToFile(path);
+    const PreviousCopy& copy = drawing.lastPreviousCopy();
+    const QString copyPath = QString::fromStdString(copy.path);
+    if (saved) {
+        if (!copy.path.empty() && !copy.besideFile)
+            host.setStatusText(QStringLiteral("上一版本保存在“%1”。").arg(copyPath));
         host.drawingSettled();
         return true;
     }
     const QString cause = QString::fromStdString(describeFileError(drawing.lastFileError()));
-    host.showMessage(QString(),
-                     QStringLiteral("文件“%1”无法保存（%2），图形仍未保存。").arg(QString::fromStdString(path), cause),
-                     MessageIcon::error);
+    QString text = QStringLiteral("文件“%1”无法保存（%2），图形仍未保存。").arg(QString::fromStdString(path), cause);
+    if (copy.fileDamaged) text += QStringLiteral("\n文件可能已不完整，原来的内容保存在“%1”。").arg(copyPath);
+    host.showMessage(QString(), text, MessageIcon::error);
     return false;
 }
 

@@ -33,9 +33,54 @@ int openRegularFileForReading(const std::string& path, int* error, FileIdentity*
     return fd;
 }
 
+int readRest(int fd, std::string* bytes) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) return 0;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes->append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+int reserveRoom(int fd, std::size_t size) {
+    // The blocks are reserved without changing the length, so the file still
+    // reads as before; a file system without reservations goes straight on.
+    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return errno;
+    return 0;
+}
+
+int overwriteInPlace(int fd, std::string_view bytes) {
+    if (const int error = reserveRoom(fd, bytes.size())) return error;
+    const off_t size = static_cast<off_t>(bytes.size());
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;
+        done += static_cast<std::size_t>(written);
+    }
+    if (ftruncate(fd, size) != 0 || fsync(fd) != 0) return errno;
+    return 0;
+}
+
+std::uint64_t hashBytes(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
 std::string describeFileError(int error, FileUse use) {
     switch (error) {
     case kNotARegularFile: return "不是普通文件";
+    case kNoPlaceForCopy: return "没有地方保存原内容的完整副本";
     case ENOSPC:
     case EDQUOT: return "磁盘空间不足";
     case EACCES:

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "files/FileAccess.h"
+#include "files/SaveJournal.h"
 
 namespace {
 
@@ -63,15 +64,10 @@ constexpr char kTemporaryPrefix[] = ".vemo-";
 constexpr char kTemporarySuffix[] = ".tmp";
 
 std::string targetTag(const std::string& name) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
     char tag[17];
-    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(hashBytes(name)));
     return tag;
 }
-
-// Our own id on a leftover means an earlier process of that id left it.
-bool isRunning(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
 
 // The writer's process id in a temporary file name of the target, or 0.
 pid_t writerOf(const std::string& entry, const std::string& stem) {
@@ -94,7 +90,7 @@ void removeStaleTemporaries(const std::string& target) {
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
         const pid_t writer = writerOf(entry->d_name, stem);
-        if (writer > 0 && !isRunning(writer)) unlinkat(dirfd(dir), entry->d_name, 0);
+        if (writer > 0 && !isWriterRunning(writer)) unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
 }
@@ -159,44 +155,116 @@ int replaceByRename(const std::string& path, const Target& target, Owner owner, 
     return 0;
 }
 
-// Over the old content from its first byte, cut to the new length at the end,
-// so that the file keeps its links and owner.
-int writeInPlace(const std::string& path, const ContentWriter& write) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return kNotARegularFile;
+// The whole content a writer makes, in memory.
+int renderContent(const ContentWriter& write, std::string* bytes) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&buffer, &size);
+    if (!file) return errno;
+    int error = write(file);
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0 && buffer) bytes->assign(buffer, size);
+    std::free(buffer);
+    return error;
+}
+
+// Where the program's own folder keeps the previous content of target: its
+// name, cut short, and a tag of its whole path, so that files of one name in
+// different folders keep apart.
+std::string spareCopyPath(const std::string& spareFolder, const std::string& target) {
+    std::string name = nameOf(target);
+    constexpr std::size_t kLongestName = 100;
+    if (name.size() > kLongestName) {
+        std::size_t cut = kLongestName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // whole UTF-8 characters
+        name.resize(cut);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const ContentWriter writeAndCut = [&](std::FILE* file) {
-        int error = write(file);
-        if (error == 0 && std::fflush(file) != 0) error = errno;
-        const off_t end = lseek(fd, 0, SEEK_CUR);
-        if (error == 0 && (end < 0 || ftruncate(fd, end) != 0)) error = errno;
-        return error;
-    };
-    return writeContent(fd, writeAndCut);
+    return spareFolder + "/" + name + "." + targetTag(target) + "~";
 }
 
-// A folder that takes no backup leaves the in-place write without one; any
-// other failure of the backup (a full disk) stops the save before the file is touched.
-bool backupImpossible(int error) {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG;
-}
+// A failure that says more to the user than that no place took the copy.
+bool isShortOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO; }
 
-// The backup is readable by whoever may read the file, no one else.
-int saveInPlace(const std::string& path, const Target& target, const ContentWriter& write) {
+// The complete copy of the previous content: the backup "path~" beside the
+// file, readable by whoever may read the file and no one else, or else a copy
+// in the program's own folder.
+int keepPreviousContent(const std::string& path, const Target& target, std::string_view previous,
+                        const std::string& spareFolder, PreviousCopy* copy) {
     const std::string backup = path + "~";
     Target old;
-    if (inspect(backup, old) == 0) {
+    int backupError = inspect(backup, old);
+    if (backupError == 0) {
         removeStaleTemporaries(backup);
         bool ownerKept = false;
-        const int error = replaceByRename(backup, target, Owner::wanted, write, &ownerKept);
-        if (error != 0 && !backupImpossible(error)) return error;
+        backupError = replaceByRename(backup, target, Owner::wanted, writerOfBytes(previous), &ownerKept);
+        if (backupError == 0) {
+            *copy = {backup, true, false};
+            return 0;
+        }
     }
-    return writeInPlace(path, write);
+    int spareError = kNoPlaceForCopy;
+    if (!spareFolder.empty()) {
+        const std::string spare = spareCopyPath(spareFolder, path);
+        spareError = useOwnFolder(spareFolder);
+        if (spareError == 0) spareError = saveFileSafely(spare, writerOfBytes(previous));
+        if (spareError == 0) {
+            *copy = {spare, false, false};
+            return 0;
+        }
+    }
+    if (isShortOfRoom(backupError)) return backupError;
+    return isShortOfRoom(spareError) ? spareError : kNoPlaceForCopy;
+}
+
+// The file to write in place, open for reading and writing, and its content. 0 or the errno.
+int openForWritingInPlace(const std::string& path, int* fd, std::string* previous) {
+    *fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (*fd < 0) return errno;
+    struct stat info {};
+    int error = fstat(*fd, &info) != 0 || !S_ISREG(info.st_mode) ? kNotARegularFile : 0;
+    if (error == 0) {
+        fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+        error = readRest(*fd, previous);
+    }
+    if (error != 0) close(*fd);
+    return error;
+}
+
+// Over the old content, so that the file keeps its links and owner. Nothing
+// is touched before the new content is whole in memory, the previous one has
+// a complete copy on the disk and the disk has room for the new one; a note
+// names the copy until the file holds the new content whole, and a failed
+// write puts the old bytes back.
+int saveInPlace(const std::string& path, const Target& target, const ContentWriter& write,
+                const std::string& spareFolder, PreviousCopy* kept) {
+    std::string next;
+    if (const int error = renderContent(write, &next)) return error;
+    std::string previous;
+    int fd = -1;
+    if (const int error = openForWritingInPlace(path, &fd, &previous)) return error;
+    PreviousCopy copy;
+    int error = keepPreviousContent(path, target, previous, spareFolder, &copy);
+    if (error != 0) {
+        close(fd);
+        return error;
+    }
+    const SaveNote contents{path, copy.path, printOf(previous), printOf(next)};
+    const std::string note = spareFolder.empty() ? std::string() : writeSaveNote(spareFolder, contents);
+    error = reserveRoom(fd, next.size());
+    if (error == 0) {
+        error = overwriteInPlace(fd, next);
+        if (error == 0) report(SaveStep::writtenInPlace);
+        else if (overwriteInPlace(fd, previous) != 0) copy.fileDamaged = true;
+    }
+    close(fd);  // the content is on the disk already, or it is not and error says so
+    if (!copy.fileDamaged && !note.empty()) removeSaveNote(note);
+    // A copy made for a save that did not happen is not a previous version.
+    if (error != 0 && !copy.fileDamaged && !copy.besideFile) {
+        unlink(copy.path.c_str());
+        copy = {};
+    }
+    if (kept) *kept = copy;
+    return error;
 }
 
 }  // namespace
@@ -315,17 +383,27 @@ void ReplacingFile::discard() {
     buffer_.shrink_to_fit();
 }
 
-int saveFileSafely(std::string path, const ContentWriter& write) {
+ContentWriter writerOfBytes(std::string_view bytes) {
+    return [bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
+    };
+}
+
+bool isWriterRunning(pid_t pid) { return pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM); }
+
+int saveFileSafely(std::string path, const ContentWriter& write, const std::string& spareFolder, PreviousCopy* kept) {
+    if (kept) *kept = {};
     if (path.empty()) return ENOENT;
     path = resolveLink(path);
     Target target;
     if (const int error = inspect(path, target)) return error;
     removeStaleTemporaries(path);
     // A rename would split a file of several links into two files.
-    if (target.exists && target.info.st_nlink > 1) return saveInPlace(path, target, write);
+    if (target.exists && target.info.st_nlink > 1) return saveInPlace(path, target, write, spareFolder, kept);
     bool ownerKept = true;
     const int error = replaceByRename(path, target, Owner::required, write, &ownerKept);
     const bool folderClosed = error == EACCES || error == EPERM;
-    if (target.exists && error != 0 && (!ownerKept || folderClosed)) return saveInPlace(path, target, write);
+    if (target.exists && error != 0 && (!ownerKept || folderClosed))
+        return saveInPlace(path, target, write, spareFolder, kept);
     return error;
 }

@@ -203,6 +203,7 @@ int CTextData::writeTo(std::FILE* file) {
 }
 
 bool CTextData::saveToFile(std::string path) {
-    fileError = saveFileSafely(std::move(path), [this](std::FILE* file) { return writeTo(file); });
+    fileError =
+        saveFileSafely(std::move(path), [this](std::FILE* file) { return writeTo(file); }, spareFolder, &previousCopy);
     return fileError == 0;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/SafeSave.h"
+
 // Raised by the archive: end of file while reading a byte, a failed write, or the
 // format error of a bad first line (cause badFormat).
 class CArchiveException : public std::runtime_error {
@@ -90,10 +92,16 @@ public:
     void readToken(CTextArchive& archive, std::string& token) { archive.readToken(token); }
 
     // Saves as saveFileSafely does (SafeSave.h): through a temporary file
-    // renamed over path, or in place after a backup, so that the file keeps its
-    // owner and links and a failure never loses both contents. False when the
-    // save could not be completed; lastFileError says why.
+    // renamed over path, or in place after a complete copy of the previous
+    // content, so that the file keeps its owner and links and a failure never
+    // loses both contents. False when the save could not be completed;
+    // lastFileError says why, lastPreviousCopy where a save in place left the
+    // previous content.
     virtual bool saveToFile(std::string path);
+    // The program's own folder for what a save in place cannot keep beside the
+    // file (SafeSave.h); empty: none.
+    void keepPreviousCopiesIn(std::string folder) { spareFolder = std::move(folder); }
+    const PreviousCopy& lastPreviousCopy() const { return previousCopy; }
     // False when the file cannot be opened; throws CArchiveException(badFormat)
     // for a bad first line (the object is then unchanged).
     virtual bool loadFromFile(std::string path);
@@ -105,6 +113,8 @@ protected:
     std::string dataSetName;
     int formatVersion = 0;
     int fileError = 0;
+    std::string spareFolder;
+    PreviousCopy previousCopy;
 
 private:
     // The whole object through an archive over file; 0 or the errno of the failure.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "../model/TempFolder.h"
+#include "files/SaveJournal.h"
 #include "model/DrawMap.h"
 
 extern char** environ;
@@ -218,6 +219,130 @@ TEST_F(KillDuringSaveTest, ATerminatingSignalCopiesTheUnsavedWorkAtOnce) {
         next.kill();
         fs::remove_all(recoveryFolder);
     }
+}
+
+// Two drawings that a child saves in turn over a file, in place, until it is killed.
+class KillDuringSaveInPlaceTest : public ::testing::Test {
+protected:
+    static std::string bytesOf(CDrawMap& drawing, const std::string& path) {
+        EXPECT_TRUE(drawing.saveToFile(path));
+        return TempFolder::read(path);
+    }
+    static void fill(CDrawMap& drawing, int figures, int offset) {
+        for (int i = 0; i < figures; ++i) {
+            Figure* f = drawing.makeFigure();
+            f->type = 4;
+            f->name = "room" + std::to_string(i + offset);
+            for (Point v : {Point{i, offset}, Point{i + 250, offset}, Point{i + 250, offset + 250}})
+                drawing.appendPoint(f, drawing.makePoint(v.x, v.y));
+            drawing.appendFigure(f);
+        }
+    }
+
+    // Saves first and second over path by turns, for ever; tells the parent once it starts.
+    [[noreturn]] static void saveByTurns(CDrawMap& first, CDrawMap& second, const std::string& path, int ready) {
+        if (write(ready, "", 1) != 1) _exit(2);
+        for (;;) {
+            first.saveToFile(path);
+            second.saveToFile(path);
+        }
+    }
+
+    int notesIn(const fs::path& folder) const {
+        int n = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) n += entry.path().extension() == ".saving";
+        return n;
+    }
+
+    // A folder in memory where the system has one: a save there costs no
+    // disk flush, so that many kills fit in a short run.
+    struct Folder {
+        Folder() {
+            std::error_code error;
+            const fs::path base = access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+            path = base / ("vemo-kill-in-place-" + std::to_string(getpid()));
+            fs::remove_all(path, error);
+            fs::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
+        std::string file(const std::string& name) const { return (path / name).string(); }
+        fs::path path;
+    } folder;
+    ViewTransform firstView, secondView;
+    CDrawMap first{firstView}, second{secondView};
+};
+
+TEST_F(KillDuringSaveInPlaceTest, TheFileIsAlwaysOneWholeDrawingOrACompleteCopyOfTheOldOneIsOffered) {
+    fill(first, 300, 0);
+    fill(second, 450, 1000);
+    const std::string a = bytesOf(first, folder.file("a.map"));
+    const std::string b = bytesOf(second, folder.file("b.map"));
+    // Two files of two links, so that their saves go in place; the second
+    // finds a folder in the way of its backup and keeps its copies in the program's folder.
+    const fs::path spare = folder.file("data/vemo/saves");
+    const std::string targets[] = {folder.file("beside.map"), folder.file("elsewhere.map")};
+    for (const std::string& target : targets) {
+        TempFolder::write(target, a);
+        fs::create_hard_link(target, target + ".link");
+    }
+    fs::create_directory(targets[1] + "~");
+    first.keepPreviousCopiesIn(spare.string());
+    second.keepPreviousCopiesIn(spare.string());
+
+    // How long one save takes, to spread the kills over a few of them.
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE((i % 4 < 2 ? second : first).saveToFile(targets[i % 2]));
+    const Clock::duration saveTime = (Clock::now() - start) / 8;
+    for (const std::string& target : targets) ASSERT_TRUE(TempFolder::read(target) == a) << target;
+
+    constexpr int kTrials = 400;
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    int whole = 0, offered = 0, whileNoted = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const std::string where = "seed " + std::to_string(seed) + ", trial " + std::to_string(trial);
+        const std::string& target = targets[trial % 2];
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) saveByTurns(first, second, target, ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << where;
+        close(ready[0]);
+        close(ready[1]);
+        const auto delay = std::uniform_int_distribution<long long>(0, 3 * saveTime.count())(random);
+        std::this_thread::sleep_for(Clock::duration(delay));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        whileNoted += notesIn(spare) > 0;
+        const std::vector<InterruptedSave> found = findInterruptedSaves(spare.string());
+        const std::string onDisk = TempFolder::read(target);
+        if (onDisk == a || onDisk == b) {
+            EXPECT_TRUE(found.empty()) << where << ": a whole drawing offered";
+            ++whole;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << where << ": a drawing of " << onDisk.size() << " bytes and nothing offered";
+        ASSERT_TRUE(found[0].copyIntact) << where;
+        EXPECT_EQ(found[0].note.target, target) << where;
+        const std::string copy = TempFolder::read(found[0].note.copy);
+        EXPECT_TRUE(copy == a || copy == b) << where << ": a copy of " << copy.size() << " bytes";
+        ASSERT_EQ(putCopyBack(found[0]), 0) << where;
+        ASSERT_TRUE(TempFolder::read(target) == copy) << where;
+        ++offered;
+    }
+    EXPECT_EQ(notesIn(spare), 0);
+    // Kills that came while a note was out: those the copy is there for.
+    EXPECT_GT(whileNoted, 0) << "seed " << seed;
+    std::printf("seed %u, a save of %lld us: %d kills left a whole drawing, %d a part with its copy offered, "
+                "%d came while a save was noted\n",
+                seed, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count()),
+                whole, offered, whileNoted);
 }
 
 }  // namespace

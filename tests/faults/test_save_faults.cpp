@@ -10,10 +10,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,13 +51,28 @@ void fillDrawing(CDrawMap& map, int figures) {
     }
 }
 
-bool saveNewDrawing(const fs::path& path) {
+// Saves a new drawing of figures into path; a save in place keeps what it
+// cannot keep beside the file in spareFolder, and says where in *copy.
+bool saveNewDrawing(const fs::path& path, const std::string& spareFolder = {}, PreviousCopy* copy = nullptr,
+                    int figures = 3, int* error = nullptr) {
     ViewTransform view;
     CDrawMap map(view);
-    fillDrawing(map, 3);
+    fillDrawing(map, figures);
+    map.keepPreviousCopiesIn(spareFolder);
     const bool saved = map.saveToFile(path.string());
+    if (copy) *copy = map.lastPreviousCopy();
+    if (error) *error = map.lastFileError();
     map.clearFigures();
     return saved;
+}
+
+// The files a folder holds whose names end with "~": previous versions.
+std::vector<fs::path> previousVersionsIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().string().back() == '~') found.push_back(entry.path());
+    return found;
 }
 
 bool holdsNewDrawing(const fs::path& path) {
@@ -237,14 +255,157 @@ TEST_F(SaveFaults, OwnerGroupAndPermissionsAreKept) {
     EXPECT_TRUE(holdsNewDrawing(target));
 }
 
-TEST_F(SaveFaults, AFileWithTwoLinksKeepsBothAndGetsABackup) {
+TEST_F(SaveFaults, EveryBitOfTheModeIsKept) {
+    for (const mode_t mode : {0640, 02640, 01604}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(saveNewDrawing(target));
+        EXPECT_EQ(statOf(target).st_mode & 07777, mode);
+    }
+}
+
+TEST_F(SaveFaults, AFileWithTwoLinksKeepsBothAndGetsABackupOfThePreviousVersion) {
     const fs::path other = folder / "other-name.map";
     fs::create_hard_link(target, other);
-    ASSERT_TRUE(saveNewDrawing(target));
+    PreviousCopy copy;
+    ASSERT_TRUE(saveNewDrawing(target, {}, &copy));
     EXPECT_EQ(statOf(target).st_ino, statOf(other).st_ino);
     EXPECT_EQ(statOf(target).st_nlink, 2u);
     EXPECT_TRUE(holdsNewDrawing(other));
-    EXPECT_TRUE(holdsNewDrawing(target.string() + "~"));
+    EXPECT_EQ(readAll(target.string() + "~"), previous);
+    EXPECT_EQ(copy.path, target.string() + "~");
+    EXPECT_TRUE(copy.besideFile);
+}
+
+// A file the save must write in place, with more than one link; its content
+// fills about 50 bytes per figure.
+class SaveInPlaceFaults : public SaveFaults {
+protected:
+    void SetUp() override {
+        SaveFaults::SetUp();
+        fs::create_hard_link(target, folder / "other-name.map");
+        spare = folder / "data" / "vemo" / "saves";
+    }
+    fs::path spare;
+};
+
+// A file system of its own in folder, as small as size; only root may mount one.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, std::size_t size) : folder_(folder) {
+        fs::create_directories(folder);
+        const std::string options = "size=" + std::to_string(size);
+        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the disk up to room free bytes with a file of its own.
+    void leaveRoom(std::size_t room) {
+        struct statvfs info {};
+        statvfs(folder_.c_str(), &info);
+        const std::size_t free = info.f_bavail * info.f_frsize;
+        if (free > room) writeAll(folder_ / "filler", std::string(free - room, 'x'));
+    }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SaveInPlaceFaults, OnAFullDiskTheFileIsTheOldOrTheNewDrawingAndThePreviousOneHasACopy) {
+    constexpr std::size_t kPage = 4096;
+    enum class Room { little, forTheCopy, plenty };
+    struct Case {
+        const char* what;
+        bool backupInTheWay;
+        bool spareFolder;
+        Room room;
+        const char* cause;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {"the backup in the way, a copy elsewhere, no room to grow", true, true, Room::little, "磁盘空间不足"},
+        {"the backup in the way, nowhere else for a copy", true, false, Room::little, "没有地方保存原内容的完整副本"},
+        {"no room for the backup", false, false, Room::little, "磁盘空间不足"},
+        {"room for the backup, not to grow", false, false, Room::forTheCopy, "磁盘空间不足"},
+        {"room for both", false, false, Room::plenty, nullptr},
+        {"the backup in the way, room to grow", true, true, Room::plenty, nullptr},
+    };
+    ASSERT_TRUE(saveNewDrawing(target, {}, nullptr, 100));
+    const std::string old = readAll(target);
+    ASSERT_TRUE(saveNewDrawing(target, {}, nullptr, 1000));
+    const std::string next = readAll(target);
+    ASSERT_GT(next.size(), old.size() + 2 * kPage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path disk = folder / "disk";
+        SmallDisk small(disk, 1024 * 1024);
+        if (!small.mounted()) GTEST_SKIP() << "no small file system can be mounted here (not root?)";
+        const fs::path drawing = disk / "drawing.map";
+        writeAll(drawing, old);
+        fs::create_hard_link(drawing, disk / "link.map");
+        if (c.backupInTheWay) fs::create_directory(drawing.string() + "~");
+        const std::size_t copyPages = (old.size() + kPage - 1) / kPage;
+        small.leaveRoom(c.room == Room::little       ? kPage
+                        : c.room == Room::forTheCopy ? (copyPages + 1) * kPage
+                                                     : next.size() + 16 * kPage);
+        fs::remove_all(spare);
+
+        const timespec written = statOf(drawing).st_mtim;
+        PreviousCopy copy;
+        int error = 0;
+        const bool saved = saveNewDrawing(drawing, c.spareFolder ? spare.string() : "", &copy, 1000, &error);
+        EXPECT_EQ(saved, c.cause == nullptr);
+        EXPECT_EQ(readAll(drawing), saved ? next : old);
+        if (c.cause) {
+            EXPECT_EQ(describeFileError(error), c.cause);
+            // The full disk is found before the first byte of the file changes.
+            EXPECT_EQ(statOf(drawing).st_mtim.tv_nsec, written.tv_nsec);
+        }
+        if (!copy.path.empty()) {
+            EXPECT_EQ(readAll(copy.path), old);
+        }
+        EXPECT_EQ(copy.besideFile, !c.backupInTheWay && (saved || c.room == Room::forTheCopy));
+        // Beside the file: the file, its link, the filler and the backup, no temporary file.
+        const std::size_t besides = std::distance(fs::directory_iterator(disk), fs::directory_iterator());
+        EXPECT_EQ(besides, 3u + (c.backupInTheWay || copy.besideFile));
+        // In the program's folder: the previous version of a save that happened, no note.
+        EXPECT_EQ(previousVersionsIn(spare).size(), saved && c.spareFolder ? 1u : 0u);
+        if (fs::exists(spare)) {
+            EXPECT_EQ(std::distance(fs::directory_iterator(spare), fs::directory_iterator()),
+                      static_cast<long>(previousVersionsIn(spare).size()));
+        }
+    }
+}
+
+TEST_F(SaveInPlaceFaults, AWriteFailingMidwayGivesTheFileItsOldBytesBack) {
+    std::string cause;
+    EXPECT_EQ(saveUnderFileSizeLimit(64 * 1024, &cause), 0);
+    EXPECT_EQ(cause, "文件太大");
+    EXPECT_EQ(readAll(target), previous);
+    EXPECT_EQ(readAll(target.string() + "~"), previous);
+}
+
+TEST_F(SaveInPlaceFaults, ABackupThatCannotGoBesideTheFileGoesToTheProgramsFolder) {
+    fs::create_directory(target.string() + "~");  // in the way of the backup
+    PreviousCopy copy;
+    ASSERT_TRUE(saveNewDrawing(target, spare.string(), &copy));
+    EXPECT_TRUE(holdsNewDrawing(target));
+    EXPECT_FALSE(copy.besideFile);
+    EXPECT_EQ(fs::path(copy.path).parent_path(), spare);
+    EXPECT_EQ(readAll(copy.path), previous);
+    EXPECT_EQ(statOf(spare).st_mode & 0777, 0700u);
+    // The previous version is all the folder keeps: no note of the save is left.
+    EXPECT_EQ(previousVersionsIn(spare), std::vector<fs::path>{copy.path});
+    EXPECT_EQ(std::distance(fs::directory_iterator(spare), fs::directory_iterator()), 1);
+
+    // Without such a folder the file is not touched.
+    int error = 0;
+    EXPECT_FALSE(saveNewDrawing(target, {}, &copy, 5, &error));
+    EXPECT_EQ(describeFileError(error), "没有地方保存原内容的完整副本");
+    EXPECT_TRUE(holdsNewDrawing(target));
+    EXPECT_TRUE(copy.path.empty());
 }
 
 TEST_F(SaveFaults, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
@@ -255,20 +416,36 @@ TEST_F(SaveFaults, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace) {
     EXPECT_TRUE(asNobody([&] { return saveNewDrawing(target); }));
     EXPECT_EQ(statOf(target).st_uid, kOtherUser);
     EXPECT_TRUE(holdsNewDrawing(target));
-    EXPECT_TRUE(holdsNewDrawing(target.string() + "~"));
+    EXPECT_EQ(readAll(target.string() + "~"), previous);
 }
 
 TEST_F(SaveFaults, AWritableFileInAFolderClosedToTheWriterIsWrittenInPlace) {
-    if (geteuid() == 0) {
+    // The program's folder is the writer's; the drawing's folder takes no file of it.
+    const fs::path data = folder / "data";
+    fs::create_directory(data);
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
         ASSERT_EQ(chown(target.c_str(), kNobody, kNobody), 0);  // the folder stays root's
-        EXPECT_TRUE(asNobody([&] { return saveNewDrawing(target); }));
-    } else {
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_TRUE(saveNewDrawing(target));
-        fs::permissions(folder, fs::perms::owner_all);
+        ASSERT_EQ(chown(data.c_str(), kNobody, kNobody), 0);
     }
+    const auto save = [&](const std::string& spare) {
+        if (!asRoot) return saveNewDrawing(target, spare);
+        return asNobody([&] { return saveNewDrawing(target, spare); });
+    };
+    if (!asRoot) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool savedWithoutAPlaceForTheCopy = save({});
+    const std::string unchanged = readAll(target);
+    const bool saved = save((data / "saves").string());
+    if (!asRoot) fs::permissions(folder, fs::perms::owner_all);
+
+    EXPECT_FALSE(savedWithoutAPlaceForTheCopy);
+    EXPECT_EQ(unchanged, previous);
+    EXPECT_TRUE(saved);
     EXPECT_TRUE(holdsNewDrawing(target));
     EXPECT_FALSE(fs::exists(target.string() + "~"));  // the folder takes no backup
+    const std::vector<fs::path> copies = previousVersionsIn(data / "saves");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readAll(copies[0]), previous);
 }
 
 TEST_F(SaveFaults, TheContentReachesTheDiskBeforeItReplacesTheFile) {

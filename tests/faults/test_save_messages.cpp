@@ -1,7 +1,10 @@
 // A save that fails tells the user why, in the editor's message box.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "ScriptedHost.h"
 #include "canvas/ChildView.h"
@@ -27,6 +30,30 @@ TEST(SaveMessages, AFailedSaveNamesItsCause) {
         ASSERT_FALSE(host.messages.empty());
         EXPECT_TRUE(host.messages.back().text.contains(c.cause)) << host.messages.back().text.toStdString();
     }
+}
+
+TEST(SaveMessages, ASaveInPlaceTellsWhereThePreviousVersionIsWhenItIsNotBesideTheFile) {
+    QTemporaryDir dir;
+    ScriptedHost host;
+    CChildView canvas(host);
+    const QString spare = dir.filePath("saves");
+    canvas.drawing.keepPreviousCopiesIn(spare.toStdString());
+    host.fileAnswers.push_back(dir.filePath("plan.map"));
+    canvas.fileSaveAs();
+    ASSERT_EQ(canvas.filePath, dir.filePath("plan.map").toStdString());
+    // A second link makes the save go in place; a folder is in the way of the backup.
+    ASSERT_EQ(link(canvas.filePath.c_str(), dir.filePath("link.map").toUtf8().constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("plan.map~"));
+    host.messages.clear();
+    canvas.fileSave();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.statusText.contains(spare + "/plan.map.")) << host.statusText.toStdString();
+
+    canvas.drawing.keepPreviousCopiesIn({});
+    canvas.fileSave();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].text.contains(QStringLiteral("没有地方保存原内容的完整副本")))
+        << host.messages[0].text.toStdString();
 }
 
 }  // namespace
