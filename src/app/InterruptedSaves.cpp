@@ -1,36 +1,15 @@
 #include "app/InterruptedSaves.h"
 
-#include <cstdlib>
-
-#include <pwd.h>
-#include <unistd.h>
-
+#include <QFile>
 #include <QString>
 
+#include "app/DataFolder.h"
 #include "canvas/ChildView.h"
 #include "files/FileAccess.h"
 #include "files/SaveJournal.h"
 #include "model/Texts.h"
 
 namespace {
-
-// An absolute path from the environment, or empty.
-std::string absoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string homeFolder() {
-    std::string home = absoluteVariable("HOME");
-    if (!home.empty()) return home;
-    std::string buffer(16 * 1024, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/' && found->pw_dir[1] != '\0')
-        home = found->pw_dir;
-    return home;
-}
 
 QString inWords(const std::string& path) { return QString::fromStdString(path); }
 
@@ -66,13 +45,8 @@ void offer(const InterruptedSave& save, EditorHost& host) {
 }  // namespace
 
 std::string savesFolder() {
-    std::string data = absoluteVariable("XDG_DATA_HOME");
-    if (data.empty()) {
-        const std::string home = homeFolder();
-        if (home.empty()) return {};
-        data = home + "/.local/share";
-    }
-    return data + "/vemo/saves";
+    const QString data = programDataFolder();
+    return data.isEmpty() ? std::string() : QFile::encodeName(data + QStringLiteral("/saves")).toStdString();
 }
 
 void offerInterruptedSaves(const std::string& folder, EditorHost& host) {

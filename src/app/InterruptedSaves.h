@@ -4,9 +4,8 @@
 class CChildView;
 class EditorHost;
 
-// The program's own folder for what a save in place cannot keep beside the
-// file: $XDG_DATA_HOME/vemo/saves, by default ~/.local/share/vemo/saves (the
-// home from the password database when HOME is not set); empty without a home.
+// The folder for what a save in place cannot keep beside the file: "saves" in
+// the program's data folder (programDataFolder), or empty when there is none.
 std::string savesFolder();
 
 // Asks about each save in place noted in folder that a kill interrupted: Yes

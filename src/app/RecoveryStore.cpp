@@ -10,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/DataFolder.h"
 #include "files/FileAccess.h"
 
 namespace {
@@ -283,18 +283,13 @@ std::optional<RecoveryCopy> decodeRecoveryFile(std::string_view file) {
 // ---------------------------------------------------------------------------
 
 QString recoveryFolderFor(const QString& xdgDataHome, const QString& home, const QString& passwordHome) {
-    const QString name = QStringLiteral("/vemo/recovery");
-    if (QDir::isAbsolutePath(xdgDataHome)) return QDir::cleanPath(xdgDataHome) + name;  // a relative one is ignored
-    const QString homeFolder = QDir::cleanPath(home.isEmpty() ? passwordHome : home);
-    // Without a home of its own, root's editor would make the folder in /.
-    if (!QDir::isAbsolutePath(homeFolder) || homeFolder == QStringLiteral("/")) return {};
-    return homeFolder + QStringLiteral("/.local/share") + name;
+    const QString data = programDataFolderFor(xdgDataHome, home, passwordHome);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/recovery");
 }
 
 QString defaultRecoveryFolder() {
-    const struct passwd* user = ::getpwuid(::geteuid());
-    return recoveryFolderFor(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"),
-                             user != nullptr && user->pw_dir != nullptr ? QFile::decodeName(user->pw_dir) : QString());
+    const QString data = programDataFolder();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/recovery");
 }
 
 QString formerRecoveryFolder() {

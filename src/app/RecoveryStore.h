@@ -26,10 +26,8 @@ std::optional<RecoveryCopy> decodeRecoveryFile(std::string_view file);
 constexpr std::size_t kMaxRecoveryHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxRecoveryFileBytes = std::size_t{256} << 20;
 
-// Where the copies of this user go: DATA/vemo/recovery, DATA being
-// xdgDataHome when it is an absolute path, else HOME/.local/share, HOME being
-// home or, when that is empty, the password database's home. Empty when no
-// home is known or it is the file system's root: copies are never kept there.
+// Where the copies of this user go: "recovery" in the program's data folder
+// (programDataFolderFor), or empty when there is none.
 QString recoveryFolderFor(const QString& xdgDataHome, const QString& home, const QString& passwordHome);
 // The same from the environment and the password database.
 QString defaultRecoveryFolder();
