@@ -9,6 +9,7 @@
 
 #include "canvas/EditorHost.h"
 #include "canvas/History.h"
+#include "canvas/PaintPlan.h"
 #include "canvas/SteadyChange.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
@@ -168,16 +169,7 @@ private:
     SheetLook sheetLook() const;
     ToolPreview toolPreview() const;
     // What the last paint left in the window, to repaint only what changed.
-    struct PaintedWindow {
-        qint64 pictureKey = 0;  // the window's picture as that paint left it
-        int zoom = 0;
-        Point origin;
-        SheetLook sheet;
-        QRect preview;
-    };
     std::optional<PaintedWindow> painted_;
-    std::vector<QRect> areasChanged(const CFigureIndex::Damage& damage, const ToolPreview& preview,
-                                    const QRect& window, bool steady);
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
     CSteadyChange steadyChange_;        // what a drag changes round after round
 
