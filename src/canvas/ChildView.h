@@ -171,7 +171,7 @@ private:
     // What the last paint left in the window, to repaint only what changed.
     std::optional<PaintedWindow> painted_;
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
-    CSteadyChange steadyChange_;        // what a drag changes round after round
+    CSteadyChange steadyChange_;        // what a drag changes frame after frame
 
     // selection (ChildView_Select.cpp)
     void pickAt(Point p);
