@@ -101,10 +101,9 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     return open;
 }
 
-bool paintCheckOn() {
-    static const bool on = qEnvironmentVariableIntValue("VEMO_CHECK_PAINT") == 1;
-    return on;
-}
+// Asked at every frame, which costs far less than a frame, so that a test
+// can turn it on.
+bool paintCheckOn() { return qEnvironmentVariableIntValue("VEMO_CHECK_PAINT") == 1; }
 
 // The frame just painted against the same frame painted whole (see
 // paintDifference). The whole paint renews the share of hidden figures the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MouseFixture.h"
 #include "canvas/PaintPlan.h"
 
 namespace {
@@ -226,6 +227,32 @@ TEST(PaintDifference, NamesTheFirstDifferingPixelAndBothColours) {
               "VEMO_CHECK_PAINT: window pixel (3, 2) is #00ff00 where a whole paint gives #112233");
     EXPECT_EQ(paintDifference(filled(8, 5, 0xFF112233), whole),
               "VEMO_CHECK_PAINT: the window is 8x5, a whole paint 8x6");
+}
+
+class PaintCheck : public MouseFixture {};
+
+// A kept window that is not as the last frame left it, though its picture
+// says it is: the frame keeps the wrong pixel, and the check stops there.
+TEST_F(PaintCheck, StopsAtTheFirstPixelAFrameLeftWrong) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    pixelsAreWorldUnits();
+    QImage window(120, 80, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    const QRgb shown = window.pixel(5, 3);
+    // Written past the picture's key, so that the next frame keeps the window.
+    const_cast<QRgb*>(reinterpret_cast<const QRgb*>(window.constScanLine(3)))[5] = ~shown | 0xFF000000;
+    auto smallChange = [&] {
+        add(Quadrilateral, {{80, 40}, {90, 40}, {90, 50}, {80, 50}}, 0xFF);
+        canvas.onPaint(window, window.rect());
+    };
+    EXPECT_DEATH(
+        {
+            qputenv("VEMO_CHECK_PAINT", "1");
+            smallChange();
+        },
+        "VEMO_CHECK_PAINT: window pixel \\(5, 3\\) is #[0-9a-f]+ where a whole paint gives #[0-9a-f]+");
+    smallChange();
+    EXPECT_NE(window.pixel(5, 3), shown) << "without the check the frame keeps the pixel";
 }
 
 }  // namespace
