@@ -9,6 +9,7 @@
 
 #include "canvas/EditorHost.h"
 #include "canvas/History.h"
+#include "canvas/PaintPlan.h"
 #include "canvas/SteadyChange.h"
 #include "canvas/tools/ToolKind.h"
 #include "model/DrawMap.h"
@@ -192,18 +193,9 @@ private:
     Point trackPointer(Point p);
     SheetLook sheetLook() const;
     // What the last paint left in the window, to repaint only what changed.
-    struct PaintedWindow {
-        qint64 pictureKey = 0;  // the window's picture as that paint left it
-        int zoom = 0;
-        Point origin;
-        SheetLook sheet;
-        QRect preview;
-    };
     std::optional<PaintedWindow> painted_;
-    std::vector<QRect> areasChanged(const CFigureIndex::Damage& damage, const ToolPreview& preview,
-                                    const QRect& window, bool steady);
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
-    CSteadyChange steadyChange_;        // what a drag changes round after round
+    CSteadyChange steadyChange_;        // what a drag changes frame after frame
 
     // moving and reshaping (ChildView_Reshape.cpp)
     void moveSelection(Point s);

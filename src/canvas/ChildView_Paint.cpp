@@ -8,59 +8,11 @@
 #include <vector>
 
 #include "canvas/ChildView.h"
+#include "canvas/PaintPlan.h"
 #include "canvas/SteadyChange.h"
 #include "render/CoverMask.h"
 
 namespace {
-
-bool sameLook(const SheetLook& a, const SheetLook& b) {
-    auto pictureKey = [](const SheetLook& s) { return s.backgroundPicture ? s.backgroundPicture->cacheKey() : 0; };
-    return a.canvasWidth == b.canvasWidth && a.canvasHeight == b.canvasHeight &&
-           a.backgroundColor == b.backgroundColor && a.showGrid == b.showGrid &&
-           a.showBackgroundPicture == b.showBackgroundPicture && a.backgroundPicture == b.backgroundPicture &&
-           pictureKey(a) == pictureKey(b) && a.title == b.title;
-}
-
-// Each area painted costs a query and a surface besides its pixels: two areas
-// become their bounding box when that adds no more pixels than this.
-constexpr long long kAreaCost = 32 * 32;
-// Past this many damaged boxes, joining them costs more than it saves.
-constexpr std::size_t kMostBoxesJoined = 1024;
-
-long long pixelsOf(const QRect& r) { return static_cast<long long>(r.width()) * r.height(); }
-
-bool worthJoining(const QRect& a, const QRect& b) {
-    return pixelsOf(a | b) <= pixelsOf(a) + pixelsOf(b) + kAreaCost;
-}
-
-// The damaged rectangles, joined where one box is cheaper to paint than two;
-// when they are very many or add up to more than the window, their bounding
-// box alone.
-std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& window) {
-    long long total = 0;
-    QRect bounding;
-    for (const QRect& r : damaged) {
-        total += pixelsOf(r);
-        bounding |= r;
-    }
-    if (total >= pixelsOf(window) || damaged.size() > kMostBoxesJoined) return {bounding};
-    std::vector<QRect> areas;
-    for (QRect r : damaged) {
-        if (r.isEmpty()) continue;
-        for (std::size_t i = 0; i < areas.size();) {
-            if (!worthJoining(areas[i], r)) {
-                ++i;
-                continue;
-            }
-            r |= areas[i];
-            areas[i] = areas.back();
-            areas.pop_back();
-            i = 0;  // the grown box may now join one it passed
-        }
-        areas.push_back(r);
-    }
-    return areas;
-}
 
 // The changed figures a walk down the stack waits for, with their damaged
 // rectangles. Most figures the walk meets are not among them, which a filter
@@ -95,6 +47,10 @@ private:
     std::unordered_map<const Figure*, std::vector<QRect>> rects_;
 };
 
+[[maybe_unused]] bool inZRange(const Figure* f, const CSteadyChange& steady, CDrawMap& drawing) {
+    return !drawing.isBelow(f, steady.lowest()) && !drawing.isBelow(steady.highest(), f);
+}
+
 // The damaged rectangles less what figures that did not change hide: where the
 // fills of unchanged figures above a changed one cover its old or new place,
 // the window shows those fills and what lies on them, as it did. Walked from
@@ -102,8 +58,8 @@ private:
 // figure still in its place has been met; each of its rectangles shrinks to
 // the part the fills above leave open. Once what is left open adds up to the
 // window, the walk stops: the window is painted whole anyway. While the
-// change is steady, the fills above its stretch are known from an earlier
-// round and the walk goes over the stretch alone.
+// change is steady, the fills above its z-range are known from an earlier
+// frame and the walk goes over the z-range alone.
 std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& drawing, const QRect& window,
                                   CSteadyChange* steady) {
     std::vector<QRect> open;
@@ -112,6 +68,11 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     for (const CFigureIndex::DamagedReach& d : damage.reaches) {
         const QRect r = onWindow(d.reach, drawing.view(), window);
         if (r.isEmpty()) continue;
+        // A figure the index still finds in place has not been taken out, and
+        // while the change is steady it lies in the z-range: the fills
+        // gathered above it are of figures that did not change.
+        Q_ASSERT(!d.inPlace || stillLinked(d.inPlace, drawing));
+        Q_ASSERT(!d.inPlace || !steady || inZRange(d.inPlace, *steady, drawing));
         if (d.inPlace) waiting.add(d.inPlace, r);
         else open.push_back(r);
         bounding |= r;
@@ -140,63 +101,54 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     return open;
 }
 
-// Where fills hide fewer of the window's figures than this, a walk down the
-// stack for changes they hide costs more than it saves.
-constexpr double kHiddenShareWorthAWalk = 0.1;
+// Asked at every frame, which costs far less than a frame, so that a test
+// can turn it on.
+bool paintCheckOn() { return qEnvironmentVariableIntValue("VEMO_CHECK_PAINT") == 1; }
 
-// Areas that make up most of the window are painted quicker as the whole
-// window, straight onto it, than through the kept pictures.
-bool mostOf(const std::vector<QRect>& areas, const QRect& window) {
-    long long total = 0;
-    for (const QRect& r : areas) total += pixelsOf(r.intersected(window));
-    return 2 * total >= pixelsOf(window);
+// The frame just painted against the same frame painted whole (see
+// paintDifference). The whole paint renews the share of hidden figures the
+// next plan weighs, as any whole paint does.
+void checkAgainstWholePaint(const QImage& window, const SheetLook& look, const ToolPreview& preview, CDrawMap& drawing,
+                            CFigureRenderer& renderer) {
+    QImage whole(window.size(), QImage::Format_RGB32);
+    paintWindow(whole, whole.rect(), look, preview, drawing, renderer);
+    if (const QString difference = paintDifference(window, whole); !difference.isEmpty())
+        qFatal("%s", qPrintable(difference));
 }
 
 }  // namespace
 
-// What changed since the last paint, on a window kept from it: the preview's
-// old and new extents and the damaged reaches, less what unchanged fills hide
-// where that may save repainting the window.
-std::vector<QRect> CChildView::areasChanged(const CFigureIndex::Damage& damage, const ToolPreview& preview,
-                                            const QRect& window, bool steady) {
-    const std::vector<QRect> previews{painted_->preview, toolPreviewExtent(preview)};
-    std::vector<QRect> damaged = previews;
-    for (const auto& d : damage.reaches) damaged.push_back(onWindow(d.reach, view, window));
-    const std::vector<QRect> areas = areasToPaint(damaged, window);
-    if (!mostOf(areas, window) || renderer.hiddenShare() < kHiddenShareWorthAWalk) return areas;
-    damaged = previews;
-    for (const QRect& r : unhiddenDamage(damage, drawing, window, steady ? &steadyChange_ : nullptr))
-        damaged.push_back(r);
-    return areasToPaint(damaged, window);
-}
 
 void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const ToolPreview preview = toolPreview();
-    const SheetLook look = sheetLook();
     const CFigureIndex::Damage damage = drawing.takeDamage();
-    const bool kept = painted_ && painted_->pictureKey == window.cacheKey() && painted_->zoom == view.zoomPercent &&
-                      painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
-    if (!kept) areaPictures_.forget();
-    const bool steady = steadyChange_.follow(damage, kept, drawing);
-    if (!steady) areaPictures_.forgetBelowChanging();
-    const std::vector<QRect> areas = kept ? areasChanged(damage, preview, window.rect(), steady) : std::vector<QRect>{};
-    const bool most = mostOf(areas, window.rect());
-    // While a steady change leaves figures below it, the window is painted
-    // again on a kept picture of them, with only the figures from the stretch
-    // up. The picture is made in a round that paints the window whole anyway,
-    // so that making it never holds up a step.
+    PaintedWindow now{window.cacheKey(), view.zoomPercent, view.worldOrigin, sheetLook(), toolPreviewExtent(preview)};
+    const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
-    const bool below = steady && lowest != drawing.firstFigure && (most || areaPictures_.changingFrom == lowest);
-    const Figure* changingFrom = below ? lowest : nullptr;
-    if (kept && (changingFrom || !most))
-        paintWindowAreas(window, areaPictures_, most ? std::vector{window.rect()} : areas, look, preview, drawing,
-                         renderer, changingFrom);
+    const PaintPlan plan = planPaint({
+        .last = painted_,
+        .now = now,
+        .window = window.rect(),
+        .updateRect = updateRect,
+        .damage = &damage,
+        .view = view,
+        .steady = {steady, lowest != drawing.firstFigure, areaPictures_.changingFrom == lowest},
+        .hiddenShare = renderer.hiddenShare(),
+        .unhiddenDamage =
+            [&] { return unhiddenDamage(damage, drawing, window.rect(), steady ? &steadyChange_ : nullptr); },
+    });
+    if (plan.forgetLayers) areaPictures_.forget();
+    else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
+    if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer);
     else
-        paintWindow(window, updateRect, look, preview, drawing, renderer);
-    const bool whole = kept || updateRect.contains(window.rect());
+        paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer,
+                         plan.fromBelowLayer ? lowest : nullptr);
+    if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer);
     painted_.reset();
-    if (whole) painted_ = PaintedWindow{window.cacheKey(), view.zoomPercent, view.worldOrigin, look,
-                                        toolPreviewExtent(preview)};
+    if (plan.rememberWindow) {
+        now.pictureKey = window.cacheKey();
+        painted_ = std::move(now);
+    }
     if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
 }

@@ -1,5 +1,7 @@
 #include "canvas/SteadyChange.h"
 
+#include <QtGlobal>
+
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "render/FigureRenderer.h"
@@ -12,7 +14,7 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
     if (damage.reaches.empty()) return steady_;  // nothing changed: still as it was
     const Figure* lowest = nullptr;
     const Figure* highest = nullptr;
-    bool inStretch = lowest_ != nullptr;
+    bool inZRange = lowest_ != nullptr;
     for (const CFigureIndex::DamagedReach& d : damage.reaches) {
         const Figure* f = d.inPlace;
         if (!f) {  // taken out or restacked: the figures around it moved in the stack
@@ -22,9 +24,13 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
         if (f == lowest || f == highest) continue;
         if (!lowest || drawing.isBelow(f, lowest)) lowest = f;
         if (!highest || drawing.isBelow(highest, f)) highest = f;
-        if (inStretch && (drawing.isBelow(f, lowest_) || drawing.isBelow(highest_, f))) inStretch = false;
+        if (inZRange && (drawing.isBelow(f, lowest_) || drawing.isBelow(highest_, f))) inZRange = false;
     }
-    if (inStretch) {
+    if (inZRange) {
+        // The z-range a steady change keeps is the one the frame before
+        // found, bottom and top both linked, the bottom not above the top.
+        Q_ASSERT(lowest_ && highest_ && stillLinked(lowest_, drawing) && stillLinked(highest_, drawing) &&
+                 !drawing.isBelow(highest_, lowest_));
         steady_ = true;
         return true;
     }
@@ -35,6 +41,7 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
 }
 
 CCoverMask& CSteadyChange::coverAbove(CDrawMap& drawing, const QRect& window) {
+    Q_ASSERT(steady_ && highest_);  // the fills above are known only of a z-range with a top
     if (!above_) {
         above_.emplace(window);
         const PixelRect all{window.left(), window.top(), window.right() + 1, window.bottom() + 1};

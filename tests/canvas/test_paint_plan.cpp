@@ -1,0 +1,258 @@
+// What a frame paints, decided from plain facts: whole after anything that
+// spoils the kept window, else the damaged areas, through the below layer
+// while a drag is steady, and less what fills hide where that spares most of
+// the window.
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MouseFixture.h"
+#include "canvas/PaintPlan.h"
+
+namespace {
+
+const QRect kWindow{0, 0, 400, 300};
+
+std::vector<QRect> sorted(std::vector<QRect> areas) {
+    std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) {
+        return std::tuple(a.top(), a.left(), a.bottom(), a.right()) <
+               std::tuple(b.top(), b.left(), b.bottom(), b.right());
+    });
+    return areas;
+}
+
+// A reach that lands on exactly r of the window at the plain view: its
+// margin is one pixel beyond the box of its vertices.
+CFigureIndex::DamagedReach damageOn(const QRect& r) {
+    CFigureIndex::DamagedReach d;
+    d.reach = {true, r.left() + 1, r.top() + 1, r.right() - 1, r.bottom() - 1, 0, 0};
+    return d;
+}
+
+struct Facts {
+    PaintInput in;
+    CFigureIndex::Damage damage;
+    std::vector<QRect> unhidden;  // what the occlusion walk would leave
+    bool walked = false;
+
+    Facts() {
+        const PaintedWindow painted{7, 100, {0, 0}, SheetLook{}, QRect()};
+        in.last = painted;
+        in.now = painted;
+        in.window = kWindow;
+        in.updateRect = kWindow;
+        in.view.zoomPercent = 100;
+    }
+    void damaged(std::initializer_list<QRect> rects) {
+        for (const QRect& r : rects) damage.reaches.push_back(damageOn(r));
+    }
+    void steadyDrag(bool belowLayerKept) { in.steady = {true, true, belowLayerKept}; }
+    PaintPlan plan() {
+        in.damage = &damage;
+        in.unhiddenDamage = [this] {
+            walked = true;
+            return unhidden;
+        };
+        return planPaint(in);
+    }
+};
+
+enum class Paint { whole, areas, areasOnBelowLayer };
+
+struct PlanCase {
+    std::string name;
+    std::function<void(Facts&)> change;
+    Paint paint;
+    std::vector<QRect> areas;  // when not whole, in any order
+    bool forgetLayers = false;
+    bool walks = false;  // the plan asks what fills leave open
+    bool remembered = true;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
+const QRect kMost{0, 0, 400, 200};
+const QRect kSmall{10, 10, 20, 20};
+
+// clang-format off: one case to a few lines reads as a table
+const PlanCase kCases[] = {
+    {"FirstPaint", [](Facts& f) { f.in.last.reset(); }, Paint::whole, {}, true},
+    {"FirstPaintOfPartOfTheWindow",
+     [](Facts& f) {
+         f.in.last.reset();
+         f.in.updateRect = {0, 0, 50, 50};
+     },
+     Paint::whole,
+     {},
+     true,
+     false,
+     false},
+    {"ZoomChanged", [](Facts& f) { f.in.now.zoom = 200; }, Paint::whole, {}, true},
+    {"Panned",
+     [](Facts& f) {
+         f.in.now.origin = {5, 0};
+     },
+     Paint::whole,
+     {},
+     true},
+    {"WindowResizedOrRepaintedElsewhere", [](Facts& f) { f.in.now.pictureKey = 8; }, Paint::whole, {}, true},
+    {"TitleChanged", [](Facts& f) { f.in.now.sheet.title = "t"; }, Paint::whole, {}, true},
+    {"EverythingDamaged", [](Facts& f) { f.damage.everything = true; }, Paint::whole, {}, true},
+    {"NothingChanged", [](Facts&) {}, Paint::areas, {}},
+    {"SmallDamage", [](Facts& f) { f.damaged({kSmall}); }, Paint::areas, {kSmall}},
+    {"NearDamageJoined",
+     [](Facts& f) {
+         f.damaged({{0, 0, 10, 10}, {12, 0, 10, 10}});
+     },
+     Paint::areas,
+     {{0, 0, 22, 10}}},
+    {"FarDamageApart",
+     [](Facts& f) {
+         f.damaged({{0, 0, 10, 10}, {300, 200, 10, 10}});
+     },
+     Paint::areas,
+     {{0, 0, 10, 10}, {300, 200, 10, 10}}},
+    {"PreviewMoved",
+     [](Facts& f) {
+         f.in.last->preview = {0, 0, 10, 10};
+         f.in.now.preview = {200, 100, 10, 10};
+     },
+     Paint::areas,
+     {{0, 0, 10, 10}, {200, 100, 10, 10}}},
+    {"DamageOverMostOfTheWindow", [](Facts& f) { f.damaged({kMost}); }, Paint::whole, {}},
+    {"DamageOverMostOfTheWindowHiddenUnderFills",
+     [](Facts& f) {
+         f.damaged({kMost});
+         f.in.hiddenShare = 0.5;
+         f.unhidden = {kSmall};
+     },
+     Paint::areas,
+     {kSmall},
+     false,
+     true},
+    {"AChangeWhollyHiddenUnderFills",
+     [](Facts& f) {
+         f.damaged({kMost});
+         f.in.hiddenShare = 0.5;
+     },
+     Paint::areas,
+     {},
+     false,
+     true},
+    {"FewFiguresHiddenNoWalk",
+     [](Facts& f) {
+         f.damaged({kMost});
+         f.in.hiddenShare = 0.05;
+         f.unhidden = {kSmall};
+     },
+     Paint::whole,
+     {}},
+    {"SmallDamageHiddenShareHighNoWalk",
+     [](Facts& f) {
+         f.damaged({kSmall});
+         f.in.hiddenShare = 0.5;
+     },
+     Paint::areas,
+     {kSmall}},
+    {"SteadyDragFirstStepsOnTheSheetLayer",
+     [](Facts& f) {
+         f.damaged({kSmall});
+         f.steadyDrag(false);
+     },
+     Paint::areas,
+     {kSmall}},
+    {"SteadyDragOverMostMakesTheBelowLayer",
+     [](Facts& f) {
+         f.damaged({kMost});
+         f.steadyDrag(false);
+     },
+     Paint::areasOnBelowLayer,
+     {kWindow}},
+    {"SteadyDragOnTheKeptBelowLayer",
+     [](Facts& f) {
+         f.damaged({kSmall});
+         f.steadyDrag(true);
+     },
+     Paint::areasOnBelowLayer,
+     {kSmall}},
+    {"SteadyDragOfTheBottomFigures",
+     [](Facts& f) {
+         f.damaged({kMost});
+         f.in.steady = {true, false, false};
+     },
+     Paint::whole,
+     {}},
+};
+// clang-format on
+
+class PaintPlanCase : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PaintPlanCase, PaintsWhatChanged) {
+    const PlanCase& c = GetParam();
+    Facts facts;
+    c.change(facts);
+    const PaintPlan plan = facts.plan();
+    EXPECT_EQ(plan.whole, c.paint == Paint::whole);
+    EXPECT_EQ(plan.fromBelowLayer, c.paint == Paint::areasOnBelowLayer);
+    if (!plan.whole) {
+        EXPECT_EQ(sorted(plan.areas), sorted(c.areas));
+    }
+    EXPECT_EQ(plan.forgetLayers, c.forgetLayers);
+    EXPECT_EQ(plan.forgetBelowLayer, !facts.in.steady.steady) << "the below layer lasts while the drag is steady";
+    EXPECT_EQ(facts.walked, c.walks);
+    EXPECT_EQ(plan.rememberWindow, c.remembered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PaintPlanCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+QImage filled(int w, int h, QRgb c) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+
+TEST(PaintDifference, NamesTheFirstDifferingPixelAndBothColours) {
+    const QImage whole = filled(8, 6, 0xFF112233);
+    EXPECT_EQ(paintDifference(whole, whole), QString());
+    QImage shown = whole;
+    shown.setPixel(5, 4, 0xFFFF0000);
+    shown.setPixel(3, 2, 0xFF00FF00);
+    EXPECT_EQ(paintDifference(shown, whole),
+              "VEMO_CHECK_PAINT: window pixel (3, 2) is #00ff00 where a whole paint gives #112233");
+    EXPECT_EQ(paintDifference(filled(8, 5, 0xFF112233), whole),
+              "VEMO_CHECK_PAINT: the window is 8x5, a whole paint 8x6");
+}
+
+class PaintCheck : public MouseFixture {};
+
+// A kept window that is not as the last frame left it, though its picture
+// says it is: the frame keeps the wrong pixel, and the check stops there.
+TEST_F(PaintCheck, StopsAtTheFirstPixelAFrameLeftWrong) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    pixelsAreWorldUnits();
+    QImage window(120, 80, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    const QRgb shown = window.pixel(5, 3);
+    // Written past the picture's key, so that the next frame keeps the window.
+    const_cast<QRgb*>(reinterpret_cast<const QRgb*>(window.constScanLine(3)))[5] = ~shown | 0xFF000000;
+    auto smallChange = [&] {
+        add(Quadrilateral, {{80, 40}, {90, 40}, {90, 50}, {80, 50}}, 0xFF);
+        canvas.onPaint(window, window.rect());
+    };
+    EXPECT_DEATH(
+        {
+            qputenv("VEMO_CHECK_PAINT", "1");
+            smallChange();
+        },
+        "VEMO_CHECK_PAINT: window pixel \\(5, 3\\) is #[0-9a-f]+ where a whole paint gives #[0-9a-f]+");
+    smallChange();
+    EXPECT_NE(window.pixel(5, 3), shown) << "without the check the frame keeps the pixel";
+}
+
+}  // namespace
