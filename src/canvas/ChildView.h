@@ -173,6 +173,7 @@ private:
         int zoom = 0;
         Point origin;
         SheetLook sheet;
+        qint64 backgroundKey = 0;  // the background picture it showed
         QRect preview;
     };
     std::optional<PaintedWindow> painted_;

@@ -13,12 +13,15 @@
 
 namespace {
 
+// The look holds the background picture by its address, which a new picture
+// takes over: a paint keeps the picture's key to know it again.
+qint64 backgroundKey(const SheetLook& s) { return s.backgroundPicture ? s.backgroundPicture->cacheKey() : 0; }
+
 bool sameLook(const SheetLook& a, const SheetLook& b) {
-    auto pictureKey = [](const SheetLook& s) { return s.backgroundPicture ? s.backgroundPicture->cacheKey() : 0; };
     return a.canvasWidth == b.canvasWidth && a.canvasHeight == b.canvasHeight &&
            a.backgroundColor == b.backgroundColor && a.showGrid == b.showGrid &&
            a.showBackgroundPicture == b.showBackgroundPicture && a.backgroundPicture == b.backgroundPicture &&
-           pictureKey(a) == pictureKey(b) && a.title == b.title;
+           a.title == b.title;
 }
 
 // Each area painted costs a query and a surface besides its pixels: two areas
@@ -186,7 +189,8 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const SheetLook look = sheetLook();
     const CFigureIndex::Damage damage = drawing.takeDamage();
     const bool kept = painted_ && painted_->pictureKey == window.cacheKey() && painted_->zoom == view.zoomPercent &&
-                      painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) && !damage.everything;
+                      painted_->origin == view.worldOrigin && sameLook(painted_->sheet, look) &&
+                      painted_->backgroundKey == backgroundKey(look) && !damage.everything;
     if (!kept) areaPictures_.forget();
     const bool steady = steadyChange_.follow(damage, kept, drawing);
     if (!steady) areaPictures_.forgetBelowChanging();
@@ -207,7 +211,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const bool whole = kept || updateRect.contains(window.rect());
     painted_.reset();
     if (whole) painted_ = PaintedWindow{window.cacheKey(), view.zoomPercent, view.worldOrigin, look,
-                                        toolPreviewExtent(preview)};
+                                        backgroundKey(look), toolPreviewExtent(preview)};
     if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
 }
