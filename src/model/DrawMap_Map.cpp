@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/LineScanner.h"
+#include "files/Saturate.h"
 #include "model/DrawMap.h"
 #include "model/Texts.h"
 
