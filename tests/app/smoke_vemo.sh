@@ -8,6 +8,7 @@
 # Xvfb or xdotool.
 set -euo pipefail
 vemo=$(readlink -f "$1")
+source "$(dirname "$(readlink -f "$0")")/../support/test_home.sh"
 if [ -z "${VEMO_SMOKE_WORK:-}" ]; then
   for tool in xvfb-run xwininfo xdotool; do
     command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
@@ -16,13 +17,15 @@ if [ -z "${VEMO_SMOKE_WORK:-}" ]; then
   VEMO_SMOKE_WORK=$(mktemp -d)
   export VEMO_SMOKE_WORK
   trap 'rm -rf "$VEMO_SMOKE_WORK"' EXIT
-  source "$(dirname "$(readlink -f "$0")")/../support/test_home.sh"
   use_test_home "$VEMO_SMOKE_WORK"
-  xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # The search for a free display starts somewhere at random, so that smoke
+  # tests of several builds started together rarely race for one display.
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24" "$0" "$@"
   exit
 fi
 
 work=$VEMO_SMOKE_WORK
+use_test_home "$work"  # again, for a run started inside an X server of its own
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
 cd "$work"
