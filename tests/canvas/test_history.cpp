@@ -389,6 +389,25 @@ TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
     }
 }
 
+// Old steps falling out of the budget leave the saved state where it was: a
+// change made after the save still asks at closing, and its undo is as saved.
+TEST_F(SavedStateTest, AChangeAfterTheSaveAsksAtClosingWhileOldStepsGo) {
+    canvas.bringToTop();
+    canvas.history.setBudget(3 * canvas.history.bytes());  // three steps of the same size
+    canvas.sendToBottom();
+    canvas.bringToTop();
+    canvas.fileSave();
+    ASSERT_EQ(canvas.modified, 0);
+    canvas.sendToBottom();
+    ASSERT_EQ(canvas.history.size(), 3u) << "the oldest step stayed";
+    EXPECT_EQ(canvas.modified, 1);
+    host.yesNoCancelAnswers = {Answer::cancel};
+    EXPECT_FALSE(canvas.confirmClose());
+    EXPECT_EQ(host.questions.size(), 1u);
+    canvas.undo();
+    EXPECT_EQ(canvas.modified, 0);
+}
+
 TEST_F(SavedStateTest, AFailedSaveKeepsTheHistoryAndTheFlag) {
     canvas.bringToTop();
     canvas.filePath = (std::filesystem::current_path() / "missing" / "plan.map").string();
@@ -544,7 +563,7 @@ TEST(HistoryBudget, StepsUpToTheBudgetStay) {
         EXPECT_EQ(history.size(), c.kept);
         EXPECT_EQ(history.bytes(), c.kept * kStepBytes);
         history.setBudget(3 * kStepBytes);
-        EXPECT_EQ(history.size(), c.kept) << "a budget the steps fill exactly dropped one";
+        EXPECT_EQ(history.size(), c.kept) << "the budget set again dropped a step";
     }
 }
 
