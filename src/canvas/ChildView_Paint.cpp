@@ -122,7 +122,9 @@ void checkAgainstWholePaint(const QImage& window, const SheetLook& look, const T
 void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const ToolPreview preview = toolPreview();
     const CFigureIndex::Damage damage = drawing.takeDamage();
-    PaintedWindow now{window.cacheKey(), view.zoomPercent, view.worldOrigin, sheetLook(), toolPreviewExtent(preview)};
+    const SheetLook look = sheetLook();
+    PaintedWindow now{window.cacheKey(), view.zoomPercent, view.worldOrigin, look, backgroundKeyOf(look),
+                      toolPreviewExtent(preview)};
     const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
     const PaintPlan plan = planPaint({

@@ -7,11 +7,10 @@
 namespace {
 
 bool sameLook(const SheetLook& a, const SheetLook& b) {
-    auto pictureKey = [](const SheetLook& s) { return s.backgroundPicture ? s.backgroundPicture->cacheKey() : 0; };
     return a.canvasWidth == b.canvasWidth && a.canvasHeight == b.canvasHeight &&
            a.backgroundColor == b.backgroundColor && a.showGrid == b.showGrid &&
            a.showBackgroundPicture == b.showBackgroundPicture && a.backgroundPicture == b.backgroundPicture &&
-           pictureKey(a) == pictureKey(b) && a.title == b.title;
+           a.title == b.title;
 }
 
 bool worthJoining(const QRect& a, const QRect& b) { return pixelsOf(a | b) <= pixelsOf(a) + pixelsOf(b) + kAreaCost; }
@@ -70,9 +69,11 @@ std::vector<QRect> changedAreas(const PaintInput& in) {
 
 }  // namespace
 
+qint64 backgroundKeyOf(const SheetLook& look) { return look.backgroundPicture ? look.backgroundPicture->cacheKey() : 0; }
+
 bool windowKept(const std::optional<PaintedWindow>& last, const PaintedWindow& now, bool damageEverywhere) {
     return last && last->pictureKey == now.pictureKey && last->zoom == now.zoom && last->origin == now.origin &&
-           sameLook(last->sheet, now.sheet) && !damageEverywhere;
+           sameLook(last->sheet, now.sheet) && last->backgroundKey == now.backgroundKey && !damageEverywhere;
 }
 
 PaintPlan planPaint(const PaintInput& in) {

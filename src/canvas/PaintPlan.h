@@ -44,8 +44,13 @@ struct PaintedWindow {
     int zoom = 0;
     Point origin;
     SheetLook sheet;
-    QRect preview;  // where the tool preview paints
+    qint64 backgroundKey = 0;  // the background picture the frame showed
+    QRect preview;             // where the tool preview paints
 };
+
+// The look holds the background picture by its address, which a new picture
+// takes over: a frame keeps the picture's key to know it again.
+qint64 backgroundKeyOf(const SheetLook& look);
 
 // Whether a frame may start from the window the last frame left: the same
 // picture at the same view and look, and no damage everywhere.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "files/LineScanner.h"
+#include "files/Saturate.h"
 #include "model/DrawMap.h"
 #include "model/Texts.h"
 
@@ -69,7 +70,7 @@ int coordinateFromToken(std::string_view token) {
         long long magnitude = 0;
         for (char c : number)
             if (magnitude <= (1LL << 32)) magnitude = magnitude * 10 + (c - '0');
-        return saturateToInt(static_cast<double>(negative ? -magnitude : magnitude));
+        return saturate(negative ? -magnitude : magnitude);
     }
 
     // from_chars wants digits before the point.

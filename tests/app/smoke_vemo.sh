@@ -1,40 +1,52 @@
 #!/usr/bin/env bash
 # Starts the built editor under a virtual X server, waits until its maximized
-# window "平面示意图" is mapped, then closes it with SIGTERM, which the editor
-# answers like a click on the close box. A second run draws a line with the
-# tool bar's buttons and the mouse, saves it with Ctrl+S and finds it in the
-# file. Skips (77) without Xvfb or xdotool.
+# window "无标题 - 平面示意图" is mapped, then closes it with SIGTERM, which the
+# editor answers like a click on the close box. A second run draws a line with
+# the tool bar's buttons and the mouse, saves it with Ctrl+S and finds it in the
+# file. Windows are found by the editor's process id, never by title alone, so
+# that other programs' windows are never taken for its own. Skips (77) without
+# Xvfb or xdotool.
 set -euo pipefail
 vemo=$(readlink -f "$1")
-if [ -z "${VEMO_SMOKE_INSIDE_X:-}" ]; then
+source "$(dirname "$(readlink -f "$0")")/../support/test_home.sh"
+if [ -z "${VEMO_SMOKE_WORK:-}" ]; then
   for tool in xvfb-run xwininfo xdotool; do
     command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
   done
-  export VEMO_SMOKE_INSIDE_X=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # The X server and the editor both live in a home of the test's own.
+  VEMO_SMOKE_WORK=$(mktemp -d)
+  export VEMO_SMOKE_WORK
+  trap 'rm -rf "$VEMO_SMOKE_WORK"' EXIT
+  use_test_home "$VEMO_SMOKE_WORK"
+  # The search for a free display starts somewhere at random, so that smoke
+  # tests of several builds started together rarely race for one display.
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x800x24" "$0" "$@"
+  exit
 fi
 
-work=$(mktemp -d)
+work=$VEMO_SMOKE_WORK
+use_test_home "$work"  # again, for a run started inside an X server of its own
 pid=""
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
 cd "$work"
-export XDG_CONFIG_HOME="$work/config"  # the editor's settings stay out of the user's
-export XDG_DATA_HOME="$work/data"  # and so do recovery copies of other runs
 # A 1 by 1 white "背景图.bmp", so that start-up shows no message about it.
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0' > 背景图.bmp
 unset QT_QPA_PLATFORM
 
-# Waits up to ten seconds for a window whose title holds $1; prints its id.
+# Waits up to ten seconds for a window of the editor (process $pid) titled
+# exactly $1; prints its id.
 wait_for_window() {
   for _ in $(seq 1 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -qF -- "$1"; then
-      xwininfo -root -tree | grep -F -- "$1" | head -1 | awk '{print $1}'
-      return 0
-    fi
+    for id in $(xdotool search --pid "$pid" 2>/dev/null || true); do
+      if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "no window \"$1\" appeared" >&2
+  echo "no window \"$1\" of process $pid appeared" >&2
   kill "$pid" 2>/dev/null || true
   return 1
 }
@@ -56,13 +68,13 @@ close_and_check() {
 }
 
 "$vemo" & pid=$!
-wait_for_window '平面示意图' >/dev/null
-xwininfo -root -tree | grep '平面示意图' | head -1
+main=$(wait_for_window '无标题 - 平面示意图')
+xwininfo -id "$main" | grep 'Window id'
 close_and_check
 
 # With every widget a window of its own, the buttons can be found by their places.
 QT_USE_NATIVE_WINDOWS=1 "$vemo" plan.map & pid=$!
-frame=$(wait_for_window '"plan.map - 平面示意图"')
+frame=$(wait_for_window 'plan.map - 平面示意图')
 # The tool bar is the child with the most children, the canvas the largest one.
 toolbar=$(for id in $(children "$frame" | awk '{print $1}'); do echo "$id $(children "$id" | wc -l)"; done |
           sort -k2 -n | tail -1 | awk '{print $1}')
@@ -82,9 +94,9 @@ xdotool mousedown 1 && sleep 0.2
 xdotool mousemove $((canvas_x + 250)) $((canvas_y + 180)) && sleep 0.2
 xdotool mousemove $((canvas_x + 300)) $((canvas_y + 200)) && sleep 0.2
 xdotool mouseup 1
-wait_for_window '"plan.map* - 平面示意图"' >/dev/null  # the unsaved mark
+wait_for_window 'plan.map* - 平面示意图' >/dev/null  # the unsaved mark
 xdotool windowfocus --sync "$frame" key ctrl+s
-wait_for_window '"plan.map - 平面示意图"' >/dev/null
+wait_for_window 'plan.map - 平面示意图' >/dev/null
 # The saved file holds one line figure (type 2).
 grep -ac '^2 ' plan.map | grep -qx 1 || { echo "plan.map holds no line"; cat -A plan.map; exit 1; }
 echo "a line drawn with the tool bar was saved"

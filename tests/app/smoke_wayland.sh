@@ -31,6 +31,9 @@ for _ in $(seq 1 100); do
 done
 [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { echo "no compositor could start: skipped"; cat "$work/weston.log"; exit 77; }
 export QT_QPA_PLATFORM=wayland
+# By its full path, so that clients with a runtime folder of their own (the
+# window tests make one) still find it.
+export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
 # A 1 by 1 white "背景图.bmp", so that start-up shows no message about it.
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0' > 背景图.bmp
 

@@ -481,7 +481,9 @@ TEST_F(RecoveryOfferTest, ForSeveralCopiesEachAnswerDoesWhatItSays) {
             for (const char* said : {"“恢复”打开最新的一份，其余的下次启动时再问", "“以后再说”把 2 份都留到下次启动时再问",
                                      "“丢弃”删除全部 2 份", "plan.map", "newer.map"})
                 EXPECT_TRUE(question.contains(QString::fromUtf8(said))) << said;
-            if (c.answers.size() > 1) EXPECT_TRUE(watcher.seen[1].text.contains(QStringLiteral("全部 2 份")));
+            if (c.answers.size() > 1) {
+                EXPECT_TRUE(watcher.seen[1].text.contains(QStringLiteral("全部 2 份")));
+            }
             const CChildView& view = app.mainFrame()->view();
             EXPECT_EQ(view.filePath, c.restored ? newerPath : std::string());
             EXPECT_EQ(view.drawing.isEmpty(), !c.restored);

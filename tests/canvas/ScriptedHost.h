@@ -113,9 +113,10 @@ public:
 private:
     template <class T>
     static T pop(std::deque<T>& queue, T otherwise) {
-        if (queue.empty()) return otherwise;
-        T value = std::move(queue.front());
-        queue.pop_front();
-        return value;
+        if (!queue.empty()) {
+            std::swap(otherwise, queue.front());
+            queue.pop_front();
+        }
+        return otherwise;
     }
 };

@@ -8,6 +8,8 @@
 
 #include "EditFixture.h"
 #include "MouseFixture.h"
+#include "WorkingFolder.h"
+#include "model/Gbk.h"
 
 namespace {
 
@@ -230,6 +232,51 @@ TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
     EXPECT_TRUE(canvas.canUndo());
 }
 
+// Whatever comes between two nudges of the same selection, other than more
+// nudges, makes the second a step of its own: one undo takes back one nudge.
+struct NudgeBreak {
+    const char* name;
+    std::function<void(CChildView&)> between;
+};
+
+void PrintTo(const NudgeBreak& b, std::ostream* os) { *os << b.name; }
+
+class NudgeBreakTest : public HistoryTest, public ::testing::WithParamInterface<NudgeBreak> {};
+
+TEST_P(NudgeBreakTest, TheNextNudgeIsAStepOfItsOwn) {
+    a->selected = 1;
+    canvas.currentFigure = a;
+    canvas.onKeyDown(vkRight);
+    GetParam().between(canvas);
+    const std::string beforeSecond = saved();
+    canvas.onKeyDown(vkDown);
+    ASSERT_NE(saved(), beforeSecond);
+    canvas.undo();
+    EXPECT_EQ(saved(), beforeSecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Between, NudgeBreakTest,
+    ::testing::Values(NudgeBreak{"AnUndoAndARedo",
+                                 [](CChildView& v) {
+                                     v.undo();
+                                     v.redo();
+                                 }},
+                      NudgeBreak{"AnotherStepUndone",
+                                 [](CChildView& v) {
+                                     v.bringToTop();
+                                     v.undo();
+                                 }},
+                      NudgeBreak{"AnotherStep", [](CChildView& v) { v.bringToTop(); }},
+                      NudgeBreak{"ASave",
+                                 [](CChildView& v) {
+                                     const WorkingFolder folder;
+                                     v.filePath = folder.filePath(QStringLiteral("plan.map")).toStdString();
+                                     v.fileSave();
+                                     ASSERT_EQ(v.modified, 0);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Nudges stopped or narrowed at the sheet's edge, of a polyline and of a point
 // whose second vertex is its radius: undone, every vertex is back; redone,
 // every vertex is where the nudges left it.
@@ -334,11 +381,31 @@ TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
     canvas.undo();
     canvas.undo();
     canvas.bringToTop();
+    EXPECT_EQ(canvas.modified, 1) << "another change, as many steps from the start as the save, counts as saved";
     ASSERT_TRUE(canvas.canUndo());
     while (canvas.canUndo()) {
         canvas.undo();
         EXPECT_EQ(canvas.modified, 1);
     }
+}
+
+// Old steps falling out of the budget leave the saved state where it was: a
+// change made after the save still asks at closing, and its undo is as saved.
+TEST_F(SavedStateTest, AChangeAfterTheSaveAsksAtClosingWhileOldStepsGo) {
+    canvas.bringToTop();
+    canvas.history.setBudget(3 * canvas.history.bytes());  // three steps of the same size
+    canvas.sendToBottom();
+    canvas.bringToTop();
+    canvas.fileSave();
+    ASSERT_EQ(canvas.modified, 0);
+    canvas.sendToBottom();
+    ASSERT_EQ(canvas.history.size(), 3u) << "the oldest step stayed";
+    EXPECT_EQ(canvas.modified, 1);
+    host.yesNoCancelAnswers = {Answer::cancel};
+    EXPECT_FALSE(canvas.confirmClose());
+    EXPECT_EQ(host.questions.size(), 1u);
+    canvas.undo();
+    EXPECT_EQ(canvas.modified, 0);
 }
 
 TEST_F(SavedStateTest, AFailedSaveKeepsTheHistoryAndTheFlag) {
@@ -397,6 +464,15 @@ public:
         press(from);
         move(to);
     }
+    // OK in the settings with the title and extent they showed.
+    void confirmSettingsAsShown() {
+        host.settingsAnswers = {SettingsValues{QString::fromStdString(gbk::toUtf8(canvas.title)),
+                                               canvas.canvasWidth / kWorldUnitsPerDialogUnit,
+                                               canvas.canvasHeight / kWorldUnitsPerDialogUnit}};
+        canvas.editSettings();
+        ASSERT_EQ(host.settingsShown.size(), 1u);
+        ASSERT_TRUE(host.settingsAnswers.empty());
+    }
     // The current figure is not selected: the colour only goes to new figures.
     void pickLineColorWithNothingSelected(int color) {
         canvas.currentFigure = a;
@@ -429,6 +505,7 @@ const GestureCase kGestureCases[] = {
      [](GestureTest& t) { t.dragWithoutRelease(ToolKind::quadrilateral, {600, 500}, {650, 540}); }, false},
     {"AClickOutsideTheSheet", [](GestureTest& t) { t.clickWith(ToolKind::triangle, {-20, 50}); }, false},
     {"AColourPickWithNothingSelected", [](GestureTest& t) { t.pickLineColorWithNothingSelected(0x123456); }, false},
+    {"SettingsConfirmedAsShown", [](GestureTest& t) { t.confirmSettingsAsShown(); }, false},
     {"ATriangleClick", [](GestureTest& t) { t.clickWith(ToolKind::triangle, {600, 500}); }, true},
 };
 
@@ -457,6 +534,85 @@ TEST_F(HistoryTest, OldestStepsGoWhenTheBudgetIsReached) {
     EXPECT_EQ(canvas.modified, 1);  // the start fell out of reach
     EXPECT_EQ(canvas.drawing.checkInvariants(), "");
 }
+
+// The history alone, with steps of a known size that change nothing.
+class SizedStep : public CStep {
+public:
+    explicit SizedStep(std::size_t bytes) : CStep("step", nullptr), bytes_(bytes) {}
+    void undo(CChildView&) override {}
+    void redo(CChildView&) override {}
+    std::size_t bytes() const override { return bytes_; }
+    void collectTouched(std::vector<Figure*>&) const override {}
+
+private:
+    std::size_t bytes_;
+};
+
+constexpr std::size_t kStepBytes = 100;
+
+// Steps that add up to the budget exactly all stay; the newest stays even alone over it.
+TEST(HistoryBudget, StepsUpToTheBudgetStay) {
+    struct Case {
+        std::size_t budget;
+        std::size_t kept;
+    };
+    for (const Case c : {Case{3 * kStepBytes, 3}, Case{3 * kStepBytes - 1, 2}, Case{kStepBytes / 2, 1}}) {
+        SCOPED_TRACE(c.budget);
+        CHistory history(c.budget);
+        for (int i = 0; i < 3; ++i) history.add(std::make_unique<SizedStep>(kStepBytes));
+        EXPECT_EQ(history.size(), c.kept);
+        EXPECT_EQ(history.bytes(), c.kept * kStepBytes);
+        history.setBudget(3 * kStepBytes);
+        EXPECT_EQ(history.size(), c.kept) << "the budget set again dropped a step";
+    }
+}
+
+// The saved state as undo and redo reach it, while the oldest steps fall out of
+// a budget of three steps and new steps replace undone ones. Each row is a run
+// of '+' (a step), 'u' (undo), 'r' (redo) and 's' (save), and after each of
+// them 'S' where the drawing is as saved, '.' where closing must ask.
+struct SavedMarkCase {
+    const char* name;
+    const char* run;
+    const char* saved;
+};
+
+void PrintTo(const SavedMarkCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedMarkTest : public ::testing::TestWithParam<SavedMarkCase> {};
+
+TEST_P(SavedMarkTest, TheDrawingIsAsSavedExactlyAtTheSave) {
+    const SavedMarkCase& c = GetParam();
+    ASSERT_EQ(std::string(c.run).size(), std::string(c.saved).size());
+    CHistory history(3 * kStepBytes);
+    history.clear(false);  // an unsaved drawing
+    std::string seen;
+    for (const char* op = c.run; *op; ++op) {
+        switch (*op) {
+        case '+': history.add(std::make_unique<SizedStep>(kStepBytes)); break;
+        case 'u':
+            if (history.toUndo()) history.wentBack();
+            break;
+        case 'r':
+            if (history.toRedo()) history.wentForward();
+            break;
+        case 's': history.markSaved(); break;
+        }
+        seen += history.atSavedState() ? 'S' : '.';
+    }
+    EXPECT_EQ(seen, c.saved) << c.run;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SavedMarkTest,
+    ::testing::Values(SavedMarkCase{"UndoAndRedoAroundTheSave", "++suurr", "..S...S"},
+                      SavedMarkCase{"SavedAtTheTopAndTheOldestFallsOut", "+++s+u", "...S.S"},
+                      SavedMarkCase{"SavedAfterTheOldestFallsOutAndItFallsOut", "+s+++uuu", ".S.....S"},
+                      SavedMarkCase{"SavedStateFallsOutOfReach", "s++++uuuu", "S........"},
+                      SavedMarkCase{"ANewStepAfterUndoingPastTheSave", "++su+", "..S.."},
+                      SavedMarkCase{"ANewStepAfterUndoingToTheStart", "+su+u", ".S..."},
+                      SavedMarkCase{"SavedAfterAnUndoThenANewStep", "++us+u", "...S.S"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the property: random editing, then everything undone and redone ----
 

@@ -41,7 +41,7 @@ struct Facts {
     bool walked = false;
 
     Facts() {
-        const PaintedWindow painted{7, 100, {0, 0}, SheetLook{}, QRect()};
+        const PaintedWindow painted{7, 100, {0, 0}, SheetLook{}, 0, QRect()};
         in.last = painted;
         in.now = painted;
         in.window = kWindow;

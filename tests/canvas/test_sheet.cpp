@@ -1,4 +1,6 @@
 // The settings dialog's arithmetic and rules, the switches, and the background.
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -182,5 +184,69 @@ TEST_F(SheetTest, BackgroundColourTakesTheChoiceOrStays) {
     EXPECT_EQ(canvas.backgroundColor, 0x123456);
     EXPECT_EQ(host.repaints, 1);
 }
+
+// The window's picture is kept from paint to paint; a change of the sheet's
+// look must show at the next paint, as a paint of the whole window shows it,
+// not only once the view changes.
+struct LookCase {
+    const char* name;
+    std::function<void(CChildView&, ScriptedHost&)> before;  // done before the first paint
+    std::function<void(CChildView&, ScriptedHost&)> change;
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
+QImage filled(Qt::GlobalColor color) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(color);
+    return picture;
+}
+
+class SheetLookTest : public EditFixture, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(SheetLookTest, TheNextPaintShowsTheChange) {
+    const LookCase& c = GetParam();
+    addFigure(Quadrilateral, {{1000, 1000}, {6000, 1000}, {6000, 5000}, {1000, 5000}});
+    if (c.before) c.before(canvas, host);
+    canvas.view = ViewTransform{};  // the settings reset it
+    canvas.view.worldOrigin = {-3000, -4000};  // the sheet's corner shows
+    QImage window(200, 150, QImage::Format_RGB32), whole(200, 150, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    const QImage earlier = window.copy();
+    c.change(canvas, host);
+    canvas.onPaint(window, window.rect());
+    canvas.paintAfresh(whole);
+    ASSERT_NE(whole, earlier) << "the change does not show at all";
+    EXPECT_EQ(window, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SheetLookTest,
+    ::testing::Values(
+        LookCase{"GridSwitchedOn", nullptr, [](CChildView& v, ScriptedHost&) { v.toggleGrid(); }},
+        LookCase{"GridSwitchedOff", [](CChildView& v, ScriptedHost&) { v.toggleGrid(); },
+                 [](CChildView& v, ScriptedHost&) { v.toggleGrid(); }},
+        LookCase{"BackgroundColour", nullptr,
+                 [](CChildView& v, ScriptedHost& h) {
+                     h.colorAnswers = {0x3366CC};
+                     v.changeBackgroundColor();
+                 }},
+        LookCase{"BackgroundPictureSwitchedOn",
+                 [](CChildView& v, ScriptedHost&) { v.backgroundPicture = filled(Qt::red); },
+                 [](CChildView& v, ScriptedHost&) { v.toggleBackgroundPicture(); }},
+        LookCase{"AnotherBackgroundPicture",
+                 [](CChildView& v, ScriptedHost&) {
+                     v.backgroundPicture = filled(Qt::red);
+                     v.toggleBackgroundPicture();
+                 },
+                 [](CChildView& v, ScriptedHost&) { v.backgroundPicture = filled(Qt::blue); }},
+        // An undo of the settings gives back the title and extent but keeps the view.
+        LookCase{"SettingsUndone",
+                 [](CChildView& v, ScriptedHost& h) {
+                     h.settingsAnswers = {SettingsValues{QStringLiteral("新图"), 10, 8}};
+                     v.editSettings();
+                 },
+                 [](CChildView& v, ScriptedHost&) { v.undo(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

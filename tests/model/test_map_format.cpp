@@ -193,6 +193,31 @@ TEST_F(MapFormat, TolerantVertexForms) {
     }
 }
 
+// Numbers of ten digits and more saturate wherever they stand: in a vertex (both
+// where plain integers are read quickly and where they are not), in a figure's
+// line and in the drawing's line.
+TEST_F(MapFormat, NumbersBeyond32BitsSaturate) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"2147483647", INT_MAX},  {"2147483648", INT_MAX},  {"4294967296", INT_MAX},  {"9999999999", INT_MAX},
+        {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN}, {"-4294967297", INT_MIN}, {"-9999999999", INT_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string n = c.text;
+        ASSERT_TRUE(load(fileStart(n + " 66800 1 " + n + " 0 T") + "2 L " + n + " 0 0 1 2 0\r\n" + n + " 5 6 " + n +
+                         ".0 \r\n\r\n"));
+        EXPECT_EQ(map.canvasWidth, c.expected);
+        EXPECT_EQ(view.worldOrigin.x, c.expected);
+        ASSERT_EQ(map.figureCount(), 1);
+        EXPECT_EQ(map.firstFigure->lineColor, c.expected);
+        EXPECT_EQ(vertices(0), (std::vector<Point>{{c.expected, 5}, {6, c.expected}}));
+    }
+}
+
 TEST_F(MapFormat, FileEndingEarlyGivesZeroVertices) {
     ASSERT_TRUE(load(fileStart() + "2 L 0 0 0 1 2 0\r\n"));
     EXPECT_EQ(vertices(0), (std::vector<Point>{{0, 0}, {0, 0}}));

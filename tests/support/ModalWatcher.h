@@ -44,7 +44,9 @@ public:
 private:
     void answer() {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            Seen s{menu->title(), {}, {}, QString::fromUtf8(menu->metaObject()->className()), {}};
+            Seen s;
+            s.title = menu->title();
+            s.className = QString::fromUtf8(menu->metaObject()->className());
             for (QAction* a : menu->actions()) s.menuItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
             seen.push_back(s);
             menu->close();
@@ -53,7 +55,10 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            seen.push_back({box->windowTitle(), box->text(), {}, QStringLiteral("QMessageBox"), {}});
+            seen.emplace_back();
+            seen.back().title = box->windowTitle();
+            seen.back().text = box->text();
+            seen.back().className = QStringLiteral("QMessageBox");
             seen.back().width = box->width();
             seen.back().icon = box->icon();
             for (QAbstractButton* b : box->buttons()) seen.back().buttons << b->text();
@@ -68,8 +73,10 @@ private:
             if (button != nullptr) button->click();
         } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             const auto* files = qobject_cast<QFileDialog*>(dialog);
-            seen.push_back({dialog->windowTitle(), {}, {}, QString::fromUtf8(dialog->metaObject()->className()),
-                            files != nullptr ? files->nameFilters() : QStringList()});
+            seen.emplace_back();
+            seen.back().title = dialog->windowTitle();
+            seen.back().className = QString::fromUtf8(dialog->metaObject()->className());
+            if (files != nullptr) seen.back().nameFilters = files->nameFilters();
             if (files != nullptr) {
                 seen.back().acceptMode = files->acceptMode();
                 seen.back().fileMode = files->fileMode();

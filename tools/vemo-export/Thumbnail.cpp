@@ -41,7 +41,7 @@ void onTimeout(int) {
 
 // Qt's painting does not survive every failed allocation under the ceiling: the
 // run then ends as a failure like any other, not as a crash.
-void onFatalSignal(int) {
+[[maybe_unused]] void onFatalSignal(int) {  // not installed under the sanitizers
     static const char message[] = "vemo-export：生成缩略图时内存达到上限或程序出错，已放弃\n";
     endWith(message, sizeof message - 1);
 }
