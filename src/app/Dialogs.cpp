@@ -1,11 +1,22 @@
 #include "app/Dialogs.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
 
 #include "app/Cursors.h"
 #include "model/Texts.h"
@@ -39,6 +50,89 @@ QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon ico
                       grid->rowCount(), 0, 1, grid->columnCount());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+
+QLocale interfaceLocale() { return QLocale(QLocale::Chinese, QLocale::China); }
+
+namespace {
+
+// The columns of Qt's file list.
+enum FileColumn { kNameColumn, kSizeColumn, kTypeColumn, kDateColumn, kFileColumns };
+
+// Qt's file list writes sizes and dates in the system's locale, which the
+// program's default locale does not reach: under LANG=C.UTF-8 they came out
+// English beside Chinese labels. This view of the list writes them again.
+class InterfaceLocaleFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files != nullptr) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kSizeColumn && !files->isDir(source))  // a folder shows no size
+                return locale_.formattedDataSize(files->size(source));
+            if (index.column() == kDateColumn) return locale_.toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    const QLocale locale_ = interfaceLocale();
+};
+
+// The size, type and date columns follow what they show; the name takes the
+// rest. Until the folder is read, typical texts decide how wide the dialog
+// opens: a name of three dozen letters, the widest size and date, a type of a
+// dozen letters. The dialog's saved column widths are no guide: the name's is
+// whatever room it last had.
+void fitColumns(QFileDialog& dialog, QTreeView& list) {
+    QHeaderView* header = list.header();
+    const QFontMetrics metrics = list.fontMetrics();
+    const int nameRoom = metrics.averageCharWidth() * 36;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+
+    const QLocale locale = interfaceLocale();
+    const int cellMargin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    const QString typical[kFileColumns] = {
+        QString(),
+        locale.formattedDataSize(1023LL << 30),
+        QString(12, QLatin1Char('x')),
+        locale.toString(QDateTime(QDate(2026, 12, 30), QTime(23, 59)), QLocale::ShortFormat),
+    };
+    int needed = nameRoom;
+    for (int column = kSizeColumn; column < kFileColumns; ++column)
+        needed += std::max(header->sectionSizeHint(column), metrics.horizontalAdvance(typical[column]) + cellMargin);
+    if (!list.verticalScrollBar()->isVisible())  // a longer folder brings one
+        needed += list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+
+    if (dialog.layout() != nullptr) dialog.layout()->activate();
+    int width = dialog.width() + needed - list.viewport()->width();
+    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+    if (width > dialog.width()) dialog.resize(width, dialog.height());
+}
+
+// Fits Qt's dialog as it shows: only then is it known which dialog is used, as
+// the platform's is tried first and Qt's made only where that is refused.
+class QtFileDialogFitter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QFileDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr) return false;
+        if (auto* list = dialog->findChild<QTreeView*>()) {  // only Qt's own dialog has one
+            if (dialog->proxyModel() == nullptr) dialog->setProxyModel(new InterfaceLocaleFileList(dialog));
+            fitColumns(*dialog, *list);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void fitQtFileDialog(QFileDialog& dialog) { dialog.installEventFilter(new QtFileDialogFitter(&dialog)); }
 
 namespace {
 

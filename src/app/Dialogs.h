@@ -1,10 +1,12 @@
 #pragma once
 #include <QDialog>
 #include <QFont>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "canvas/EditorHost.h"
 
+class QFileDialog;
 class QLineEdit;
 
 // A button of a message box and the text it shows in place of its own.
@@ -22,6 +24,16 @@ QMessageBox::StandardButton runMessageBox(QWidget* parent, QMessageBox::Icon ico
                                           const QList<ButtonText>& buttonTexts = {});
 // The width a window needs for its caption: the text and the title bar's icon and buttons.
 int captionWidth(const QWidget& window, const QString& caption);
+
+// The interface's language, which Qt's own widgets follow too: Chinese dates,
+// month names, numbers and sizes whatever the user's locale.
+QLocale interfaceLocale();
+
+// Qt's own file dialog, where the platform offers no dialog of the desktop's:
+// its list shows sizes and dates in the interface's language, and it opens
+// wide enough for the name, size, type and date columns. A desktop's dialog
+// speaks the desktop's language and sizes itself; it is left alone.
+void fitQtFileDialog(QFileDialog& dialog);
 
 // Dialog units of a font, as the dialogs' layouts are measured: a quarter of the
 // average letter width across, an eighth of the line height down.

@@ -129,8 +129,7 @@ Answer QtEditorHost::askWithAnswers(const QString& caption, const QString& text,
 }
 
 std::optional<int> QtEditorHost::chooseColor() {
-    const QColor chosen = QColorDialog::getColor(Qt::black, &window_, QString(),
-                                                 QColorDialog::DontUseNativeDialog);
+    const QColor chosen = QColorDialog::getColor(Qt::black, &window_);
     if (!chosen.isValid()) return std::nullopt;
     return colorRefOf(chosen);
 }
@@ -139,7 +138,7 @@ std::optional<QString> QtEditorHost::chooseFile(FileDialogKind kind) {
     if (kind == FileDialogKind::picture) return choosePictureFile();
     const bool saving = kind == FileDialogKind::saveMap;
     QFileDialog dialog(&window_, saving ? QStringLiteral("另存为") : QStringLiteral("打开"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    fitQtFileDialog(dialog);
     if (kind == FileDialogKind::backgroundPicture) {
         dialog.setNameFilter(QStringLiteral("(*.bmp)"));
     } else {
@@ -148,8 +147,7 @@ std::optional<QString> QtEditorHost::chooseFile(FileDialogKind kind) {
     if (saving) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        // The canvas adds the extension and asks about the file it will really write.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // No default suffix: the canvas adds ".map" by a rule of its own.
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -179,22 +177,25 @@ PictureFormat formatOfFilter(const QString& filter) {
 
 }  // namespace
 
-// A name without one of the four extensions gets the chosen filter's.
+// A name without one of the four extensions gets the chosen filter's. That is
+// done here, not by the dialog's default suffix: a desktop's dialog asks about
+// the name as typed and Qt adds the suffix to its answer afterwards, so the
+// file really written would never be asked about.
 std::optional<QString> QtEditorHost::choosePictureFile() {
     QFileDialog dialog(&window_, QStringLiteral("导出图片"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    fitQtFileDialog(dialog);
     QStringList filters;
     for (const PictureFilter& f : kPictureFilters) filters << QString::fromUtf8(f.filter);
     dialog.setNameFilters(filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(extensionOf(PictureFormat::png));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(extensionOf(formatOfFilter(filter))); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    if (!pictureFormatOf(path)) path += QLatin1Char('.') + extensionOf(formatOfFilter(dialog.selectedNameFilter()));
-    return path;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString chosen = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+        QString path = chosen;
+        if (!pictureFormatOf(path)) path += QLatin1Char('.') + extensionOf(formatOfFilter(dialog.selectedNameFilter()));
+        if (mayWriteCompletedName(*this, dialog.windowTitle(), chosen, path)) return path;
+    }
 }
 
 namespace {

@@ -13,9 +13,10 @@ class QWidget;
 class CommandTarget;
 class CRecoveryKeeper;
 
-// The editor's requests answered with Qt widgets: message boxes, Qt's own colour
-// and file dialogs, the settings and properties dialogs, the quick menu and the
-// worker threads of the picture export.
+// The editor's requests answered with Qt widgets: message boxes, the colour and
+// file dialogs (the desktop's own where the platform offers them, else Qt's),
+// the settings and properties dialogs, the quick menu and the worker threads of
+// the picture export.
 class QtEditorHost : public EditorHost {
 public:
     QtEditorHost(QWidget& window, CommandTarget& commands);

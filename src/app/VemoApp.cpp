@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QScreen>
 
+#include "app/Dialogs.h"
 #include "app/InterruptedSaves.h"
 #include "app/MainFrm.h"
 #include "app/QtEditorHost.h"
@@ -54,7 +55,7 @@ bool CVemoApp::loadQtTranslations() {
 void CVemoApp::initInstance(const QString& fileToOpen) {
     loadQtTranslations();  // without them Qt's buttons stay in English
     // Dates, month names and numbers in Qt's dialogs follow the interface.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QLocale::setDefault(interfaceLocale());
     useChineseFonts();
     frame_ = std::make_unique<CMainFrame>();
     QApplication::setWindowIcon(frame_->windowIcon());

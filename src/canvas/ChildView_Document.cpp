@@ -181,19 +181,22 @@ void CChildView::fileSave() {
     if (filePath.empty() && saveTo(kDefaultFile)) markSaved();
 }
 
-// The extension rule can name a file the dialog never saw, so the question
-// before replacing a file is asked here; No shows the dialog again.
+bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen,
+                           const QString& completed) {
+    std::error_code error;
+    if (completed == chosen || !std::filesystem::exists(completed.toStdString(), error)) return true;
+    const QString name = QString::fromStdString(std::filesystem::path(completed.toStdString()).filename().string());
+    return host.askYesNo(caption, QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(name), MessageIcon::warning);
+}
+
+// The extension rule can name a file the dialog never saw; that one is asked
+// about here. No shows the dialog again.
 std::optional<std::string> CChildView::chooseSaveAsPath() {
     for (;;) {
         const std::optional<QString> chosen = host.chooseFile(FileDialogKind::saveMap);
         if (!chosen) return std::nullopt;
         const std::string path = withMapExtension(chosen->toStdString());
-        std::error_code error;
-        if (!std::filesystem::exists(path, error)) return path;
-        const QString name = QString::fromStdString(std::filesystem::path(path).filename().string());
-        if (host.askYesNo(QStringLiteral("另存为"), QStringLiteral("“%1”已经存在。\n要替换它吗？").arg(name),
-                          MessageIcon::warning))
-            return path;
+        if (mayWriteCompletedName(host, QStringLiteral("另存为"), *chosen, QString::fromStdString(path))) return path;
     }
 }
 

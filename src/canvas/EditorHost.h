@@ -19,7 +19,7 @@ enum class MessageIcon { information, warning, error };
 
 enum class FileDialogKind {
     openMap,            // Open: an existing drawing file
-    saveMap,            // Save As: any name; the caller asks before replacing a file
+    saveMap,            // Save As: any name; the caller adds ".map" where it is missing
     backgroundPicture,  // "(*.bmp)": change background picture
     picture,            // 导出图片: PNG, SVG, PDF or BMP; the path ends with the format's extension
 };
@@ -71,6 +71,15 @@ std::optional<int> parseDialogInteger(const QString& text);
 // Shown when an integer field holds something else; the dialog stays open.
 QString notAnIntegerMessage();
 
+class EditorHost;
+
+// Whether a save dialog's choice, completed to the name that is really written
+// (an extension added), may be written. The dialog asked about its own choice;
+// a completed name it never saw is asked about here, once, when that file
+// exists. False for No: the caller shows the dialog again.
+bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen,
+                           const QString& completed);
+
 // Everything the canvas asks of the window system. The application implements
 // it with Qt widgets; tests implement it with scripted answers.
 class EditorHost {
@@ -94,7 +103,9 @@ public:
     }
     // The standard colour dialog, preset black; nullopt when cancelled.
     virtual std::optional<int> chooseColor() = 0;
-    // The file dialog of the kind; the chosen absolute path, or nullopt.
+    // The file dialog of the kind; the chosen absolute path, or nullopt. A save
+    // dialog has asked before the file it returns is replaced, as the desktop's
+    // dialogs always do.
     virtual std::optional<QString> chooseFile(FileDialogKind kind) = 0;
     // Modal dialogs; true on OK with the values updated.
     virtual bool runSettingsDialog(SettingsValues& values) = 0;

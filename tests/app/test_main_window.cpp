@@ -4,9 +4,12 @@
 #include <functional>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QThread>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include "AppFixture.h"
@@ -14,6 +17,7 @@
 #include "app/Dialogs.h"
 #include "app/HelpWindow.h"
 #include "app/QtEditorHost.h"
+#include "app/VemoApp.h"
 #include <QTextBrowser>
 #include "app/CommandIds.h"
 
@@ -314,8 +318,13 @@ TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
     EXPECT_EQ(watcher.seen.back().text, QStringLiteral("文件已修改，是否保存？"));
 }
 
-TEST_F(MainWindowTest, FileAndColourDialogsAreQtsOwnAndCancelGivesNothing) {
+// No dialog is told to be Qt's own, so a desktop's dialog is used wherever the
+// platform offers one; offscreen there is none and Qt's widget shows.
+TEST_F(MainWindowTest, FileAndColourDialogsAreTheDesktopsWhereOfferedAndCancelGivesNothing) {
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
     const QStringList mapFilters{QStringLiteral("Vemo 图形文件 (*.map)"), QStringLiteral("所有文件 (*)")};
+    const QStringList pictureFilters{QStringLiteral("PNG 图片 (*.png)"), QStringLiteral("SVG 矢量图 (*.svg)"),
+                                     QStringLiteral("PDF 文档 (*.pdf)"), QStringLiteral("BMP 图片 (*.bmp)")};
     struct Case {
         FileDialogKind kind;
         const char* title;
@@ -326,21 +335,126 @@ TEST_F(MainWindowTest, FileAndColourDialogsAreQtsOwnAndCancelGivesNothing) {
     for (const Case& c : {Case{FileDialogKind::openMap, "打开", mapFilters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
                           Case{FileDialogKind::saveMap, "另存为", mapFilters, QFileDialog::AcceptSave, QFileDialog::AnyFile},
                           Case{FileDialogKind::backgroundPicture, "打开", {QStringLiteral("(*.bmp)")},
-                               QFileDialog::AcceptOpen, QFileDialog::ExistingFile}}) {
+                               QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+                          Case{FileDialogKind::picture, "导出图片", pictureFilters, QFileDialog::AcceptSave,
+                               QFileDialog::AnyFile}}) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(frame->host().chooseFile(c.kind), std::nullopt);
         ASSERT_FALSE(watcher.seen.empty());
         const ModalWatcher::Seen& seen = watcher.seen.back();
-        EXPECT_EQ(seen.className, QStringLiteral("QFileDialog"));  // a widget, not a native dialog
+        EXPECT_EQ(seen.className, QStringLiteral("QFileDialog"));
+        EXPECT_FALSE(seen.forcesQtWidgets);
         EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
         EXPECT_EQ(seen.nameFilters, c.filters);
         EXPECT_EQ(seen.acceptMode, c.mode);
         EXPECT_EQ(seen.fileMode, c.files);
-        // Save As asks itself, about the name it writes after adding ".map".
-        EXPECT_FALSE(seen.confirmsOverwrite && c.kind == FileDialogKind::saveMap);
+        // A desktop's dialog always asks before its choice is replaced; Qt's asks too.
+        EXPECT_TRUE(seen.confirmsOverwrite || c.mode == QFileDialog::AcceptOpen);
     }
     EXPECT_EQ(frame->host().chooseColor(), std::nullopt);
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QColorDialog"));
+    EXPECT_FALSE(watcher.seen.back().forcesQtWidgets);
+}
+
+// The dialog asks about the name it returns, the program only about a name
+// completed with an extension: one question however the name was typed.
+TEST_F(MainWindowTest, ReplacingAFileIsAskedOnceWhetherTheDialogOrTheProgramAsks) {
+    for (const char* name : {"plan.png", "plan.map"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString png = folder.filePath(QStringLiteral("plan.png"));
+    const QString programsQuestion = QStringLiteral("“plan.png”已经存在。\n要替换它吗？");
+    struct Case {
+        FileDialogKind kind;
+        const char* typed;
+        QMessageBox::StandardButton answer;
+        std::optional<QString> chosen;
+        int questions;
+        bool programAsks;
+    };
+    for (const Case& c : {Case{FileDialogKind::picture, "plan.png", QMessageBox::Yes, png, 1, false},
+                          Case{FileDialogKind::picture, "plan", QMessageBox::Yes, png, 1, true},
+                          Case{FileDialogKind::picture, "plan", QMessageBox::No, std::nullopt, 1, true},
+                          Case{FileDialogKind::picture, "new", QMessageBox::No, folder.filePath(QStringLiteral("new.png")),
+                               0, false},
+                          // The canvas completes Save As's name and asks about that itself.
+                          Case{FileDialogKind::saveMap, "plan.map", QMessageBox::Yes,
+                               folder.filePath(QStringLiteral("plan.map")), 1, false},
+                          Case{FileDialogKind::saveMap, "plan", QMessageBox::No, folder.filePath(QStringLiteral("plan")),
+                               0, false}}) {
+        SCOPED_TRACE(c.typed);
+        watcher.seen.clear();
+        watcher.fileNames = {folder.filePath(QString::fromUtf8(c.typed))};  // No brings the dialog back: cancelled
+        watcher.answers = {c.answer};
+        EXPECT_EQ(frame->host().chooseFile(c.kind), c.chosen);
+        int questions = 0;
+        bool programAsked = false;
+        for (const ModalWatcher::Seen& s : watcher.seen) {
+            questions += s.className == QStringLiteral("QMessageBox");
+            programAsked |= s.text == programsQuestion;
+        }
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(programAsked, c.programAsks);
+    }
+}
+
+// Under LANG=C.UTF-8 Qt's file list wrote sizes and dates in English and cut
+// its columns; as the program starts it, every text of the list is Chinese and
+// every column shows whole.
+TEST_F(MainWindowTest, QtsOwnFileDialogIsChineseAndShowsEveryColumnWhole) {
+    CVemoApp app;
+    ASSERT_TRUE(app.loadQtTranslations()) << "qt6-translations-l10n is not installed";
+    const QLocale before;
+    QLocale::setDefault(interfaceLocale());
+    QFile file(folder.filePath(QStringLiteral("plan.map")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("12345"), 5);
+    file.close();
+
+    struct Shown {
+        QStringList headers, cells;
+        int sections = 0, viewport = 0;
+        QStringList cut;  // columns whose text does not fit
+    };
+    std::optional<Shown> shown;
+    int ticks = 0;
+    int ticksSinceListed = 0;
+    watcher.inspect = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        auto* list = dialog.findChild<QTreeView*>();
+        if (files == nullptr || list == nullptr || ++ticks > 500) return true;  // nothing shown: fails below
+        if (files->directory() != QDir(folder.path())) files->setDirectory(folder.path());  // as a user would
+        const QAbstractItemModel* model = list->model();
+        const QModelIndexList found =
+            model->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole, QStringLiteral("plan.map"), 1, Qt::MatchExactly);
+        // The folder is read in the background, and the columns follow a little later.
+        if (found.isEmpty() || ++ticksSinceListed < 5) return false;
+        Shown s;
+        s.viewport = list->viewport()->width();
+        for (int column = 0; column < model->columnCount(list->rootIndex()); ++column) {
+            const QModelIndex cell = found.first().siblingAtColumn(column);
+            s.headers << model->headerData(column, Qt::Horizontal).toString();
+            s.cells << cell.data().toString();
+            s.sections += list->header()->sectionSize(column);
+            if (list->sizeHintForIndex(cell).width() > list->header()->sectionSize(column) ||
+                list->header()->sectionSizeHint(column) > list->header()->sectionSize(column))
+                s.cut << s.headers.back();
+        }
+        shown = s;
+        return true;
+    };
+    EXPECT_EQ(frame->host().chooseFile(FileDialogKind::openMap), std::nullopt);
+    QLocale::setDefault(before);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->headers, QStringList({QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),
+                                           QStringLiteral("修改日期")}));
+    ASSERT_EQ(shown->cells.size(), 4);
+    EXPECT_EQ(shown->cells[1], QStringLiteral("5 字节"));
+    EXPECT_EQ(shown->cells[3],
+              interfaceLocale().toString(QFileInfo(file.fileName()).lastModified(), QLocale::ShortFormat));
+    EXPECT_TRUE(shown->cut.isEmpty()) << shown->cut.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LE(shown->sections, shown->viewport);
 }
 
 TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {

@@ -464,7 +464,7 @@ TEST_F(DocumentTest, OpenAsksWhenTheChangesCannotBeKept) {
     }
 }
 
-TEST_F(DocumentTest, SaveAsAsksBeforeReplacingTheFileItWouldWrite) {
+TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAFileTheDialogNeverNamed) {
     const std::string existing = makeMapFile("plan.map", "old");
     addNamed("new");
     canvas.modified = 1;
@@ -478,12 +478,15 @@ TEST_F(DocumentTest, SaveAsAsksBeforeReplacingTheFileItWouldWrite) {
     EXPECT_EQ(namesInFile(existing), std::vector<std::string>{"new"});
     EXPECT_EQ(canvas.modified, 0);
 
+    // The dialog has asked about the name it returns itself: no second question.
+    addNamed("newer");
     host.fileAnswers = {q(existing)};
     host.yesNoAnswers = {false};
     canvas.modified = 1;
-    canvas.fileSaveAs();  // No, then the dialog cancelled: nothing written
-    EXPECT_EQ(canvas.modified, 1);
-    EXPECT_EQ(host.questions.size(), 3u);
+    canvas.fileSaveAs();
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(namesInFile(existing), (std::vector<std::string>{"new", "newer"}));
+    EXPECT_EQ(canvas.modified, 0);
 }
 
 // Whatever changes what the file holds counts as an unsaved change, so that
