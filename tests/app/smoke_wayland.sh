@@ -37,6 +37,11 @@ export WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
 # A 1 by 1 white "背景图.bmp", so that start-up shows no message about it.
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0' > 背景图.bmp
 
+# Qt's Wayland plugin keeps allocations to the end and is unloaded before a
+# leak report could name it: under the sanitizers, leaks are looked for in
+# every other run of the editor and its tests, not in these.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 # The client's side of the protocol tells what the window did.
 WAYLAND_DEBUG=client "$vemo" 2>"$work/wayland.log" & pid=$!
 shown() {
@@ -56,7 +61,7 @@ status=0
 wait "$pid" || status=$?
 pid=""
 echo "vemo exited with $status"
-[ "$status" -eq 0 ]
+[ "$status" -eq 0 ] || { grep -av '^\[' "$work/wayland.log" | tail -20; exit 1; }
 
 # Drawing with the mouse through the real window and saving it from the menu.
 "$app_tests" --gtest_filter='DocumentWindowTest.ALineDrawnOnTheCanvasIsSavedFromTheFileMenu' | tee "$work/tests.log"
