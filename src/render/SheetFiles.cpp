@@ -18,6 +18,7 @@
 #include "render/BmpWriter.h"
 #include "render/FigureRenderer.h"
 #include "render/VectorSurface.h"
+#include "render/XmlText.h"
 
 namespace {
 
@@ -53,13 +54,20 @@ void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const 
     paintCanvas(surface, sheet, drawing, renderer, layers);
 }
 
+// The drawing's title as a document names it: characters no viewer can show
+// are left out.
+QString documentTitle(const SheetLook& sheet) {
+    return xml_text::allowed(QString::fromStdString(gbk::toUtf8(sheet.title)));
+}
+
 void writeSvg(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
     QSvgGenerator svg;
     svg.setOutputDevice(&out);
     svg.setSize(shown.size());
     svg.setViewBox(QRect(QPoint(0, 0), shown.size()));
     svg.setResolution(kPixelsPerInch);
-    svg.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
+    // The generator writes the title as it is given: as markup.
+    svg.setTitle(xml_text::escaped(documentTitle(sheet)));
     svg.setDescription(QStringLiteral("Vemo"));
     QPainter painter(&svg);
     paintVector(painter, shown, false, sheet, drawing, renderer, withoutTexture(false));
@@ -70,7 +78,7 @@ void writeSvg(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap
 void writePdf(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
     QPdfWriter pdf(&out);
     pdf.setResolution(kPixelsPerInch);
-    pdf.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
+    pdf.setTitle(documentTitle(sheet));
     pdf.setCreator(QStringLiteral("Vemo"));
     const QSizeF points(std::ceil(shown.width() * kPointsPerPixel), std::ceil(shown.height() * kPointsPerPixel));
     pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 
 #include "render/SurfaceLimits.h"
+#include "render/XmlText.h"
 
 using namespace surface_detail;
 
@@ -175,7 +176,8 @@ void CVectorSurface::drawTextInRect(int left, int top, int right, int bottom, co
     if (clip.isEmpty()) return;
     const QFontMetricsF metrics(qtFont());
     const long long lineHeight = static_cast<long long>(std::ceil(metrics.height()));
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Control characters show nothing, and a document could not hold them.
+    const QStringList lines = xml_text::allowed(text).split(QLatin1Char('\n'));
     long long lineTop = top;
     for (qsizetype i = 0; i < lines.size() && lineTop - origin().y() <= clip.bottom(); ++i, lineTop += lineHeight) {
         const long long width = static_cast<long long>(std::ceil(metrics.horizontalAdvance(lines[i])));
@@ -216,8 +218,9 @@ void CVectorSurface::textLine(const QRectF& clip, const QRectF& box, double asce
     painter_.drawText(baseline, line);
 }
 
-void CVectorSurface::textOut(Point p, const QString& text) {
+void CVectorSurface::textOut(Point p, const QString& shownText) {
     strokeGathered();
+    const QString text = xml_text::allowed(shownText);
     if (text.isEmpty()) return;
     const QFontMetricsF metrics(qtFont());
     const QPointF at = device(p.x, p.y);
