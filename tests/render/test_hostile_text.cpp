@@ -27,7 +27,7 @@ const Hostile kHostile[] = {
     {"the end of a CDATA section", "x]]>y"},
     {"CDATA text", "<![CDATA[<script>alert(1)</script>]]>"},
     {"an entity of its own", "<!DOCTYPE x [<!ENTITY e \"boom\">]>&e;"},
-    {"control characters", "a\x01" "b\x1b[31mc\x7f" "d"},
+    {"control characters", "a\x01" "b\x1b[31mc\x7f" "d\te"},
     {"NUL", std::string("a\0b", 3)},
     {"bytes that are not GBK", "\xff\xfe\x81"},
     {"Chinese and specials", "\xb2\xd6\xbf\xe2&\xb0\xec\xb9\xab\xc7\xf8<100"},  // 仓库&办公区<100
