@@ -70,6 +70,7 @@ void CVectorSurface::strokeGathered() {
     if (gathered_.isEmpty()) return;
     outStroke(gathered_, linePen());
     gathered_ = QPainterPath();
+    joinable_ = false;
 }
 
 // ---- lines ----
@@ -91,8 +92,17 @@ void CVectorSurface::lineTo(Point p) {
         to -= QPointF(dx / major, dy / major) - along * half;
         from -= along * half;
     }
-    gathered_.moveTo(from);
+    // For a writer, a line going on from where the last one ended turns at
+    // its pixel's centre, so a run of lines is one outline: a little shorter.
+    if (!painter_ && joinable_ && a == lastEnd_) {
+        const QPointF turn = device(a.x + c, a.y + c);
+        gathered_.setElementPositionAt(gathered_.elementCount() - 1, turn.x(), turn.y());
+    } else {
+        gathered_.moveTo(from);
+    }
     gathered_.lineTo(to);
+    lastEnd_ = p;
+    joinable_ = true;
     if (gathered_.elementCount() > kMaxGatheredElements) strokeGathered();
 }
 
@@ -102,6 +112,7 @@ void CVectorSurface::fullCircle(Point centre, int radius) {
     if (pen().null || r == 0) return;
     const double c = lineCentre();
     gathered_.addEllipse(device(centre.x + c, centre.y + c), r, r);
+    joinable_ = false;
     if (gathered_.elementCount() > kMaxGatheredElements) strokeGathered();
 }
 

@@ -79,6 +79,8 @@ private:
     QPainter* painter_;  // null for a surface that writes the document itself
     const bool deviceClips_;
     QPainterPath gathered_;
+    Point lastEnd_{0, 0};    // where the last line gathered ended
+    bool joinable_ = false;  // whether a line from there goes on from it
     QFont qtFont_;
     CFont qtFontFor_;
     bool haveQtFont_ = false;

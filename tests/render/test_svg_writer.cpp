@@ -1,0 +1,140 @@
+// The SVG writer's own choices, read back as a viewer reads them: labels in the
+// faces they are drawn with and in their colour wherever they are cut, shapes
+// as one element each.
+#include <map>
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "RenderFixture.h"
+#include "ToolRun.h"
+#include "render/CanvasPainter.h"
+#include "render/SheetFiles.h"
+
+namespace {
+
+class SvgWriter : public RenderFixture {
+protected:
+    SvgWriter() {
+        sheet.canvasWidth = 300;
+        sheet.canvasHeight = 200;
+        sheet.backgroundColor = 0xFFFFFF;
+    }
+
+    QByteArray svg() {
+        QString problem;
+        const QByteArray bytes = renderSheetVector(sheet, drawing, renderer, PictureFormat::svg, &problem);
+        EXPECT_FALSE(bytes.isEmpty()) << problem.toStdString();
+        return bytes;
+    }
+
+    // The elements by name, and the style sheet's rules by class.
+    struct Read {
+        std::map<QString, int> elements;
+        std::map<QString, QString> rules;
+        std::vector<std::pair<QString, QString>> texts;  // class, text
+    };
+    static Read read(const QByteArray& bytes) {
+        Read r;
+        QXmlStreamReader reader(bytes);
+        static const QRegularExpression rule(QStringLiteral("\\.([a-z]+)\\{([^}]*)\\}"));
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+            const QString name = reader.name().toString();
+            ++r.elements[name];
+            const QString cls = reader.attributes().value(QLatin1String("class")).toString();
+            if (name == QLatin1String("style")) {
+                const QString css = reader.readElementText();
+                for (const QRegularExpressionMatch& m : rule.globalMatch(css)) r.rules[m.captured(1)] = m.captured(2);
+            } else if (name == QLatin1String("text")) {
+                r.texts.emplace_back(cls, reader.readElementText());
+            }
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        return r;
+    }
+
+    SheetLook sheet;
+    QTemporaryDir dir;
+};
+
+// The label reaches beyond the sheet's right edge: the page cuts it, in its colour.
+TEST_F(SvgWriter, ALabelCutByTheSheetsEdgeKeepsItsColour) {
+    Figure* f = add(Quadrilateral, {{200, 60}, {420, 60}, {420, 140}, {200, 140}}, "RedRedRedRedRed", kNoFill, 30);
+    f->textColor = 0x0000FF;  // red
+    const QByteArray bytes = svg();
+    const Read r = read(bytes);
+    ASSERT_EQ(r.texts.size(), 1u) << bytes.toStdString();
+    EXPECT_EQ(r.texts[0].second, QStringLiteral("RedRedRedRedRed"));
+    EXPECT_TRUE(r.rules.at(r.texts[0].first).contains(QLatin1String("fill:#f00"))) << bytes.toStdString();
+
+    writeFile(dir.filePath("cut.svg"), bytes);
+    const ToolRun shown = runTool(QStringLiteral("rsvg-convert"), {"cut.svg", "-o", "cut.png"}, dir.path());
+    ASSERT_EQ(shown.code, 0) << shown.err.toStdString();
+    const QImage picture(dir.filePath("cut.png"));
+    ASSERT_EQ(picture.size(), QSize(300, 200));
+    int red = 0, dark = 0;
+    for (int y = 62; y < 138; ++y)  // inside the figure's outline
+        for (int x = 202; x < 298; ++x) {  // and the sheet's frame
+            const QRgb p = picture.pixel(x, y);
+            red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+            dark += qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(dark, 0);
+}
+
+// Chinese labels name the face Qt draws their characters with, then a
+// generic family; Latin first, as Qt falls back from it.
+TEST_F(SvgWriter, LabelsNameTheFacesTheyAreDrawnWith) {
+    add(Quadrilateral, {{10, 10}, {290, 10}, {290, 90}, {10, 90}}, "\xbb\xe1\xd2\xe9\xca\xd2", kNoFill, 20);  // 会议室
+    const Read r = read(svg());
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts[0].second, QStringLiteral("会议室"));
+    const QString rule = r.rules.at(r.texts[0].first);
+    const QRegularExpressionMatch families = QRegularExpression(QStringLiteral("font-family:([^;]*)")).match(rule);
+    ASSERT_TRUE(families.hasMatch()) << rule.toStdString();
+    QStringList names = families.captured(1).split(QLatin1Char(','));
+    ASSERT_GE(names.size(), 2) << rule.toStdString();
+    EXPECT_TRUE(names.back() == QLatin1String("sans-serif") || names.back() == QLatin1String("serif")) << rule.toStdString();
+    names.removeLast();
+    bool chinese = false;
+    for (QString name : names) {
+        name.remove(QLatin1Char('\''));
+        chinese = chinese || QFontDatabase::writingSystems(name).contains(QFontDatabase::SimplifiedChinese);
+    }
+    EXPECT_TRUE(chinese) << rule.toStdString();
+    EXPECT_TRUE(rule.contains(QRegularExpression(QStringLiteral("font-size:\\d+px")))) << rule.toStdString();
+}
+
+// A figure is its fill and its outline, a path each, on whole pixels where
+// the picture has them (an outline of one pixel runs through pixel centres);
+// figures that look alike share their classes.
+TEST_F(SvgWriter, AFigureIsTwoPathsAndLooksAreShared) {
+    add(Quadrilateral, {{10, 10}, {60, 10}, {60, 40}, {10, 40}}, texts::kUnnamed, 0x00FF00);
+    add(Quadrilateral, {{70, 10}, {120, 10}, {120, 40}, {70, 40}}, texts::kUnnamed, 0x00FF00);
+    add(Triangle, {{200, 20}, {280, 20}, {240, 90}}, texts::kUnnamed, 0x0000FF);
+    const QByteArray bytes = svg();
+    const QString text = QString::fromUtf8(bytes);
+    const Read r = read(bytes);
+    EXPECT_EQ(r.elements.at(QStringLiteral("path")), 7) << text.toStdString();  // the sheet's frame too
+    static const QRegularExpression path(QStringLiteral("<path class=\"([a-z]+)\" d=\"([^\"]*)\""));
+    QStringList classes, data;
+    for (const QRegularExpressionMatch& m : path.globalMatch(text)) {
+        classes << m.captured(1);
+        data << m.captured(2);
+    }
+    ASSERT_EQ(data.size(), 7);
+    EXPECT_EQ(data[1], QStringLiteral("M10 10l50 0 0 30-50 0"));
+    EXPECT_EQ(data[2], QStringLiteral("M10 10.5l50.5 0 0 30-50 0 0-29.5"));
+    EXPECT_EQ(data[5], QStringLiteral("M200 20l80 0-40 70"));
+    EXPECT_EQ(classes[1], classes[3]);  // the two fills
+    EXPECT_EQ(classes[2], classes[4]);  // the two outlines
+    EXPECT_EQ(classes[2], classes[6]);
+    EXPECT_NE(classes[1], classes[5]);
+    EXPECT_EQ(r.rules.size(), 4u);  // the sheet, the outlines, two fills
+}
+
+}  // namespace
