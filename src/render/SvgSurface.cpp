@@ -66,6 +66,7 @@ CSvgSurface::~CSvgSurface() {
 
 bool CSvgSurface::finish(QString* error) {
     strokeGathered();
+    settleFill();
     if (!finished_) {
         if (inClipGroup_) put("</g>\n");
         put("</svg>\n");
@@ -127,7 +128,7 @@ void CSvgSurface::startElement(const char* name, const std::string& declarations
 
 void CSvgSurface::endElement() {
     put("/>\n");
-    if (buffer_.size() >= kFlushBytes) flushBuffer();
+    if (buffer_.size() >= kFlushBytes && !pending_) flushBuffer();
 }
 
 void CSvgSurface::flushBuffer() {
@@ -145,11 +146,11 @@ void CSvgSurface::putPoint(QPointF p, bool relative) {
 }
 
 // Relative numbers are short: a figure's points lie close to each other.
-void CSvgSurface::putPathData(const QPainterPath& path) {
+void CSvgSurface::putPathData(const QPainterPath& path, int from) {
     put(" d=\"");
     bool first = true;
     char command = 0;
-    for (int i = 0; i < path.elementCount(); ++i) {
+    for (int i = from; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         if (e.isMoveTo()) {
             buffer_.append(first ? 'M' : 'm');
@@ -247,13 +248,58 @@ const std::string& CSvgSurface::fontDeclarations(const QFont& font) {
 
 // ---- figures ----
 
+void CSvgSurface::insertAt(qsizetype at, const std::function<void()>& write) {
+    QByteArray after = buffer_.mid(at);
+    buffer_.truncate(at);
+    write();
+    buffer_.append(after);
+}
+
+// An outline traces the fill when it runs through its corners, shifted alike
+// onto pixel centres (or not at all), from the first back to the first.
+int CSvgSurface::settleFill(const QPainterPath* path, const QPen* pen) {
+    if (!pending_) return 0;
+    const PendingFill fill = std::move(*pending_);
+    pending_.reset();
+    const std::vector<QPointF>& corners = fill.polygon;
+    const std::size_t n = corners.size();
+    bool traces = path && pen && std::size_t(path->elementCount()) >= n + 1 && path->elementAt(0).isMoveTo() &&
+                  (std::size_t(path->elementCount()) == n + 1 || path->elementAt(int(n) + 1).isMoveTo());
+    QPointF shift;
+    if (traces) {
+        shift = QPointF(path->elementAt(1)) - corners[1];
+        traces = (shift.x() == 0 || shift.x() == 0.5 || shift.x() == 1) && shift.y() == shift.x();
+    }
+    for (std::size_t i = 1; traces && i <= n; ++i) traces = path->elementAt(int(i)).isLineTo();
+    for (std::size_t i = 1; traces && i < n; ++i) traces = QPointF(path->elementAt(int(i))) == corners[i] + shift;
+    if (traces) {
+        const double reach = std::max(1, pen->width());
+        const QPointF start = corners[0] + shift, first = path->elementAt(0), last = path->elementAt(int(n));
+        traces = std::abs(first.x() - start.x()) + std::abs(first.y() - start.y()) <= reach &&
+                 std::abs(last.x() - start.x()) + std::abs(last.y() - start.y()) <= reach;
+    }
+    insertAt(fill.at, [&] {
+        startElement("path", "fill:" + colour(fill.colour) + (traces ? ';' + strokeDeclarations(*pen) : ";fill-rule:evenodd"));
+        put(" d=\"M");
+        putPoint(corners[0] + (traces ? shift : QPointF()), false);
+        buffer_.append('l');
+        for (std::size_t i = 1; i < n; ++i) putPoint(corners[i] + (traces ? shift : QPointF()), true);
+        put(traces ? "z\"" : "\"");
+        endElement();
+    });
+    return traces ? int(n) + 1 : 0;
+}
+
 void CSvgSurface::outStroke(const QPainterPath& path, const QPen& pen) {
+    const int drawn = settleFill(&path, &pen);  // the first lines may be drawn with the fill
+    if (drawn == path.elementCount()) return;
     startElement("path", "fill:none;" + strokeDeclarations(pen));
-    putPathData(path);
+    putPathData(path, drawn);
     endElement();
 }
 
 void CSvgSurface::outFillRect(const QRectF& rect, const QColor& c) {
+    settleFill();
     startElement("rect", "fill:" + colour(c));
     putAttribute("x", rect.left());
     putAttribute("y", rect.top());
@@ -265,6 +311,7 @@ void CSvgSurface::outFillRect(const QRectF& rect, const QColor& c) {
 // One element: the fill inside the outline's middle line, which the stroke
 // then covers out to the edge.
 void CSvgSurface::outRectangle(const QRectF& outer, const QColor* fill, const QPen* pen) {
+    settleFill();
     if (!pen) {
         if (fill) outFillRect(outer, *fill);
         return;
@@ -286,6 +333,7 @@ void CSvgSurface::outRectangle(const QRectF& outer, const QColor* fill, const QP
 }
 
 void CSvgSurface::outEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) {
+    settleFill();
     std::string d = std::string("fill:") + (brush.style() == Qt::NoBrush ? "none" : colour(brush.color()));
     if (pen.style() != Qt::NoPen) d += ";stroke:" + colour(pen.color()) + ";stroke-width:" + std::to_string(pen.width());
     startElement("ellipse", d);
@@ -297,7 +345,16 @@ void CSvgSurface::outEllipse(const QRectF& rect, const QPen& pen, const QBrush& 
 }
 
 void CSvgSurface::outFillRegion(const CRegion& region, const QColor& c) {
-    if (const Polygons* polygons = region.polygons()) {
+    settleFill();
+    const Polygons* polygons = region.polygons();
+    if (polygons && polygons->size() == 1 && polygons->front().size() >= 3) {
+        PendingFill fill{polygons->front(), c, buffer_.size()};
+        if (fill.polygon.size() > 3 && fill.polygon.back() == fill.polygon.front()) fill.polygon.pop_back();
+        for (QPointF& p : fill.polygon) p -= QPointF(origin());
+        pending_ = std::move(fill);
+        return;
+    }
+    if (polygons) {
         startElement("path", "fill:" + colour(c) + ";fill-rule:evenodd");
         putPolygons(*polygons);
     } else {
@@ -308,6 +365,7 @@ void CSvgSurface::outFillRegion(const CRegion& region, const QColor& c) {
 }
 
 void CSvgSurface::outClip(const CRegion* region) {
+    settleFill();
     if (inClipGroup_) put("</g>\n");
     inClipGroup_ = false;
     if (!region) return;
@@ -355,11 +413,12 @@ void CSvgSurface::outText(const QPointF& baseline, const QString& line, const QF
     buffer_.append('>');
     putText(text);
     put("</text>\n");
-    if (buffer_.size() >= kFlushBytes) flushBuffer();
+    if (buffer_.size() >= kFlushBytes && !pending_) flushBuffer();
 }
 
 // Pictures are embedded pixel for pixel as PNG; viewers are asked not to smooth them.
 void CSvgSurface::outImage(const QRectF& target, const QImage& picture) {
+    settleFill();
     QByteArray png;
     QBuffer device(&png);
     device.open(QIODevice::WriteOnly);

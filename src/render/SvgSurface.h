@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -46,8 +48,9 @@ private:
     void putAttribute(const char* name, double v);
     // Starts an element of the class the declarations make: <name class="…".
     void startElement(const char* name, const std::string& declarations);
-    // Path data of a path, with numbers relative to the point before.
-    void putPathData(const QPainterPath& path);
+    // Path data of a path from its element from on, with numbers relative to
+    // the point before.
+    void putPathData(const QPainterPath& path, int from = 0);
     void putPolygons(const Polygons& polygons);
     void putPoint(QPointF p, bool relative);
     // The element ends; the buffer goes out when it has grown.
@@ -58,7 +61,22 @@ private:
     static std::string colour(const QColor& c);
     static std::string strokeDeclarations(const QPen& pen);
 
+    // A figure's fill waits for its outline, to be one element with it: the
+    // fill inside the outline's middle line, which the stroke covers out to
+    // the fill's edge. Labels drawn meanwhile go after the element.
+    struct PendingFill {
+        std::vector<QPointF> polygon;  // on the page
+        QColor colour;
+        qsizetype at = 0;  // where in the buffer the element goes
+    };
+    // Writes the fill alone, or with the outline when the first lines of path
+    // trace it: the number of path's elements drawn.
+    int settleFill(const QPainterPath* path = nullptr, const QPen* pen = nullptr);
+    // What write puts in the buffer, put at offset at instead.
+    void insertAt(qsizetype at, const std::function<void()>& write);
+
     QIODevice& out_;
+    std::optional<PendingFill> pending_;
     QByteArray buffer_;
     bool failed_ = false;
     bool finished_ = false;

@@ -109,32 +109,35 @@ TEST_F(SvgWriter, LabelsNameTheFacesTheyAreDrawnWith) {
     EXPECT_TRUE(rule.contains(QRegularExpression(QStringLiteral("font-size:\\d+px")))) << rule.toStdString();
 }
 
-// A figure is its fill and its outline, a path each, on whole pixels where
-// the picture has them (an outline of one pixel runs through pixel centres);
-// figures that look alike share their classes.
-TEST_F(SvgWriter, AFigureIsTwoPathsAndLooksAreShared) {
+// A filled figure is one path: its fill inside its outline's middle line,
+// which the stroke covers out to the fill's edge; on whole pixels where the
+// picture has them (an outline of one pixel runs through pixel centres).
+// Figures that look alike share their classes; a label drawn on a figure
+// comes after it.
+TEST_F(SvgWriter, AFigureIsOnePathAndLooksAreShared) {
     add(Quadrilateral, {{10, 10}, {60, 10}, {60, 40}, {10, 40}}, texts::kUnnamed, 0x00FF00);
-    add(Quadrilateral, {{70, 10}, {120, 10}, {120, 40}, {70, 40}}, texts::kUnnamed, 0x00FF00);
+    add(Quadrilateral, {{70, 10}, {120, 10}, {120, 40}, {70, 40}}, "Q", 0x00FF00, 12);
     add(Triangle, {{200, 20}, {280, 20}, {240, 90}}, texts::kUnnamed, 0x0000FF);
+    add(Polyline, {{20, 150}, {100, 150}, {100, 190}}, texts::kUnnamed, kNoFill);
     const QByteArray bytes = svg();
     const QString text = QString::fromUtf8(bytes);
-    const Read r = read(bytes);
-    EXPECT_EQ(r.elements.at(QStringLiteral("path")), 7) << text.toStdString();  // the sheet's frame too
-    static const QRegularExpression path(QStringLiteral("<path class=\"([a-z]+)\" d=\"([^\"]*)\""));
-    QStringList classes, data;
-    for (const QRegularExpressionMatch& m : path.globalMatch(text)) {
-        classes << m.captured(1);
-        data << m.captured(2);
+    static const QRegularExpression element(QStringLiteral("<(path|text) class=\"([a-z]+)\"(?: d=\"([^\"]*)\")?"));
+    QStringList names, classes, data;
+    for (const QRegularExpressionMatch& m : element.globalMatch(text)) {
+        names << m.captured(1);
+        classes << m.captured(2);
+        data << m.captured(3);
     }
-    ASSERT_EQ(data.size(), 7);
-    EXPECT_EQ(data[1], QStringLiteral("M10 10l50 0 0 30-50 0"));
-    EXPECT_EQ(data[2], QStringLiteral("M10 10.5l50.5 0 0 30-50 0 0-29.5"));
-    EXPECT_EQ(data[5], QStringLiteral("M200 20l80 0-40 70"));
-    EXPECT_EQ(classes[1], classes[3]);  // the two fills
-    EXPECT_EQ(classes[2], classes[4]);  // the two outlines
-    EXPECT_EQ(classes[2], classes[6]);
-    EXPECT_NE(classes[1], classes[5]);
-    EXPECT_EQ(r.rules.size(), 4u);  // the sheet, the outlines, two fills
+    ASSERT_EQ(names, QStringList({"path", "path", "path", "text", "path", "path"})) << text.toStdString();
+    EXPECT_EQ(data[1], QStringLiteral("M10.5 10.5l50 0 0 30-50 0z"));
+    EXPECT_EQ(data[2], QStringLiteral("M70.5 10.5l50 0 0 30-50 0z"));
+    EXPECT_EQ(data[4], QStringLiteral("M200.5 20.5l80 0-40 70z"));
+    EXPECT_EQ(data[5], QStringLiteral("M20 150.5l80.5 0 0 39.5"));  // open: no fill, its last pixel left out
+    EXPECT_EQ(classes[1], classes[2]);
+    EXPECT_NE(classes[1], classes[4]);
+    EXPECT_EQ(classes[0], classes[5]);  // the sheet's frame: black lines
+    const Read r = read(bytes);
+    EXPECT_TRUE(r.rules.at(classes[1]).contains(QLatin1String("fill:#0f0;stroke:#000")));
 }
 
 }  // namespace
