@@ -33,6 +33,8 @@ const Hostile kHostile[] = {
     {"Chinese and specials", "\xb2\xd6\xbf\xe2&\xb0\xec\xb9\xab\xc7\xf8<100"},  // 仓库&办公区<100
 };
 
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.what; }
+
 // What a viewer should read: the text as UTF-8 less the characters XML forbids.
 QString expectedText(const std::string& gbk) {
     return xml_text::allowed(QString::fromStdString(gbk::toUtf8(gbk)));
