@@ -189,9 +189,14 @@ void CSvgSurface::putPolygons(const Polygons& polygons) {
         if (polygon.size() < 3) continue;
         buffer_.append(first ? 'M' : 'm');
         putPoint(polygon.front() + shift, !first);
-        if (first) buffer_.append('l');
+        bool lines = !first;  // pairs after a relative move are lines already
         first = false;
-        for (std::size_t k = 1; k < polygon.size(); ++k) putPoint(polygon[k] + shift, true);
+        for (std::size_t k = 1; k < polygon.size(); ++k) {
+            if (polygon[k] == polygon[k - 1]) continue;  // a point twice adds nothing
+            if (!lines) buffer_.append('l');
+            lines = true;
+            putPoint(polygon[k] + shift, true);
+        }
     }
     buffer_.append('"');
 }
