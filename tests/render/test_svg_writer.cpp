@@ -3,6 +3,7 @@
 // as one element each.
 #include <map>
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QImage>
 #include <QRegularExpression>
@@ -138,6 +139,31 @@ TEST_F(SvgWriter, AFigureIsOnePathAndLooksAreShared) {
     EXPECT_EQ(classes[0], classes[5]);  // the sheet's frame: black lines
     const Read r = read(bytes);
     EXPECT_TRUE(r.rules.at(classes[1]).contains(QLatin1String("fill:#0f0;stroke:#000")));
+}
+
+// Written figure by figure into a temporary file, a document replaces the old
+// file only when it is whole, and it is the document made in memory; a file
+// that cannot be made is named in the message.
+TEST_F(SvgWriter, AStreamedDocumentReplacesTheOldFileOnlyWhenWhole) {
+    add(Quadrilateral, {{10, 10}, {60, 10}, {60, 40}, {10, 40}}, "A", 0x00FF00, 12);
+    const QDateTime created(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    for (PictureFormat format : {PictureFormat::svg, PictureFormat::pdf}) {
+        const QString file = dir.filePath(QStringLiteral("out.") + extensionOf(format));
+        writeFile(file, "old");
+        PaintedSheet painted;
+        painted.created = created;
+        QString problem, error;
+        ASSERT_TRUE(paintSheetFor(format, sheet, drawing, renderer, file, painted, &problem)) << problem.toStdString();
+        EXPECT_EQ(readFile(file), QByteArray("old"));
+        ASSERT_TRUE(writeSheetFile(painted, file, &error)) << error.toStdString();
+        EXPECT_EQ(readFile(file), renderSheetVector(sheet, drawing, renderer, format, nullptr, created));
+
+        const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/out.") + extensionOf(format));
+        PaintedSheet refused;
+        ASSERT_TRUE(paintSheetFor(format, sheet, drawing, renderer, nowhere, refused, &problem));
+        EXPECT_FALSE(writeSheetFile(refused, nowhere, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("无法创建文件")) && error.contains(nowhere)) << error.toStdString();
+    }
 }
 
 }  // namespace
