@@ -284,7 +284,8 @@ int CSvgSurface::settleFill(const QPainterPath* path, const QPen* pen) {
                  std::abs(last.x() - start.x()) + std::abs(last.y() - start.y()) <= reach;
     }
     insertAt(fill.at, [&] {
-        startElement("path", "fill:" + colour(fill.colour) + (traces ? ';' + strokeDeclarations(*pen) : ";fill-rule:evenodd"));
+        startElement("path", "fill:" + colour(fill.colour) + ";fill-rule:evenodd" +
+                                 (traces ? ';' + strokeDeclarations(*pen) : std::string()));
         put(" d=\"M");
         putPoint(corners[0] + (traces ? shift : QPointF()), false);
         buffer_.append('l');

@@ -138,7 +138,7 @@ TEST_F(SvgWriter, AFigureIsOnePathAndLooksAreShared) {
     EXPECT_NE(classes[1], classes[4]);
     EXPECT_EQ(classes[0], classes[5]);  // the sheet's frame: black lines
     const Read r = read(bytes);
-    EXPECT_TRUE(r.rules.at(classes[1]).contains(QLatin1String("fill:#0f0;stroke:#000")));
+    EXPECT_TRUE(r.rules.at(classes[1]).contains(QLatin1String("fill:#0f0;fill-rule:evenodd;stroke:#000")));
 }
 
 // Written figure by figure into a temporary file, a document replaces the old
