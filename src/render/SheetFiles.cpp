@@ -49,8 +49,9 @@ CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std
 }
 
 void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const SheetLook& sheet, CDrawMap& drawing,
-                 CFigureRenderer& renderer, CanvasLayers layers) {
+                 CFigureRenderer& renderer, CanvasLayers layers, bool joinLines = false) {
     CVectorSurface surface(painter, shown, &renderer.caches(), deviceClips);
+    surface.joinLines(joinLines);
     paintCanvas(surface, sheet, drawing, renderer, layers);
 }
 
@@ -133,7 +134,8 @@ bool writePdf(QIODevice& out, const QRect& shown, const SheetLook& sheet, CDrawM
         pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         QPainter painter(&pdf);
-        paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(false));
+        // A document's corners are drawn by its viewer, not our raster.
+        paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(false), true);
     }
     if (redated.finish()) return true;
     fail(error, redated.failure());

@@ -23,14 +23,14 @@ constexpr int kMaxGatheredElements = 4096;
 }  // namespace
 
 CVectorSurface::CVectorSurface(QPainter& painter, QRect shown, SurfaceCaches* caches, bool deviceClips)
-    : CSurface(shown, caches), painter_(&painter), deviceClips_(deviceClips) {
+    : CSurface(shown, caches), painter_(&painter), deviceClips_(deviceClips), joinLines_(false) {
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Pictures keep their exact colours: a PDF would otherwise hold them as JPEG.
     painter_->setRenderHint(QPainter::LosslessImageRendering, true);
 }
 
 CVectorSurface::CVectorSurface(QRect shown, SurfaceCaches* caches)
-    : CSurface(shown, caches), painter_(nullptr), deviceClips_(true) {}
+    : CSurface(shown, caches), painter_(nullptr), deviceClips_(true), joinLines_(true) {}
 
 CVectorSurface::~CVectorSurface() { strokeGathered(); }
 
@@ -92,9 +92,7 @@ void CVectorSurface::lineTo(Point p) {
         to -= QPointF(dx / major, dy / major) - along * half;
         from -= along * half;
     }
-    // For a writer, a line going on from where the last one ended turns at
-    // its pixel's centre, so a run of lines is one outline: a little shorter.
-    if (!painter_ && joinable_ && a == lastEnd_) {
+    if (joinLines_ && joinable_ && a == lastEnd_) {
         const QPointF turn = device(a.x + c, a.y + c);
         gathered_.setElementPositionAt(gathered_.elementCount() - 1, turn.x(), turn.y());
     } else {

@@ -22,6 +22,12 @@ public:
     CVectorSurface(const CVectorSurface&) = delete;
     CVectorSurface& operator=(const CVectorSurface&) = delete;
 
+    // Whether a line going on from where the last one ended turns at its
+    // pixel's centre, so that a run of lines is one outline: a smaller
+    // document, whose corners a rasteriser covers a little differently.
+    // Writers join; on a painter lines are apart unless asked.
+    void joinLines(bool join) { joinLines_ = join; }
+
     CPen selectPen(const CPen& pen) override;
     void lineTo(Point p) override;
     void rectangle(int left, int top, int right, int bottom) override;
@@ -81,6 +87,7 @@ private:
     QPainterPath gathered_;
     Point lastEnd_{0, 0};    // where the last line gathered ended
     bool joinable_ = false;  // whether a line from there goes on from it
+    bool joinLines_;
     QFont qtFont_;
     CFont qtFontFor_;
     bool haveQtFont_ = false;
