@@ -26,6 +26,8 @@ public:
     // Ends the document; false with the device's message when a write failed.
     bool finish(QString* error = nullptr);
 
+    bool drawsFigureEllipses() const override { return true; }
+
 protected:
     void outStroke(const QPainterPath& path, const QPen& pen) override;
     void outFillRect(const QRectF& rect, const QColor& colour) override;

@@ -141,6 +141,19 @@ TEST_F(SvgWriter, AFigureIsOnePathAndLooksAreShared) {
     EXPECT_TRUE(r.rules.at(classes[1]).contains(QLatin1String("fill:#0f0;fill-rule:evenodd;stroke:#000")));
 }
 
+// A large circle is an ellipse element over the pixels its outline covers; a
+// small one keeps the steps of its columns.
+TEST_F(SvgWriter, LargeCirclesAreEllipses) {
+    add(Circle, {{10, 10}, {210, 10}, {210, 190}, {10, 190}}, texts::kUnnamed, 0xFF8080);
+    add(Circle, {{250, 10}, {270, 10}, {270, 30}, {250, 30}}, texts::kUnnamed, 0xFF8080);
+    const QByteArray bytes = svg();
+    const Read r = read(bytes);
+    EXPECT_EQ(r.elements.at(QStringLiteral("ellipse")), 1) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<ellipse class=\"") && bytes.contains("cx=\"110.5\" cy=\"100.5\" rx=\"100\" ry=\"90\""))
+        << bytes.toStdString();
+    EXPECT_EQ(r.elements.at(QStringLiteral("path")), 3);  // the frame, the small circle's fill and outline
+}
+
 // Written figure by figure into a temporary file, a document replaces the old
 // file only when it is whole, and it is the document made in memory; a file
 // that cannot be made is named in the message.
