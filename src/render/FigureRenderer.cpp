@@ -359,7 +359,8 @@ void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
                          std::max(w, h) <= 2 * surface_detail::kLargeRadius;
     if (asShape) {
         // The columns' outline takes in its right and bottom pixels.
-        s.ellipse(a.x, a.y, saturate(c.x + 1ll), saturate(c.y + 1ll));
+        s.ellipse(std::min(a.x, c.x), std::min(a.y, c.y), saturate(std::max(a.x, c.x) + 1ll),
+                  saturate(std::max(a.y, c.y) + 1ll));
     } else {
         if (!s.brush().null) {
             paths_->beginPath();
