@@ -6,11 +6,15 @@
 // run it, and its batch conversion of 1,000 small drawings; the zoom-20 BMP
 // and PNG exports of a 10,000-figure drawing with their peak memory, as a
 // vemo-export process, and the BMP in the editor's own process; the PNG of a
-// 100,000-figure drawing against rsvg-convert's; PNG encoding at zlib levels 1, 3, 6.
+// 100,000-figure drawing against rsvg-convert's; PNG encoding at zlib levels 1, 3, 6;
+// SVG and PDF export of a plan of 100,000 rooms against rsvg-convert writing
+// the same picture in that format, and the peak memory of SVG and PDF export
+// of 1,000,000 rooms.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -426,5 +430,149 @@ void BM_EncodePngAtLevel(benchmark::State& state) {
     state.counters["file_KB"] = double(size) / 1024.0;
 }
 BENCHMARK(BM_EncodePngAtLevel)->Arg(-1)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// ---- SVG and PDF of large plans ----
+
+// The zoom the plans are exported at: the default sheet is then 4,000 x
+// 2,600 pixels, and a room of the 100,000 some ten pixels across.
+constexpr const char* kZoom = "4";
+
+// A plan of n figures spread over the default sheet as plans are: rooms of
+// varied size (most of them small, a few halls) in blocks with corridors
+// between them, a few round rooms, triangles and walls, one room in five
+// labelled. Saved as the drawing file path.
+bool savePlan(int n, const QString& path) {
+    ViewTransform view;
+    CDrawMap drawing{view};
+    drawing.title = texts::kDefaultTitle;
+    std::mt19937 random(2024);
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const int width = CDrawMap::kDefaultCanvasWidth, height = CDrawMap::kDefaultCanvasHeight;
+    // Cells of a grid as fine as the count asks; a room takes part of its cell.
+    const double cell = std::sqrt(double(width) * height / n);
+    const int columns = std::max(1, int(width / cell));
+    for (int i = 0; i < n; ++i) {
+        const int col = i % columns, row = i / columns;
+        const int x0 = int(col * cell), y0 = int(row * cell);
+        const double scale = std::exp(std::uniform_real_distribution<double>(std::log(0.3), std::log(0.95))(random));
+        const int w = std::max(2, int(cell * scale)), h = std::max(2, int(cell * scale * between(60, 140) / 100));
+        const int x = x0 + between(0, std::max(0, int(cell) - w)), y = y0 + between(0, std::max(0, int(cell) - h));
+        Figure* f = drawing.makeFigure();
+        const int kind = between(0, 99);
+        f->type = kind < 80 ? Quadrilateral : kind < 88 ? Circle : kind < 94 ? Triangle : Polyline;
+        f->name = i % 5 == 0 ? "R" + std::to_string(i % 1000) : std::string(texts::kUnnamed);
+        f->lineColor = 0;
+        f->fillColor = (between(0, 7) * 0x202020 + 0x1F1F1F) & 0xFFFFFF;
+        f->textColor = 0x800000;
+        f->lineWidth = 1;
+        f->textSize = 9;
+        auto point = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
+        switch (f->type) {
+        case Triangle: point(x, y + h), point(x + w / 2, y), point(x + w, y + h); break;
+        case Polyline:
+            f->fillColor = kNoFill;
+            point(x, y), point(x + w, y), point(x + w, y + h);
+            break;
+        default: point(x, y), point(x + w, y), point(x + w, y + h), point(x, y + h); break;
+        }
+        drawing.appendFigure(f);
+    }
+    const bool saved = drawing.saveToFile(path.toStdString());
+    drawing.clearFigures();
+    return saved;
+}
+
+// Runs a program to its end: the wall time in seconds, or -1 when it failed.
+double secondsOf(const QString& program, const QStringList& args) {
+    QProcess p;
+    const auto start = std::chrono::steady_clock::now();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double megabytes(const QString& path) { return double(QFileInfo(path).size()) / (1024.0 * 1024.0); }
+
+// The formats measured; BMP, painted in bands, shows what the drawing itself takes.
+const char* const kPlanFormats[] = {"svg", "pdf", "bmp"};
+
+// The export's own time is what is measured; rsvg-convert's, its best of
+// three, and the sizes are counters. The goal: time_ratio <= 0.5 and
+// size_ratio <= 1.
+void BM_ExportOf100000RoomsAgainstRsvgConvert(benchmark::State& state) {
+    const char* format = kPlanFormats[state.range(0)];
+    state.SetLabel(format);
+    const QString binary = vemoExportBinary(state);
+    if (binary.isEmpty()) return;
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty()) {
+        state.SkipWithError("rsvg-convert is not installed (scripts/setup installs it)");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString plan = dir.filePath("plan.map"), ours = dir.filePath(QStringLiteral("ours.") + format),
+                  svg = dir.filePath("picture.svg"), theirs = dir.filePath(QStringLiteral("theirs.") + format);
+    if (!savePlan(100000, plan) || secondsOf(binary, {"--zoom", kZoom, plan, svg}) < 0) {
+        state.SkipWithError("could not make the plan's SVG");
+        return;
+    }
+    double ourSeconds = 0;
+    for (auto _ : state) {
+        const double s = secondsOf(binary, {"--zoom", kZoom, plan, ours});
+        if (s < 0) state.SkipWithError("vemo-export failed");
+        ourSeconds += s;
+    }
+    double best = -1;
+    for (int k = 0; k < 3; ++k) {
+        const double s = secondsOf(rsvg, {"-f", format, "-o", theirs, svg});
+        if (s < 0) {
+            state.SkipWithError("rsvg-convert failed");
+            return;
+        }
+        best = best < 0 ? s : std::min(best, s);
+    }
+    state.counters["rsvg_s"] = best;
+    state.counters["time_ratio"] = ourSeconds / double(state.iterations()) / best;
+    state.counters["file_MB"] = megabytes(ours);
+    state.counters["rsvg_file_MB"] = megabytes(theirs);
+    state.counters["size_ratio"] = megabytes(ours) / megabytes(theirs);
+}
+BENCHMARK(BM_ExportOf100000RoomsAgainstRsvgConvert)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+
+// The peak resident memory of the vemo-export process writing a plan of
+// 1,000,000 rooms as SVG or PDF, as the kernel counts it for the child. The
+// goal: peak_RSS_MB <= 256. The same as BMP, for comparison: the drawing and
+// the painting without a document.
+void BM_ExportOf1000000RoomsPeakMemory(benchmark::State& state) {
+    const char* format = kPlanFormats[state.range(0)];
+    state.SetLabel(format);
+    const QString binary = vemoExportBinary(state);
+    if (binary.isEmpty()) return;
+    QTemporaryDir dir;
+    const QString plan = dir.filePath("plan.map"), out = dir.filePath(QStringLiteral("out.") + format);
+    if (!savePlan(1000000, plan)) {
+        state.SkipWithError("could not write the plan");
+        return;
+    }
+    const QByteArray program = binary.toLocal8Bit(), input = plan.toLocal8Bit(), output = out.toLocal8Bit();
+    long peak = 0;
+    for (auto _ : state) {
+        const long kb = childPeakResidentKb([&] {
+            execl(program.constData(), program.constData(), "--zoom", kZoom, input.constData(), output.constData(),
+                  static_cast<char*>(nullptr));
+            return false;
+        });
+        if (kb < 0) {
+            state.SkipWithError("vemo-export failed");
+            return;
+        }
+        peak = std::max(peak, kb);
+    }
+    state.counters["peak_RSS_MB"] = double(peak) / 1024.0;
+    state.counters["file_MB"] = megabytes(out);
+}
+BENCHMARK(BM_ExportOf1000000RoomsPeakMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

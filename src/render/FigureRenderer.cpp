@@ -15,6 +15,7 @@
 #include "render/Dib.h"
 #include "render/Pictures.h"
 #include "render/Surface.h"
+#include "render/SurfaceLimits.h"
 
 namespace {
 
@@ -345,18 +346,37 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
         for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
 }
 
+namespace {
+
+// The width and height in pixels from which a surface that draws ellipses
+// draws circle figures.
+constexpr long long kMinShapeEllipse = 40;
+
+}  // namespace
+
 void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
     const Point a = v_[0], b = v_[1], c = v_[2];
     const Point start = offset(b, 0, (static_cast<long long>(c.y) - a.y) / 2);
-    if (!s.brush().null) {
-        paths_->beginPath();
-        paths_->moveTo(start);
-        drawEllipse(*paths_, a.x, a.y, c.x, c.y);
-        paths_->endPath();
-        s.fillPathOf(*paths_, s.brush());
+    // Small circles keep their columns, whose steps an ellipse would smooth
+    // away; large ones are where the columns add up.
+    const long long w = std::abs(static_cast<long long>(c.x) - a.x), h = std::abs(static_cast<long long>(c.y) - a.y);
+    const bool asShape = s.drawsFigureEllipses() && std::min(w, h) >= kMinShapeEllipse &&
+                         std::max(w, h) <= 2 * surface_detail::kLargeRadius;
+    if (asShape) {
+        // The columns' outline takes in its right and bottom pixels.
+        s.ellipse(std::min(a.x, c.x), std::min(a.y, c.y), saturate(std::max(a.x, c.x) + 1ll),
+                  saturate(std::max(a.y, c.y) + 1ll));
+    } else {
+        if (!s.brush().null) {
+            paths_->beginPath();
+            paths_->moveTo(start);
+            drawEllipse(*paths_, a.x, a.y, c.x, c.y);
+            paths_->endPath();
+            s.fillPathOf(*paths_, s.brush());
+        }
+        s.moveTo(start);
+        drawEllipse(s, a.x, a.y, c.x, c.y);
     }
-    s.moveTo(start);
-    drawEllipse(s, a.x, a.y, c.x, c.y);
     if (!isUnnamed(f.name)) drawLabel(s, f, a, c, false);
     if (marked(f))
         for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);

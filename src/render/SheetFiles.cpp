@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include "model/DrawMap.h"
 #include "model/Gbk.h"
@@ -16,7 +15,9 @@
 #include "render/FigureRenderer.h"
 #include "render/OutputFile.h"
 #include "render/PngWriter.h"
+#include "render/SvgSurface.h"
 #include "render/VectorSurface.h"
+#include "render/XmlText.h"
 
 namespace {
 
@@ -48,48 +49,117 @@ CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std
 }
 
 void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const SheetLook& sheet, CDrawMap& drawing,
-                 CFigureRenderer& renderer, CanvasLayers layers) {
+                 CFigureRenderer& renderer, CanvasLayers layers, bool joinLines = false) {
     CVectorSurface surface(painter, shown, &renderer.caches(), deviceClips);
+    surface.joinLines(joinLines);
     paintCanvas(surface, sheet, drawing, renderer, layers);
 }
 
-void writeSvg(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&out);
-    svg.setSize(shown.size());
-    svg.setViewBox(QRect(QPoint(0, 0), shown.size()));
-    svg.setResolution(kPixelsPerInch);
-    svg.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
-    svg.setDescription(QStringLiteral("Vemo"));
-    QPainter painter(&svg);
-    paintVector(painter, shown, false, sheet, drawing, renderer, withoutTexture(false));
+// The drawing's title as a document names it: characters no viewer can show
+// are left out.
+QString documentTitle(const SheetLook& sheet) {
+    return xml_text::allowed(QString::fromStdString(gbk::toUtf8(sheet.title)));
 }
 
-// The page is whole points, rounded up so the picture fits; the painter's
-// units are pixels at 96 per inch.
-void writePdf(QBuffer& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
-    QPdfWriter pdf(&out);
-    pdf.setResolution(kPixelsPerInch);
-    pdf.setTitle(QString::fromStdString(gbk::toUtf8(sheet.title)));
-    pdf.setCreator(QStringLiteral("Vemo"));
-    const QSizeF points(std::ceil(shown.width() * kPointsPerPixel), std::ceil(shown.height() * kPointsPerPixel));
-    pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    QPainter painter(&pdf);
-    paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(false));
+bool writeSvg(QIODevice& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+              QString* error) {
+    CSvgSurface surface(out, shown, &renderer.caches(), documentTitle(sheet));
+    paintCanvas(surface, sheet, drawing, renderer, withoutTexture(false));
+    return surface.finish(error);
 }
 
 // Qt dates a PDF by the clock; a file made from a given input is dated by it
 // instead, so that one input always gives the same bytes. The date keeps its
-// length, and with it every offset of the file.
-void redate(QByteArray& pdf, const QDateTime& created) {
-    static const QByteArray key = "/CreationDate (D:";
-    const qsizetype at = pdf.indexOf(key);
-    const QByteArray stamp = created.toUTC().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
-    if (at < 0 || stamp.size() != 14 || at + key.size() + 14 > pdf.size()) return;
-    const QByteArray old = pdf.mid(at + key.size(), 14);
-    if (std::all_of(old.begin(), old.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        pdf.replace(at + key.size(), 14, stamp);
+// length, and with it every offset of the file. The bytes pass on as they
+// come, less the few that could begin the date.
+class CRedatingDevice : public QIODevice {
+public:
+    CRedatingDevice(QIODevice& out, const QDateTime& created)
+        : out_(out), stamp_(created.isValid() ? created.toUTC().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1()
+                                              : QByteArray()) {
+        open(QIODevice::WriteOnly);
+    }
+    // Writes what is held back; false when a write failed.
+    bool finish() {
+        passOn(held_.size());
+        return !failed_;
+    }
+    QString failure() const { return out_.errorString(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        held_.append(data, size);
+        if (stamp_.size() == 14) {
+            for (qsizetype at = held_.indexOf(kKey, searchFrom_); at >= 0; at = held_.indexOf(kKey, at + 1)) {
+                const qsizetype digits = at + kKey.size();
+                if (digits + 14 > held_.size()) break;  // the rest comes with a later write
+                const QByteArray old = held_.mid(digits, 14);
+                if (std::all_of(old.begin(), old.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    held_.replace(digits, 14, stamp_);
+                searchFrom_ = digits;
+            }
+        }
+        passOn(std::max<qsizetype>(0, held_.size() - (kKey.size() + 14)));
+        return size;
+    }
+
+private:
+    void passOn(qsizetype n) {
+        if (n <= 0) return;
+        if (!failed_ && out_.write(held_.constData(), n) != n) failed_ = true;
+        held_.remove(0, n);
+        searchFrom_ = std::max<qsizetype>(0, searchFrom_ - n);
+    }
+
+    static inline const QByteArray kKey = "/CreationDate (D:";
+    QIODevice& out_;
+    const QByteArray stamp_;
+    QByteArray held_;
+    qsizetype searchFrom_ = 0;
+    bool failed_ = false;
+};
+
+// The page is whole points, rounded up so the picture fits; the painter's
+// units are pixels at 96 per inch.
+bool writePdf(QIODevice& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+              const QDateTime& created, QString* error) {
+    CRedatingDevice redated(out, created);
+    {
+        QPdfWriter pdf(&redated);
+        pdf.setResolution(kPixelsPerInch);
+        pdf.setTitle(documentTitle(sheet));
+        pdf.setCreator(QStringLiteral("Vemo"));
+        const QSizeF points(std::ceil(shown.width() * kPointsPerPixel), std::ceil(shown.height() * kPointsPerPixel));
+        pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        QPainter painter(&pdf);
+        // A document's corners are drawn by its viewer, not our raster.
+        paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(false), true);
+    }
+    if (redated.finish()) return true;
+    fail(error, redated.failure());
+    return false;
+}
+
+// The sheet's rectangle for a vector document, or an empty one with the
+// reason in *problem when it is too large to describe.
+QRect vectorRect(const SheetLook& sheet, const CDrawMap& drawing, QString* problem) {
+    const QRect shown = sheetRect(sheet, drawing);
+    // The limits of the picture's coordinates hold here too; pixels are not counted.
+    if (shown.width() > INT_MAX / 4 || shown.height() > INT_MAX / 4) {
+        fail(problem, QStringLiteral("图形范围过大（%1×%2 像素），超出可以表示的坐标，无法导出。请缩小后再试。")
+                          .arg(shown.width())
+                          .arg(shown.height()));
+        return QRect();
+    }
+    return shown;
+}
+
+bool writeVector(QIODevice& out, PictureFormat format, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing,
+                 CFigureRenderer& renderer, const QDateTime& created, QString* error) {
+    if (format == PictureFormat::svg) return writeSvg(out, shown, sheet, drawing, renderer, error);
+    return writePdf(out, shown, sheet, drawing, renderer, created, error);
 }
 
 }  // namespace
@@ -115,22 +185,15 @@ bool isVectorFormat(PictureFormat format) { return format == PictureFormat::svg 
 
 QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                              PictureFormat format, QString* problem, const QDateTime& created) {
-    const QRect shown = sheetRect(sheet, drawing);
+    const QRect shown = vectorRect(sheet, drawing, problem);
     if (shown.isEmpty()) return QByteArray();
-    // The limits of the picture's coordinates hold here too; pixels are not counted.
-    if (shown.width() > INT_MAX / 4 || shown.height() > INT_MAX / 4) {
-        fail(problem, QStringLiteral("图形范围过大（%1×%2 像素），超出可以表示的坐标，无法导出。请缩小后再试。")
-                          .arg(shown.width())
-                          .arg(shown.height()));
-        return QByteArray();
-    }
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    if (format == PictureFormat::svg) writeSvg(out, shown, sheet, drawing, renderer);
-    else writePdf(out, shown, sheet, drawing, renderer);
-    if (format == PictureFormat::pdf && created.isValid()) redate(bytes, created);
-    if (bytes.isEmpty()) fail(problem, QStringLiteral("无法生成 %1 文件。").arg(extensionOf(format).toUpper()));
+    if (!writeVector(out, format, shown, sheet, drawing, renderer, created, nullptr) || bytes.isEmpty()) {
+        fail(problem, QStringLiteral("无法生成 %1 文件。").arg(extensionOf(format).toUpper()));
+        return QByteArray();
+    }
     return bytes;
 }
 
@@ -190,6 +253,21 @@ bool paintRowFile(std::unique_ptr<File>& file, BandOrder order, const SheetLook&
            !painted.bitmapError.isEmpty();
 }
 
+// The SVG or PDF document written figure by figure into its temporary file.
+bool paintVectorFile(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, const QString& path,
+                     PaintedSheet& painted, QString* problem) {
+    const QRect shown = vectorRect(sheet, drawing, problem);
+    if (shown.isEmpty()) return false;
+    painted.vectorFile = std::make_unique<COutputFile>(path);
+    COutputFile& file = *painted.vectorFile;
+    if (!file.create(&painted.vectorError)) return true;
+    QString why;
+    if (!writeVector(file, painted.format, shown, sheet, drawing, renderer, painted.created, &why))
+        painted.vectorError =
+            file.failure().isEmpty() ? QStringLiteral("写入文件“%1”失败：%2").arg(path, why) : file.failure();
+    return true;
+}
+
 }  // namespace
 
 QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& sheet, const CDrawMap& drawing) {
@@ -215,10 +293,7 @@ QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& she
 bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                    const QString& path, PaintedSheet& painted, QString* problem) {
     painted.format = format;
-    if (isVectorFormat(format)) {
-        painted.document = renderSheetVector(sheet, drawing, renderer, format, problem, painted.created);
-        return !painted.document.isEmpty();
-    }
+    if (isVectorFormat(format)) return paintVectorFile(sheet, drawing, renderer, path, painted, problem);
     if (format == PictureFormat::bmp)
         return paintRowFile(painted.bitmap, BandOrder::bottomUp, sheet, drawing, renderer, path, painted, problem,
                             painted.bmpBits);
@@ -235,7 +310,13 @@ bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* e
         }
         return painted.bitmap ? painted.bitmap->commit(error) : painted.png->commit(error);
     case PictureFormat::svg:
-    case PictureFormat::pdf: return writeFileAtomically(painted.document, path, error);
+    case PictureFormat::pdf:
+        if (!painted.vectorFile) return writeFileAtomically(painted.document, path, error);
+        if (!painted.vectorError.isEmpty()) {
+            fail(error, painted.vectorError);
+            return false;
+        }
+        return painted.vectorFile->commit(error);
     }
     return false;
 }

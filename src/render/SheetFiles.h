@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include "render/OutputFile.h"
 #include <QString>
 
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
+#include "render/OutputFile.h"
 #include "render/PngWriter.h"
 
 // The sheet as picture files: PNG and BMP painted band by band into their
@@ -27,7 +29,8 @@ QString extensionOf(PictureFormat format);
 bool isVectorFormat(PictureFormat format);
 
 // The sheet as renderSheetPicture paints it (background, picture or frame,
-// grid, figures; no texture, no title), as an SVG or PDF document. Empty when
+// grid, figures; no texture, no title), as an SVG or PDF document in memory
+// (a file is written by paintSheetFor and writeSheetFile). Empty when
 // the sheet's rectangle is empty, with a Chinese message in *problem when it
 // lies beyond the coordinates a document can hold. A PDF names created as the
 // time it was made when that is valid, the present otherwise.
@@ -51,13 +54,16 @@ bool writePngFile(const QImage& picture, const QString& path, QString* error = n
 bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 
 // A picture file of the sheet in the format, from what was painted: the
-// document for SVG and PDF. A PNG or BMP is painted band by band straight into
-// its temporary file (bits per pixel for BMP), which writing then commits.
-// False with a Chinese message on failure.
+// document for SVG and PDF made elsewhere. A PNG or BMP is painted band by
+// band straight into its temporary file (bits per pixel for BMP), an SVG or
+// PDF figure by figure, which writing then commits. False with a Chinese
+// message on failure.
 struct PaintedSheet {
     PictureFormat format = PictureFormat::png;
-    QByteArray document; // svg, pdf
-    std::unique_ptr<CPngFile> png;     // png: every row written
+    QByteArray document; // svg, pdf made elsewhere, written as they are
+    std::unique_ptr<CPngFile> png;          // png: every row written
+    std::unique_ptr<COutputFile> vectorFile;  // svg, pdf: the whole document written
+    QString vectorError;                      // svg, pdf: why it could not be written
     std::unique_ptr<CBmpFile> bitmap;  // bmp: every row written
     QString bitmapError;               // png, bmp: why the rows could not be written
     int bmpBits = 24;
@@ -65,13 +71,12 @@ struct PaintedSheet {
     // The canvas as shown, the selection's marks included ("存为Bmp文件").
     SelectionMarks marks = SelectionMarks::leftOut;
 };
-// A PNG or BMP goes to the path it was painted for.
+// A PNG, BMP, SVG or PDF goes to the path it was painted for.
 bool writeSheetFile(const PaintedSheet& painted, const QString& path, QString* error = nullptr);
 
 // Paints the sheet for the file path in the format; false with the message in
 // *problem when there is nothing to write (an empty message: an empty sheet).
-// A PNG or BMP that cannot be written is reported by writeSheetFile, as for
-// the other formats.
+// A PNG, BMP, SVG or PDF that cannot be written is reported by writeSheetFile.
 bool paintSheetFor(PictureFormat format, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                    const QString& path, PaintedSheet& painted, QString* problem);
 

@@ -146,6 +146,9 @@ public:
     virtual void fullCircle(Point centre, int radius);
     // Paints the rectangle with the brush, right and bottom edges excluded.
     virtual void fillRect(int left, int top, int right, int bottom, const CBrush& brush);
+    // Whether a circle figure is drawn by ellipse(): a document's own ellipse,
+    // rather than the picture's outline of one segment per column.
+    virtual bool drawsFigureEllipses() const { return false; }
 
     // ---- paths and regions ----
     virtual void beginPath();

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 
 #include "render/SurfaceLimits.h"
+#include "render/XmlText.h"
 
 using namespace surface_detail;
 
@@ -15,15 +16,21 @@ namespace {
 // Pictures are embedded at the size they show, up to this many pixels;
 // larger ones are embedded scaled down to it.
 constexpr double kMaxEmbeddedPixels = 4096.0 * 4096.0;
+// Beyond this many path elements gathered lines are drawn: one figure's
+// lines stay together, a drawing's many do not pile up.
+constexpr int kMaxGatheredElements = 4096;
 
 }  // namespace
 
 CVectorSurface::CVectorSurface(QPainter& painter, QRect shown, SurfaceCaches* caches, bool deviceClips)
-    : CSurface(shown, caches), painter_(painter), deviceClips_(deviceClips) {
-    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    : CSurface(shown, caches), painter_(&painter), deviceClips_(deviceClips), joinLines_(false) {
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     // Pictures keep their exact colours: a PDF would otherwise hold them as JPEG.
-    painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter_->setRenderHint(QPainter::LosslessImageRendering, true);
 }
+
+CVectorSurface::CVectorSurface(QRect shown, SurfaceCaches* caches)
+    : CSurface(shown, caches), painter_(nullptr), deviceClips_(true), joinLines_(true) {}
 
 CVectorSurface::~CVectorSurface() { strokeGathered(); }
 
@@ -61,8 +68,9 @@ CPen CVectorSurface::selectPen(const CPen& newPen) {
 
 void CVectorSurface::strokeGathered() {
     if (gathered_.isEmpty()) return;
-    painter_.strokePath(gathered_, linePen());
+    outStroke(gathered_, linePen());
     gathered_ = QPainterPath();
+    joinable_ = false;
 }
 
 // ---- lines ----
@@ -84,8 +92,16 @@ void CVectorSurface::lineTo(Point p) {
         to -= QPointF(dx / major, dy / major) - along * half;
         from -= along * half;
     }
-    gathered_.moveTo(from);
+    if (joinLines_ && joinable_ && a == lastEnd_) {
+        const QPointF turn = device(a.x + c, a.y + c);
+        gathered_.setElementPositionAt(gathered_.elementCount() - 1, turn.x(), turn.y());
+    } else {
+        gathered_.moveTo(from);
+    }
     gathered_.lineTo(to);
+    lastEnd_ = p;
+    joinable_ = true;
+    if (gathered_.elementCount() > kMaxGatheredElements) strokeGathered();
 }
 
 void CVectorSurface::fullCircle(Point centre, int radius) {
@@ -94,6 +110,8 @@ void CVectorSurface::fullCircle(Point centre, int radius) {
     if (pen().null || r == 0) return;
     const double c = lineCentre();
     gathered_.addEllipse(device(centre.x + c, centre.y + c), r, r);
+    joinable_ = false;
+    if (gathered_.elementCount() > kMaxGatheredElements) strokeGathered();
 }
 
 // ---- shapes ----
@@ -104,21 +122,10 @@ void CVectorSurface::rectangle(int left, int top, int right, int bottom) {
     if (top > bottom) std::swap(top, bottom);
     const double w = double(right) - left, h = double(bottom) - top;
     if (w < 1 || h < 1) return;
-    if (!brush().null) painter_.fillRect(QRectF(device(left, top), QSizeF(w, h)), colorOf(brush().color));
-    if (pen().null) return;
-    const QRectF outer(device(left, top), QSizeF(w, h));
-    if (pen().width <= 1) {
-        // The ring of pixels along the edges, as a filled path: corners and all.
-        QPainterPath ring;
-        ring.setFillRule(Qt::OddEvenFill);
-        ring.addRect(outer);
-        if (w > 2 && h > 2) ring.addRect(outer.adjusted(1, 1, -1, -1));
-        painter_.fillPath(ring, colorOf(pen().color));
-        return;
-    }
-    painter_.setPen(shapePen());
-    painter_.setBrush(Qt::NoBrush);
-    painter_.drawRect(QRectF(outer.topLeft(), QSizeF(w - 1, h - 1)));
+    const QColor fill = colorOf(brush().color);
+    const QPen outline = pen().width <= 1 ? QPen(colorOf(pen().color), 1) : shapePen();
+    outRectangle(QRectF(device(left, top), QSizeF(w, h)), brush().null ? nullptr : &fill,
+                 pen().null ? nullptr : &outline);
 }
 
 void CVectorSurface::ellipse(int left, int top, int right, int bottom) {
@@ -128,15 +135,14 @@ void CVectorSurface::ellipse(int left, int top, int right, int bottom) {
     const double w = double(right) - left - 1, h = double(bottom) - top - 1;
     if (w < 0 || h < 0 || w > 2 * kLargeRadius || h > 2 * kLargeRadius) return;
     const double c = shapeCentre();
-    painter_.setPen(shapePen());
-    painter_.setBrush(brush().null ? QBrush(Qt::NoBrush) : QBrush(colorOf(brush().color)));
-    painter_.drawEllipse(QRectF(device(left + c, top + c), QSizeF(w, h)));
+    outEllipse(QRectF(device(left + c, top + c), QSizeF(w, h)), shapePen(),
+               brush().null ? QBrush(Qt::NoBrush) : QBrush(colorOf(brush().color)));
 }
 
 void CVectorSurface::fillRect(int left, int top, int right, int bottom, const CBrush& fill) {
     strokeGathered();
     if (fill.null || right <= left || bottom <= top) return;
-    painter_.fillRect(QRectF(device(left, top), device(right, bottom)), colorOf(fill.color));
+    outFillRect(QRectF(device(left, top), device(right, bottom)), colorOf(fill.color));
 }
 
 // ---- regions ----
@@ -144,15 +150,14 @@ void CVectorSurface::fillRect(int left, int top, int right, int bottom, const CB
 void CVectorSurface::fillRegion(const CRegion& region, const CBrush& fill) {
     strokeGathered();
     if (fill.null || region.isEmpty()) return;
-    painter_.fillPath(region.path().translated(-origin()), colorOf(fill.color));
+    outFillRegion(region, colorOf(fill.color));
 }
 
 void CVectorSurface::fillPathOf(CSurface& paths, const CBrush& fill) { fillRegion(paths.regionFromPath(), fill); }
 
 void CVectorSurface::setClipRegion(const CRegion* region) {
     strokeGathered();
-    if (region) painter_.setClipPath(region->path().translated(-origin()));
-    else painter_.setClipping(false);
+    outClip(region);
 }
 
 // ---- text ----
@@ -175,7 +180,8 @@ void CVectorSurface::drawTextInRect(int left, int top, int right, int bottom, co
     if (clip.isEmpty()) return;
     const QFontMetricsF metrics(qtFont());
     const long long lineHeight = static_cast<long long>(std::ceil(metrics.height()));
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Control characters show nothing, and a document could not hold them.
+    const QStringList lines = xml_text::allowed(text).split(QLatin1Char('\n'));
     long long lineTop = top;
     for (qsizetype i = 0; i < lines.size() && lineTop - origin().y() <= clip.bottom(); ++i, lineTop += lineHeight) {
         const long long width = static_cast<long long>(std::ceil(metrics.horizontalAdvance(lines[i])));
@@ -185,53 +191,28 @@ void CVectorSurface::drawTextInRect(int left, int top, int right, int bottom, co
     }
 }
 
-// One line of text as text. A line reaching beyond its rectangle is clipped by
-// a device that clips; elsewhere the part that shows is drawn as the glyphs'
-// outlines cut to the rectangle, over the text itself made invisible, so that
-// it can still be found and selected.
+// One line of text as text, cut to the label's rectangle where it reaches beyond.
 void CVectorSurface::textLine(const QRectF& clip, const QRectF& box, double ascent, const QString& line) {
     // The picture surface's glyphs sit on a whole pixel row.
     const QPointF baseline(box.left(), box.top() + std::round(ascent));
-    const QColor colour = colorOf(textColor());
-    painter_.setFont(qtFont());
-    if (clip.contains(box)) {
-        painter_.setPen(colour);
-        painter_.drawText(baseline, line);
-        return;
-    }
-    if (deviceClips_) {
-        painter_.save();
-        painter_.setClipRect(clip, painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        painter_.setPen(colour);
-        painter_.drawText(baseline, line);
-        painter_.restore();
-        return;
-    }
-    QPainterPath glyphs;
-    glyphs.addText(baseline, qtFont(), line);
-    QPainterPath shown;
-    shown.addRect(clip);
-    painter_.fillPath(glyphs.intersected(shown), colour);
-    painter_.setPen(QColor(0, 0, 0, 0));
-    painter_.drawText(baseline, line);
+    outText(baseline, line, qtFont(), colorOf(textColor()), clip.contains(box) ? nullptr : &clip);
 }
 
-void CVectorSurface::textOut(Point p, const QString& text) {
+void CVectorSurface::textOut(Point p, const QString& shownText) {
     strokeGathered();
+    const QString text = xml_text::allowed(shownText);
     if (text.isEmpty()) return;
     const QFontMetricsF metrics(qtFont());
     const QPointF at = device(p.x, p.y);
-    if (opaqueText()) painter_.fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(text), metrics.height())), Qt::white);
-    painter_.setFont(qtFont());
-    painter_.setPen(colorOf(textColor()));
-    painter_.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
+    if (opaqueText()) outFillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(text), metrics.height())), Qt::white);
+    outText(QPointF(at.x(), at.y() + metrics.ascent()), text, qtFont(), colorOf(textColor()), nullptr);
 }
 
 // ---- pictures ----
 
 void CVectorSurface::blockCopy(int x, int y, const QImage& picture) {
     strokeGathered();
-    if (!picture.isNull()) painter_.drawImage(device(x, y), picture);
+    if (!picture.isNull()) outImage(QRectF(device(x, y), QSizeF(picture.size())), picture);
 }
 
 void CVectorSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
@@ -265,5 +246,77 @@ void CVectorSurface::embedAsShown(const QRectF& target, const QImage& picture, c
         if (outline) p.setClipPath(outline->path().translated(-origin()));
         p.drawImage(target, picture);
     }
-    painter_.drawImage(QRectF(shown), part);
+    outImage(QRectF(shown), part);
+}
+
+// ---- on a painter ----
+
+void CVectorSurface::outStroke(const QPainterPath& path, const QPen& pen) { painter_->strokePath(path, pen); }
+
+void CVectorSurface::outFillRect(const QRectF& rect, const QColor& colour) { painter_->fillRect(rect, colour); }
+
+void CVectorSurface::outRectangle(const QRectF& outer, const QColor* fill, const QPen* pen) {
+    if (fill) painter_->fillRect(outer, *fill);
+    if (!pen) return;
+    if (pen->width() <= 1) {
+        // The ring of pixels along the edges, as a filled path: corners and all.
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRect(outer);
+        if (outer.width() > 2 && outer.height() > 2) ring.addRect(outer.adjusted(1, 1, -1, -1));
+        painter_->fillPath(ring, pen->color());
+        return;
+    }
+    painter_->setPen(*pen);
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawRect(QRectF(outer.topLeft(), outer.size() - QSizeF(1, 1)));
+}
+
+void CVectorSurface::outEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) {
+    painter_->setPen(pen);
+    painter_->setBrush(brush);
+    painter_->drawEllipse(rect);
+}
+
+void CVectorSurface::outFillRegion(const CRegion& region, const QColor& colour) {
+    painter_->fillPath(region.path().translated(-origin()), colour);
+}
+
+void CVectorSurface::outClip(const CRegion* region) {
+    if (region) painter_->setClipPath(region->path().translated(-origin()));
+    else painter_->setClipping(false);
+}
+
+// A line reaching beyond its rectangle is clipped by a device that clips;
+// elsewhere the part that shows is drawn as the glyphs' outlines cut to the
+// rectangle, over the text itself made invisible, so that it can still be
+// found and selected.
+void CVectorSurface::outText(const QPointF& baseline, const QString& line, const QFont& font, const QColor& colour,
+                             const QRectF* clip) {
+    painter_->setFont(font);
+    if (!clip) {
+        painter_->setPen(colour);
+        painter_->drawText(baseline, line);
+        return;
+    }
+    if (deviceClips_) {
+        painter_->save();
+        painter_->setClipRect(*clip, painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_->setPen(colour);
+        painter_->drawText(baseline, line);
+        painter_->restore();
+        return;
+    }
+    QPainterPath glyphs;
+    glyphs.addText(baseline, font, line);
+    QPainterPath shown;
+    shown.addRect(*clip);
+    painter_->fillPath(glyphs.intersected(shown), colour);
+    painter_->setPen(QColor(0, 0, 0, 0));
+    painter_->drawText(baseline, line);
+}
+
+void CVectorSurface::outImage(const QRectF& target, const QImage& picture) {
+    if (target.size() == QSizeF(picture.size())) painter_->drawImage(target.topLeft(), picture);
+    else painter_->drawImage(target, picture);
 }

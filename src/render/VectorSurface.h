@@ -7,7 +7,7 @@
 
 // The drawing surface of vector files and printers: the same calls as the
 // picture surface, turned into paths, text and embedded pictures on a
-// QPainter (QSvgGenerator, QPdfWriter, QPrinter). One unit of the painter is
+// QPainter (QPdfWriter, QPrinter) or written by a subclass (CSvgSurface). One unit is
 // one pixel of the picture export, and what it draws covers the pixels the
 // picture surface sets: narrow lines run through pixel centres with square
 // ends and leave out their end pixel, fills and rectangles keep their edges.
@@ -19,6 +19,14 @@ public:
     // and pictures are then cut here).
     CVectorSurface(QPainter& painter, QRect shown, SurfaceCaches* caches, bool deviceClips);
     ~CVectorSurface() override;
+    CVectorSurface(const CVectorSurface&) = delete;
+    CVectorSurface& operator=(const CVectorSurface&) = delete;
+
+    // Whether a line going on from where the last one ended turns at its
+    // pixel's centre, so that a run of lines is one outline: a smaller
+    // document, whose corners a rasteriser covers a little differently.
+    // Writers join; on a painter lines are apart unless asked.
+    void joinLines(bool join) { joinLines_ = join; }
 
     CPen selectPen(const CPen& pen) override;
     void lineTo(Point p) override;
@@ -35,9 +43,34 @@ public:
     void stretchCopy(int x, int y, int w, int h, const QImage& picture) override;
     bool stretchCopyInside(const CRegion& outline, int x, int y, int w, int h, const QImage& picture) override;
 
-private:
-    // Lines of one pen gather into one path, drawn before anything else is.
+protected:
+    // A surface that writes the document itself, through the output calls
+    // below; a writer clips everything it is asked to.
+    CVectorSurface(QRect shown, SurfaceCaches* caches);
+
+    // What reaches the document, in its units (pixels from the page's top
+    // left corner). On a painter by default.
+    virtual void outStroke(const QPainterPath& path, const QPen& pen);
+    virtual void outFillRect(const QRectF& rect, const QColor& colour);
+    // A rectangle filled (fill not null) and outlined (pen not null): a pen
+    // up to one pixel wide sets the ring of pixels just inside outer, a wider
+    // one is centred on the rectangle one pixel smaller than outer.
+    virtual void outRectangle(const QRectF& outer, const QColor* fill, const QPen* pen);
+    virtual void outEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush);
+    // The region of the window, filled.
+    virtual void outFillRegion(const CRegion& region, const QColor& colour);
+    // Limits what follows to the region of the window (null: no limit).
+    virtual void outClip(const CRegion* region);
+    // A line of text on baseline, cut to clip when clip is not null.
+    virtual void outText(const QPointF& baseline, const QString& line, const QFont& font, const QColor& colour,
+                         const QRectF* clip);
+    virtual void outImage(const QRectF& target, const QImage& picture);
+
+    // Lines of one pen gather into one path, drawn before anything else is
+    // and whenever it grows long, so that it stays the size of a figure.
     void strokeGathered();
+
+private:
     QPointF device(double x, double y) const { return QPointF(x - origin().x(), y - origin().y()); }
     // The pen of lines and circles, and where it is centred on a pixel.
     QPen linePen() const;
@@ -49,9 +82,12 @@ private:
     const QFont& qtFont();
     void embedAsShown(const QRectF& target, const QImage& picture, const CRegion* outline);
 
-    QPainter& painter_;
+    QPainter* painter_;  // null for a surface that writes the document itself
     const bool deviceClips_;
     QPainterPath gathered_;
+    Point lastEnd_{0, 0};    // where the last line gathered ended
+    bool joinable_ = false;  // whether a line from there goes on from it
+    bool joinLines_;
     QFont qtFont_;
     CFont qtFontFor_;
     bool haveQtFont_ = false;

@@ -92,8 +92,11 @@ TEST_F(VectorExport, SvgAndPdfLookLikeThePngExport) {
 
 TEST_F(VectorExport, OnePixelIsOneSvgUnitAndOneNinetySixthOfAnInchInThePdf) {
     const QString svg = QString::fromUtf8(readFile(path("out.svg")));
-    EXPECT_TRUE(svg.contains(QStringLiteral("viewBox=\"0 0 1200 800\""))) << svg.left(400).toStdString();
-    EXPECT_TRUE(svg.contains(QStringLiteral("width=\"317.5mm\""))) << svg.left(400).toStdString();
+    EXPECT_TRUE(svg.contains(QStringLiteral("width=\"1200\" height=\"800\" viewBox=\"0 0 1200 800\"")))
+        << svg.left(400).toStdString();
+    // Shown at its own size, the page is the picture's.
+    tool("rsvg-convert", {"out.svg", "-o", "natural.png"});
+    EXPECT_EQ(QImage(path("natural.png")).size(), QSize(kWidth, kHeight));
     const ToolRun info = tool("pdfinfo", {"out.pdf"});
     EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+900 x 600 pts")))) << info.out.toStdString();
 }
