@@ -1,13 +1,21 @@
-// Loading and saving a drawing of 100,000 mixed figures (about 10 MB), and the
-// peak memory of a load, measured in a child process of its own.
+// Loading and saving a drawing of 100,000 mixed figures (about 10 MB), the
+// peak memory of a load, measured in a child process of its own, and the whole
+// vemo-export process that loads and saves a plan, against wc -w.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "model/DrawMap.h"
@@ -55,16 +63,19 @@ void fillMixedDrawing(CDrawMap& map, int figures) {
     }
 }
 
+// The file of a drawing of kFigures that fill makes, saved in the bench folder.
+std::string savedDrawing(const char* name, void (*fill)(CDrawMap&, int)) {
+    const std::string p = (benchFolder() / name).string();
+    ViewTransform view;
+    CDrawMap map(view);
+    fill(map, kFigures);
+    if (!map.saveToFile(p)) std::fprintf(stderr, "cannot write %s\n", p.c_str());
+    map.clearFigures();
+    return p;
+}
+
 const std::string& mixedFile() {
-    static const std::string path = [] {
-        const std::string p = (benchFolder() / "mixed.map").string();
-        ViewTransform view;
-        CDrawMap map(view);
-        fillMixedDrawing(map, kFigures);
-        if (!map.saveToFile(p)) std::fprintf(stderr, "cannot write %s\n", p.c_str());
-        map.clearFigures();
-        return p;
-    }();
+    static const std::string path = savedDrawing("mixed.map", fillMixedDrawing);
     return path;
 }
 
@@ -116,6 +127,119 @@ void BM_SaveMixedDrawing(benchmark::State& state) {
 }
 // Real time: the save waits for the disk (fsync) before it renames.
 BENCHMARK(BM_SaveMixedDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A plan the way real ones are drawn: rooms of varied size spread over the
+// whole sheet, each with walls, a door, a fixture or two and its label; names
+// of varied length, a fifth of them Chinese (GBK), most figures unnamed.
+void fillPlan(CDrawMap& map, int figures) {
+    static const char* const kChineseNames[] = {
+        "\xbb\xe1\xd2\xe9\xca\xd2",                  // 会议室
+        "\xb0\xec\xb9\xab\xca\xd2",                  // 办公室
+        "\xd7\xdf\xc0\xc8",                          // 走廊
+        "\xc2\xa5\xcc\xdd\xbc\xe4",                  // 楼梯间
+        "\xce\xc0\xc9\xfa\xbc\xe4",                  // 卫生间
+        "\xc7\xb0\xcc\xa8\xb4\xf3\xcc\xfc",          // 前台大厅
+    };
+    std::mt19937 random(7);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto numbered = [](std::string name, int n) { return name.append(std::to_string(n)); };
+    auto nameFor = [&](int i) -> std::string {
+        switch (uniform(0, 9)) {
+        case 0: return numbered(kChineseNames[uniform(0, 5)], uniform(1, 999));
+        case 1: return kChineseNames[uniform(0, 5)];
+        case 2: return numbered("R", uniform(100, 9999));
+        case 3: return numbered("Zone-north-wing-", i);
+        default: return texts::kUnnamed;
+        }
+    };
+    int made = 0;
+    auto add = [&](int type, const std::vector<Point>& vertices) {
+        Figure* f = map.makeFigure();
+        f->type = type;
+        f->name = nameFor(made);
+        f->lineColor = static_cast<int>(random() & 0xFFFFFF);
+        f->fillColor = uniform(0, 2) == 0 ? -1 : 16777215;
+        f->textColor = 0;
+        f->lineWidth = uniform(1, 3);
+        f->textSize = type == Line ? uniform(0, 1) * 12 : uniform(9, 24);
+        for (const Point& v : vertices) map.appendPoint(f, map.makePoint(v.x, v.y));
+        map.appendFigure(f);
+    };
+    while (made < figures) {
+        // A room anywhere on the sheet, and what is drawn in it.
+        const int w = uniform(600, 6000), h = uniform(600, 4000);
+        const int x = uniform(0, CDrawMap::kDefaultCanvasWidth - w), y = uniform(0, CDrawMap::kDefaultCanvasHeight - h);
+        const std::vector<std::vector<Point>> shapes = {
+            {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}},
+            {{x, y}, {x + w, y}, {x + w, y + h}, {x + w / 2, y + h}, {x + w / 2, y + h / 2}},
+            {{x + w / 3, y + h}, {x + w / 3 + 300, y + h}},
+            {{x + w / 2, y + h / 2}, {x + w / 2 + uniform(50, 300), y + h / 2}},
+            {{x + w / 4, y + h / 4}, {uniform(3, 12), 0}},
+            {{x + 100, y + 100}, {x + 400, y + 100}, {x + 250, y + 350}},
+            {{x + w - 500, y + 50}, {x + w - 50, y + 50}, {x + w - 50, y + 400}, {x + w - 500, y + 400}},
+        };
+        static const int kKinds[] = {Quadrilateral, Polyline, Line, Circle, PointFigure, Triangle, Bitmap};
+        for (int k = 0; k < 7 && made < figures; ++k, ++made) add(kKinds[k], shapes[k]);
+    }
+}
+
+const std::string& planFile() {
+    static const std::string path = savedDrawing("plan.map", fillPlan);
+    return path;
+}
+
+// The wall time of one run of a program, its output thrown away; negative
+// when it could not be run or failed.
+double runSeconds(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// vemo-export IN.map OUT.map of a 100,000-figure plan, the whole process, in
+// wall time (the save ends in a flush to the disk), against wc -w over the
+// same bytes. Runs of the two alternate, so that both see the same machine;
+// the ratio is of their medians.
+void BM_ExportMapProcessAgainstWc(benchmark::State& state) {
+    const std::string& in = planFile();
+    const std::string out = (benchFolder() / "plan-out.map").string();
+    // VEMO_EXPORT names another build's exporter, to compare with it.
+    const char* const other = std::getenv("VEMO_EXPORT");
+    const char* const exporter = other && *other ? other : VEMO_EXPORT_PATH;
+    std::vector<double> exports, counts;
+    for (auto _ : state) {
+        const double count = runSeconds({"wc", "-w", in});
+        const double exported = runSeconds({exporter, in, out});
+        if (count < 0 || exported < 0) {
+            state.SkipWithError("wc or vemo-export failed");
+            return;
+        }
+        counts.push_back(count);
+        exports.push_back(exported);
+        state.SetIterationTime(exported);
+    }
+    state.counters["export_ms"] = median(exports) * 1e3;
+    state.counters["wc_ms"] = median(counts) * 1e3;
+    state.counters["ratio"] = median(exports) / median(counts);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
+}
+BENCHMARK(BM_ExportMapProcessAgainstWc)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 long statusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");

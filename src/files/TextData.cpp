@@ -44,64 +44,69 @@ CTextArchive::~CTextArchive() {
     }
 }
 
-bool CTextArchive::refill() {
+bool CTextArchive::refill(std::size_t keep) {
     if (!isLoading() || !file_) return false;
-    pos_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    return end_ > 0;
+    const std::size_t kept = end_ - keep;
+    if (kept > 0 && keep > 0) std::memmove(buffer_.data(), buffer_.data() + keep, kept);
+    // A token or line longer than half the buffer doubles it, so that every
+    // read adds at least half a buffer and long ones cost linear time.
+    if (kept * 2 > buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    pos_ = kept;
+    end_ = kept + std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
+    return end_ > kept;
 }
 
 bool CTextArchive::readLine(std::string& out) {
-    out.clear();
-    if (pos_ == end_ && !refill()) return false;
+    std::string_view line;
+    const bool read = readLine(line);
+    out.assign(line);
+    return read;
+}
+
+bool CTextArchive::readLine(std::string_view& line) {
+    line = {};
+    if (pos_ == end_ && !refill(end_)) return false;
+    std::size_t start = pos_;
     for (;;) {
-        const char* start = buffer_.data() + pos_;
-        const std::size_t available = end_ - pos_;
-        const void* lf = std::memchr(start, '\n', available);
-        if (lf) {
-            const std::size_t length = static_cast<const char*>(lf) - start;
-            out.append(start, length);
-            pos_ += length + 1;
-            if (!out.empty() && out.back() == '\r') out.pop_back();
+        const char* data = buffer_.data();
+        if (const void* lf = std::memchr(data + pos_, '\n', end_ - pos_)) {
+            std::size_t stop = static_cast<const char*>(lf) - data;
+            pos_ = stop + 1;
+            if (stop > start && data[stop - 1] == '\r') --stop;
+            line = std::string_view(data + start, stop - start);
             return true;
         }
-        out.append(start, available);
         pos_ = end_;
-        if (!refill()) return true;  // a last line without line end
+        const bool more = refill(start);
+        start = 0;
+        if (!more) {  // a last line without line end
+            line = std::string_view(buffer_.data(), end_);
+            return true;
+        }
     }
 }
 
-namespace {
+void CTextArchive::readToken(std::string& out) { out.assign(readToken()); }
 
-struct SeparatorTable {
-    bool separator[256] = {};
-    constexpr SeparatorTable() {
-        for (unsigned char c : {' ', '\n', '\r', '\t', ','}) separator[c] = true;
-    }
-};
-constexpr SeparatorTable kTokenSeparators;
-
-bool isTokenSeparator(unsigned char c) { return kTokenSeparators.separator[c]; }
-
-}  // namespace
-
-void CTextArchive::readToken(std::string& out) {
-    out.clear();
+std::string_view CTextArchive::readTokenAcrossRefills() {
     // Separators first, refilling as often as they run over the buffer's end.
     for (;;) {
-        if (pos_ == end_ && !refill()) return;
-        while (pos_ < end_ && isTokenSeparator(static_cast<unsigned char>(buffer_[pos_]))) ++pos_;
+        while (pos_ < end_ && isTokenSeparator(buffer_[pos_])) ++pos_;
         if (pos_ < end_) break;
+        if (!refill(end_)) return {};
     }
+    std::size_t start = pos_;
     for (;;) {
-        const std::size_t start = pos_;
-        while (pos_ < end_ && !isTokenSeparator(static_cast<unsigned char>(buffer_[pos_]))) ++pos_;
-        out.append(buffer_.data() + start, pos_ - start);
+        const char* data = buffer_.data();
+        while (pos_ < end_ && !isTokenSeparator(data[pos_])) ++pos_;
         if (pos_ < end_) {
+            const std::string_view token(data + start, pos_ - start);
             ++pos_;  // the separator that ended the token
-            return;
+            return token;
         }
-        if (!refill()) return;  // the token ran to the end of the file
+        const bool more = refill(start);
+        start = 0;
+        if (!more) return std::string_view(buffer_.data(), end_);  // the token ran to the end of the file
     }
 }
 

@@ -22,6 +22,15 @@ private:
     int systemError_;
 };
 
+// The bytes that end a token: blank, \n, \r, \t and comma.
+struct TokenSeparatorTable {
+    bool separator[256] = {};
+    constexpr TokenSeparatorTable() {
+        for (unsigned char c : {' ', '\n', '\r', '\t', ','}) separator[c] = true;
+    }
+};
+inline constexpr TokenSeparatorTable kTokenSeparators{};
+
 // Buffered byte archive over an open file, made for one direction.
 class CTextArchive {
 public:
@@ -36,27 +45,48 @@ public:
     // Bytes up to the next "\r\n" or "\n", line end dropped. False with an empty
     // text when no byte is left.
     bool readLine(std::string& out);
+    // The same as a view into the archive's buffer, valid until the next read:
+    // readers of many lines take them without a copy.
+    bool readLine(std::string_view& line);
     // The next byte; throws CArchiveException(endOfFile) when none is left.
     unsigned char readByte() {
-        if (pos_ == end_ && !refill()) throw CArchiveException(CArchiveException::endOfFile);
+        if (pos_ == end_ && !refill(end_)) throw CArchiveException(CArchiveException::endOfFile);
         return static_cast<unsigned char>(buffer_[pos_++]);
     }
     // Like readByte, but -1 at the end of the file instead of throwing.
     int nextByte() {
-        if (pos_ == end_ && !refill()) return -1;
+        if (pos_ == end_ && !refill(end_)) return -1;
         return static_cast<unsigned char>(buffer_[pos_++]);
     }
     // Skips the token separators (blank, \n, \r, \t, comma), then appends to out
     // the bytes up to the next separator, which is consumed. out stays empty when
     // the file ends first.
     void readToken(std::string& out);
+    // The same as a view into the archive's buffer, valid until the next read.
+    // Inline for the common token that lies wholly in the buffer: vertex
+    // coordinates are read this way by the hundred thousand.
+    std::string_view readToken() {
+        std::size_t i = pos_;
+        while (i < end_ && isTokenSeparator(buffer_[i])) ++i;
+        const std::size_t start = i;
+        while (i < end_ && !isTokenSeparator(buffer_[i])) ++i;
+        if (i == end_ || i == start) return readTokenAcrossRefills();
+        pos_ = i + 1;  // past the separator that ended the token
+        return std::string_view(buffer_.data() + start, i - start);
+    }
 
     void writeText(std::string_view text);
     // Writes out the buffer; throws CArchiveException(writeFailed) on failure.
     void close();
 
 private:
-    bool refill();
+    static bool isTokenSeparator(char c) { return kTokenSeparators.separator[static_cast<unsigned char>(c)]; }
+
+    std::string_view readTokenAcrossRefills();
+    // Moves the unread bytes from keep on to the front of the buffer, growing
+    // it when they fill most of it, and reads more of the file after them.
+    // pos_ ends after the kept bytes; false when the file gave no more.
+    bool refill(std::size_t keep);
     void flushBuffer();
     void writeOut(const char* data, std::size_t size);
 

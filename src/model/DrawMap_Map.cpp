@@ -91,14 +91,45 @@ int coordinateFromToken(std::string_view token) {
 // ---------------------------------------------------------------------------
 // Writing
 
+// "00" to "99", for writing decimal numbers two digits at a time.
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() {
+        for (int i = 0; i < 100; ++i) text[2 * i] = char('0' + i / 10), text[2 * i + 1] = char('0' + i % 10);
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// v in decimal at at, as "%d" writes it; the end of the number. Up to 16 bytes
+// from at are written over: the digits are assembled right-aligned in a block
+// and copied out with one fixed-size copy, which is what makes this fast.
+constexpr std::size_t kIntRoom = 16;
+char* writeInt(char* at, int v) {
+    char block[2 * kIntRoom] = {};
+    char* const end = block + kIntRoom;
+    char* p = end;
+    unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    if (v < 0) *--p = '-';
+    std::memcpy(at, p, kIntRoom);
+    return at + (end - p);
+}
+
 // Text assembled in a buffer that only grows, with numbers formatted in place:
 // the writer spends its time here.
 class CTextBuilder {
 public:
-    void putInt(int v) {
-        char* at = room(12);
-        size_ = std::to_chars(at, buffer_.data() + buffer_.size(), v).ptr - buffer_.data();
-    }
+    void putInt(int v) { size_ = writeInt(room(kIntRoom), v) - buffer_.data(); }
     void putChar(char c) { *room(1) = c, ++size_; }
     void put(std::string_view text) {
         std::memcpy(room(text.size()), text.data(), text.size());
@@ -125,8 +156,8 @@ public:
     void putFigure(const Figure& f, int count) {
         constexpr std::size_t kIntBytes = 11;
         const std::size_t name = f.name.empty() ? sizeof texts::kUnnamed : f.name.size();
-        char* const start =
-            room(name + 8 * (kIntBytes + 1) + 4 + static_cast<std::size_t>(count) * 2 * (kIntBytes + 1));
+        char* const start = room(name + 8 * (kIntBytes + 1) + 4 +
+                                 static_cast<std::size_t>(count) * 2 * (kIntBytes + 1) + kIntRoom);
         char* at = start;
         at = writeInt(at, f.type);
         *at++ = ' ';
@@ -157,8 +188,6 @@ public:
     void clear() { size_ = 0; }
 
 private:
-    static char* writeInt(char* at, int v) { return std::to_chars(at, at + 11, v).ptr; }
-
     char* room(std::size_t n) {
         if (buffer_.size() - size_ < n) buffer_.resize(std::max(buffer_.size() * 2, size_ + n));
         return buffer_.data() + size_;
@@ -243,12 +272,11 @@ void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount)
     int remaining = declaredCount < 0 ? 0 : declaredCount;
     // Every vertex read from the file uses up at least two bytes of it, so these
     // are bounded by the file's size.
-    std::string token;
     for (; remaining > 0; --remaining) {
-        readToken(archive, token);
+        std::string_view token = archive.readToken();
         if (token.empty()) break;  // the file ended
         const int x = coordinateFromToken(token);
-        readToken(archive, token);
+        token = archive.readToken();
         link(x, coordinateFromToken(token));
         if (token.empty()) {
             --remaining;
@@ -261,7 +289,8 @@ void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount)
 }
 
 void CDrawMap::readBody(CTextArchive& archive) {
-    std::string line;
+    // Lines are views into the archive's buffer, each used before the next read.
+    std::string_view line;
     archive.readLine(line);
 
     // "%d %d %d %d %d %s", each number stored the moment it is scanned.

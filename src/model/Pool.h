@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 // Fixed-size objects carved from growing blocks, with a free list for reuse.
 // When the last object goes, the blocks go too, so emptying a large drawing
 // gives its memory back.
@@ -50,8 +52,28 @@ private:
     // unused tail are never touched and cost no memory.
     void grow() {
         blockSize_ = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
-        blocks_.emplace_back(new Slot[blockSize_]);
+        blocks_.emplace_back(newBlock(blockSize_));
         carved_ = 0;
+    }
+
+    // Blocks of megabytes lie on huge pages where the system offers them: a
+    // large drawing then costs a few page faults instead of thousands, which
+    // took a quarter of the time of loading one. The untouched tail of the
+    // newest block then costs at most one huge page.
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    struct BlockDeleter {
+        std::align_val_t alignment;
+        void operator()(Slot* block) const { ::operator delete(block, alignment); }
+    };
+    using Block = std::unique_ptr<Slot[], BlockDeleter>;
+    static Block newBlock(std::size_t slots) {
+        const std::size_t bytes = slots * sizeof(Slot);
+        const bool huge = bytes >= kHugePage;
+        const std::align_val_t alignment{huge ? kHugePage : alignof(Slot)};
+        const std::size_t size = huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+        void* memory = ::operator new(size, alignment);
+        if (huge) madvise(memory, size, MADV_HUGEPAGE);  // advice only: the block works without it
+        return Block(static_cast<Slot*>(memory), BlockDeleter{alignment});
     }
 
     void reset() {
@@ -61,7 +83,7 @@ private:
         carved_ = 0;
     }
 
-    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::vector<Block> blocks_;
     Slot* free_ = nullptr;
     std::size_t live_ = 0;
     std::size_t blockSize_ = 0;  // slots in the newest block

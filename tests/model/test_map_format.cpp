@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,27 @@ TEST_F(MapFormat, WorkedExampleIsWrittenByteForByte) {
                                  "\r\n";
     EXPECT_EQ(saved(), expected);
     EXPECT_EQ(map.title, texts::kDefaultTitle);  // an empty title takes the default
+}
+
+TEST_F(MapFormat, NumbersAreWrittenAsPrintfWritesThem) {
+    const std::vector<int> numbers = {0,         7,     9,          10,       99,      100,     101,
+                                      -1,        -9,    -10,        -100,     4096,    65535,   999999,
+                                      1000000,   -1234567, 123456789, 1000000000, 2000000009, INT_MAX, INT_MIN};
+    std::vector<Point> points;
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.push_back({numbers[i], numbers[i + 1]});
+    add(Polyline, "n", points, INT_MIN, INT_MAX, -7, 0, numbers.back());
+    map.canvasWidth = -42;
+    std::string expected = "1 n " + std::to_string(INT_MIN) + " " + std::to_string(INT_MAX) + " -7 0 " +
+                           std::to_string(points.size()) + " " + std::to_string(numbers.back()) + "\r\n";
+    char text[16];
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        std::snprintf(text, sizeof text, "%d ", numbers[i]);
+        expected += text;
+    }
+    expected += "\r\n";
+    const std::string file = saved();
+    EXPECT_EQ(file.substr(kHeader.size(), 4), "-42 ");
+    EXPECT_NE(file.find(kColumns + expected + "\r\n"), std::string::npos) << file;
 }
 
 TEST_F(MapFormat, EverythingTheWriterProducesReadsBack) {

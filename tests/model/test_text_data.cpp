@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,32 @@ TEST(ReadToken, AnyLengthWithoutTruncation) {
     ASSERT_EQ(tokens.size(), 4u);
     EXPECT_EQ(tokens[1], longToken);
     EXPECT_EQ(tokens[2], "2");
+}
+
+// How the drawing reader takes them: a line, then tokens, then lines again,
+// each a view into the archive's buffer, across refills and past its size.
+TEST(TextArchive, ViewsOfLinesAndTokensAcrossRefills) {
+    const std::string longToken(40, 'a');
+    for (std::size_t buffer : {std::size_t{16}, std::size_t{17}, std::size_t{4096}}) {
+        SCOPED_TRACE(buffer);
+        MemoryArchive memory("head line\r\n12 " + longToken + ",x\r\n" + longToken + "\r\nlast", buffer);
+        CTextArchive& archive = *memory.archive;
+        std::string_view line;
+        ASSERT_TRUE(archive.readLine(line));
+        EXPECT_EQ(line, "head line");
+        EXPECT_EQ(archive.readToken(), "12");
+        EXPECT_EQ(archive.readToken(), longToken);
+        EXPECT_EQ(archive.readToken(), "x");  // its separator, the CR, is consumed
+        ASSERT_TRUE(archive.readLine(line));
+        EXPECT_EQ(line, "");
+        ASSERT_TRUE(archive.readLine(line));
+        EXPECT_EQ(line, longToken);
+        ASSERT_TRUE(archive.readLine(line));
+        EXPECT_EQ(line, "last");
+        EXPECT_FALSE(archive.readLine(line));
+        EXPECT_EQ(line, "");
+        EXPECT_EQ(archive.readToken(), "");
+    }
 }
 
 class TextFiles : public ::testing::Test {

@@ -267,6 +267,12 @@ private:
     std::string path_;
 };
 
+int run(const Options& options) {
+    if (options.thumbnail) return thumbnailMain(options);
+    if (!options.to) return convertOne(options);
+    return runBatch(BatchRequest{options.files, *options.outDir, options.convert, options.jobs.value_or(0)});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,6 +294,9 @@ int main(int argc, char** argv) {
     if (why) return usageError(*why);
     if (options.thumbnail && !thumbnailFirst) boundThumbnailRun(kNoOutput);
 
+    // A .map output is text alone: nothing is painted, so Qt's start is spared.
+    if (!options.thumbnail && !options.convert.picture) return run(options);
+
     // Painting text needs a GUI application, but never a display. Qt gets no
     // arguments: every one is the user's, none is taken as an option of Qt's.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -296,8 +305,5 @@ int main(int argc, char** argv) {
     auto runtimeFolder = std::make_unique<StartingRuntimeFolder>();
     QGuiApplication app(qtArgc, qtArgv);
     runtimeFolder.reset();
-
-    if (options.thumbnail) return thumbnailMain(options);
-    if (!options.to) return convertOne(options);
-    return runBatch(BatchRequest{options.files, *options.outDir, options.convert, options.jobs.value_or(0)});
+    return run(options);
 }
