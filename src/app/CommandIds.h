@@ -15,7 +15,8 @@ constexpr int filePrintPreview = 57609;
 constexpr int appExit = 57665;
 
 // 编辑(&E) and accelerators
-constexpr int editCut = 57635;    // "删除(&T)\tCtrl+X": deletes the current figure
+constexpr int editCut = 57635;     // "剪切(&T)\tCtrl+X": copies, then deletes the current figure
+constexpr int editDelete = 57632;  // "删除(&D)\tDel": deletes without copying
 constexpr int editCopy = 57634;
 constexpr int editPaste = 57637;
 constexpr int editUndo = 57643;

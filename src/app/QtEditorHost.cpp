@@ -3,6 +3,8 @@
 #include <utility>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -64,6 +67,30 @@ void QtEditorHost::setRecoveryKeeper(CRecoveryKeeper* keeper) { recoveryKeeper_ 
 void QtEditorHost::requestRepaint() {
     if (canvas_) canvas_->update();  // pending repaints coalesce into one paint
     if (recoveryKeeper_) recoveryKeeper_->drawingMayHaveChanged();
+}
+
+void QtEditorHost::offerToClipboard(const ClipboardOffer& offer) {
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kFiguresMimeType),
+                  QByteArray(offer.figures.data(), qsizetype(offer.figures.size())));
+    if (!offer.picture.isNull()) {
+        // The PNG bytes themselves, and the picture for programs that ask for
+        // another image type.
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        if (offer.picture.save(&out, "PNG")) data->setData(QStringLiteral("image/png"), png);
+        data->setImageData(offer.picture);
+    }
+    if (!offer.svg.isEmpty()) data->setData(QStringLiteral("image/svg+xml"), offer.svg);
+    QGuiApplication::clipboard()->setMimeData(data);  // the clipboard owns it
+}
+
+std::string QtEditorHost::figuresOnClipboard() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QString::fromLatin1(kFiguresMimeType))) return {};
+    const QByteArray bytes = data->data(QString::fromLatin1(kFiguresMimeType));
+    return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
 void QtEditorHost::drawingSettled() {

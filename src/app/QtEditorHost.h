@@ -6,6 +6,9 @@
 
 #include "canvas/EditorHost.h"
 
+// Our own clipboard type: copied figures as the text of a .map file.
+inline constexpr char kFiguresMimeType[] = "application/x-vemo-figures";
+
 class QLabel;
 class QMenu;
 class QThread;
@@ -50,6 +53,8 @@ public:
     void print(const PrintJob& job, bool preview) override;
     int displayColorDepth() override;
     void drawingSettled() override;
+    void offerToClipboard(const ClipboardOffer& offer) override;
+    std::string figuresOnClipboard() override;
 
 private:
     std::optional<QString> choosePictureFile();

@@ -30,7 +30,6 @@ CChildView::CChildView(EditorHost& editorHost) : host(editorHost), tool_(makeToo
 CChildView::~CChildView() {
     clearHistory();
     currentFigure = nullptr;
-    copiedFigure = nullptr;
     grabbedVertex = nullptr;
     drawing.clearFigures();
 }

@@ -56,7 +56,9 @@ public:
     CFigureRenderer renderer;
 
     Figure* currentFigure = nullptr;       // not owning
-    Figure* copiedFigure = nullptr;        // not owning
+    // What Copy took, as the text of a .map file: the figures as they were
+    // then, whatever becomes of them. Empty when nothing was copied.
+    std::string copiedFigures;
     FigurePoint* grabbedVertex = nullptr;  // not owning
     int backgroundColor = kDefaultBackgroundColor;
     int currentLineColor = 0;
@@ -103,7 +105,8 @@ public:
     // ---- enable rules ----
     bool hasFigures() const { return !drawing.isEmpty(); }
     bool hasCurrentFigure() const { return currentFigure != nullptr; }
-    bool hasCopiedFigure() const { return copiedFigure != nullptr; }
+    // Something to paste: a copy made here, or figures on the system clipboard.
+    bool hasCopiedFigure() const;
     bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----
@@ -118,6 +121,9 @@ public:
     void toggleDrawing();
 
     void copyCurrentFigure();
+    // Copies the current figure, then deletes it, as one step.
+    void cutCurrentFigure();
+    // Pastes the figures on the system clipboard, or else the last copy made here.
     void pasteCopiedFigure();
     void deleteCurrentFigure();
     void sendToBottom();
@@ -229,6 +235,9 @@ private:
     std::optional<std::string> chooseSaveAsPath();
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
+
+    // editing (ChildView_Edit.cpp): Delete and Cut, told apart by the step's name
+    void removeCurrentFigure(const char* stepName);
 
     // history (ChildView_History.cpp). Nothing else changes the figure list or
     // a figure in it: list changes are steps that apply themselves, and edits of

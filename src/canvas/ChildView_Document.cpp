@@ -46,7 +46,6 @@ void CChildView::copyOut() {
 
 void CChildView::forgetFigureReferences() {
     currentFigure = nullptr;
-    copiedFigure = nullptr;
     grabbedVertex = nullptr;
 }
 

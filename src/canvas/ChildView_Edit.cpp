@@ -1,5 +1,6 @@
 // Copy, paste, delete, stacking order and alignment.
 #include "canvas/ChildView.h"
+#include "render/FiguresPicture.h"
 
 namespace {
 
@@ -14,44 +15,79 @@ void alignFirstVertex(Figure& f, int FigurePoint::*axis, int target) {
     for (FigurePoint* p = first->next; p; p = p->next) p->*axis -= d;
 }
 
-}  // namespace
-
-void CChildView::copyCurrentFigure() {
-    if (currentFigure) copiedFigure = currentFigure;
-}
-
-void CChildView::pasteCopiedFigure() {
-    if (!copiedFigure) return;
-    Figure* source = copiedFigure;
+// A copy of source made in drawing, not linked, moved by offset on both axes.
+// A point figure keeps its second vertex: it holds the size, not a position.
+Figure* duplicateFigure(CDrawMap& drawing, const Figure& source, int offset = 0) {
     Figure* copy = drawing.makeFigure();
-    copy->takeLookOf(*source);
-    copy->selected = 1;
-    drawing.setSelected(source, 0);
-
-    // Ten screen pixels at the view scale, in world units.
-    const int pasteOffset = 1000 / view.zoomPercent;
+    copy->takeLookOf(source);
     bool first = true;
-    for (FigurePoint* p = source->points; p; p = p->next) {
+    for (const FigurePoint* p = source.points; p; p = p->next) {
         const bool keep = !first && copy->type == PointFigure;  // the point's size
-        const int d = keep ? 0 : pasteOffset;
+        const int d = keep ? 0 : offset;
         drawing.appendPoint(copy, drawing.makePoint(p->x + d, p->y + d));
         if (keep) break;
         first = false;
     }
-    copy->pointCount = source->pointCount;
-    addFigureStep(copy, "粘贴");
+    copy->pointCount = source.pointCount;
+    return copy;
+}
 
-    currentFigure = copy;
+}  // namespace
+
+// The copy is the figure's .map text, the clipboard's own format, so that a
+// copy made here and one from another window paste alike.
+void CChildView::copyCurrentFigure() {
+    if (!currentFigure) return;
+    ViewTransform copyView = view;
+    CDrawMap copied{copyView};
+    copied.appendFigure(duplicateFigure(copied, *currentFigure));
+    copiedFigures = copied.toMapText();
+    // A renderer of its own: the window's keeps what it painted of the drawing.
+    CFigureRenderer pictureRenderer;
+    FiguresPictures pictures = renderFiguresPictures(sheetLook(), copied, pictureRenderer);
+    host.offerToClipboard({copiedFigures, std::move(pictures.picture), std::move(pictures.svg)});
+}
+
+void CChildView::cutCurrentFigure() {
+    if (!currentFigure) return;
+    copyCurrentFigure();
+    removeCurrentFigure("剪切");
+}
+
+bool CChildView::hasCopiedFigure() const { return !copiedFigures.empty() || !host.figuresOnClipboard().empty(); }
+
+// What another window copied is on the system clipboard, and so is a copy made
+// here while the clipboard keeps it; the copy kept here serves when the
+// clipboard holds nothing of ours.
+void CChildView::pasteCopiedFigure() {
+    std::string text = host.figuresOnClipboard();
+    if (text.empty()) text = copiedFigures;
+    ViewTransform sourceView;
+    CDrawMap source{sourceView};
+    if (text.empty() || !source.readMapText(text) || source.isEmpty()) return;
+
+    // The pasted figures alone are selected, so that the arrow keys move them.
+    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
+    // Ten screen pixels at the view scale, in world units.
+    const int pasteOffset = 1000 / view.zoomPercent;
+    for (const Figure* from = source.firstFigure; from; from = from->next) {
+        Figure* copy = duplicateFigure(drawing, *from, pasteOffset);
+        copy->selected = 1;
+        addFigureStep(copy, "粘贴");
+        currentFigure = copy;
+    }
     host.requestRepaint();
 }
 
 // The deleted figure stays with its step, so that an undo can bring it back.
 void CChildView::deleteCurrentFigure() {
-    copiedFigure = nullptr;
-    if (!currentFigure) return;
+    if (currentFigure) removeCurrentFigure("删除");
+}
+
+void CChildView::removeCurrentFigure(const char* stepName) {
     Figure* f = currentFigure;
     forgetReferencesTo(f);
-    relinkStep(f, Relink::outside, "删除");
+    relinkStep(f, Relink::outside, stepName);
     host.requestRepaint();
 }
 

@@ -379,7 +379,6 @@ void CChildView::settleAfter(const CStep& step) {
 
 void CChildView::forgetReferencesTo(const Figure* f) {
     if (currentFigure == f) currentFigure = nullptr;
-    if (copiedFigure == f) copiedFigure = nullptr;
     if (grabbedVertex && grabbedVertex->owner == f) grabbedVertex = nullptr;
 }
 

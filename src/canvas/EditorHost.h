@@ -1,7 +1,10 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <string>
 
+#include <QByteArray>
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -30,6 +33,15 @@ struct PrintJob {
     QString title;
     bool landscape = true;  // the sheet is wider than high
     std::function<void(QPainter& painter, const QRectF& page)> paintPage;
+};
+
+// What Copy puts on the system clipboard: the figures as the text of a .map
+// file, which another editor window pastes, and pictures of them as drawn for
+// other programs (null or empty when they could not be made).
+struct ClipboardOffer {
+    std::string figures;
+    QImage picture;
+    QByteArray svg;
 };
 
 // The answer to a Yes/No/Cancel question; closing the box is Cancel.
@@ -127,4 +139,9 @@ public:
     // The drawing was written to its file, or replaced by New or Open: no
     // unsaved change of it is left to keep a copy of.
     virtual void drawingSettled() {}
+    // Puts the offer on the system clipboard, in place of what it held.
+    virtual void offerToClipboard(const ClipboardOffer& offer) { static_cast<void>(offer); }
+    // The figures (.map text) on the system clipboard, copied in this window or
+    // another; empty when it holds none.
+    virtual std::string figuresOnClipboard() { return {}; }
 };

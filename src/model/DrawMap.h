@@ -124,6 +124,11 @@ public:
     void serialize(CTextArchive& archive) override;
     bool loadFromFile(std::string path) override;
     const MapLoadReport& lastLoadReport() const { return loadReport_; }
+    // The same text held in memory: what a save would write, empty when it
+    // could not be made; and the way back, as loadFromFile reads a file: false
+    // when the text does not begin as a drawing does.
+    std::string toMapText();
+    bool readMapText(const std::string& text);
 
     // For tests: the list and chain invariants. Empty string when they hold,
     // otherwise a description of the first violation.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -344,4 +346,41 @@ void CDrawMap::serialize(CTextArchive& archive) {
 bool CDrawMap::loadFromFile(std::string path) {
     loadReport_ = MapLoadReport{};
     return CTextData::loadFromFile(std::move(path));
+}
+
+std::string CDrawMap::toMapText() {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::string bytes;
+    if (std::FILE* memory = open_memstream(&data, &size)) {
+        bool written = false;
+        try {
+            CTextArchive archive(memory, CTextArchive::Mode::store);
+            serialize(archive);
+            archive.close();
+            written = true;
+        } catch (const CArchiveException&) {
+            written = false;  // out of memory
+        }
+        std::fclose(memory);
+        if (written) bytes.assign(data, size);
+        std::free(data);
+    }
+    return bytes;
+}
+
+bool CDrawMap::readMapText(const std::string& text) {
+    loadReport_ = MapLoadReport{};
+    // Read only: fmemopen wants a writable buffer but does not write to it in "r" mode.
+    std::FILE* memory = text.empty() ? nullptr : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!memory) return false;
+    bool read = true;
+    try {
+        CTextArchive archive(memory, CTextArchive::Mode::load);
+        serialize(archive);
+    } catch (const CArchiveException&) {
+        read = false;
+    }
+    std::fclose(memory);
+    return read;
 }

@@ -131,17 +131,19 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
     const CBrush previousBrush = s.selectBrush(background);
 
     if (layers.texture) paintTexture(s);
-    s.fillRect(k0.x, k0.y, k1.x, k1.y, background);
-    const bool withPicture = sheet.showBackgroundPicture && sheet.backgroundPicture &&
-                             !sheet.backgroundPicture->isNull();
-    if (withPicture) {
-        s.rectangle(k0.x, k0.y, k1.x, k1.y);
-        s.stretchCopy(k0.x, k0.y, saturate(static_cast<long long>(k1.x) - k0.x),
-                      saturate(static_cast<long long>(k1.y) - k0.y), *sheet.backgroundPicture);
-    } else {
-        paintFrame(s, k0, k1);
+    if (layers.sheet) {
+        s.fillRect(k0.x, k0.y, k1.x, k1.y, background);
+        const bool withPicture = sheet.showBackgroundPicture && sheet.backgroundPicture &&
+                                 !sheet.backgroundPicture->isNull();
+        if (withPicture) {
+            s.rectangle(k0.x, k0.y, k1.x, k1.y);
+            s.stretchCopy(k0.x, k0.y, saturate(static_cast<long long>(k1.x) - k0.x),
+                          saturate(static_cast<long long>(k1.y) - k0.y), *sheet.backgroundPicture);
+        } else {
+            paintFrame(s, k0, k1);
+        }
+        if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
     }
-    if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
     if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea, {}, layers.marks);
     if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);

@@ -88,6 +88,9 @@ struct CanvasLayers {
     std::optional<COLORREF> titleColor;
     QRect figureArea;  // null: figures wherever the surface shows
     bool figures = true;  // false: only what lies under them
+    // false: no sheet under the figures (background, picture or frame, grid),
+    // for pictures of some figures alone.
+    bool sheet = true;
     // false: selected figures without their marks, as pictures and pages
     // made for others show them.
     bool marks = true;

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QSettings>
@@ -35,11 +37,14 @@ protected:
         ASSERT_TRUE(saveBackgroundPicture());
         // The user's settings (the recent drawings) are the test's own.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath(QStringLiteral("config")));
+        // Every test starts with nothing to paste, whatever the one before copied.
+        QGuiApplication::clipboard()->clear();
         frame = std::make_unique<CMainFrame>();
     }
 
     void TearDown() override {
         frame.reset();
+        QGuiApplication::clipboard()->clear();
     }
 
     void showAndActivate() {

@@ -36,8 +36,10 @@ public:
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder.path().toStdString());
         add(Quadrilateral, "A", {{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, 1);
-        canvas.currentFigure = add(Quadrilateral, "B", {{5000, 4000}, {9000, 4000}, {9000, 7000}, {5000, 7000}}, 1);
-        canvas.copiedFigure = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
+        Figure* b = add(Quadrilateral, "B", {{5000, 4000}, {9000, 4000}, {9000, 7000}, {5000, 7000}}, 1);
+        canvas.currentFigure = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
+        canvas.copyCurrentFigure();
+        canvas.currentFigure = b;
         canvas.drawingEnabled = 1;
         canvas.filePath = at("plan.map");
     }
@@ -74,6 +76,15 @@ public:
             if (f->name == name) return *f;
         return missing;
     }
+    // The names of the figures a paste would bring, bottom to top.
+    std::string copiedNames() const {
+        ViewTransform view;
+        CDrawMap copied{view};
+        std::string names;
+        if (copied.readMapText(canvas.copiedFigures))
+            for (const Figure* f = copied.firstFigure; f; f = f->next) names += f->name;
+        return names;
+    }
     static std::vector<Point> vertices(const Figure& f) {
         std::vector<Point> list;
         for (const FigurePoint* p = f.points; p; p = p->next) list.push_back({p->x, p->y});
@@ -81,7 +92,7 @@ public:
     }
     std::string summary() const {
         return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
-               ", copied " + (canvas.copiedFigure ? canvas.copiedFigure->name : "none") + ", tool " +
+               ", copied " + copiedNames() + ", tool " +
                std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.filePath;
     }
 
@@ -241,16 +252,20 @@ const std::vector<Effect> kEffects = {
     {"exit", {cmd::appExit}, nullptr, [](Bench& b) { return facts({{"the frame was told to exit", b.exits == 1}}); }},
 
     // 编辑(&E), the accelerators nothing handles, and the quick menu's copies of them
-    {"delete the current figure", {cmd::editCut, cmd::ctxDelete}, nullptr,
+    {"cut the current figure", {cmd::editCut}, nullptr,
      [](Bench& b) {
          return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
-                       {"nothing is left copied", b.canvas.copiedFigure == nullptr}});
+                       {"the current figure is the copy", b.copiedNames() == "B"},
+                       {"one step undoes it", b.canvas.undoPrompt() == QStringLiteral("撤消：剪切")}});
+     }},
+    {"delete the current figure", {cmd::editDelete, cmd::ctxDelete}, nullptr,
+     [](Bench& b) {
+         return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
+                       {"the copy stays as it was", b.copiedNames() == "C"}});
      }},
     {"copy the current figure", {cmd::editCopy, cmd::ctxCopy}, nullptr,
      [](Bench& b) {
-         return facts({{"the current figure is the copied one", b.canvas.copiedFigure == b.canvas.currentFigure &&
-                                                                    b.canvas.copiedFigure != nullptr &&
-                                                                    b.canvas.copiedFigure->name == "B"},
+         return facts({{"the current figure is the copy", b.copiedNames() == "B"},
                        {"the figures stay", b.order() == "ABC"}});
      }},
     {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,

@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
         {"文件(&F)",
          "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
          "导出图片(&E)...|打印(&P)...\tCtrl+P|打印预览(&V)|-|退出(&X)\tCtrl+Q"},
-        {"编辑(&E)", "撤消(&U)\tCtrl+Z|重做(&R)\tCtrl+Y|-|删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
+        {"编辑(&E)", "撤消(&U)\tCtrl+Z|重做(&R)\tCtrl+Y|-|剪切(&T)\tCtrl+X|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V|删除(&D)\tDel"},
         {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
         {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
         {"基本图形编辑",
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // nothing copied: no paste
     EXPECT_EQ(view().drawing.figureCount(), 1);
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_EQ(view().copiedFigure, line);
+    EXPECT_FALSE(view().copiedFigures.empty());
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(view().drawing.figureCount(), 2);
 
@@ -227,20 +227,21 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     EXPECT_EQ(view().drawing.figureCount(), 1);
 }
 
-// Deleting forgets the copy even when there is nothing to delete, so only the
-// enable rule keeps these keys from reaching it.
+// Cut and Delete need a current figure: without one their keys change neither
+// the drawing nor the copy.
 TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
     showAndActivate();
     drawLine();
-    Figure* line = view().currentFigure;
     view().copyCurrentFigure();
+    const std::string copied = view().copiedFigures;
     view().currentFigure = nullptr;
     for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
                                   {Qt::Key_Delete, Qt::NoModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
-        EXPECT_EQ(view().copiedFigure, line) << key;
+        EXPECT_EQ(view().copiedFigures, copied) << key;
     }
     EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_FALSE(view().canRedo());
 }
 
 TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {

@@ -56,7 +56,7 @@ TEST_F(ToolBarTest, TipsAreTheCommandsTextsAndHoverShowsTheirPrompts) {
     const Case cases[] = {
         {cmd::fileNew, "新建 (Ctrl+N)", "就绪"},
         {cmd::fileSave, "保存 (Ctrl+S)", "就绪"},
-        {cmd::editCut, "删除 (Ctrl+X, Del)", "剪切被选对象并将其置于剪贴板上"},
+        {cmd::editCut, "剪切 (Ctrl+X)", "剪切被选对象并将其置于剪贴板上"},
         {cmd::toolLine, "直线", "画直线"},
         {cmd::toolPoint, "点", "固定大小的圆"},
         {cmd::toolMeasure, "测距", "就绪"},
@@ -110,7 +110,7 @@ TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
     showAndActivate();
     dragLineOnCanvas();
     click(cmd::editCopy);
-    EXPECT_EQ(view().copiedFigure, view().currentFigure);
+    EXPECT_FALSE(view().copiedFigures.empty());
     EXPECT_TRUE(enabled(cmd::editPaste));
     click(cmd::editPaste);
     EXPECT_EQ(view().drawing.figureCount(), 2);

@@ -23,18 +23,15 @@ protected:
         for (FigurePoint* p = f->points; p; p = p->next) list.push_back({p->x, p->y});
         return list;
     }
-    // The three references of the canvas point into its list or are empty.
+    // The references of the canvas point into its list or are empty.
     ::testing::AssertionResult referencesValid() const {
-        bool current = !canvas.currentFigure, copied = !canvas.copiedFigure,
-             grabbed = !canvas.grabbedVertex;
+        bool current = !canvas.currentFigure, grabbed = !canvas.grabbedVertex;
         for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) {
             current = current || f == canvas.currentFigure;
-            copied = copied || f == canvas.copiedFigure;
             for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex;
         }
-        if (current && copied && grabbed) return ::testing::AssertionSuccess();
+        if (current && grabbed) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "dangling:" << (current ? "" : " currentFigure")
-                                             << (copied ? "" : " copiedFigure")
                                              << (grabbed ? "" : " grabbedVertex");
     }
     std::vector<Figure*> selectedFigures() const {

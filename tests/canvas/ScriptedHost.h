@@ -41,6 +41,10 @@ public:
     // refuse and stay open for the next queued answer.
     std::vector<QString> dialogRefusals;
     int colorDepth = 32;
+    // What was offered to the system clipboard, and the figures it holds now:
+    // what the last offer put there, or what a test puts there for another window.
+    std::vector<ClipboardOffer> clipboardOffers;
+    std::string clipboardFigures;
     // When set, background work waits in pendingWork until runPendingWork().
     bool deferBackgroundWork = false;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> pendingWork;
@@ -89,6 +93,11 @@ public:
             return true;
         }
     }
+    void offerToClipboard(const ClipboardOffer& offer) override {
+        clipboardOffers.push_back(offer);
+        clipboardFigures = offer.figures;
+    }
+    std::string figuresOnClipboard() override { return clipboardFigures; }
     void showContextMenu(Point screenPosition) override { contextMenus.push_back(screenPosition); }
     void print(const PrintJob& job, bool preview) override { printJobs.emplace_back(job, preview); }
     void runInBackground(std::function<void()> work, std::function<void()> done) override {

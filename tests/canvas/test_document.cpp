@@ -134,7 +134,6 @@ TEST_F(DocumentTest, OpenWithoutFileKeepsUnsavedChangesInTheDefaultFileFirst) {
     const std::string other = makeMapFile("other.map", "theirs");
     Figure* mine = addNamed("mine");
     canvas.currentFigure = mine;
-    canvas.copiedFigure = mine;
     canvas.grabbedVertex = mine->points;
     canvas.modified = 1;
     host.fileAnswers = {q(other)};
@@ -303,12 +302,12 @@ TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
     EXPECT_EQ(host.settingsShown.size(), 1u);
     EXPECT_TRUE(canvas.drawing.isEmpty());
     EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.copiedFigure, nullptr);
     EXPECT_EQ(canvas.grabbedVertex, nullptr);
     EXPECT_TRUE(canvas.filePath.empty());
     EXPECT_EQ(canvas.canvasWidth, 50000);
     EXPECT_EQ(canvas.modified, 0);
-    canvas.pasteCopiedFigure();
+    canvas.pasteCopiedFigure();  // the copy outlives the drawing it came from
+    EXPECT_EQ(names(), std::vector<std::string>{"x"});
     canvas.deleteCurrentFigure();
     EXPECT_TRUE(canvas.drawing.isEmpty());
 }
@@ -518,7 +517,7 @@ TEST_F(DocumentTest, EveryChangeOfTheDrawingIsAnUnsavedChange) {
         addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
         canvas.currentFigure = addFigure(Quadrilateral, {{300, 300}, {500, 300}, {500, 400}, {300, 400}}, 1);
         addFigure(Line, {{600, 600}, {700, 700}}, 1);  // the current figure is in the middle of the list
-        canvas.copiedFigure = nullptr;
+        canvas.copiedFigures.clear();
         canvas.modified = 0;
         c.change();
         EXPECT_EQ(canvas.modified, 1);

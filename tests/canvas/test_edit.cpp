@@ -2,6 +2,7 @@
 #include <random>
 
 #include "EditFixture.h"
+#include "model/Texts.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
     EXPECT_EQ(copy->textSize, 20);
     EXPECT_EQ(copy->pointCount, 3);
     EXPECT_EQ(canvas.currentFigure, copy);
-    EXPECT_EQ(canvas.copiedFigure, source);
+    EXPECT_EQ(source->selected, 0);
     EXPECT_EQ(canvas.drawing.checkInvariants(), "");
 }
 
@@ -58,36 +59,37 @@ TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
     EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
 }
 
-TEST_F(EditTest, PastingThriceStacksCopiesOfTheSourceAsItIsNow) {
+TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
     Figure* source = addFigure(Line, {{0, 0}, {100, 0}}, 1);
+    Figure* other = addFigure(Line, {{0, 50}, {100, 50}}, 1);
     canvas.currentFigure = source;
     canvas.copyCurrentFigure();
-    source->points->x = 50;  // edited after Copy: pasted with the edit
+    source->points->x = 50;  // edited after Copy: the copy does not follow
     for (int i = 0; i < 3; ++i) canvas.pasteCopiedFigure();
 
     const auto list = figures();
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0], source);
-    EXPECT_EQ(source->selected, 0);
-    for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(list[i]->selected, 1);
-        EXPECT_EQ(vertices(list[i]), (std::vector<Point>{{1050, 1000}, {1100, 1000}}));
-    }
-    EXPECT_EQ(canvas.currentFigure, list[3]);
+    EXPECT_EQ(list[1], other);
+    for (int i = 2; i <= 4; ++i) EXPECT_EQ(vertices(list[i]), (std::vector<Point>{{1000, 1000}, {1100, 1000}}));
+    EXPECT_EQ(selectedFigures(), std::vector<Figure*>{list[4]});  // the last paste alone
+    EXPECT_EQ(canvas.currentFigure, list[4]);
 }
 
 TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
     addFigure(Line, {{0, 0}, {100, 0}});
     canvas.copyCurrentFigure();
     canvas.pasteCopiedFigure();
-    EXPECT_EQ(canvas.copiedFigure, nullptr);
+    EXPECT_FALSE(canvas.hasCopiedFigure());
+    EXPECT_TRUE(host.clipboardOffers.empty());
     EXPECT_EQ(canvas.drawing.figureCount(), 1);
     EXPECT_EQ(host.repaints, 0);
 }
 
-TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndForgetsTheCopy) {
+TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
     Figure* a = addFigure(Line, {{0, 0}, {100, 0}}, 1);
     Figure* b = addFigure(Line, {{0, 10}, {100, 10}}, 1);
+    b->name = "b";
     canvas.currentFigure = b;
     canvas.copyCurrentFigure();
     canvas.grabbedVertex = b->points->next;
@@ -96,18 +98,28 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndForgetsTheCopy) {
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
     EXPECT_EQ(a->selected, 1);
     EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.copiedFigure, nullptr);
     EXPECT_EQ(canvas.grabbedVertex, nullptr);
-    EXPECT_FALSE(canvas.hasCopiedFigure());
     EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    ASSERT_TRUE(canvas.hasCopiedFigure());
+    EXPECT_EQ(host.clipboardOffers.size(), 1u);  // Delete offers nothing
+
+    canvas.pasteCopiedFigure();
+    ASSERT_EQ(canvas.drawing.figureCount(), 2);
+    EXPECT_EQ(canvas.drawing.lastFigure->name, "b");
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1000, 1010}, {1100, 1010}}));
 }
 
-TEST_F(EditTest, DeleteWithNothingCurrentStillDisablesPaste) {
-    Figure* a = addFigure(Line, {{0, 0}, {100, 0}});
-    canvas.copiedFigure = a;
+TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
+    canvas.currentFigure = addFigure(Line, {{0, 0}, {100, 0}});
+    canvas.copyCurrentFigure();
+    canvas.currentFigure = nullptr;
+    host.repaints = 0;
     canvas.deleteCurrentFigure();
+    canvas.cutCurrentFigure();
     EXPECT_EQ(canvas.drawing.figureCount(), 1);
-    EXPECT_FALSE(canvas.hasCopiedFigure());
+    EXPECT_TRUE(canvas.hasCopiedFigure());
+    EXPECT_EQ(host.clipboardOffers.size(), 1u);
+    EXPECT_FALSE(canvas.canUndo());
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -117,6 +129,97 @@ TEST_F(EditTest, DeletingTheOnlyFigureEmptiesTheList) {
     EXPECT_TRUE(canvas.drawing.isEmpty());
     EXPECT_EQ(canvas.drawing.lastFigure, nullptr);
     EXPECT_FALSE(canvas.hasFigures());
+}
+
+// Cut is Copy, then Delete as one step: undo brings the figure back, and the
+// copy stays to paste.
+TEST_F(EditTest, CutCopiesThenDeletesAsOneStep) {
+    Figure* a = addFigure(Line, {{0, 0}, {100, 0}});
+    Figure* b = addFigure(Triangle, {{0, 10}, {100, 10}, {50, 60}}, 1);
+    b->name = "b";
+    b->lineColor = 0x0000FF;
+    canvas.currentFigure = b;
+    canvas.cutCurrentFigure();
+
+    EXPECT_EQ(figures(), std::vector<Figure*>{a});
+    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：剪切"));
+    ASSERT_EQ(host.clipboardOffers.size(), 1u);
+    EXPECT_EQ(host.clipboardOffers[0].figures, canvas.copiedFigures);
+
+    canvas.undo();
+    EXPECT_EQ(figures(), (std::vector<Figure*>{a, b}));
+    EXPECT_FALSE(canvas.canUndo());
+    canvas.redo();
+    EXPECT_EQ(figures(), std::vector<Figure*>{a});
+
+    canvas.pasteCopiedFigure();
+    Figure* pasted = canvas.drawing.lastFigure;
+    ASSERT_NE(pasted, a);
+    EXPECT_EQ(pasted->type, Triangle);
+    EXPECT_EQ(pasted->name, "b");
+    EXPECT_EQ(pasted->lineColor, 0x0000FF);
+    EXPECT_EQ(vertices(pasted), (std::vector<Point>{{1000, 1010}, {1100, 1010}, {1050, 1060}}));
+    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+}
+
+// The offer: the figure as .map text, and pictures of it alone, as large as
+// where it paints (the figure is selected, but its marks are not drawn).
+TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
+    addFigure(Line, {{0, 0}, {90000, 60000}});  // elsewhere on the sheet: not in the picture
+    Figure* f = addFigure(Quadrilateral, {{1000, 1000}, {5000, 1000}, {5000, 3000}, {1000, 3000}}, 1);
+    f->fillColor = 0x00FF00;
+    f->name = texts::kUnnamed;  // no label
+    canvas.currentFigure = f;
+    canvas.copyCurrentFigure();
+
+    ASSERT_EQ(host.clipboardOffers.size(), 1u);
+    const ClipboardOffer offer = host.clipboardOffers[0];
+    ViewTransform readView;
+    CDrawMap read{readView};
+    ASSERT_TRUE(read.readMapText(offer.figures));
+    ASSERT_EQ(read.figureCount(), 1);
+    EXPECT_EQ(read.firstFigure->fillColor, 0x00FF00);
+
+    const Point corner = canvas.view.worldToScreen({1000, 1000});
+    const Point across = canvas.view.worldToScreen({5000, 3000});
+    ASSERT_FALSE(offer.picture.isNull());
+    // The rectangle with its one-pixel outline, no more: no selection marks.
+    EXPECT_EQ(offer.picture.size(), QSize(across.x - corner.x + 1, across.y - corner.y + 1));
+    const QPoint middle(offer.picture.width() / 2, offer.picture.height() / 2);
+    EXPECT_EQ(offer.picture.pixel(middle) & 0xFFFFFF, 0x00FF00u);  // the fill, in RGB
+    EXPECT_TRUE(offer.svg.startsWith("<?xml")) << offer.svg.left(40).toStdString();
+    EXPECT_TRUE(offer.svg.contains("<svg"));
+}
+
+// Another window's copy reaches this one through the system clipboard, and
+// wins over an older copy made here.
+TEST_F(EditTest, PasteTakesTheFiguresOnTheSystemClipboard) {
+    ScriptedHost otherHost;
+    CChildView other(otherHost);
+    Figure* theirs = other.drawing.makeFigure();
+    theirs->type = Circle;
+    theirs->name = "theirs";
+    other.drawing.appendPoint(theirs, other.drawing.makePoint(2000, 2000));
+    other.drawing.appendPoint(theirs, other.drawing.makePoint(2500, 2000));
+    theirs->pointCount = 2;
+    other.drawing.appendFigure(theirs);
+    other.currentFigure = theirs;
+    other.copyCurrentFigure();
+    ASSERT_EQ(otherHost.clipboardOffers.size(), 1u);
+
+    canvas.currentFigure = addFigure(Line, {{0, 0}, {100, 0}});
+    canvas.copyCurrentFigure();  // an older copy of this window's own
+    host.clipboardFigures = otherHost.clipboardOffers[0].figures;
+    canvas.pasteCopiedFigure();
+    ASSERT_EQ(canvas.drawing.figureCount(), 2);
+    EXPECT_EQ(canvas.drawing.lastFigure->name, "theirs");
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{3000, 3000}, {3500, 3000}}));
+
+    // A clipboard without figures of ours leaves this window's copy to paste.
+    host.clipboardFigures.clear();
+    canvas.pasteCopiedFigure();
+    EXPECT_EQ(canvas.drawing.lastFigure->name, "fig");
 }
 
 struct StackCase {

@@ -163,6 +163,7 @@ const StepCase kStepCases[] = {
      },
      "", '-', "n", 'n'},
     {"删除", "bc", [](StepKindTest& t) { t.view().deleteCurrentFigure(); }, "b", 'b', "", '-'},
+    {"剪切", "bc", [](StepKindTest& t) { t.view().cutCurrentFigure(); }, "b", 'b', "", '-'},
     {"置顶", "a", [](StepKindTest& t) { t.view().bringToTop(); }, "a", 'a', "a", 'a'},
     {"置底", "c", [](StepKindTest& t) { t.view().sendToBottom(); }, "c", 'c', "c", 'c'},
     {"第一点顶对齐", "ab", [](StepKindTest& t) { t.view().alignFirstPointsTop(); }, "ab", 'a', "ab", 'a'},

@@ -62,7 +62,7 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
     source.view.worldOrigin = {120, -30};
     const std::string copy = source.recoverySnapshot();
 
-    canvas.currentFigure = canvas.copiedFigure = addNamed("replaced");
+    canvas.currentFigure = addNamed("replaced");
     canvas.chooseTool(ToolKind::select);
     canvas.currentFigure->selected = 1;
     canvas.onKeyDown(vkRight);  // a step that names the figure about to go

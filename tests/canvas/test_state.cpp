@@ -18,7 +18,8 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
     CChildView canvas(host);
     EXPECT_TRUE(canvas.drawing.isEmpty());
     EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.copiedFigure, nullptr);
+    EXPECT_TRUE(canvas.copiedFigures.empty());
+    EXPECT_FALSE(canvas.hasCopiedFigure());
     EXPECT_EQ(canvas.grabbedVertex, nullptr);
     EXPECT_EQ(canvas.backgroundColor, 0x808000);
     EXPECT_EQ(canvas.currentLineColor, 0);
