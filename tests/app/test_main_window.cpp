@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QThread>
 #include <QTreeView>
@@ -620,4 +621,46 @@ TEST(WaitingBoxes, ABoxAskedForWhileAQuestionIsOpenShowsOnceItIsAnswered) {
     EXPECT_EQ(frame.host().askYesNoCancel(QStringLiteral("提示"), question, MessageIcon::error), Answer::no);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3; }, 5000)) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shown, (QStringList{question, QStringLiteral("否"), notice}));
+}
+
+// Copy offers the figure to other windows and programs: our own type with the
+// figure's .map text, and a PNG and an SVG of it as drawn, no larger than it.
+TEST_F(MainWindowTest, CopyPutsTheFigureAndItsPicturesOnTheSystemClipboard) {
+    showAndActivate();
+    drawLine();  // from (40, 40) to (120, 90), its end pixel left out
+    QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_FALSE(view().copiedFigures.empty());
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QByteArray figures = data->data(QString::fromLatin1(kFiguresMimeType));
+    EXPECT_EQ(figures.toStdString(), view().copiedFigures);
+    EXPECT_TRUE(figures.startsWith("Vemo "));
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
+    EXPECT_EQ(png.size(), QSize(80, 50));
+    EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).size(), png.size());
+    const QByteArray svg = data->data(QStringLiteral("image/svg+xml"));
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_TRUE(svg.contains("width=\"80\"")) << svg.left(400).toStdString();
+}
+
+// A second window pastes what the first one copied, through the system
+// clipboard; cut there, the figure is still there to paste.
+TEST_F(MainWindowTest, ASecondWindowPastesTheFigureCopiedInTheFirst) {
+    showAndActivate();
+    drawLine();
+    view().currentFigure->name = "line";
+    CMainFrame second;
+    EXPECT_FALSE(runCommand(cmd::editPaste, second));  // nothing on the clipboard yet
+
+    QTest::keyClick(frame.get(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(view().drawing.isEmpty());
+    ASSERT_TRUE(runCommand(cmd::editPaste, second));
+    ASSERT_EQ(second.view().drawing.figureCount(), 1);
+    EXPECT_EQ(second.view().drawing.firstFigure->name, "line");
+    EXPECT_EQ(second.view().drawing.firstFigure->type, Line);
+
+    QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // and back into the first
+    EXPECT_EQ(view().drawing.figureCount(), 1);
 }
