@@ -3,7 +3,7 @@
 # window "无标题 - 平面示意图" is mapped, then closes it with SIGTERM, which the
 # editor answers like a click on the close box. A second run draws a line with
 # the tool bar's buttons and the mouse, saves it with Ctrl+S and finds it in the
-# file. Windows are found by the editor's process id, never by title alone, so
+# file, then cuts it, pastes it back and saves again. Windows are found by the editor's process id, never by title alone, so
 # that other programs' windows are never taken for its own. Skips (77) without
 # Xvfb or xdotool.
 set -euo pipefail
@@ -81,7 +81,7 @@ toolbar=$(for id in $(children "$frame" | awk '{print $1}'); do echo "$id $(chil
 read -r canvas_x canvas_y < <(children "$frame" | awk '{print $2 * $3, $4, $5}' | sort -n | tail -1 | cut -d' ' -f2-)
 # Buttons left to right; the narrow children are separators.
 mapfile -t buttons < <(children "$toolbar" | awk '$2 > 16 {print $4 + $2 / 2, $5 + $3 / 2}' | sort -n)
-drawing_switch=8  # 新建 打开 保存 | 撤消 重做 | 删除 复制 粘贴 | 允许绘制 | 直线 ...
+drawing_switch=8  # 新建 打开 保存 | 撤消 重做 | 剪切 复制 粘贴 | 允许绘制 | 直线 ...
 line_tool=9
 # shellcheck disable=SC2086
 xdotool mousemove ${buttons[$drawing_switch]} click 1
@@ -100,4 +100,35 @@ wait_for_window 'plan.map - 平面示意图' >/dev/null
 # The saved file holds one line figure (type 2).
 grep -ac '^2 ' plan.map | grep -qx 1 || { echo "plan.map holds no line"; cat -A plan.map; exit 1; }
 echo "a line drawn with the tool bar was saved"
+
+# The line is the current figure: Ctrl+X takes it away and puts it on the
+# clipboard, Ctrl+V brings back a copy ten pixels off, and Ctrl+S saves that.
+drawn=$(grep -a -A1 '^2 ' plan.map | tail -1)
+xdotool windowfocus --sync "$frame" key ctrl+x
+wait_for_window 'plan.map* - 平面示意图' >/dev/null
+# What other programs are offered, when the X server's clipboard answers
+# without a clipboard manager (the editor owns the selection itself).
+if command -v xclip >/dev/null; then
+  targets=$(timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null || true)
+  if [ -n "$targets" ]; then
+    for type in application/x-vemo-figures image/png image/svg+xml; do
+      grep -qx "$type" <<<"$targets" || { echo "the clipboard offers no $type:"; echo "$targets"; exit 1; }
+    done
+    timeout 5 xclip -selection clipboard -t application/x-vemo-figures -o | grep -aq '^2 ' ||
+      { echo "the clipboard's figures hold no line"; exit 1; }
+    echo "the cut line is on the X clipboard as figures and pictures"
+  else
+    echo "the X clipboard did not answer: its offer is not checked"
+  fi
+else
+  echo "no xclip: the X clipboard's offer is not checked"
+fi
+xdotool windowfocus --sync "$frame" key ctrl+v
+sleep 0.3
+xdotool windowfocus --sync "$frame" key ctrl+s
+wait_for_window 'plan.map - 平面示意图' >/dev/null
+grep -ac '^2 ' plan.map | grep -qx 1 || { echo "plan.map holds not one line after cut and paste"; cat -A plan.map; exit 1; }
+pasted=$(grep -a -A1 '^2 ' plan.map | tail -1)
+[ "$pasted" != "$drawn" ] || { echo "the pasted line lies where the cut one was: $pasted"; exit 1; }
+echo "a line cut and pasted was saved"
 close_and_check
