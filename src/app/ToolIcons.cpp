@@ -128,10 +128,15 @@ void drawRedo(IconPainter& i) {
     drawUndo(i);
 }
 
-void drawDelete(IconPainter& i) {
-    i.pen(i.onBar(QColor(0xc8, 0x20, 0x20)), 2);
-    i.line(4, 4, 12, 12);
-    i.line(12, 4, 4, 12);
+// Open scissors, blades up, their two rings below.
+void drawCut(IconPainter& i) {
+    i.pen(i.ink);
+    i.line(5, 1, 10, 10);
+    i.line(11, 1, 6, 10);
+    i.pen(i.onBar(QColor(0xc8, 0x20, 0x20)));
+    i.noFill();
+    i.circle(4.5, 12, 2.5);
+    i.circle(11.5, 12, 2.5);
 }
 
 void drawCopy(IconPainter& i) {
@@ -267,7 +272,7 @@ bool paintIcon(IconPainter& i, int id) {
     case cmd::fileSave: drawSave(i); break;
     case cmd::editUndo: drawUndo(i); break;
     case cmd::editRedo: drawRedo(i); break;
-    case cmd::editCut: drawDelete(i); break;
+    case cmd::editCut: drawCut(i); break;
     case cmd::editCopy: drawCopy(i); break;
     case cmd::editPaste: drawPaste(i); break;
     case cmd::toggleDrawing: drawPencil(i); break;
