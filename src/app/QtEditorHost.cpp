@@ -93,6 +93,13 @@ std::string QtEditorHost::figuresOnClipboard() {
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// The enable rule of Paste asks often: the types on offer answer it, without
+// the data being sent.
+bool QtEditorHost::clipboardHoldsFigures() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromLatin1(kFiguresMimeType));
+}
+
 void QtEditorHost::drawingSettled() {
     if (recoveryKeeper_) recoveryKeeper_->drawingSettled();
 }

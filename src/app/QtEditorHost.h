@@ -55,6 +55,7 @@ public:
     void drawingSettled() override;
     void offerToClipboard(const ClipboardOffer& offer) override;
     std::string figuresOnClipboard() override;
+    bool clipboardHoldsFigures() override;
 
 private:
     std::optional<QString> choosePictureFile();

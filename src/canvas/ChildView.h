@@ -34,7 +34,7 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 //   ChildView_Create.cpp    the attributes of new figures and the step that adds them
 //   ChildView_Reshape.cpp   dragging figures and vertices, vertex insertion
 //   ChildView_View.cpp      zoom, wheel, pan, measure
-//   ChildView_Edit.cpp      copy, paste, delete, stacking, alignment
+//   ChildView_Edit.cpp      copy, cut, paste, delete, stacking, alignment
 //   ChildView_Keys.cpp      arrow keys
 //   ChildView_Figure.cpp    right button, context menu, properties, colours
 //   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit

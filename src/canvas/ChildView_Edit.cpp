@@ -54,7 +54,7 @@ void CChildView::cutCurrentFigure() {
     removeCurrentFigure("剪切");
 }
 
-bool CChildView::hasCopiedFigure() const { return !copiedFigures.empty() || !host.figuresOnClipboard().empty(); }
+bool CChildView::hasCopiedFigure() const { return !copiedFigures.empty() || host.clipboardHoldsFigures(); }
 
 // What another window copied is on the system clipboard, and so is a copy made
 // here while the clipboard keeps it; the copy kept here serves when the

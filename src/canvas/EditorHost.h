@@ -144,4 +144,6 @@ public:
     // The figures (.map text) on the system clipboard, copied in this window or
     // another; empty when it holds none.
     virtual std::string figuresOnClipboard() { return {}; }
+    // Whether it holds such figures, asked without taking them.
+    virtual bool clipboardHoldsFigures() { return !figuresOnClipboard().empty(); }
 };

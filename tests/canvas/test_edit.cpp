@@ -192,6 +192,17 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
     EXPECT_TRUE(offer.svg.contains("<svg"));
 }
 
+// A picture too large to make is left out; the figure is still offered.
+TEST_F(EditTest, AFigureTooLargeForAPictureIsOfferedWithoutOne) {
+    canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent;
+    canvas.currentFigure = addFigure(Line, {{0, 0}, {100000, 60000}});
+    canvas.copyCurrentFigure();
+    ASSERT_EQ(host.clipboardOffers.size(), 1u);
+    EXPECT_FALSE(host.clipboardOffers[0].figures.empty());
+    EXPECT_TRUE(host.clipboardOffers[0].picture.isNull());
+    EXPECT_TRUE(host.clipboardOffers[0].svg.isEmpty());
+}
+
 // Another window's copy reaches this one through the system clipboard, and
 // wins over an older copy made here.
 TEST_F(EditTest, PasteTakesTheFiguresOnTheSystemClipboard) {
