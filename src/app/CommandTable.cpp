@@ -97,6 +97,12 @@ const std::vector<Command> kCommands = {
      nullptr, nullptr},
     {cmd::changeBackgroundColor, "更换背景色", "", "", onView<&CChildView::changeBackgroundColor>,
      nullptr, nullptr},
+    {cmd::zoomToSheet, "适合窗口\tCtrl+0", "放大或缩小到整张图纸正好在窗口中\n适合窗口", "Ctrl+0",
+     onView<&CChildView::zoomToSheet>, nullptr, nullptr},
+    {cmd::zoomToSelection, "选中对象", "放大或缩小到选中的图形正好在窗口中\n选中对象", "",
+     onView<&CChildView::zoomToSelection>, hasCurrentFigure, nullptr},
+    {cmd::zoomInStep, "", "", "Ctrl+=;Ctrl++", onView<&CChildView::zoomInStep>, nullptr, nullptr},
+    {cmd::zoomOutStep, "", "", "Ctrl+-", onView<&CChildView::zoomOutStep>, nullptr, nullptr},
 
     // 基本图形绘制
     {cmd::toggleDrawing, "允许绘制", "", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
@@ -207,7 +213,8 @@ const std::vector<MenuLayout>& menuBarLayout() {
           item(cmd::editPaste)}},
         {"查看(&V)",
          {item(cmd::viewStatusBar), item(cmd::viewToolBar), item(cmd::toggleGrid), item(cmd::toggleBackgroundPicture),
-          separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor)}},
+          separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor), separator(),
+          item(cmd::zoomToSheet), item(cmd::zoomToSelection)}},
         {"基本图形绘制",
          {item(cmd::toggleDrawing), separator(), item(cmd::toolLine), item(cmd::toolTriangle),
           item(cmd::toolQuadrilateral), item(cmd::toolPolyline), item(cmd::toolCircle),

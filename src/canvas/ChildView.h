@@ -147,6 +147,14 @@ public:
     void changeBackgroundPicture();
     void changeBackgroundColor();
 
+    // The view commands (ChildView_View.cpp): the whole sheet or the selection
+    // as large as it fits the window, centred; one zoom step about the window's
+    // centre, the step of the zoom tools.
+    void zoomToSheet();
+    void zoomToSelection();
+    void zoomInStep();
+    void zoomOutStep();
+
     void exportPicture();
     // 导出图片: the whole sheet at the current zoom in the format the chosen file
     // names, painted now and written by a worker.
@@ -203,6 +211,8 @@ private:
 
     // view gestures (ChildView_View.cpp)
     void stepZoomBy(int step, Point c);
+    void fitInWindow(WorldBox box);
+    Point windowCentre() const;
 
     // settings (ChildView_Sheet.cpp): false when cancelled or refused
     bool runSettings();

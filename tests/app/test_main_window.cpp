@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
          "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
          "导出图片(&E)...|打印(&P)...\tCtrl+P|打印预览(&V)|-|退出(&X)\tCtrl+Q"},
         {"编辑(&E)", "撤消(&U)\tCtrl+Z|重做(&R)\tCtrl+Y|-|删除(&T)\tCtrl+X, Del|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V"},
-        {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
+        {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色|-|适合窗口\tCtrl+0|选中对象"},
         {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
         {"基本图形编辑",
          "选择对象|-|选择边线颜色|填充色>|选择填充色|取消填充色|<|选择字符颜色|-|第一点顶对齐|第一点左对齐|四边形大小相同"},
