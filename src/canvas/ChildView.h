@@ -262,6 +262,8 @@ private:
     std::vector<Figure*> selectedFigures() const;
     std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
     std::vector<Figure*> dragged;     // the figures openDrag records, which its steps move
+    // The last right press finished a figure (ChildView_Figure.cpp).
+    bool finishedByRightPress_ = false;
     // One export is written at a time (GUI thread only).
     bool exportRunning = false;
 
