@@ -162,8 +162,9 @@ public:
     void printSheet();
     void previewPrint();
 
-    // Undo and redo; the prompts name the step, as in "撤消：移动".
-    bool canUndo() const { return history.toUndo() != nullptr; }
+    // Undo and redo; the prompts name the step, as in "撤消：移动". A figure
+    // the tool has half made is what undo drops first.
+    bool canUndo() const;
     bool canRedo() const { return history.toRedo() != nullptr; }
     QString undoPrompt() const;
     QString redoPrompt() const;

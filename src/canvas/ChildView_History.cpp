@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "canvas/ChildView.h"
+#include "canvas/tools/Tool.h"
 
 namespace {
 
@@ -256,11 +257,12 @@ private:
     Sheet before_, after_;
 };
 
-QString prompt(const char* action, const CStep* step) {
+QString prompt(const char* action, const char* stepName) {
     QString text = QString::fromUtf8(action);
-    if (step) text += QStringLiteral("：") + QString::fromUtf8(step->name());
+    if (stepName) text += QStringLiteral("：") + QString::fromUtf8(stepName);
     return text;
 }
+QString prompt(const char* action, const CStep* step) { return prompt(action, step ? step->name() : nullptr); }
 
 }  // namespace
 
@@ -333,11 +335,21 @@ void CChildView::endDragStep() {
 
 // ---- undo and redo ----
 
-QString CChildView::undoPrompt() const { return prompt("撤消", history.toUndo()); }
+bool CChildView::canUndo() const { return tool_->unfinished() || history.toUndo(); }
+
+QString CChildView::undoPrompt() const {
+    if (const char* figure = tool_->unfinished()) return prompt("撤消", figure);
+    return prompt("撤消", history.toUndo());
+}
 QString CChildView::redoPrompt() const { return prompt("重做", history.toRedo()); }
 
-// A gesture in progress ends first: its changes are a step of their own.
+// A figure half made goes first, and alone. A gesture in progress ends first:
+// its changes are a step of their own.
 void CChildView::undo() {
+    if (tool_->unfinished()) {
+        tool_->abandon();
+        return;
+    }
     endDragStep();
     pressPoint.x = -1;
     CStep* step = history.toUndo();
