@@ -53,9 +53,9 @@ void onView(CommandTarget& t) { (t.view().*operation)(); }
 
 const std::vector<Command> kCommands = {
     // 文件(&F)
-    {cmd::fileNew, "新建(&N)\tCtrl+N", "", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
-    {cmd::fileOpen, "打开(&O)\tCtrl+O", "", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
-    {cmd::fileSave, "保存(&S)\tCtrl+S", "", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
+    {cmd::fileNew, "新建(&N)\tCtrl+N", "新建一张图纸；提示保存当前图纸的改动\n新建", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
+    {cmd::fileOpen, "打开(&O)\tCtrl+O", "打开一个图纸文件\n打开", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
+    {cmd::fileSave, "保存(&S)\tCtrl+S", "把图纸存入它的文件\n保存", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
     {cmd::fileSaveAs, "另存为(&A)\tCtrl+Shift+S", "", "Ctrl+Shift+S", onView<&CChildView::fileSaveAs>,
      hasFigures, nullptr},
     {cmd::exportPicture, "存为Bmp文件", "", "", onView<&CChildView::exportPicture>, hasFigures, nullptr},
@@ -105,17 +105,17 @@ const std::vector<Command> kCommands = {
     {cmd::zoomOutStep, "", "", "Ctrl+-", onView<&CChildView::zoomOutStep>, nullptr, nullptr},
 
     // 基本图形绘制
-    {cmd::toggleDrawing, "允许绘制", "", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
+    {cmd::toggleDrawing, "允许绘制", "打开或关闭画图和编辑\n允许绘制", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
     toolCommand<ToolKind::line>(cmd::toolLine, "直线", "画直线"),
     toolCommand<ToolKind::triangle>(cmd::toolTriangle, "三角形", "画三角形"),
     toolCommand<ToolKind::quadrilateral>(cmd::toolQuadrilateral, "四边形", "画四边形"),
-    toolCommand<ToolKind::polyline>(cmd::toolPolyline, "折线"),
-    toolCommand<ToolKind::circle>(cmd::toolCircle, "圆形"),
+    toolCommand<ToolKind::polyline>(cmd::toolPolyline, "折线", "画折线：单击加点，右键结束"),
+    toolCommand<ToolKind::circle>(cmd::toolCircle, "圆形", "画圆形"),
     toolCommand<ToolKind::point>(cmd::toolPoint, "点", "固定大小的圆"),
-    toolCommand<ToolKind::bitmap>(cmd::toolBitmap, "位图"),
+    toolCommand<ToolKind::bitmap>(cmd::toolBitmap, "位图", "单击处放一个位图图形"),
 
     // 基本图形编辑
-    toolCommand<ToolKind::select>(cmd::toolSelect, "选择对象"),
+    toolCommand<ToolKind::select>(cmd::toolSelect, "选择对象", "选择图形，拖动图形或顶点"),
     {cmd::pickLineColor, "选择边线颜色", "", "", onView<&CChildView::pickLineColor>, hasCurrentFigure,
      nullptr},
     {cmd::pickFillColor, "选择填充色", "", "", onView<&CChildView::pickFillColor>, hasCurrentFigure,
@@ -131,10 +131,10 @@ const std::vector<Command> kCommands = {
      hasCurrentFigure, nullptr},
 
     // 基本操作
-    toolCommand<ToolKind::pan>(cmd::toolPan, "移动"),
-    toolCommand<ToolKind::zoomIn>(cmd::toolZoomIn, "放大"),
-    toolCommand<ToolKind::zoomOut>(cmd::toolZoomOut, "缩小"),
-    toolCommand<ToolKind::measure>(cmd::toolMeasure, "测距"),
+    toolCommand<ToolKind::pan>(cmd::toolPan, "移动", "拖动图纸，移动视图"),
+    toolCommand<ToolKind::zoomIn>(cmd::toolZoomIn, "放大", "单击处放大视图"),
+    toolCommand<ToolKind::zoomOut>(cmd::toolZoomOut, "缩小", "单击处缩小视图"),
+    toolCommand<ToolKind::measure>(cmd::toolMeasure, "测距", "拖动测量两点间的距离"),
 
     // 帮助(&H)
     {cmd::appAbout, "关于 Vemo(&A)...", "显示程序信息，版本号和版权\n关于", "",

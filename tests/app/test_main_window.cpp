@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighli
         {cmd::toolTriangle, "画三角形"},
         {cmd::toolLine, "画直线"},
         {cmd::toolPoint, "固定大小的圆"},
-        {cmd::toolCircle, "就绪"},  // no prompt of its own
+        {cmd::toolCircle, "画圆形"},
     };
     for (const Case& c : cases) {
         action(c.id)->showStatusText(frame.get());
