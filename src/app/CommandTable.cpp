@@ -36,6 +36,14 @@ bool canUndo(const CommandTarget& t) { return t.view().canUndo(); }
 bool canRedo(const CommandTarget& t) { return t.view().canRedo(); }
 QString undoPrompt(const CommandTarget& t) { return t.view().undoPrompt(); }
 QString redoPrompt(const CommandTarget& t) { return t.view().redoPrompt(); }
+// "撤消 移动(&U)\tCtrl+Z": the step's name before the access key, where there is a step.
+QString namingStep(const Command& command, const char* step) {
+    QString text = QString::fromUtf8(command.text);
+    if (step) text.insert(text.indexOf(QLatin1String("(&")), QLatin1Char(' ') + QString::fromUtf8(step));
+    return text;
+}
+QString undoText(const Command& c, const CommandTarget& t) { return namingStep(c, t.view().undoStepName()); }
+QString redoText(const Command& c, const CommandTarget& t) { return namingStep(c, t.view().redoStepName()); }
 
 template <ToolKind code>
 void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
@@ -71,9 +79,9 @@ const std::vector<Command> kCommands = {
 
     // 编辑(&E)
     {cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消上一步操作\n撤消", "Ctrl+Z;Alt+Backspace",
-     onView<&CChildView::undo>, canUndo, nullptr, undoPrompt},
+     onView<&CChildView::undo>, canUndo, nullptr, undoPrompt, undoText},
     {cmd::editRedo, "重做(&R)\tCtrl+Y", "重做上次撤消的操作\n重做", "Ctrl+Y;Ctrl+Shift+Z",
-     onView<&CChildView::redo>, canRedo, nullptr, redoPrompt},
+     onView<&CChildView::redo>, canRedo, nullptr, redoPrompt, redoText},
     {cmd::editCut, "删除(&T)\tCtrl+X, Del", "剪切被选对象并将其置于剪贴板上\n剪切", "Ctrl+X;Shift+Del;Del",
      onView<&CChildView::deleteCurrentFigure>, hasCurrentFigure, nullptr},
     {cmd::editCopy, "复制(&C)\tCtrl+C", "复制被选对象并将其置于剪贴板上\n复制", "Ctrl+C;Ctrl+Ins",
@@ -175,14 +183,29 @@ QString promptOf(const Command& command) {
     return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0);
 }
 
-QString plainNameOf(const Command& command) {
-    QString name = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
-    return name.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+namespace {
+
+QString plainName(const QString& text) {
+    return text.section(QLatin1Char('\t'), 0, 0).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
 }
 
-QString toolTipOf(const Command& command) {
-    const QString keys = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 1);
-    return keys.isEmpty() ? plainNameOf(command) : QStringLiteral("%1 (%2)").arg(plainNameOf(command), keys);
+QString toolTip(const QString& text) {
+    const QString keys = text.section(QLatin1Char('\t'), 1);
+    return keys.isEmpty() ? plainName(text) : QStringLiteral("%1 (%2)").arg(plainName(text), keys);
+}
+
+}  // namespace
+
+QString plainNameOf(const Command& command) { return plainName(QString::fromUtf8(command.text)); }
+
+QString toolTipOf(const Command& command) { return toolTip(QString::fromUtf8(command.text)); }
+
+QString textOf(const Command& command, const CommandTarget& target) {
+    return command.currentText ? command.currentText(command, target) : QString::fromUtf8(command.text);
+}
+
+QString toolTipOf(const Command& command, const CommandTarget& target) {
+    return toolTip(textOf(command, target));
 }
 
 QString promptOf(const Command& command, const CommandTarget& target) {

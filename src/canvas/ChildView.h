@@ -168,6 +168,9 @@ public:
     bool canRedo() const { return history.toRedo() != nullptr; }
     QString undoPrompt() const;
     QString redoPrompt() const;
+    // The names of the steps undo and redo would take (UTF-8); nullptr for none.
+    const char* undoStepName() const;
+    const char* redoStepName() const;
     void undo();
     void redo();
 

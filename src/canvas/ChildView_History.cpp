@@ -262,7 +262,6 @@ QString prompt(const char* action, const char* stepName) {
     if (stepName) text += QStringLiteral("：") + QString::fromUtf8(stepName);
     return text;
 }
-QString prompt(const char* action, const CStep* step) { return prompt(action, step ? step->name() : nullptr); }
 
 }  // namespace
 
@@ -337,11 +336,14 @@ void CChildView::endDragStep() {
 
 bool CChildView::canUndo() const { return tool_->unfinished() || history.toUndo(); }
 
-QString CChildView::undoPrompt() const {
-    if (const char* figure = tool_->unfinished()) return prompt("撤消", figure);
-    return prompt("撤消", history.toUndo());
+const char* CChildView::undoStepName() const {
+    if (const char* figure = tool_->unfinished()) return figure;
+    return history.toUndo() ? history.toUndo()->name() : nullptr;
 }
-QString CChildView::redoPrompt() const { return prompt("重做", history.toRedo()); }
+const char* CChildView::redoStepName() const { return history.toRedo() ? history.toRedo()->name() : nullptr; }
+
+QString CChildView::undoPrompt() const { return prompt("撤消", undoStepName()); }
+QString CChildView::redoPrompt() const { return prompt("重做", redoStepName()); }
 
 // A figure half made goes first, and alone. A gesture in progress ends first:
 // its changes are a step of their own.

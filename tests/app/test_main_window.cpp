@@ -138,12 +138,20 @@ TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighli
 }
 
 TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
+    // The items and their tool buttons read as the step they take.
+    auto reads = [this](int id, const char* text, const char* tip) {
+        EXPECT_EQ(action(id)->text(), QString::fromUtf8(text));
+        EXPECT_EQ(action(id)->toolTip(), QString::fromUtf8(tip));
+    };
     openedMenu(1);
     EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
     EXPECT_FALSE(action(cmd::editRedo)->isEnabled());
+    reads(cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消 (Ctrl+Z)");
     drawLine();
     openedMenu(1);
     EXPECT_TRUE(action(cmd::editUndo)->isEnabled());
+    reads(cmd::editUndo, "撤消 绘制直线(&U)\tCtrl+Z", "撤消 绘制直线 (Ctrl+Z)");
+    reads(cmd::editRedo, "重做(&R)\tCtrl+Y", "重做 (Ctrl+Y)");
     action(cmd::editUndo)->showStatusText(frame.get());
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("撤消：绘制直线"));
 
@@ -152,6 +160,8 @@ TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
     openedMenu(1);
     EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
     EXPECT_TRUE(action(cmd::editRedo)->isEnabled());
+    reads(cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消 (Ctrl+Z)");
+    reads(cmd::editRedo, "重做 绘制直线(&R)\tCtrl+Y", "重做 绘制直线 (Ctrl+Y)");
     action(cmd::editRedo)->showStatusText(frame.get());
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("重做：绘制直线"));
     action(cmd::editRedo)->trigger();
