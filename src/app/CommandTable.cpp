@@ -147,7 +147,8 @@ const std::vector<Command> kCommands = {
     // 帮助(&H)
     {cmd::appAbout, "关于 Vemo(&A)...", "显示程序信息，版本号和版权\n关于", "",
      [](CommandTarget& t) { t.showAbout(); }, nullptr, nullptr},
-    {cmd::manual, "操作手册", "", "", [](CommandTarget& t) { t.showManual(); }, nullptr, nullptr},
+    {cmd::manual, "操作手册\tF1", "打开操作手册\n操作手册", "F1", [](CommandTarget& t) { t.showManual(); }, nullptr,
+     nullptr},
 
     // 快速操作: the popup opens only with a current figure, so most need no rule.
     {cmd::ctxLineColor, "边线色", "", "", onView<&CChildView::pickLineColor>, nullptr, nullptr},

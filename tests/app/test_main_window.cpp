@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
         {"基本图形编辑",
          "选择对象|-|选择边线颜色|填充色>|选择填充色|取消填充色|<|选择字符颜色|-|第一点顶对齐|第一点左对齐|四边形大小相同"},
         {"基本操作", "移动|放大|缩小|测距"},
-        {"帮助(&H)", "关于 Vemo(&A)...|操作手册"},
+        {"帮助(&H)", "关于 Vemo(&A)...|操作手册\tF1"},
     };
     const QList<QAction*> menus = frame->menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
@@ -296,6 +296,19 @@ TEST_F(MainWindowTest, AboutCommandShowsTheAboutBoxModally) {
     action(cmd::appAbout)->trigger();
     ASSERT_FALSE(watcher.seen.empty());
     EXPECT_EQ(watcher.seen.back().title, QStringLiteral("关于 Vemo"));
+}
+
+// F1 opens the manual at its topic, as its menu item does; Escape closes it.
+TEST_F(MainWindowTest, F1OpensTheHelpWindowAndEscapeClosesIt) {
+    showAndActivate();
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    CHelpWindow* help = frame->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browser()->source(), CHelpWindow::topicUrl(cmd::manualTopic));
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
