@@ -31,6 +31,10 @@ constexpr int toggleGrid = 32785;
 constexpr int toggleBackgroundPicture = 32786;
 constexpr int changeBackgroundPicture = 32811;
 constexpr int changeBackgroundColor = 32814;
+constexpr int zoomToSheet = 32820;
+constexpr int zoomToSelection = 32821;
+constexpr int zoomInStep = 32822;    // accelerator only
+constexpr int zoomOutStep = 32823;   // accelerator only
 
 // 基本图形绘制
 constexpr int toggleDrawing = 32810;

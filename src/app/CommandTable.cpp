@@ -36,6 +36,14 @@ bool canUndo(const CommandTarget& t) { return t.view().canUndo(); }
 bool canRedo(const CommandTarget& t) { return t.view().canRedo(); }
 QString undoPrompt(const CommandTarget& t) { return t.view().undoPrompt(); }
 QString redoPrompt(const CommandTarget& t) { return t.view().redoPrompt(); }
+// "撤消 移动(&U)\tCtrl+Z": the step's name before the access key, where there is a step.
+QString namingStep(const Command& command, const char* step) {
+    QString text = QString::fromUtf8(command.text);
+    if (step) text.insert(text.indexOf(QLatin1String("(&")), QLatin1Char(' ') + QString::fromUtf8(step));
+    return text;
+}
+QString undoText(const Command& c, const CommandTarget& t) { return namingStep(c, t.view().undoStepName()); }
+QString redoText(const Command& c, const CommandTarget& t) { return namingStep(c, t.view().redoStepName()); }
 
 template <ToolKind code>
 void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
@@ -53,9 +61,9 @@ void onView(CommandTarget& t) { (t.view().*operation)(); }
 
 const std::vector<Command> kCommands = {
     // 文件(&F)
-    {cmd::fileNew, "新建(&N)\tCtrl+N", "", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
-    {cmd::fileOpen, "打开(&O)\tCtrl+O", "", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
-    {cmd::fileSave, "保存(&S)\tCtrl+S", "", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
+    {cmd::fileNew, "新建(&N)\tCtrl+N", "新建一张图纸；提示保存当前图纸的改动\n新建", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
+    {cmd::fileOpen, "打开(&O)\tCtrl+O", "打开一个图纸文件\n打开", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
+    {cmd::fileSave, "保存(&S)\tCtrl+S", "把图纸存入它的文件\n保存", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
     {cmd::fileSaveAs, "另存为(&A)\tCtrl+Shift+S", "", "Ctrl+Shift+S", onView<&CChildView::fileSaveAs>,
      hasFigures, nullptr},
     {cmd::exportPicture, "存为Bmp文件", "", "", onView<&CChildView::exportPicture>, hasFigures, nullptr},
@@ -71,9 +79,9 @@ const std::vector<Command> kCommands = {
 
     // 编辑(&E)
     {cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消上一步操作\n撤消", "Ctrl+Z;Alt+Backspace",
-     onView<&CChildView::undo>, canUndo, nullptr, undoPrompt},
+     onView<&CChildView::undo>, canUndo, nullptr, undoPrompt, undoText},
     {cmd::editRedo, "重做(&R)\tCtrl+Y", "重做上次撤消的操作\n重做", "Ctrl+Y;Ctrl+Shift+Z",
-     onView<&CChildView::redo>, canRedo, nullptr, redoPrompt},
+     onView<&CChildView::redo>, canRedo, nullptr, redoPrompt, redoText},
     {cmd::editCut, "剪切(&T)\tCtrl+X", "剪切被选对象并将其置于剪贴板上\n剪切", "Ctrl+X",
      onView<&CChildView::cutCurrentFigure>, hasCurrentFigure, nullptr},
     {cmd::editCopy, "复制(&C)\tCtrl+C", "复制被选对象并将其置于剪贴板上\n复制", "Ctrl+C;Ctrl+Ins",
@@ -99,19 +107,25 @@ const std::vector<Command> kCommands = {
      nullptr, nullptr},
     {cmd::changeBackgroundColor, "更换背景色", "", "", onView<&CChildView::changeBackgroundColor>,
      nullptr, nullptr},
+    {cmd::zoomToSheet, "适合窗口\tCtrl+0", "放大或缩小到整张图纸正好在窗口中\n适合窗口", "Ctrl+0",
+     onView<&CChildView::zoomToSheet>, nullptr, nullptr},
+    {cmd::zoomToSelection, "选中对象", "放大或缩小到选中的图形正好在窗口中\n选中对象", "",
+     onView<&CChildView::zoomToSelection>, hasCurrentFigure, nullptr},
+    {cmd::zoomInStep, "", "", "Ctrl+=;Ctrl++", onView<&CChildView::zoomInStep>, nullptr, nullptr},
+    {cmd::zoomOutStep, "", "", "Ctrl+-", onView<&CChildView::zoomOutStep>, nullptr, nullptr},
 
     // 基本图形绘制
-    {cmd::toggleDrawing, "允许绘制", "", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
+    {cmd::toggleDrawing, "允许绘制", "打开或关闭画图和编辑\n允许绘制", "", onView<&CChildView::toggleDrawing>, nullptr, drawingOn},
     toolCommand<ToolKind::line>(cmd::toolLine, "直线", "画直线"),
     toolCommand<ToolKind::triangle>(cmd::toolTriangle, "三角形", "画三角形"),
     toolCommand<ToolKind::quadrilateral>(cmd::toolQuadrilateral, "四边形", "画四边形"),
-    toolCommand<ToolKind::polyline>(cmd::toolPolyline, "折线"),
-    toolCommand<ToolKind::circle>(cmd::toolCircle, "圆形"),
+    toolCommand<ToolKind::polyline>(cmd::toolPolyline, "折线", "画折线：单击加点，右键结束"),
+    toolCommand<ToolKind::circle>(cmd::toolCircle, "圆形", "画圆形"),
     toolCommand<ToolKind::point>(cmd::toolPoint, "点", "固定大小的圆"),
-    toolCommand<ToolKind::bitmap>(cmd::toolBitmap, "位图"),
+    toolCommand<ToolKind::bitmap>(cmd::toolBitmap, "位图", "单击处放一个位图图形"),
 
     // 基本图形编辑
-    toolCommand<ToolKind::select>(cmd::toolSelect, "选择对象"),
+    toolCommand<ToolKind::select>(cmd::toolSelect, "选择对象", "选择图形，拖动图形或顶点"),
     {cmd::pickLineColor, "选择边线颜色", "", "", onView<&CChildView::pickLineColor>, hasCurrentFigure,
      nullptr},
     {cmd::pickFillColor, "选择填充色", "", "", onView<&CChildView::pickFillColor>, hasCurrentFigure,
@@ -127,15 +141,16 @@ const std::vector<Command> kCommands = {
      hasCurrentFigure, nullptr},
 
     // 基本操作
-    toolCommand<ToolKind::pan>(cmd::toolPan, "移动"),
-    toolCommand<ToolKind::zoomIn>(cmd::toolZoomIn, "放大"),
-    toolCommand<ToolKind::zoomOut>(cmd::toolZoomOut, "缩小"),
-    toolCommand<ToolKind::measure>(cmd::toolMeasure, "测距"),
+    toolCommand<ToolKind::pan>(cmd::toolPan, "移动", "拖动图纸，移动视图"),
+    toolCommand<ToolKind::zoomIn>(cmd::toolZoomIn, "放大", "单击处放大视图"),
+    toolCommand<ToolKind::zoomOut>(cmd::toolZoomOut, "缩小", "单击处缩小视图"),
+    toolCommand<ToolKind::measure>(cmd::toolMeasure, "测距", "拖动测量两点间的距离"),
 
     // 帮助(&H)
     {cmd::appAbout, "关于 Vemo(&A)...", "显示程序信息，版本号和版权\n关于", "",
      [](CommandTarget& t) { t.showAbout(); }, nullptr, nullptr},
-    {cmd::manual, "操作手册", "", "", [](CommandTarget& t) { t.showManual(); }, nullptr, nullptr},
+    {cmd::manual, "操作手册\tF1", "打开操作手册\n操作手册", "F1", [](CommandTarget& t) { t.showManual(); }, nullptr,
+     nullptr},
 
     // 快速操作: the popup opens only with a current figure, so most need no rule.
     {cmd::ctxLineColor, "边线色", "", "", onView<&CChildView::pickLineColor>, nullptr, nullptr},
@@ -171,14 +186,29 @@ QString promptOf(const Command& command) {
     return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0);
 }
 
-QString plainNameOf(const Command& command) {
-    QString name = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 0, 0);
-    return name.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+namespace {
+
+QString plainName(const QString& text) {
+    return text.section(QLatin1Char('\t'), 0, 0).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
 }
 
-QString toolTipOf(const Command& command) {
-    const QString keys = QString::fromUtf8(command.text).section(QLatin1Char('\t'), 1);
-    return keys.isEmpty() ? plainNameOf(command) : QStringLiteral("%1 (%2)").arg(plainNameOf(command), keys);
+QString toolTip(const QString& text) {
+    const QString keys = text.section(QLatin1Char('\t'), 1);
+    return keys.isEmpty() ? plainName(text) : QStringLiteral("%1 (%2)").arg(plainName(text), keys);
+}
+
+}  // namespace
+
+QString plainNameOf(const Command& command) { return plainName(QString::fromUtf8(command.text)); }
+
+QString toolTipOf(const Command& command) { return toolTip(QString::fromUtf8(command.text)); }
+
+QString textOf(const Command& command, const CommandTarget& target) {
+    return command.currentText ? command.currentText(command, target) : QString::fromUtf8(command.text);
+}
+
+QString toolTipOf(const Command& command, const CommandTarget& target) {
+    return toolTip(textOf(command, target));
 }
 
 QString promptOf(const Command& command, const CommandTarget& target) {
@@ -209,7 +239,8 @@ const std::vector<MenuLayout>& menuBarLayout() {
           item(cmd::editPaste), item(cmd::editDelete)}},
         {"查看(&V)",
          {item(cmd::viewStatusBar), item(cmd::viewToolBar), item(cmd::toggleGrid), item(cmd::toggleBackgroundPicture),
-          separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor)}},
+          separator(), item(cmd::changeBackgroundPicture), item(cmd::changeBackgroundColor), separator(),
+          item(cmd::zoomToSheet), item(cmd::zoomToSelection)}},
         {"基本图形绘制",
          {item(cmd::toggleDrawing), separator(), item(cmd::toolLine), item(cmd::toolTriangle),
           item(cmd::toolQuadrilateral), item(cmd::toolPolyline), item(cmd::toolCircle),

@@ -35,6 +35,8 @@ struct Command {
     bool (*checked)(const CommandTarget&);   // null: carries no check mark
     // null: the prompt is the fixed one; otherwise the prompt of the moment
     QString (*currentPrompt)(const CommandTarget&) = nullptr;
+    // null: the menu text is the fixed one; otherwise the text of the moment
+    QString (*currentText)(const Command&, const CommandTarget&) = nullptr;
 };
 
 const std::vector<Command>& commandTable();
@@ -48,6 +50,9 @@ QString plainNameOf(const Command& command);
 QString toolTipOf(const Command& command);
 // The same as it reads at the moment, for the commands whose prompt changes.
 QString promptOf(const Command& command, const CommandTarget& target);
+// The menu text and the tool button's tip as they read at the moment.
+QString textOf(const Command& command, const CommandTarget& target);
+QString toolTipOf(const Command& command, const CommandTarget& target);
 bool isEnabled(const Command& command, const CommandTarget& target);
 
 // Runs a command if its enable rule allows it, the way menus, the context menu

@@ -14,6 +14,9 @@ public:
 
     static QUrl topicUrl(int topic);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QTextBrowser* browser_;
 };

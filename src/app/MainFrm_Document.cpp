@@ -55,8 +55,9 @@ void CMainFrame::showRecentFiles() {
     }
     recentActions_.clear();
     const QStringList paths = recent_.paths();
+    const QStringList names = CRecentFiles::shownNames(paths);
     for (int i = 0; i < paths.size(); ++i) {
-        QString name = QFileInfo(paths[i]).fileName();
+        QString name = names[i];
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name), fileMenu);
         action->setStatusTip(QDir::toNativeSeparators(paths[i]));

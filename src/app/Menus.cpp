@@ -80,6 +80,10 @@ void refreshActions(const QList<QAction*>& actions, const CommandTarget& target)
         if (command == nullptr) continue;
         action->setEnabled(command->run != nullptr && isEnabled(*command, target));
         action->setStatusTip(promptOf(*command, target));
+        if (command->currentText != nullptr) {
+            action->setText(textOf(*command, target));
+            action->setToolTip(toolTipOf(*command, target));
+        }
         if (command->checked != nullptr) action->setChecked(command->checked(target));
     }
 }

@@ -108,6 +108,8 @@ void QtEditorHost::setStatusText(const QString& text) {
     if (messagePane_) messagePane_->setText(text);
 }
 
+QSize QtEditorHost::canvasWindowSize() const { return canvas_ ? canvas_->size() : QSize(); }
+
 // A box asked for before the main window is up would stand alone on an empty
 // screen; it waits until the window shows. One asked for while a dialog is open
 // (the end of an export in the background, say) would cover the question being

@@ -39,6 +39,7 @@ public:
 
     void requestRepaint() override;
     void setStatusText(const QString& text) override;
+    QSize canvasWindowSize() const override;
     void showMessage(const QString& caption, const QString& text, MessageIcon icon) override;
     bool askYesNo(const QString& caption, const QString& text, MessageIcon icon) override;
     Answer askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) override;

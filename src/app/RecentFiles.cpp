@@ -1,5 +1,7 @@
 #include "app/RecentFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -36,4 +38,15 @@ void CRecentFiles::remove(const QString& path) {
 void CRecentFiles::store(const QStringList& paths) {
     QSettings settings = userSettings();
     settings.setValue(kKey, paths);
+}
+
+QStringList CRecentFiles::shownNames(const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths) names << QFileInfo(path).fileName();
+    QStringList shown;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (names.count(names[i]) == 1) shown << names[i];
+        else shown << QStringLiteral("%1 — %2").arg(names[i], QDir::toNativeSeparators(QFileInfo(paths[i]).path()));
+    }
+    return shown;
 }

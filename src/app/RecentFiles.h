@@ -12,6 +12,10 @@ public:
     void add(const QString& path);
     void remove(const QString& path);
 
+    // How the menu names each path: its file name, followed by its folder
+    // ("large.map — /plans/a") where another path of the list has that name.
+    static QStringList shownNames(const QStringList& paths);
+
 private:
     void store(const QStringList& paths);
 };

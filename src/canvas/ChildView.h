@@ -153,6 +153,14 @@ public:
     void changeBackgroundPicture();
     void changeBackgroundColor();
 
+    // The view commands (ChildView_View.cpp): the whole sheet or the selection
+    // as large as it fits the window, centred; one zoom step about the window's
+    // centre, the step of the zoom tools.
+    void zoomToSheet();
+    void zoomToSelection();
+    void zoomInStep();
+    void zoomOutStep();
+
     void exportPicture();
     // 导出图片: the whole sheet at the current zoom in the format the chosen file
     // names, painted now and written by a worker.
@@ -160,11 +168,15 @@ public:
     void printSheet();
     void previewPrint();
 
-    // Undo and redo; the prompts name the step, as in "撤消：移动".
-    bool canUndo() const { return history.toUndo() != nullptr; }
+    // Undo and redo; the prompts name the step, as in "撤消：移动". A figure
+    // the tool has half made is what undo drops first.
+    bool canUndo() const;
     bool canRedo() const { return history.toRedo() != nullptr; }
     QString undoPrompt() const;
     QString redoPrompt() const;
+    // The names of the steps undo and redo would take (UTF-8); nullptr for none.
+    const char* undoStepName() const;
+    const char* redoStepName() const;
     void undo();
     void redo();
 
@@ -209,6 +221,8 @@ private:
 
     // view gestures (ChildView_View.cpp)
     void stepZoomBy(int step, Point c);
+    void fitInWindow(WorldBox box);
+    Point windowCentre() const;
 
     // settings (ChildView_Sheet.cpp): false when cancelled or refused
     bool runSettings();
@@ -261,6 +275,8 @@ private:
     std::vector<Figure*> selectedFigures() const;
     std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
     std::vector<Figure*> dragged;     // the figures openDrag records, which its steps move
+    // The last right press finished a figure (ChildView_Figure.cpp).
+    bool finishedByRightPress_ = false;
     // One export is written at a time (GUI thread only).
     bool exportRunning = false;
 

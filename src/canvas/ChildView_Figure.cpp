@@ -1,6 +1,7 @@
 // The right button, the quick menu "快速操作", the figure properties and the
 // colour commands.
 #include <optional>
+#include <utility>
 
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tool.h"
@@ -8,12 +9,16 @@
 #include "model/Texts.h"
 
 void CChildView::onRightButtonDown(Point) {
+    finishedByRightPress_ = drawingEnabled && tool_->unfinished() != nullptr;
     if (drawingEnabled) tool_->cancel();
     setTool(ToolKind::select);
     if (drawingEnabled) host.requestRepaint();  // the polyline preview goes with its tool
 }
 
+// A right click that finished a figure has done its work: its release opens
+// no menu over the new figure.
 void CChildView::onContextMenu(Point screenPosition) {
+    if (std::exchange(finishedByRightPress_, false)) return;
     if (currentFigure) host.showContextMenu(screenPosition);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "canvas/ChildView.h"
+#include "canvas/tools/Tool.h"
 
 namespace {
 
@@ -256,9 +257,9 @@ private:
     Sheet before_, after_;
 };
 
-QString prompt(const char* action, const CStep* step) {
+QString prompt(const char* action, const char* stepName) {
     QString text = QString::fromUtf8(action);
-    if (step) text += QStringLiteral("：") + QString::fromUtf8(step->name());
+    if (stepName) text += QStringLiteral("：") + QString::fromUtf8(stepName);
     return text;
 }
 
@@ -333,11 +334,24 @@ void CChildView::endDragStep() {
 
 // ---- undo and redo ----
 
-QString CChildView::undoPrompt() const { return prompt("撤消", history.toUndo()); }
-QString CChildView::redoPrompt() const { return prompt("重做", history.toRedo()); }
+bool CChildView::canUndo() const { return tool_->unfinished() || history.toUndo(); }
 
-// A gesture in progress ends first: its changes are a step of their own.
+const char* CChildView::undoStepName() const {
+    if (const char* figure = tool_->unfinished()) return figure;
+    return history.toUndo() ? history.toUndo()->name() : nullptr;
+}
+const char* CChildView::redoStepName() const { return history.toRedo() ? history.toRedo()->name() : nullptr; }
+
+QString CChildView::undoPrompt() const { return prompt("撤消", undoStepName()); }
+QString CChildView::redoPrompt() const { return prompt("重做", redoStepName()); }
+
+// A figure half made goes first, and alone. A gesture in progress ends first:
+// its changes are a step of their own.
 void CChildView::undo() {
+    if (tool_->unfinished()) {
+        tool_->abandon();
+        return;
+    }
     endDragStep();
     pressPoint.x = -1;
     CStep* step = history.toUndo();

@@ -1,8 +1,10 @@
 // What the view tools and the wheel do to the view: zoom, scroll and pan.
 #include <algorithm>
+#include <optional>
 
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tool.h"
+#include "model/FigureIndex.h"
 
 namespace {
 
@@ -69,6 +71,38 @@ void CChildView::wheelZoomIn(Point c) {
     }
     if (view.zoomPercent == before) stepZoomBy(+1, c);
     if (view.zoomPercent > limit) stepZoomBy(limit - view.zoomPercent, c);
+}
+
+Point CChildView::windowCentre() const {
+    const QSize window = host.canvasWindowSize();
+    return {window.width() / 2, window.height() / 2};
+}
+
+void CChildView::zoomInStep() { zoomInAt(windowCentre()); }
+void CChildView::zoomOutStep() { zoomOutAt(windowCentre()); }
+
+void CChildView::fitInWindow(WorldBox box) {
+    const QSize window = host.canvasWindowSize();
+    if (window.isEmpty()) return;
+    view = fittingView(box, window.width(), window.height(), zoomLimit(canvasWidth, canvasHeight));
+    host.requestRepaint();
+}
+
+void CChildView::zoomToSheet() { fitInWindow({0, 0, canvasWidth, canvasHeight}); }
+
+// The box of the selected figures' positions.
+void CChildView::zoomToSelection() {
+    std::optional<WorldBox> box;
+    for (const Figure* f : selectedFigures()) {
+        const FigureReach reach = reachOf(*f);
+        if (!reach.hasVertices) continue;
+        if (!box) box = WorldBox{reach.left, reach.top, reach.right, reach.bottom};
+        box->left = std::min(box->left, reach.left);
+        box->top = std::min(box->top, reach.top);
+        box->right = std::max(box->right, reach.right);
+        box->bottom = std::max(box->bottom, reach.bottom);
+    }
+    if (box) fitInWindow(*box);
 }
 
 // The zoom tools zoom with the wheel; the others scroll.

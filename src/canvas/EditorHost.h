@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include "model/Geometry.h"
@@ -100,6 +101,9 @@ public:
 
     virtual void requestRepaint() = 0;
     virtual void setStatusText(const QString& text) = 0;
+    // The canvas window's size in pixels; empty while it is not shown, when the
+    // view commands that fit the window leave the view alone.
+    virtual QSize canvasWindowSize() const { return {}; }
     // Message box; an empty caption means the application's name "Vemo".
     virtual void showMessage(const QString& caption, const QString& text, MessageIcon icon) = 0;
     // Yes/No question; true for Yes.

@@ -30,6 +30,16 @@ public:
     static int clampZoom(int zoom);
 };
 
+// A box of world units, edges included.
+struct WorldBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The view that shows box whole in a window of the given pixels, centred, at
+// the largest whole zoom up to maxZoom at which it fits; zoom 1 where even
+// that is too large, the box's centre still in the window's centre.
+ViewTransform fittingView(WorldBox box, int windowWidth, int windowHeight, int maxZoom);
+
 // In the header: every figure painted or looked up turns its vertices into
 // screen points, millions of calls a paint.
 inline int ViewTransform::roundHalfUp(double v) {

@@ -188,6 +188,18 @@ Effect reshapesA(const char* what, int row, const char* fact, std::vector<Point>
             [fact, expected](Bench& b) { return facts({{fact, Bench::vertices(b.figure("A")) == expected}}); }};
 }
 
+void startsZoomedIn(Bench& b) { b.canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent; }
+void atZoom100(Bench& b) {
+    b.canvas.view.zoomPercent = 100;
+    b.canvas.view.worldOrigin = {0, 0};
+}
+// Whether the world point shows at the scripted window's centre pixel, within a pixel.
+bool centredAt(const Bench& b, Point world) {
+    const Point s = b.canvas.view.worldToScreen(world);
+    const QSize window = b.host.canvasWindowSize();
+    return std::abs(s.x - window.width() / 2) <= 1 && std::abs(s.y - window.height() / 2) <= 1;
+}
+
 const std::vector<Effect> kEffects = {
     // 文件(&F)
     {"new drawing", {cmd::fileNew},
@@ -311,6 +323,26 @@ const std::vector<Effect> kEffects = {
     {"change background colour", {cmd::changeBackgroundColor},
      [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
      [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor == kChosenColor}}); }},
+    {"fit the sheet", {cmd::zoomToSheet}, startsZoomedIn,
+     [](Bench& b) {
+         return facts({{"the default sheet is too wide at 2", b.canvas.view.zoomPercent == 1},
+                       {"its centre is in the window's", centredAt(b, {101900 / 2, 66800 / 2})}});
+     }},
+    {"fit the selection", {cmd::zoomToSelection}, startsZoomedIn,
+     [](Bench& b) {
+         return facts({{"A and B fit at 9", b.canvas.view.zoomPercent == 9},
+                       {"their centre is in the window's", centredAt(b, {5000, 4000})}});
+     }},
+    {"zoom step in", {cmd::zoomInStep}, atZoom100,
+     [](Bench& b) {
+         return facts({{"the zoom tool's step", b.canvas.view.zoomPercent == 110},
+                       {"about the window's centre", centredAt(b, {400, 300})}});
+     }},
+    {"zoom step out", {cmd::zoomOutStep}, atZoom100,
+     [](Bench& b) {
+         return facts({{"the zoom tool's step", b.canvas.view.zoomPercent == 90},
+                       {"about the window's centre", centredAt(b, {400, 300})}});
+     }},
 
     // 基本图形绘制
     {"drawing switch", {cmd::toggleDrawing}, nullptr,

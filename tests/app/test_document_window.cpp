@@ -135,6 +135,26 @@ TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit)
     EXPECT_EQ(fileMenuItems().mid(kBeforeRecent), split("-|&1 b&&c.map|&2 a.map|-|退出(&X)\tCtrl+Q"));
 }
 
+// Only the names that repeat carry their folder.
+TEST(RecentFileNames, NamesThatCollideShowTheirFolder) {
+    const QStringList paths = {"/plans/a/large.map", "/plans/b/large.map", "/plans/small.map",
+                               "/plans/a/Large.map", "/large.map"};
+    EXPECT_EQ(CRecentFiles::shownNames(paths),
+              (QStringList{"large.map — /plans/a", "large.map — /plans/b", "small.map", "Large.map",
+                           "large.map — /"}));
+    EXPECT_TRUE(CRecentFiles::shownNames({}).isEmpty());
+}
+
+TEST_F(DocumentWindowTest, RecentDrawingsOfOneNameShowTheirFoldersInTheMenu) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("other")));
+    saveDrawingWithOneMoreLine("a.map");
+    saveDrawingWithOneMoreLine("other/a.map");
+    saveDrawingWithOneMoreLine("b.map");
+    const QString here = QDir::toNativeSeparators(folder.path());
+    EXPECT_EQ(fileMenuItems().mid(kBeforeRecent, 4),
+              (QStringList{"-", "&1 b.map", "&2 a.map — " + here + "/other", "&3 a.map — " + here}));
+}
+
 TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
     saveDrawingWithOneMoreLine("a.map");
     saveDrawingWithOneMoreLine("b.map");

@@ -48,12 +48,12 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
          "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
          "导出图片(&E)...|打印(&P)...\tCtrl+P|打印预览(&V)|-|退出(&X)\tCtrl+Q"},
         {"编辑(&E)", "撤消(&U)\tCtrl+Z|重做(&R)\tCtrl+Y|-|剪切(&T)\tCtrl+X|复制(&C)\tCtrl+C|粘贴(&P)\tCtrl+V|删除(&D)\tDel"},
-        {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色"},
+        {"查看(&V)", "状态栏(&S)|工具栏(&T)|网格|背景图|-|更换背景图|更换背景色|-|适合窗口\tCtrl+0|选中对象"},
         {"基本图形绘制", "允许绘制|-|直线|三角形|四边形|折线|圆形|点|-|位图"},
         {"基本图形编辑",
          "选择对象|-|选择边线颜色|填充色>|选择填充色|取消填充色|<|选择字符颜色|-|第一点顶对齐|第一点左对齐|四边形大小相同"},
         {"基本操作", "移动|放大|缩小|测距"},
-        {"帮助(&H)", "关于 Vemo(&A)...|操作手册"},
+        {"帮助(&H)", "关于 Vemo(&A)...|操作手册\tF1"},
     };
     const QList<QAction*> menus = frame->menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighli
         {cmd::toolTriangle, "画三角形"},
         {cmd::toolLine, "画直线"},
         {cmd::toolPoint, "固定大小的圆"},
-        {cmd::toolCircle, "就绪"},  // no prompt of its own
+        {cmd::toolCircle, "画圆形"},
     };
     for (const Case& c : cases) {
         action(c.id)->showStatusText(frame.get());
@@ -139,12 +139,20 @@ TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighli
 }
 
 TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
+    // The items and their tool buttons read as the step they take.
+    auto reads = [this](int id, const char* text, const char* tip) {
+        EXPECT_EQ(action(id)->text(), QString::fromUtf8(text));
+        EXPECT_EQ(action(id)->toolTip(), QString::fromUtf8(tip));
+    };
     openedMenu(1);
     EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
     EXPECT_FALSE(action(cmd::editRedo)->isEnabled());
+    reads(cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消 (Ctrl+Z)");
     drawLine();
     openedMenu(1);
     EXPECT_TRUE(action(cmd::editUndo)->isEnabled());
+    reads(cmd::editUndo, "撤消 绘制直线(&U)\tCtrl+Z", "撤消 绘制直线 (Ctrl+Z)");
+    reads(cmd::editRedo, "重做(&R)\tCtrl+Y", "重做 (Ctrl+Y)");
     action(cmd::editUndo)->showStatusText(frame.get());
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("撤消：绘制直线"));
 
@@ -153,6 +161,8 @@ TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
     openedMenu(1);
     EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
     EXPECT_TRUE(action(cmd::editRedo)->isEnabled());
+    reads(cmd::editUndo, "撤消(&U)\tCtrl+Z", "撤消 (Ctrl+Z)");
+    reads(cmd::editRedo, "重做 绘制直线(&R)\tCtrl+Y", "重做 绘制直线 (Ctrl+Y)");
     action(cmd::editRedo)->showStatusText(frame.get());
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("重做：绘制直线"));
     action(cmd::editRedo)->trigger();
@@ -288,6 +298,19 @@ TEST_F(MainWindowTest, AboutCommandShowsTheAboutBoxModally) {
     action(cmd::appAbout)->trigger();
     ASSERT_FALSE(watcher.seen.empty());
     EXPECT_EQ(watcher.seen.back().title, QStringLiteral("关于 Vemo"));
+}
+
+// F1 opens the manual at its topic, as its menu item does; Escape closes it.
+TEST_F(MainWindowTest, F1OpensTheHelpWindowAndEscapeClosesIt) {
+    showAndActivate();
+    QTest::keyClick(frame.get(), Qt::Key_F1);
+    CHelpWindow* help = frame->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->browser()->source(), CHelpWindow::topicUrl(cmd::manualTopic));
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(frame->isVisible());
 }
 
 TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {

@@ -54,16 +54,26 @@ TEST_F(ToolBarTest, ButtonsAreTheMenuItemsOfTheCommandTableInTheirGroups) {
 TEST_F(ToolBarTest, TipsAreTheCommandsTextsAndHoverShowsTheirPrompts) {
     struct Case { int id; const char* tip; const char* prompt; };
     const Case cases[] = {
-        {cmd::fileNew, "新建 (Ctrl+N)", "就绪"},
-        {cmd::fileSave, "保存 (Ctrl+S)", "就绪"},
+        {cmd::fileNew, "新建 (Ctrl+N)", "新建一张图纸；提示保存当前图纸的改动"},
+        {cmd::fileOpen, "打开 (Ctrl+O)", "打开一个图纸文件"},
+        {cmd::fileSave, "保存 (Ctrl+S)", "把图纸存入它的文件"},
+        {cmd::toggleDrawing, "允许绘制", "打开或关闭画图和编辑"},
         {cmd::editCut, "剪切 (Ctrl+X)", "剪切被选对象并将其置于剪贴板上"},
         {cmd::toolLine, "直线", "画直线"},
         {cmd::toolPoint, "点", "固定大小的圆"},
-        {cmd::toolMeasure, "测距", "就绪"},
+        {cmd::toolPolyline, "折线", "画折线：单击加点，右键结束"},
+        {cmd::toolCircle, "圆形", "画圆形"},
+        {cmd::toolBitmap, "位图", "单击处放一个位图图形"},
+        {cmd::toolSelect, "选择对象", "选择图形，拖动图形或顶点"},
+        {cmd::toolPan, "移动", "拖动图纸，移动视图"},
+        {cmd::toolZoomIn, "放大", "单击处放大视图"},
+        {cmd::toolZoomOut, "缩小", "单击处缩小视图"},
+        {cmd::toolMeasure, "测距", "拖动测量两点间的距离"},
     };
     showAndActivate();
     for (const Case& c : cases) {
         EXPECT_EQ(button(c.id)->toolTip(), QString::fromUtf8(c.tip));
+        frame->messagePane()->setText(QStringLiteral("x=1000 y=2000 放大倍数=1"));  // the pointer's last place
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(button(c.id), &enter);
         EXPECT_EQ(frame->messagePane()->text(), QString::fromUtf8(c.prompt)) << c.id;

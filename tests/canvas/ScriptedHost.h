@@ -22,6 +22,7 @@ public:
     int repaints = 0;
     int settled = 0;  // drawingSettled calls
     QString statusText;
+    QSize windowSize{800, 600};
     std::vector<Message> messages;
     std::vector<Message> questions;
     std::vector<Point> contextMenus;
@@ -51,6 +52,7 @@ public:
 
     void requestRepaint() override { ++repaints; }
     void setStatusText(const QString& text) override { statusText = text; }
+    QSize canvasWindowSize() const override { return windowSize; }
     void showMessage(const QString& caption, const QString& text, MessageIcon icon) override {
         messages.push_back({caption, text, icon});
     }

@@ -34,6 +34,21 @@ TEST_F(FigureTest, RightButtonFinishesThePolylineInProgress) {
     EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
+// The release after the press that finished the polyline opens no menu over
+// it; the next right click does.
+TEST_F(FigureTest, RightClickThatFinishesAPolylineOpensNoMenu) {
+    canvas.drawingEnabled = 1;
+    canvas.setTool(ToolKind::polyline);
+    canvas.polylinePoints = {{90, 90}, {10, 10}, {50, 10}};
+    canvas.onRightButtonDown({90, 90});
+    ASSERT_NE(canvas.currentFigure, nullptr);
+    canvas.onContextMenu({300, 400});
+    EXPECT_TRUE(host.contextMenus.empty());
+    canvas.onRightButtonDown({90, 90});
+    canvas.onContextMenu({310, 410});
+    EXPECT_EQ(host.contextMenus, (std::vector<Point>{Point{310, 410}}));
+}
+
 TEST_F(FigureTest, ContextMenuOpensOnlyForACurrentFigure) {
     Figure* f = addFigure(Line, {{0, 0}, {10, 0}});
     canvas.onContextMenu({300, 400});

@@ -333,6 +333,42 @@ TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
     EXPECT_TRUE(canvas.canUndo());
 }
 
+// Undo with a polyline half made drops it and nothing else; the next click
+// starts a new one, and the undo after that goes back a step as usual.
+TEST_F(HistoryTest, UndoDropsTheUnfinishedPolylineFirst) {
+    b->selected = 1;
+    canvas.currentFigure = b;
+    canvas.deleteCurrentFigure();
+    const std::string afterDelete = saved();
+    canvas.chooseTool(ToolKind::polyline);
+    click({600, 500});
+    click({700, 520});
+    EXPECT_TRUE(canvas.canUndo());
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：折线"));
+    canvas.undo();
+    EXPECT_EQ(saved(), afterDelete);
+    EXPECT_EQ(canvas.tool(), ToolKind::polyline);
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：删除"));
+    click({300, 300});
+    canvas.onRightButtonDown({300, 300});
+    ASSERT_EQ(canvas.drawing.figureCount(), 3);
+    EXPECT_EQ(vertices(canvas.drawing.lastFigure).size(), 1u);  // the dropped clicks are not in it
+    canvas.undo();
+    canvas.undo();
+    EXPECT_EQ(figures(), (std::vector<Figure*>{a, b, c}));
+}
+
+// With nothing in the history, the unfinished polyline alone enables undo.
+TEST_F(HistoryTest, AnUnfinishedPolylineIsWhatUndoCanTakeBack) {
+    canvas.chooseTool(ToolKind::polyline);
+    EXPECT_FALSE(canvas.canUndo());
+    click({600, 500});
+    EXPECT_TRUE(canvas.canUndo());
+    canvas.undo();
+    EXPECT_FALSE(canvas.canUndo());
+    EXPECT_EQ(canvas.drawing.figureCount(), 3);
+}
+
 TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
     b->selected = 1;
     canvas.currentFigure = b;
@@ -489,7 +525,8 @@ TEST_P(GestureTest, OnlyAChangeOfTheDrawingMarksItModified) {
     row.gesture(*this);
     EXPECT_EQ(saved() != before, row.changesTheDrawing);
     EXPECT_EQ(canvas.modified, row.changesTheDrawing ? 1 : 0);
-    EXPECT_EQ(canvas.canUndo(), row.changesTheDrawing);
+    // A polyline half made is no step, though undo may drop it.
+    EXPECT_EQ(canvas.history.toUndo() != nullptr, row.changesTheDrawing);
     if (row.changesTheDrawing) {
         canvas.undo();
         EXPECT_EQ(canvas.modified, 0);

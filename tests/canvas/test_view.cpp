@@ -187,4 +187,69 @@ TEST_F(ViewTest, MeasureFollowsThePointerWithoutDrawingEnabled) {
     EXPECT_EQ(host.repaints, repaints + 1);
 }
 
+// Fitting at the deepest zoom comes back in one command; the view is the
+// model's fitting view of the sheet, or of the selected figures' box, in the
+// window the host reports, under the sheet's zoom limit.
+TEST_F(ViewTest, FitCommandsShowTheSheetOrTheSelectionInTheWindow) {
+    add(Line, {{100, 200}, {900, 400}}, kNoFill, 1);
+    add(Quadrilateral, {{3000, 300}, {3400, 300}, {3400, 700}, {3000, 700}}, kNoFill, 1);
+    add(Line, {{50000, 50000}, {60000, 60000}});  // not selected
+    canvas.currentFigure = canvas.drawing.firstFigure;
+    struct Case {
+        void (CChildView::*command)();
+        int sheetWidth, sheetHeight;
+        WorldBox box;
+        int zoomLimit;
+    };
+    const Case cases[] = {
+        {&CChildView::zoomToSheet, 101900, 66800, {0, 0, 101900, 66800}, ViewTransform::kMaxZoomPercent},
+        {&CChildView::zoomToSheet, 1'900'000'000, 100, {0, 0, 1'900'000'000, 100}, 56},
+        {&CChildView::zoomToSelection, 101900, 66800, {100, 200, 3400, 700}, ViewTransform::kMaxZoomPercent},
+    };
+    for (QSize window : {QSize(800, 600), QSize(3, 2), QSize(20000, 12000)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height() << " sheet "
+                                            << c.sheetWidth);
+            host.windowSize = window;
+            canvas.canvasWidth = c.sheetWidth;
+            canvas.canvasHeight = c.sheetHeight;
+            canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent;
+            canvas.view.worldOrigin = {40000, 40000};
+            (canvas.*c.command)();
+            const ViewTransform expected = fittingView(c.box, window.width(), window.height(), c.zoomLimit);
+            EXPECT_EQ(canvas.view.zoomPercent, expected.zoomPercent);
+            EXPECT_EQ(canvas.view.worldOrigin, expected.worldOrigin);
+        }
+    }
+    // Nothing is shown yet: the view stays.
+    host.windowSize = QSize();
+    canvas.view.zoomPercent = 77;
+    canvas.zoomToSheet();
+    EXPECT_EQ(canvas.view.zoomPercent, 77);
+}
+
+// Ctrl+= and Ctrl+- take the zoom tools' step about the window's centre.
+TEST_F(ViewTest, ZoomStepsAreTheToolsStepsAboutTheWindowCentre) {
+    addAFigure();
+    host.windowSize = QSize(1000, 700);
+    const Point centre{500, 350};
+    for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
+        for (int zoom : {1, 15, 250, ViewTransform::kMaxZoomPercent}) {
+            SCOPED_TRACE(testing::Message() << int(code) << " at " << zoom);
+            canvas.view.zoomPercent = zoom;
+            canvas.view.worldOrigin = {5000, 7000};
+            canvas.chooseTool(code);
+            click(centre);
+            const ViewTransform byTool = canvas.view;
+            canvas.view.zoomPercent = zoom;
+            canvas.view.worldOrigin = {5000, 7000};
+            canvas.chooseTool(ToolKind::select);
+            if (code == ToolKind::zoomIn) canvas.zoomInStep();
+            else canvas.zoomOutStep();
+            EXPECT_EQ(canvas.view.zoomPercent, byTool.zoomPercent);
+            EXPECT_EQ(canvas.view.worldOrigin, byTool.worldOrigin);
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,53 @@ TEST_F(ZoomAbout, DrawingSharesTheOneView) {
     EXPECT_EQ(map.screenToWorld({100, 0}), (Point{12500, 0}));
     EXPECT_EQ(map.worldToScreen({12500, 0}), (Point{100, 0}));
     EXPECT_EQ(&map.view(), &view);
+}
+
+// The largest zoom at which the box fits the window, and the box centred in it.
+TEST(FittingView, LargestZoomAtWhichTheBoxFitsCentred) {
+    const int kMax = ViewTransform::kMaxZoomPercent;
+    struct Case {
+        WorldBox box;
+        int windowWidth, windowHeight, maxZoom;
+        int zoom;
+    };
+    const Case cases[] = {
+        {{0, 0, 101900, 66800}, 1600, 1000, kMax, 1},              // the default sheet: 2038 pixels across at 2
+        {{0, 0, 101900, 66800}, 3200, 2000, kMax, 2},              // the height sets it
+        {{0, 0, 1000, 500}, 800, 600, kMax, 79},                   // smaller than the window: the width sets it
+        {{0, 0, 500, 1000}, 800, 600, kMax, 59},                   // upright: the height sets it
+        {{0, 0, 101900, 66800}, 1, 1, kMax, 1},                    // a window of one pixel
+        {{0, 0, 1'900'000'000, 1'000'000'000}, 800, 600, kMax, 1},  // too large even at zoom 1
+        {{0, 0, 1'900'000'000, 100}, 800, 600, 56, 1},
+        {{5000, 7000, 5010, 7005}, 800, 600, kMax, 7990},          // a tiny selection
+        {{5000, 7000, 5001, 7000}, 800, 600, kMax, kMax},          // capped at the program's limit
+        {{-300, -300, -300, -300}, 800, 600, kMax, kMax},          // a single point
+        {{0, 0, 1000, 1000}, 800, 600, 40, 40},                    // a lower limit of a large sheet
+        {{kIntMin, kIntMin, kIntMax, kIntMax}, 800, 600, kMax, 1}, // extents beyond 32 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << c.box.left << "," << c.box.top << " to " << c.box.right
+                                        << "," << c.box.bottom << " in " << c.windowWidth << "x" << c.windowHeight);
+        for (int startZoom : {1, kMax}) {
+            ViewTransform view;
+            view.zoomPercent = startZoom;
+            view.worldOrigin = {123456, -98765};
+            view = fittingView(c.box, c.windowWidth, c.windowHeight, c.maxZoom);
+            EXPECT_EQ(view.zoomPercent, c.zoom);
+            const Point a = view.worldToScreen({c.box.left, c.box.top});
+            const Point b = view.worldToScreen({c.box.right, c.box.bottom});
+            // Centred within the rounding of the origin to whole world units.
+            const long long slack = c.zoom / 100 + 2;
+            EXPECT_LE(std::llabs((long long)a.x + b.x - (c.windowWidth / 2) * 2LL), slack);
+            EXPECT_LE(std::llabs((long long)a.y + b.y - (c.windowHeight / 2) * 2LL), slack);
+            if (c.zoom > 1) {  // it fits: both corners lie in the window
+                EXPECT_GE(a.x, 0);
+                EXPECT_GE(a.y, 0);
+                EXPECT_LT(b.x, c.windowWidth);
+                EXPECT_LT(b.y, c.windowHeight);
+            }
+        }
+    }
 }
 
 }  // namespace

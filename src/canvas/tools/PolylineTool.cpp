@@ -43,7 +43,15 @@ void CPolylineTool::move(Point s) {
 
 // No figure without a click.
 void CPolylineTool::cancel() {
-    if (canvas.polylinePoints.size() > 1) finish();
+    if (unfinished()) finish();
+}
+
+const char* CPolylineTool::unfinished() const { return canvas.polylinePoints.size() > 1 ? "折线" : nullptr; }
+
+// The floating point stays with the pointer; the next click starts afresh.
+void CPolylineTool::abandon() {
+    if (canvas.polylinePoints.size() > 1) canvas.polylinePoints.resize(1);
+    canvas.requestRepaint();
 }
 
 // The clicked points become the vertices; a single click makes a polyline of

@@ -40,6 +40,11 @@ public:
     // The right button puts the tool down for the select tool (only while
     // drawing is on): what it has half done is settled first.
     virtual void cancel() {}
+    // The name of the figure it has half made, which undo drops before it goes
+    // back a step; nullptr when there is none.
+    virtual const char* unfinished() const { return nullptr; }
+    // Drops what it has half made, making nothing.
+    virtual void abandon() {}
     virtual void wheel(int delta, Point p);
     virtual void keyDown(int) {}
 

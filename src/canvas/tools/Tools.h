@@ -51,6 +51,8 @@ public:
     void pressOutside(Point p) override;
     void move(Point s) override;
     void cancel() override;
+    const char* unfinished() const override;
+    void abandon() override;
     ToolPreview preview() const override;
     CursorShape cursor() const override { return CursorShape::pencil; }
 
