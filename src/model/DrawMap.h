@@ -95,6 +95,9 @@ public:
     bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
     // The figures added, changed or restacked since the last call, each once.
     std::vector<Figure*> takeChangedFigures() { return index_.takeChanged(); }
+    // Whether the index of the figures has been built since the list was
+    // filled: a picture of the whole sheet leaves it unbuilt.
+    bool figureIndexBuilt() const { return index_.built(); }
     // Where figures changed since the last call, for the window's repaint.
     CFigureIndex::Damage takeDamage() { return index_.takeDamage(); }
     // Selects or deselects f; the window shows the change at the next paint.

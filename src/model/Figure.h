@@ -28,19 +28,21 @@ struct FigurePoint {
 
 // One drawn shape. Figures are allocated by CDrawMap::makeFigure and owned by
 // the drawing's list; every other pointer to a figure is a plain reference.
+// The fields are in an order that leaves no padding: a large drawing holds a
+// million of them.
 struct Figure {
-    int type = 0;
     std::string name;        // GBK bytes, one token; "无名" means no label
+    int type = 0;
     int lineColor = 0;       // COLORREF
     int fillColor = 0;       // COLORREF, -1 = no fill
     int textColor = 0;       // COLORREF
     int lineWidth = 0;       // pixels; 0 on a quadrilateral marks one showing a picture
+    int textSize = 0;        // label height; for a line, > 0 draws an arrow head
     Figure* next = nullptr;  // drawn later (towards the top)
     Figure* prev = nullptr;
     FigurePoint* points = nullptr;
     int pointCount = 0;
     int selected = 0;
-    int textSize = 0;        // label height; for a line, > 0 draws an arrow head
 
     // How many vertices from the first are positions: all of them but a point
     // figure's second, which holds its radius.

@@ -34,6 +34,12 @@ FigureReach reachOf(const Figure& f);
 // Whether a figure of this reach may show in or be picked in r at the view.
 bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view);
 
+// How a paint finds the figures that reach its surface. The window's many
+// small paints ask the drawing's index. A picture or page of the whole sheet
+// walks the list: it paints nearly every figure once, and the index would take
+// more memory than the drawing itself. Both find the same figures.
+enum class FigureLookup { index, list };
+
 // A stretch of the stack: the linked figures from `from` up to, not
 // including, `until`; a null end is the bottom or the top.
 struct StackSpan {
@@ -58,6 +64,8 @@ public:
     // The list is about to be filled afresh (load, clear): forget everything
     // and build from the list at the next query.
     void rebuildLater();
+    // Whether the index stands built, or waits for its first query.
+    bool built() const { return !rebuildPending_; }
     void linkedAtTop(Figure* f, const Figure* below);
     void linkedAtBottom(Figure* f, const Figure* above);
     void linkedBetween(Figure* f, const Figure* below, const Figure* above);

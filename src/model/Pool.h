@@ -51,28 +51,33 @@ private:
     // Slots of the newest block are handed out in order, so the pages of its
     // unused tail are never touched and cost no memory.
     void grow() {
-        blockSize_ = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
-        blocks_.emplace_back(newBlock(blockSize_));
+        std::size_t slots = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
+        blocks_.emplace_back(newBlock(slots));
+        blockSize_ = slots;
         carved_ = 0;
     }
 
     // Blocks of megabytes lie on huge pages where the system offers them: a
     // large drawing then costs a few page faults instead of thousands, which
     // took a quarter of the time of loading one. The untouched tail of the
-    // newest block then costs at most one huge page.
+    // newest block then costs at most one huge page. Such a block is rounded
+    // up to whole huge pages, and its slots fill them: the rest of its last
+    // page would be in memory all the same.
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     struct BlockDeleter {
         std::align_val_t alignment;
         void operator()(Slot* block) const { ::operator delete(block, alignment); }
     };
     using Block = std::unique_ptr<Slot[], BlockDeleter>;
-    static Block newBlock(std::size_t slots) {
+    // slots: how many are asked for, and then how many the block holds.
+    static Block newBlock(std::size_t& slots) {
         const std::size_t bytes = slots * sizeof(Slot);
         const bool huge = bytes >= kHugePage;
         const std::align_val_t alignment{huge ? kHugePage : alignof(Slot)};
         const std::size_t size = huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
         void* memory = ::operator new(size, alignment);
         if (huge) madvise(memory, size, MADV_HUGEPAGE);  // advice only: the block works without it
+        slots = size / sizeof(Slot);
         return Block(static_cast<Slot*>(memory), BlockDeleter{alignment});
     }
 

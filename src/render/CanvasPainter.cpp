@@ -105,6 +105,7 @@ CanvasLayers sheetLayers(SelectionMarks marks) {
     layers.texture = false;
     layers.title = false;
     layers.marks = marks == SelectionMarks::shown;
+    layers.lookup = FigureLookup::list;
     return layers;
 }
 
@@ -144,7 +145,8 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
         }
         if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
     }
-    if (layers.figures && !drawing.isEmpty()) renderer.drawAll(drawing, s, layers.figureArea, {}, layers.marks);
+    if (layers.figures && !drawing.isEmpty())
+        renderer.drawAll(drawing, s, layers.figureArea, {}, layers.marks, layers.lookup);
     if (layers.title) paintTitle(s, sheet, drawing, layers.titleColor.value_or(kTitleColor));
     s.selectBrush(previousBrush);
 }

@@ -94,6 +94,9 @@ struct CanvasLayers {
     // false: selected figures without their marks, as pictures and pages
     // made for others show them.
     bool marks = true;
+    // list: a picture or page of the whole sheet, which leaves the drawing's
+    // index unbuilt.
+    FigureLookup lookup = FigureLookup::index;
 };
 
 // The one painting of the canvas, used by the window, the picture export and

@@ -36,7 +36,7 @@ bool isPictureName(const std::string& name) {
 
 // Its first paint leaves it at width 0.
 bool isPictureQuadrilateral(const Figure& f) {
-    return f.type == Quadrilateral && f.vertex(3) && !isUnnamed(f.name) && isPictureName(f.name);
+    return f.type == Quadrilateral && !isUnnamed(f.name) && isPictureName(f.name) && f.vertex(3);
 }
 
 int sign(long long v) { return v > 0 ? 1 : -1; }
@@ -102,12 +102,27 @@ const QString& CFigureRenderer::labelText(const std::string& gbkName) {
 
 namespace {
 
-std::vector<Figure*> listOf(const CDrawMap& drawing, StackSpan span = {}) {
-    std::vector<Figure*> all;
+// Calls visit with every figure of the span, bottom first.
+template <class Visit>
+void forEachIn(const CDrawMap& drawing, StackSpan span, Visit visit) {
     Figure* f = drawing.firstFigure;
     while (f && span.from && f != span.from) f = f->next;
-    for (; f && f != span.until; f = f->next) all.push_back(f);
+    for (; f && f != span.until; f = f->next) visit(f);
+}
+
+std::vector<Figure*> listOf(const CDrawMap& drawing, StackSpan span = {}) {
+    std::vector<Figure*> all;
+    forEachIn(drawing, span, [&](Figure* f) { all.push_back(f); });
     return all;
+}
+
+// The figures of the span whose reach meets r, as the index finds them.
+std::vector<Figure*> listMeeting(const CDrawMap& drawing, const PixelRect& r, StackSpan span) {
+    std::vector<Figure*> met;
+    forEachIn(drawing, span, [&](Figure* f) {
+        if (reachMeets(reachOf(*f), r, drawing.view())) met.push_back(f);
+    });
+    return met;
 }
 
 }  // namespace
@@ -161,18 +176,21 @@ std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vect
 }
 
 void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area, StackSpan span,
-                              bool marks) {
+                              bool marks, FigureLookup lookup) {
     if (drawing.isEmpty()) return;
     marks_ = marks;
+    lookup_ = lookup;
     if (!surface.picture()) return drawFigures(drawing, listOf(drawing, span), surface);
     // A surface with pixels is painted only with the figures that can show on it.
     const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
     if (shown.isEmpty()) return;
+    const PixelRect r{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
+                      saturate(shown.top() + 1ll * shown.height())};
+    // A walk leaves the reaches to be worked out again: a vector of them
+    // would take much of what leaving the index unbuilt spares.
     std::vector<FigureReach> reaches;
-    const std::vector<Figure*> near = drawing.figuresMeeting(
-        PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
-                  saturate(shown.top() + 1ll * shown.height())},
-        span, &reaches);
+    const std::vector<Figure*> near = lookup == FigureLookup::list ? listMeeting(drawing, r, span)
+                                                                    : drawing.figuresMeeting(r, span, &reaches);
     // A label may reach across the whole window: it is laid out only where the area needs it.
     surface.renewOnly(area);
     const std::vector<Figure*> drawn = withoutHidden(drawing, near, reaches, shown);
@@ -184,6 +202,7 @@ void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect&
 
 void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
     marks_ = true;
+    lookup_ = FigureLookup::index;
     if (!drawing.isEmpty()) drawFigures(drawing, listOf(drawing), surface);
 }
 
@@ -228,13 +247,17 @@ void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
 }
 
 // A paint leaves every picture quadrilateral with width 0, drawn or not (see
-// drawQuadrilateral); only those changed since the last paint can be wider.
+// drawQuadrilateral); only those changed since the last paint can be wider,
+// which the index tells. A walk of the list looks at all of them instead.
 void CFigureRenderer::settlePictureQuadrilaterals(CDrawMap& drawing) {
-    for (Figure* f : drawing.takeChangedFigures())
+    auto settle = [&](Figure* f) {
         if (f->lineWidth != 0 && isPictureQuadrilateral(*f)) {
             f->lineWidth = 0;
             drawing.figureChanged(f);
         }
+    };
+    if (lookup_ == FigureLookup::list) forEachIn(drawing, {}, settle);
+    else for (Figure* f : drawing.takeChangedFigures()) settle(f);
 }
 
 void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {

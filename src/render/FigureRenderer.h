@@ -43,7 +43,7 @@ public:
     // left out. Selected figures get their marks (the handle squares) unless
     // marks is false. Leaves pen, brush and font as found.
     void drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area = QRect(), StackSpan span = {},
-                 bool marks = true);
+                 bool marks = true, FigureLookup lookup = FigureLookup::index);
     // Every figure of the list, near the surface or not: the same pixels.
     void drawEvery(CDrawMap& drawing, CSurface& surface);
     // The share of the figures near the surface that the last paint of a
@@ -100,6 +100,7 @@ private:
     std::unique_ptr<CDib> dib_;
     double hiddenShare_ = 0.0;  // of the last paint of a whole surface
     bool marks_ = true;  // of the paint under way, set by drawAll and drawEvery
+    FigureLookup lookup_ = FigureLookup::index;  // likewise
     CPictureStore pictures_;  // what the cache's slots hold, by file
     std::unordered_map<std::string, int> slotOfName_;
     // Names that found no free slot keep their pictures here; a drawing names

@@ -45,6 +45,7 @@ CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std
     layers.marks = false;
     layers.title = title;
     layers.titleColor = titleColor;
+    layers.lookup = FigureLookup::list;
     return layers;
 }
 

@@ -205,14 +205,14 @@ protected:
         return {left, top, left + uniform(1, kWidth), top + uniform(1, kHeight)};
     }
 
-    // The window's figures on a grey ground, drawn as the window draws them or
-    // with every figure of the list.
-    QImage painted(bool everyFigure) {
+    // The window's figures on a grey ground, drawn as the window draws them
+    // (those met in area, found by the lookup) or with every figure of the list.
+    QImage painted(bool everyFigure, FigureLookup lookup = FigureLookup::index, const QRect& area = QRect()) {
         QImage picture(kWidth, kHeight, QImage::Format_RGB32);
         picture.fill(Qt::gray);
         CSurface surface(picture, QPoint(0, 0), &canvas.renderer.caches());
         if (everyFigure) canvas.renderer.drawEvery(canvas.drawing, surface);
-        else canvas.renderer.drawAll(canvas.drawing, surface);
+        else canvas.renderer.drawAll(canvas.drawing, surface, area, {}, true, lookup);
         return picture;
     }
 };
@@ -235,6 +235,11 @@ TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
         if (step % 6 != 0) continue;
         painted(true);  // settles what a first paint settles
         ASSERT_EQ(painted(false), painted(true)) << "step " << step;
+        ASSERT_EQ(painted(false, FigureLookup::list), painted(true)) << "step " << step;
+        const PixelRect r = randomRect();
+        const QRect area(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        ASSERT_EQ(painted(false, FigureLookup::list, area), painted(false, FigureLookup::index, area))
+            << "step " << step;
     }
 }
 

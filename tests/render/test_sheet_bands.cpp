@@ -17,6 +17,7 @@
 #include "render/FigureRenderer.h"
 #include "render/PngWriter.h"
 #include "render/SheetFiles.h"
+#include "render/Surface.h"
 #include "WorkingFolder.h"
 
 namespace {
@@ -152,6 +153,43 @@ TEST_F(SheetBandsTest, EveryBandHeightGivesThePixelsOfTheWholePicture) {
         for (int y = 0; y < expected.height(); ++y)
             for (int x = 0; x < expected.width(); ++x) differing += bands.pixel(x, y) != expected.pixel(x, y);
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A picture of the sheet, whole or in bands, and a vector document walk the
+// figure list and leave the drawing's index unbuilt; the picture shows what
+// the window's painting, which asks the index, shows.
+TEST_F(SheetBandsTest, ASheetPaintedByAWalkOfTheListLeavesTheIndexUnbuiltAndShowsWhatTheIndexFinds) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        // A scene each: the first paint of a picture figure differs from the later ones.
+        RandomScene walked(seed), banded(seed), indexed(seed), vector(seed);
+        const QImage whole = renderSheetPicture(walked.sheet, walked.drawing, walked.renderer);
+        if (whole.isNull()) continue;
+        QImage expected(whole.size(), QImage::Format_RGB32);
+        {
+            const Point corner = indexed.drawing.worldToScreen(Point{0, 0});
+            CSurface surface(expected, QPoint(corner.x, corner.y), &indexed.renderer.caches());
+            CanvasLayers layers;
+            layers.texture = false;
+            layers.title = false;
+            paintCanvas(surface, indexed.sheet, indexed.drawing, indexed.renderer, layers);
+        }
+        EXPECT_TRUE(indexed.drawing.figureIndexBuilt());
+        EXPECT_EQ(whole, expected);
+        // What the paint leaves for the next one: picture figures at width 0, drawn or not.
+        auto widths = [](const CDrawMap& drawing) {
+            std::vector<int> all;
+            for (const Figure* f = drawing.firstFigure; f; f = f->next) all.push_back(f->lineWidth);
+            return all;
+        };
+        EXPECT_EQ(widths(walked.drawing), widths(indexed.drawing));
+        EXPECT_EQ(banded.paintedInBands(7), expected);
+        EXPECT_FALSE(walked.drawing.figureIndexBuilt());
+        EXPECT_FALSE(banded.drawing.figureIndexBuilt());
+        for (PictureFormat format : {PictureFormat::svg, PictureFormat::pdf})
+            EXPECT_FALSE(renderSheetVector(vector.sheet, vector.drawing, vector.renderer, format).isEmpty());
+        EXPECT_FALSE(vector.drawing.figureIndexBuilt());
     }
 }
 
