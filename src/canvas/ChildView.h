@@ -225,7 +225,6 @@ private:
     bool saveTo(const std::string& path);  // reports a failure to the user
     bool loadFrom(const std::string& path);  // reports a failure; false when nothing was read
     bool settleUnsavedChanges();             // the question before changes could be lost
-    bool keepBeforeOpening(const std::string& path);
     std::optional<std::string> chooseSaveAsPath();
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);

@@ -1,6 +1,6 @@
-// New, Open, Save, Save As and the question at exit. A drawing always has
-// somewhere to go: without a chosen file the default file "VemoData.map" in the
-// working directory takes its place.
+// New, Open, Save, Save As and the question at exit. Only a file the user
+// chose is ever written: a drawing without one stays unsaved until Save As
+// gives it one (its recovery copy keeps it meanwhile).
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -10,15 +10,6 @@
 #include "model/Texts.h"
 
 namespace {
-
-const std::string kDefaultFile = texts::kDefaultMapFile;
-
-bool isSameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-    return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
-}
 
 // ".map" anywhere after the first character counts as the extension, case
 // sensitive, folders included; otherwise it is appended.
@@ -96,8 +87,9 @@ bool CChildView::loadFrom(const std::string& path) {
     return true;
 }
 
-// Yes saves the changes (a failed save keeps them, as Cancel does), No lets
-// them go, Cancel keeps the drawing as it is. True when the caller may go on.
+// Yes saves the changes (a failed or cancelled save keeps them, as Cancel
+// does), No lets them go, Cancel keeps the drawing as it is. True when the
+// caller may go on.
 bool CChildView::settleUnsavedChanges() {
     endDragStep();  // a drag still held down has moved figures: that counts too
     if (!modified) return true;
@@ -120,36 +112,17 @@ void CChildView::fileNew() {
     host.requestRepaint();
 }
 
-// Unsaved changes go to the drawing's own file, or to the default file, before
-// another drawing replaces them. When they cannot be kept there, the user
-// decides whether to open the other drawing all the same. An unchanged drawing
-// is left alone: its file keeps exactly what it holds.
-bool CChildView::keepBeforeOpening(const std::string& path) {
-    endDragStep();
-    if (!modified) return true;
-    copyIn();
-    // The default file chosen itself is read as it is on disk, not overwritten first.
-    const bool intoChosenFile = filePath.empty() && isSameFile(path, kDefaultFile);
-    if (!intoChosenFile && saveTo(filePath.empty() ? kDefaultFile : filePath)) {
-        markSaved();
-        return true;
-    }
-    return host.askYesNo(utf8(texts::kNoticeCaption),
-                         QStringLiteral("当前图形的修改没有保存。是否仍然打开“%1”并放弃这些修改？")
-                             .arg(QString::fromStdString(std::filesystem::path(path).filename().string())),
-                         MessageIcon::warning);
-}
-
 void CChildView::fileOpen() {
     const std::optional<QString> chosen = host.chooseFile(FileDialogKind::openMap);
-    if (chosen) openFile(*chosen);  // cancelled: nothing changes
+    if (chosen) openFile(*chosen);  // cancelled: nothing is read, nothing is written
 }
 
 void CChildView::openFile(const QString& chosen) {
     const std::string path = chosen.toStdString();
-    // A file that cannot be read keeps the drawing, and its path is not taken
-    // on, so a later Save cannot overwrite that file with this drawing.
-    if (!keepBeforeOpening(path) || !loadFrom(path)) return;
+    // Unsaved changes are asked about as before New. A file that cannot be read
+    // keeps the drawing, and its path is not taken on, so a later Save cannot
+    // overwrite that file with this drawing.
+    if (!settleUnsavedChanges() || !loadFrom(path)) return;
     filePath = path;
     copyOut();
     markSaved();  // the drawing is the file's, with a history of its own
@@ -171,14 +144,14 @@ void CChildView::openAtStart(const QString& path) {
     host.requestRepaint();
 }
 
+// Without a file Save is Save As; cancelling it leaves the drawing unsaved.
 void CChildView::fileSave() {
-    copyIn();
-    if (!filePath.empty()) {
-        if (saveTo(filePath)) markSaved();
+    if (filePath.empty()) {
+        fileSaveAs();
         return;
     }
-    fileSaveAs();
-    if (filePath.empty() && saveTo(kDefaultFile)) markSaved();
+    copyIn();
+    if (saveTo(filePath)) markSaved();
 }
 
 bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen,

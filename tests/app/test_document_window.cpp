@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "app/RecentFiles.h"
+#include "model/Texts.h"
 
 namespace {
 
@@ -138,8 +139,11 @@ TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit)
 TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
     saveDrawingWithOneMoreLine("a.map");
     saveDrawingWithOneMoreLine("b.map");
-    drawLine();  // an unsaved change of b.map, which Open keeps before it reads a.map
+    drawLine();  // an unsaved change of b.map, which Open asks about: 是 keeps it
+    watcher.answers = {QMessageBox::Yes};
     frame->recentFileActions().at(1)->trigger();  // "&2 a.map"
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].text, QString::fromUtf8(texts::kAskSaveModified));
     EXPECT_EQ(view().filePath, pathIn("a.map"));
     EXPECT_EQ(view().drawing.figureCount(), 1);
     EXPECT_EQ(linesIn("b.map"), 3);
