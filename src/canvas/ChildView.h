@@ -104,6 +104,8 @@ public:
     bool hasFigures() const { return !drawing.isEmpty(); }
     bool hasCurrentFigure() const { return currentFigure != nullptr; }
     bool hasCopiedFigure() const { return copiedFigure != nullptr; }
+    // Save and Save As: an emptied drawing has a change to save too.
+    bool canSave() const { return hasFigures() || modified != 0; }
     bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----

@@ -81,6 +81,21 @@ TEST_F(DocumentWindowTest, ALineDrawnOnTheCanvasIsSavedFromTheFileMenu) {
     EXPECT_EQ(shownTitle(), QStringLiteral("plan.map - 平面示意图"));
 }
 
+TEST_F(DocumentWindowTest, ADrawingWhoseLastFigureWasDeletedIsSavedWithCtrlS) {
+    showAndActivate();
+    saveDrawingWithOneMoreLine("plan.map");
+    ASSERT_TRUE(view().hasCurrentFigure());
+    press(Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_TRUE(view().drawing.isEmpty());
+    EXPECT_EQ(shownTitle(), QStringLiteral("plan.map* - 平面示意图"));
+    openedMenu(0);
+    EXPECT_TRUE(action(cmd::fileSave)->isEnabled());
+    EXPECT_TRUE(action(cmd::fileSaveAs)->isEnabled());
+    press(Qt::Key_S);
+    EXPECT_EQ(linesIn("plan.map"), 0);
+    EXPECT_EQ(shownTitle(), QStringLiteral("plan.map - 平面示意图"));
+}
+
 TEST_F(DocumentWindowTest, StandardKeysRunTheFileCommandsWithinTheirEnableRules) {
     showAndActivate();
     press(Qt::Key_S);  // nothing to save yet: neither key opens a dialog

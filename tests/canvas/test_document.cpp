@@ -469,6 +469,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
                                       .closes = false, .saved = false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Save and Save As are offered while there is something to save: figures, or
+// a change such as deleting the last of them.
+TEST_F(DocumentTest, AnEmptiedDrawingCanBeSaved) {
+    EXPECT_FALSE(canvas.canSave());
+    canvas.currentFigure = addNamed("last");
+    EXPECT_TRUE(canvas.canSave());
+    host.fileAnswers = {q(at("plan.map"))};
+    canvas.fileSaveAs();
+    canvas.deleteCurrentFigure();
+    ASSERT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_TRUE(canvas.canSave());
+    canvas.fileSave();
+    EXPECT_EQ(namesInFile(at("plan.map")), std::vector<std::string>{});
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_FALSE(canvas.canSave());
+}
+
 TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {
     const std::string unwritable = at("missing/plan.map");
     addNamed("work");
