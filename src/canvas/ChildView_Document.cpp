@@ -62,6 +62,11 @@ bool CChildView::saveTo(const std::string& path) {
 }
 
 bool CChildView::loadFrom(const std::string& path) {
+    // A second line that does not scan leaves what it read of the sheet and the
+    // view in the drawing; they are put back, so that the drawing stays as it was.
+    const int keptWidth = drawing.canvasWidth;
+    const int keptHeight = drawing.canvasHeight;
+    const ViewTransform keptView = view;
     bool opened = false;
     try {
         opened = drawing.loadFromFile(path);
@@ -79,11 +84,20 @@ bool CChildView::loadFrom(const std::string& path) {
         return false;
     }
     const MapLoadReport& report = drawing.lastLoadReport();
+    if (report.illegalData) {
+        drawing.canvasWidth = keptWidth;
+        drawing.canvasHeight = keptHeight;
+        view = keptView;
+        host.showMessage(QString(),
+                         QStringLiteral("%1\n文件“%2”的第二行不是图纸的大小、视图和标题，没有打开。")
+                             .arg(utf8(texts::kIllegalData), QString::fromStdString(path)),
+                         MessageIcon::warning);
+        return false;
+    }
     if (report.clearedFigures) {
         forgetFigureReferences();
         clearHistory();  // its steps named the figures that are gone
     }
-    if (report.illegalData) host.showMessage(QString(), utf8(texts::kIllegalData), MessageIcon::warning);
     return true;
 }
 

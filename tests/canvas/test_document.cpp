@@ -306,17 +306,50 @@ TEST_F(DocumentTest, FileOfAnotherFormatIsRefusedAndNotTakenOn) {
     EXPECT_EQ(readBytes(foreign), "shopping list\nmilk\n");
 }
 
-TEST_F(DocumentTest, IllegalSecondLineIsReported) {
-    const std::string file = makeMapFile("plan.map", "x");
-    std::string bytes = readBytes(file);
+// The reader stops at a second line that does not scan, having taken the
+// numbers before the fault: the drawing shown keeps its own.
+TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
+    const std::string mine = makeMapFile("mine.map", "mine");
+    const std::string bad = makeMapFile("bad.map", "x");
+    std::string bytes = readBytes(bad);
     const std::size_t firstLineEnd = bytes.find('\n');
     const std::size_t secondLineEnd = bytes.find('\n', firstLineEnd + 1);
-    bytes.replace(firstLineEnd + 1, secondLineEnd - firstLineEnd - 1, "what is this");
-    writeBytes(file, bytes);
-    host.fileAnswers = {q(file)};
+    bytes.replace(firstLineEnd + 1, secondLineEnd - firstLineEnd - 1, "100 200 7 8");
+    writeBytes(bad, bytes);
+    host.fileAnswers = {q(mine)};
     canvas.fileOpen();
+    canvas.view.zoomPercent = 40;
+    canvas.view.worldOrigin = {300, 400};
+    host.settingsAnswers = {SettingsValues{"我的图", 500, 300}};
+    canvas.editSettings();  // an unsaved change with its undo step
+    canvas.view.zoomPercent = 40;
+    canvas.view.worldOrigin = {300, 400};
+    const std::string title = canvas.title;
+
+    host.fileAnswers = {q(bad)};
+    host.yesNoCancelAnswers = {Answer::no};
+    canvas.fileOpen();
+
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, QString::fromUtf8(texts::kIllegalData));
+    EXPECT_TRUE(host.messages[0].text.startsWith(QString::fromUtf8(texts::kIllegalData)));
+    EXPECT_TRUE(host.messages[0].text.contains(q(bad)));
+    EXPECT_EQ(names(), std::vector<std::string>{"mine"});
+    EXPECT_EQ(canvas.filePath, mine);
+    EXPECT_EQ(canvas.title, title);
+    EXPECT_EQ(canvas.canvasWidth, 50000);
+    EXPECT_EQ(canvas.canvasHeight, 30000);
+    EXPECT_EQ(canvas.view.zoomPercent, 40);
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{300, 400}));
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_TRUE(canvas.canUndo());
+    // What a save writes is the drawing as it was, extent included.
+    canvas.fileSave();
+    ScriptedHost otherHost;
+    CChildView other(otherHost);
+    otherHost.fileAnswers = {q(mine)};
+    other.fileOpen();
+    EXPECT_EQ(other.canvasWidth, 50000);
+    EXPECT_EQ(other.canvasHeight, 30000);
 }
 
 // What the dialogs accept comes back from the file as it was typed.
