@@ -12,6 +12,7 @@
 #include "canvas/PaintPlan.h"
 #include "canvas/SteadyChange.h"
 #include "canvas/tools/ToolKind.h"
+#include "files/FileAccess.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/ViewTransform.h"
@@ -228,6 +229,15 @@ private:
     bool loadFrom(const std::string& path);  // reports a failure; false when nothing was read
     bool settleUnsavedChanges();             // the question before changes could be lost
     std::optional<std::string> chooseSaveAsPath();
+    // The file as this drawing last read or wrote it, so that a Save can tell
+    // whether something else has written it since.
+    struct KnownFile {
+        std::string path;
+        std::optional<FileStamp> stamp;
+    };
+    KnownFile knownFile_;
+    void noteFileOnDisk(const std::string& path) { knownFile_ = {path, stampOf(path)}; }
+    bool mayOverwrite();  // asks when the drawing's file changed on disk
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 

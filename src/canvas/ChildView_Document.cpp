@@ -49,6 +49,7 @@ bool CChildView::saveTo(const std::string& path) {
     const PreviousCopy& copy = drawing.lastPreviousCopy();
     const QString copyPath = QString::fromStdString(copy.path);
     if (saved) {
+        noteFileOnDisk(path);
         if (!copy.path.empty() && !copy.besideFile)
             host.setStatusText(QStringLiteral("上一版本保存在“%1”。").arg(copyPath));
         host.drawingSettled();
@@ -138,6 +139,7 @@ void CChildView::openFile(const QString& chosen) {
     // overwrite that file with this drawing.
     if (!settleUnsavedChanges() || !loadFrom(path)) return;
     filePath = path;
+    noteFileOnDisk(path);
     copyOut();
     markSaved();  // the drawing is the file's, with a history of its own
     host.drawingSettled();
@@ -149,10 +151,12 @@ void CChildView::openAtStart(const QString& path) {
     std::error_code error;
     if (!std::filesystem::exists(path.toStdString(), error)) {
         filePath = path.toStdString();
+        noteFileOnDisk(filePath);  // one made meanwhile by someone else is asked about
         return;
     }
     if (!loadFrom(path.toStdString())) return;
     filePath = path.toStdString();
+    noteFileOnDisk(filePath);
     copyOut();
     host.drawingSettled();
     host.requestRepaint();
@@ -165,7 +169,19 @@ void CChildView::fileSave() {
         return;
     }
     copyIn();
-    if (saveTo(filePath)) markSaved();
+    if (mayOverwrite() && saveTo(filePath)) markSaved();
+}
+
+// As text editors do: a file that something else wrote or replaced since this
+// drawing last read or wrote it is overwritten only when the user says so. A
+// file that has gone is simply made again.
+bool CChildView::mayOverwrite() {
+    if (knownFile_.path != filePath) return true;  // never seen here: nothing to compare with
+    const std::optional<FileStamp> now = stampOf(filePath);
+    if (!now || now == knownFile_.stamp) return true;
+    return host.askYesNo(utf8(texts::kNoticeCaption),
+                         QStringLiteral("文件“%1”已在磁盘上被修改，是否覆盖？").arg(QString::fromStdString(filePath)),
+                         MessageIcon::warning);
 }
 
 bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen,

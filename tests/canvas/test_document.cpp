@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -567,6 +568,92 @@ TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAFileTheDialogNeverNamed) {
     EXPECT_EQ(host.questions.size(), 2u);
     EXPECT_EQ(namesInFile(existing), (std::vector<std::string>{"new", "newer"}));
     EXPECT_EQ(canvas.modified, 0);
+}
+
+struct DiskChangeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;  // what something else does to the file
+    bool asked;
+};
+
+void PrintTo(const DiskChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskChangeTest : public DocumentTest, public ::testing::WithParamInterface<DiskChangeCase> {};
+
+// Each of identity, size and time alone tells of a change; No writes nothing
+// and keeps the work unsaved, Yes overwrites, and after that the file is ours
+// again.
+TEST_P(DiskChangeTest, SavingOverAFileChangedSinceItWasOpenedAsksFirst) {
+    const DiskChangeCase& c = GetParam();
+    const std::string file = makeMapFile("plan.map", "theirs");
+    host.fileAnswers = {q(file)};
+    canvas.fileOpen();
+    addNamed("mine");
+    canvas.modified = 1;
+    c.change(file);
+    const std::string changed = fs::exists(file) ? readBytes(file) : std::string();
+    host.yesNoAnswers = {false, true};
+
+    canvas.fileSave();
+    ASSERT_EQ(host.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(host.questions[0].text, QStringLiteral("文件“%1”已在磁盘上被修改，是否覆盖？").arg(q(file)));
+        EXPECT_EQ(readBytes(file), changed);
+        EXPECT_EQ(canvas.modified, 1);
+        canvas.fileSave();
+        EXPECT_EQ(host.questions.size(), 2u);
+    }
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(namesInFile(file), (std::vector<std::string>{"theirs", "mine"}));
+    addNamed("more");
+    canvas.modified = 1;
+    canvas.fileSave();  // its own save is no change to ask about
+    EXPECT_EQ(host.questions.size(), c.asked ? 2u : 0u);
+    EXPECT_EQ(canvas.modified, 0);
+}
+
+// The file's time moved on by a few seconds.
+void touchLater(const std::string& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DiskChangeTest,
+    ::testing::Values(
+        DiskChangeCase{"untouched", [](const std::string&) {}, false},
+        DiskChangeCase{"rewritten with as many bytes",
+                       [](const std::string& path) {
+                           std::string bytes = readBytes(path);
+                           bytes.back() = bytes.back() == ' ' ? '\t' : ' ';
+                           writeBytes(path, bytes);
+                           touchLater(path);
+                       },
+                       true},
+        DiskChangeCase{"grown, its time set back",
+                       [](const std::string& path) {
+                           const auto time = fs::last_write_time(path);
+                           writeBytes(path, readBytes(path) + "\r\n");
+                           fs::last_write_time(path, time);
+                       },
+                       true},
+        DiskChangeCase{"replaced by a file of the same size and time",
+                       [](const std::string& path) {
+                           const auto time = fs::last_write_time(path);
+                           writeBytes(path + ".new", readBytes(path));
+                           fs::last_write_time(path + ".new", time);
+                           fs::rename(path + ".new", path);
+                       },
+                       true},
+        DiskChangeCase{"deleted", [](const std::string& path) { fs::remove(path); }, false}));
+
+// A drawing started under a new name finds a file made there meanwhile.
+TEST_F(DocumentTest, AFileMadeUnderANewDrawingsNameIsAskedAbout) {
+    canvas.openAtStart(q(at("new.map")));
+    addNamed("mine");
+    canvas.modified = 1;
+    writeBytes(at("new.map"), "someone else's");
+    canvas.fileSave();
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(readBytes(at("new.map")), "someone else's");
+    EXPECT_EQ(canvas.modified, 1);
 }
 
 // Whatever changes what the file holds counts as an unsaved change, so that
