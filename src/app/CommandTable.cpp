@@ -13,6 +13,7 @@ namespace {
 
 // Enable rules and check marks, named for what they ask.
 bool hasFigures(const CommandTarget& t) { return t.view().hasFigures(); }
+bool canSave(const CommandTarget& t) { return t.view().canSave(); }
 bool hasCurrentFigure(const CommandTarget& t) {
     return t.view().hasCurrentFigure();
 }
@@ -63,9 +64,9 @@ const std::vector<Command> kCommands = {
     // 文件(&F)
     {cmd::fileNew, "新建(&N)\tCtrl+N", "新建一张图纸；提示保存当前图纸的改动\n新建", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
     {cmd::fileOpen, "打开(&O)\tCtrl+O", "打开一个图纸文件\n打开", "Ctrl+O", onView<&CChildView::fileOpen>, nullptr, nullptr},
-    {cmd::fileSave, "保存(&S)\tCtrl+S", "把图纸存入它的文件\n保存", "Ctrl+S", onView<&CChildView::fileSave>, hasFigures, nullptr},
+    {cmd::fileSave, "保存(&S)\tCtrl+S", "把图纸存入它的文件\n保存", "Ctrl+S", onView<&CChildView::fileSave>, canSave, nullptr},
     {cmd::fileSaveAs, "另存为(&A)\tCtrl+Shift+S", "", "Ctrl+Shift+S", onView<&CChildView::fileSaveAs>,
-     hasFigures, nullptr},
+     canSave, nullptr},
     {cmd::exportPicture, "存为Bmp文件", "", "", onView<&CChildView::exportPicture>, hasFigures, nullptr},
     {cmd::settings, "设置", "", "", onView<&CChildView::editSettings>, nullptr, nullptr},
     {cmd::exportPictureFile, "导出图片(&E)...", "把整张图纸按当前放大倍数存为 PNG、SVG、PDF 或 BMP 文件\n导出图片", "",

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -260,6 +261,11 @@ void QtEditorHost::print(const PrintJob& job, bool preview) {
     }
     QPrintDialog dialog(&printer, &window_);
     dialog.setWindowTitle(QStringLiteral("打印"));
+    // Qt proposes a file in the working or home folder; the drawing's own folder
+    // is where its PDF belongs. The printer chosen stays the default one.
+    if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        fileName != nullptr && !job.pdfFileName.isEmpty())
+        fileName->setText(job.pdfFileName);
     if (dialog.exec() == QDialog::Accepted && !printPages(printer, job))
         showMessage(QString(),
                     printer.outputFileName().isEmpty()

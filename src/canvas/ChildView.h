@@ -12,6 +12,7 @@
 #include "canvas/PaintPlan.h"
 #include "canvas/SteadyChange.h"
 #include "canvas/tools/ToolKind.h"
+#include "files/FileAccess.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/ViewTransform.h"
@@ -107,6 +108,8 @@ public:
     bool hasCurrentFigure() const { return currentFigure != nullptr; }
     // Something to paste: a copy made here, or figures on the system clipboard.
     bool hasCopiedFigure() const;
+    // Save and Save As: an emptied drawing has a change to save too.
+    bool canSave() const { return hasFigures() || modified != 0; }
     bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----
@@ -245,8 +248,16 @@ private:
     bool saveTo(const std::string& path);  // reports a failure to the user
     bool loadFrom(const std::string& path);  // reports a failure; false when nothing was read
     bool settleUnsavedChanges();             // the question before changes could be lost
-    bool keepBeforeOpening(const std::string& path);
     std::optional<std::string> chooseSaveAsPath();
+    // The file as this drawing last read or wrote it, so that a Save can tell
+    // whether something else has written it since.
+    struct KnownFile {
+        std::string path;
+        std::optional<FileStamp> stamp;
+    };
+    KnownFile knownFile_;
+    void noteFileOnDisk(const std::string& path) { knownFile_ = {path, stampOf(path)}; }
+    bool mayOverwrite();  // asks when the drawing's file changed on disk
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 

@@ -1,6 +1,6 @@
-// New, Open, Save, Save As and the question at exit. A drawing always has
-// somewhere to go: without a chosen file the default file "VemoData.map" in the
-// working directory takes its place.
+// New, Open, Save, Save As and the question at exit. Only a file the user
+// chose is ever written: a drawing without one stays unsaved until Save As
+// gives it one (its recovery copy keeps it meanwhile).
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -10,15 +10,6 @@
 #include "model/Texts.h"
 
 namespace {
-
-const std::string kDefaultFile = texts::kDefaultMapFile;
-
-bool isSameFile(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
-    return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
-}
 
 // ".map" anywhere after the first character counts as the extension, case
 // sensitive, folders included; otherwise it is appended.
@@ -57,6 +48,7 @@ bool CChildView::saveTo(const std::string& path) {
     const PreviousCopy& copy = drawing.lastPreviousCopy();
     const QString copyPath = QString::fromStdString(copy.path);
     if (saved) {
+        noteFileOnDisk(path);
         if (!copy.path.empty() && !copy.besideFile)
             host.setStatusText(QStringLiteral("上一版本保存在“%1”。").arg(copyPath));
         host.drawingSettled();
@@ -70,6 +62,11 @@ bool CChildView::saveTo(const std::string& path) {
 }
 
 bool CChildView::loadFrom(const std::string& path) {
+    // A second line that does not scan leaves what it read of the sheet and the
+    // view in the drawing; they are put back, so that the drawing stays as it was.
+    const int keptWidth = drawing.canvasWidth;
+    const int keptHeight = drawing.canvasHeight;
+    const ViewTransform keptView = view;
     bool opened = false;
     try {
         opened = drawing.loadFromFile(path);
@@ -87,16 +84,26 @@ bool CChildView::loadFrom(const std::string& path) {
         return false;
     }
     const MapLoadReport& report = drawing.lastLoadReport();
+    if (report.illegalData) {
+        drawing.canvasWidth = keptWidth;
+        drawing.canvasHeight = keptHeight;
+        view = keptView;
+        host.showMessage(QString(),
+                         QStringLiteral("%1\n文件“%2”的第二行不是图纸的大小、视图和标题，没有打开。")
+                             .arg(utf8(texts::kIllegalData), QString::fromStdString(path)),
+                         MessageIcon::warning);
+        return false;
+    }
     if (report.clearedFigures) {
         forgetFigureReferences();
         clearHistory();  // its steps named the figures that are gone
     }
-    if (report.illegalData) host.showMessage(QString(), utf8(texts::kIllegalData), MessageIcon::warning);
     return true;
 }
 
-// Yes saves the changes (a failed save keeps them, as Cancel does), No lets
-// them go, Cancel keeps the drawing as it is. True when the caller may go on.
+// Yes saves the changes (a failed or cancelled save keeps them, as Cancel
+// does), No lets them go, Cancel keeps the drawing as it is. True when the
+// caller may go on.
 bool CChildView::settleUnsavedChanges() {
     endDragStep();  // a drag still held down has moved figures: that counts too
     if (!modified) return true;
@@ -119,37 +126,19 @@ void CChildView::fileNew() {
     host.requestRepaint();
 }
 
-// Unsaved changes go to the drawing's own file, or to the default file, before
-// another drawing replaces them. When they cannot be kept there, the user
-// decides whether to open the other drawing all the same. An unchanged drawing
-// is left alone: its file keeps exactly what it holds.
-bool CChildView::keepBeforeOpening(const std::string& path) {
-    endDragStep();
-    if (!modified) return true;
-    copyIn();
-    // The default file chosen itself is read as it is on disk, not overwritten first.
-    const bool intoChosenFile = filePath.empty() && isSameFile(path, kDefaultFile);
-    if (!intoChosenFile && saveTo(filePath.empty() ? kDefaultFile : filePath)) {
-        markSaved();
-        return true;
-    }
-    return host.askYesNo(utf8(texts::kNoticeCaption),
-                         QStringLiteral("当前图形的修改没有保存。是否仍然打开“%1”并放弃这些修改？")
-                             .arg(QString::fromStdString(std::filesystem::path(path).filename().string())),
-                         MessageIcon::warning);
-}
-
 void CChildView::fileOpen() {
     const std::optional<QString> chosen = host.chooseFile(FileDialogKind::openMap);
-    if (chosen) openFile(*chosen);  // cancelled: nothing changes
+    if (chosen) openFile(*chosen);  // cancelled: nothing is read, nothing is written
 }
 
 void CChildView::openFile(const QString& chosen) {
     const std::string path = chosen.toStdString();
-    // A file that cannot be read keeps the drawing, and its path is not taken
-    // on, so a later Save cannot overwrite that file with this drawing.
-    if (!keepBeforeOpening(path) || !loadFrom(path)) return;
+    // Unsaved changes are asked about as before New. A file that cannot be read
+    // keeps the drawing, and its path is not taken on, so a later Save cannot
+    // overwrite that file with this drawing.
+    if (!settleUnsavedChanges() || !loadFrom(path)) return;
     filePath = path;
+    noteFileOnDisk(path);
     copyOut();
     markSaved();  // the drawing is the file's, with a history of its own
     host.drawingSettled();
@@ -161,23 +150,37 @@ void CChildView::openAtStart(const QString& path) {
     std::error_code error;
     if (!std::filesystem::exists(path.toStdString(), error)) {
         filePath = path.toStdString();
+        noteFileOnDisk(filePath);  // one made meanwhile by someone else is asked about
         return;
     }
     if (!loadFrom(path.toStdString())) return;
     filePath = path.toStdString();
+    noteFileOnDisk(filePath);
     copyOut();
     host.drawingSettled();
     host.requestRepaint();
 }
 
+// Without a file Save is Save As; cancelling it leaves the drawing unsaved.
 void CChildView::fileSave() {
-    copyIn();
-    if (!filePath.empty()) {
-        if (saveTo(filePath)) markSaved();
+    if (filePath.empty()) {
+        fileSaveAs();
         return;
     }
-    fileSaveAs();
-    if (filePath.empty() && saveTo(kDefaultFile)) markSaved();
+    copyIn();
+    if (mayOverwrite() && saveTo(filePath)) markSaved();
+}
+
+// As text editors do: a file that something else wrote or replaced since this
+// drawing last read or wrote it is overwritten only when the user says so. A
+// file that has gone is simply made again.
+bool CChildView::mayOverwrite() {
+    if (knownFile_.path != filePath) return true;  // never seen here: nothing to compare with
+    const std::optional<FileStamp> now = stampOf(filePath);
+    if (!now || now == knownFile_.stamp) return true;
+    return host.askYesNo(utf8(texts::kNoticeCaption),
+                         QStringLiteral("文件“%1”已在磁盘上被修改，是否覆盖？").arg(QString::fromStdString(filePath)),
+                         MessageIcon::warning);
 }
 
 bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen,

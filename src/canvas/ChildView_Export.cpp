@@ -6,6 +6,7 @@
 // stays responsive meanwhile, and later edits cannot reach a half-made file.
 // Printing paints the sheet onto the pages the host asks for, without the
 // selection's marks.
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -149,6 +150,8 @@ void CChildView::exportInBackground(PictureFormat format, SelectionMarks marks, 
 PrintJob CChildView::printJob() {
     PrintJob job;
     job.title = QString::fromStdString(gbk::toUtf8(title));
+    if (!filePath.empty())
+        job.pdfFileName = QString::fromStdString(std::filesystem::path(filePath).replace_extension(".pdf").string());
     job.landscape = canvasWidth > canvasHeight;
     job.paintPage = [this](QPainter& painter, const QRectF& page) {
         paintSheetOnPage(painter, page, sheetLook(), drawing, renderer);

@@ -36,6 +36,7 @@ bool CChildView::restoreRecoverySnapshot(const std::string& bytes, const std::st
     copyOut();
     // The work is unsaved, and Save writes it where the user meant it to go.
     filePath = originalPath;
+    noteFileOnDisk(filePath);
     modified = 1;
     clearHistory();  // its steps named the figures that are gone
     host.requestRepaint();

@@ -32,6 +32,9 @@ enum class FileDialogKind {
 // in the painter's units.
 struct PrintJob {
     QString title;
+    // The PDF file printing to a file proposes: the drawing's folder and name;
+    // empty for a drawing without a file, where the dialog's own proposal stands.
+    QString pdfFileName;
     bool landscape = true;  // the sheet is wider than high
     std::function<void(QPainter& painter, const QRectF& page)> paintPage;
 };

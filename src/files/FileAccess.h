@@ -1,6 +1,7 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,18 @@ struct FileIdentity {
     ino_t inode = 0;
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// What a file was like when the program last read or wrote it. A different
+// stamp later means that something else wrote or replaced it in between.
+struct FileStamp {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;  // modification time, since the epoch
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file that path names, links followed; nullopt when there is none.
+std::optional<FileStamp> stampOf(const std::string& path);
 
 // Opens path for reading without ever waiting: a FIFO, a terminal or a device
 // (or a link to one) is refused at once instead of blocking in open or read,

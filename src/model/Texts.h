@@ -20,7 +20,6 @@ inline constexpr char kColumnLine[] =
     "\x20\xb5\xe3\xca\xfd\x20\xd7\xd6\xb7\xfb\xb4\xf3\xd0\xa1\x29";
 
 // UTF-8: files in the working directory
-inline constexpr char kDefaultMapFile[] = "VemoData.map";
 inline constexpr char kBackgroundPictureFile[] = "背景图.bmp";
 inline constexpr char kExportFile[] = "效果图.bmp";
 

@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "app/RecentFiles.h"
+#include "model/Texts.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ TEST_F(DocumentWindowTest, ALineDrawnOnTheCanvasIsSavedFromTheFileMenu) {
     ASSERT_TRUE(action(cmd::fileSave)->isEnabled());
     action(cmd::fileSave)->trigger();
     EXPECT_EQ(linesIn("plan.map"), 1);
+    EXPECT_EQ(shownTitle(), QStringLiteral("plan.map - 平面示意图"));
+}
+
+TEST_F(DocumentWindowTest, ADrawingWhoseLastFigureWasDeletedIsSavedWithCtrlS) {
+    showAndActivate();
+    saveDrawingWithOneMoreLine("plan.map");
+    ASSERT_TRUE(view().hasCurrentFigure());
+    press(Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_TRUE(view().drawing.isEmpty());
+    EXPECT_EQ(shownTitle(), QStringLiteral("plan.map* - 平面示意图"));
+    openedMenu(0);
+    EXPECT_TRUE(action(cmd::fileSave)->isEnabled());
+    EXPECT_TRUE(action(cmd::fileSaveAs)->isEnabled());
+    press(Qt::Key_S);
+    EXPECT_EQ(linesIn("plan.map"), 0);
     EXPECT_EQ(shownTitle(), QStringLiteral("plan.map - 平面示意图"));
 }
 
@@ -158,8 +174,11 @@ TEST_F(DocumentWindowTest, RecentDrawingsOfOneNameShowTheirFoldersInTheMenu) {
 TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
     saveDrawingWithOneMoreLine("a.map");
     saveDrawingWithOneMoreLine("b.map");
-    drawLine();  // an unsaved change of b.map, which Open keeps before it reads a.map
+    drawLine();  // an unsaved change of b.map, which Open asks about: 是 keeps it
+    watcher.answers = {QMessageBox::Yes};
     frame->recentFileActions().at(1)->trigger();  // "&2 a.map"
+    ASSERT_EQ(watcher.seen.size(), 1u);
+    EXPECT_EQ(watcher.seen[0].text, QString::fromUtf8(texts::kAskSaveModified));
     EXPECT_EQ(view().filePath, pathIn("a.map"));
     EXPECT_EQ(view().drawing.figureCount(), 1);
     EXPECT_EQ(linesIn("b.map"), 3);

@@ -61,6 +61,22 @@ TEST_F(MainWindowTest, ThePrintDialogPrintsTheSheetToAPdfFileAndTellsWhenItCanno
     EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("无法打印到文件"))) << watcher.seen.back().text.toStdString();
 }
 
+TEST_F(MainWindowTest, ThePrintDialogProposesAPdfFileBesideTheDrawing) {
+    showAndActivate();
+    drawLine();
+    view().filePath = QDir(folder.path()).filePath(QStringLiteral("plans/plan.map")).toStdString();
+    QString proposed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        if (auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))) proposed = fileName->text();
+        dialog->reject();
+    });
+    openedMenu(0);
+    action(cmd::filePrint)->trigger();
+    EXPECT_EQ(proposed, QDir(folder.path()).filePath(QStringLiteral("plans/plan.pdf")));
+}
+
 TEST_F(MainWindowTest, ThePreviewAndThePictureDialogOpenFromTheFileMenu) {
     showAndActivate();
     drawLine();

@@ -24,7 +24,7 @@ protected:
 };
 
 // The working directory is a fresh temporary folder, so the files a command
-// writes by default ("VemoData.map", "效果图.bmp") are the test's own.
+// writes by default ("效果图.bmp") are the test's own.
 class FolderFixture : public EditFixture {
 protected:
     void SetUp() override {

@@ -2,6 +2,8 @@
 // temporary working directory.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,6 +60,15 @@ protected:
         return names;
     }
 
+    // The names in the working folder, sorted.
+    std::vector<std::string> fileNames() const {
+        std::vector<std::string> list;
+        for (const auto& entry : fs::directory_iterator(folder.path().toStdString()))
+            list.push_back(entry.path().filename().string());
+        std::sort(list.begin(), list.end());
+        return list;
+    }
+
     std::vector<std::string> names() const {
         std::vector<std::string> list;
         for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f->name);
@@ -71,16 +82,6 @@ protected:
     }
 };
 
-TEST_F(DocumentTest, SaveWithoutFileAndCancelledSaveAsWritesTheDefaultFile) {
-    addNamed("kept");
-    canvas.modified = 1;
-    canvas.fileSave();
-    ASSERT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::saveMap});
-    EXPECT_TRUE(canvas.filePath.empty());
-    EXPECT_EQ(canvas.modified, 0);
-    EXPECT_EQ(namesInFile(at(texts::kDefaultMapFile)), std::vector<std::string>{"kept"});
-}
-
 TEST_F(DocumentTest, SaveWritesTheNamedFile) {
     addNamed("first");
     host.fileAnswers = {q(at("plan.map"))};
@@ -91,7 +92,7 @@ TEST_F(DocumentTest, SaveWritesTheNamedFile) {
     EXPECT_EQ(host.fileDialogs.size(), 1u);
     EXPECT_EQ(canvas.modified, 0);
     EXPECT_EQ(namesInFile(at("plan.map")), (std::vector<std::string>{"first", "second"}));
-    EXPECT_FALSE(fs::exists(at(texts::kDefaultMapFile)));
+    EXPECT_EQ(fileNames(), std::vector<std::string>{"plan.map"});
 }
 
 struct ExtensionCase {
@@ -121,44 +122,19 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveAsExtensionTest,
                                            ExtensionCase{"plan.mapping", "plan.mapping"},
                                            ExtensionCase{"old.map/plan", "old.map/plan"}));
 
-TEST_F(DocumentTest, CancelledSaveAsChangesNothing) {
+// Cancel writes nothing: the drawing stays unsaved, for its recovery copy to keep.
+TEST_F(DocumentTest, CancelledSaveAsWritesNothing) {
     addNamed("x");
-    canvas.modified = 1;
-    canvas.fileSaveAs();
-    EXPECT_TRUE(canvas.filePath.empty());
-    EXPECT_EQ(canvas.modified, 1);
-    EXPECT_TRUE(fs::is_empty(folder.path().toStdString()));
-}
-
-TEST_F(DocumentTest, OpenWithoutFileKeepsUnsavedChangesInTheDefaultFileFirst) {
-    const std::string other = makeMapFile("other.map", "theirs");
-    Figure* mine = addNamed("mine");
-    canvas.currentFigure = mine;
-    canvas.grabbedVertex = mine->points;
-    canvas.modified = 1;
-    host.fileAnswers = {q(other)};
-    canvas.fileOpen();
-
-    ASSERT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::openMap});
-    EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
-    EXPECT_EQ(canvas.filePath, other);
-    EXPECT_TRUE(referencesValid());
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.modified, 0);  // the opened drawing is as its file holds it
-    EXPECT_TRUE(host.questions.empty());
-    EXPECT_EQ(namesInFile(at(texts::kDefaultMapFile)), std::vector<std::string>{"mine"});
-}
-
-TEST_F(DocumentTest, OpenWithANamedFileKeepsUnsavedChangesThere) {
-    const std::string mineFile = makeMapFile("mine.map", "old");
-    const std::string other = makeMapFile("other.map", "theirs");
-    host.fileAnswers = {q(mineFile), q(other)};
-    canvas.fileOpen();
-    addNamed("new");
-    canvas.modified = 1;
-    canvas.fileOpen();
-    EXPECT_EQ(namesInFile(mineFile), (std::vector<std::string>{"old", "new"}));
-    EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
+    for (auto command : {&CChildView::fileSaveAs, &CChildView::fileSave}) {
+        host.fileDialogs.clear();
+        canvas.modified = 1;
+        (canvas.*command)();
+        EXPECT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::saveMap});
+        EXPECT_TRUE(canvas.filePath.empty());
+        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(host.settled, 0);
+        EXPECT_TRUE(fs::is_empty(folder.path().toStdString()));
+    }
 }
 
 // A file read with the reader's tolerance is not written back in its normalised
@@ -171,8 +147,6 @@ TEST_F(DocumentTest, OpenLeavesTheFileOfAnUnchangedDrawingAsItWas) {
     bytes.insert(vertex + 2, ".75");  // read as 10, written as 10
     writeBytes(handMade, bytes);
     const std::string other = makeMapFile("other.map", "theirs");
-    const std::string defaultFile = makeMapFile(texts::kDefaultMapFile, "precious");
-    const std::string defaultBytes = readBytes(defaultFile);
 
     host.fileAnswers = {q(handMade), q(other)};
     canvas.fileOpen();
@@ -180,11 +154,7 @@ TEST_F(DocumentTest, OpenLeavesTheFileOfAnUnchangedDrawingAsItWas) {
     canvas.fileOpen();
     EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
     EXPECT_EQ(readBytes(handMade), bytes);
-
-    canvas.filePath.clear();  // a drawing without a file leaves the default file alone too
-    host.fileAnswers = {q(handMade)};
-    canvas.fileOpen();
-    EXPECT_EQ(readBytes(defaultFile), defaultBytes);
+    EXPECT_TRUE(host.questions.empty());
 }
 
 TEST_F(DocumentTest, CancelledOpenChangesNothing) {
@@ -202,22 +172,106 @@ TEST_F(DocumentTest, CancelledOpenChangesNothing) {
         EXPECT_EQ(canvas.currentFigure, unsaved);
         EXPECT_EQ(canvas.modified, 1);
         EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(host.questions.empty());
     }
     EXPECT_EQ(namesInFile(file), std::vector<std::string>{"saved"});
-    EXPECT_FALSE(fs::exists(at(texts::kDefaultMapFile)));
+    EXPECT_EQ(fileNames(), std::vector<std::string>{"plan.map"});
 }
 
-TEST_F(DocumentTest, OpeningTheDefaultFileItselfAsksBeforeTheChangesAreLost) {
-    const std::string defaultFile = makeMapFile(texts::kDefaultMapFile, "ondisk");
-    addNamed("unsaved");
+struct OpenCase {
+    const char* name;
+    bool named;              // the drawing has a file of its own
+    bool blockSave;          // that file cannot be written
+    int modified;
+    Answer answer;
+    const char* saveAsName;  // the Save As dialog's answer; nullptr cancels it
+    bool asked;
+    bool opened;
+    const char* savedTo;     // the file that holds the unsaved work afterwards, if any
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenQuestionTest : public DocumentTest, public ::testing::WithParamInterface<OpenCase> {};
+
+// Open asks what New and Exit ask, and nothing but the user's answers writes a
+// file: a "VemoData.map" lying in the folder is a file like any other.
+TEST_P(OpenQuestionTest, UnsavedChangesAreSettledFirstAndNothingElseIsWritten) {
+    const OpenCase& c = GetParam();
+    const std::string other = makeMapFile("other.map", "theirs");
+    const std::string bystander = makeMapFile("VemoData.map", "precious");
+    const std::string bystanderBytes = readBytes(bystander);
+    if (c.blockSave) writeBytes(at("block"), "not a folder");
+    const std::string own = c.named ? at(c.blockSave ? "block/mine.map" : "mine.map") : std::string();
+    canvas.filePath = own;
+    addNamed("work");
+    canvas.modified = c.modified;
+    std::vector<std::string> expectedFiles = fileNames();
+    if (c.savedTo) expectedFiles.push_back(c.savedTo);
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    host.fileAnswers = {q(other)};
+    if (c.saveAsName) host.fileAnswers.push_back(q(at(c.saveAsName)));
+    host.yesNoCancelAnswers = {c.answer};
+
+    canvas.fileOpen();
+
+    ASSERT_EQ(host.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(host.questions[0].text, QString::fromUtf8(texts::kAskSaveModified));
+    }
+    EXPECT_EQ(host.fileDialogs.size(), !c.named && c.answer == Answer::yes && c.asked ? 2u : 1u);
+    EXPECT_EQ(fileNames(), expectedFiles);
+    EXPECT_EQ(readBytes(bystander), bystanderBytes);
+    if (c.savedTo) {
+        EXPECT_EQ(namesInFile(at(c.savedTo)), std::vector<std::string>{"work"});
+    }
+    if (c.opened) {
+        EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
+        EXPECT_EQ(canvas.filePath, other);
+        EXPECT_EQ(canvas.modified, 0);
+    } else {
+        EXPECT_EQ(names(), std::vector<std::string>{"work"});
+        EXPECT_EQ(canvas.filePath, own);
+        EXPECT_EQ(canvas.modified, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, OpenQuestionTest,
+    ::testing::Values(
+        OpenCase{.name = "saved work is not asked about", .named = true, .blockSave = false, .modified = 0,
+                 .answer = Answer::yes, .saveAsName = nullptr, .asked = false, .opened = true, .savedTo = nullptr},
+        OpenCase{.name = "yes saves into the drawing's file, then opens", .named = true, .blockSave = false,
+                 .modified = 1, .answer = Answer::yes, .saveAsName = nullptr, .asked = true, .opened = true,
+                 .savedTo = "mine.map"},
+        OpenCase{.name = "yes without a file saves as the chosen name, then opens", .named = false,
+                 .blockSave = false, .modified = 1, .answer = Answer::yes, .saveAsName = "kept", .asked = true,
+                 .opened = true, .savedTo = "kept.map"},
+        OpenCase{.name = "yes without a file, Save As cancelled, cancels the Open", .named = false,
+                 .blockSave = false, .modified = 1, .answer = Answer::yes, .saveAsName = nullptr, .asked = true,
+                 .opened = false, .savedTo = nullptr},
+        OpenCase{.name = "a failed save cancels the Open", .named = true, .blockSave = true, .modified = 1,
+                 .answer = Answer::yes, .saveAsName = nullptr, .asked = true, .opened = false, .savedTo = nullptr},
+        OpenCase{.name = "no opens without saving", .named = true, .blockSave = false, .modified = 1,
+                 .answer = Answer::no, .saveAsName = nullptr, .asked = true, .opened = true, .savedTo = nullptr},
+        OpenCase{.name = "no without a file opens without saving", .named = false, .blockSave = false,
+                 .modified = 1, .answer = Answer::no, .saveAsName = nullptr, .asked = true, .opened = true,
+                 .savedTo = nullptr},
+        OpenCase{.name = "cancel stays", .named = false, .blockSave = false, .modified = 1,
+                 .answer = Answer::cancel, .saveAsName = nullptr, .asked = true, .opened = false,
+                 .savedTo = nullptr}));
+
+// The file of that name is opened and saved in place like any other.
+TEST_F(DocumentTest, AVemoDataMapFileIsOpenedAndSavedLikeAnyOther) {
+    const std::string file = makeMapFile("VemoData.map", "ondisk");
+    host.fileAnswers = {q(file)};
+    canvas.fileOpen();
+    EXPECT_EQ(names(), std::vector<std::string>{"ondisk"});
+    addNamed("more");
     canvas.modified = 1;
-    host.fileAnswers = {q(defaultFile), q(defaultFile)};
-    host.yesNoAnswers = {false, true};
-    canvas.fileOpen();
-    EXPECT_EQ(names(), std::vector<std::string>{"unsaved"});
-    canvas.fileOpen();
-    EXPECT_EQ(host.questions.size(), 2u);
-    EXPECT_EQ(names(), std::vector<std::string>{"ondisk"});  // read as it is on disk
+    canvas.fileSave();
+    EXPECT_EQ(namesInFile(file), (std::vector<std::string>{"ondisk", "more"}));
+    EXPECT_EQ(host.fileDialogs.size(), 1u);
 }
 
 TEST_F(DocumentTest, AFileThatCannotBeOpenedIsReportedAndNotTakenOn) {
@@ -253,17 +307,50 @@ TEST_F(DocumentTest, FileOfAnotherFormatIsRefusedAndNotTakenOn) {
     EXPECT_EQ(readBytes(foreign), "shopping list\nmilk\n");
 }
 
-TEST_F(DocumentTest, IllegalSecondLineIsReported) {
-    const std::string file = makeMapFile("plan.map", "x");
-    std::string bytes = readBytes(file);
+// The reader stops at a second line that does not scan, having taken the
+// numbers before the fault: the drawing shown keeps its own.
+TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
+    const std::string mine = makeMapFile("mine.map", "mine");
+    const std::string bad = makeMapFile("bad.map", "x");
+    std::string bytes = readBytes(bad);
     const std::size_t firstLineEnd = bytes.find('\n');
     const std::size_t secondLineEnd = bytes.find('\n', firstLineEnd + 1);
-    bytes.replace(firstLineEnd + 1, secondLineEnd - firstLineEnd - 1, "what is this");
-    writeBytes(file, bytes);
-    host.fileAnswers = {q(file)};
+    bytes.replace(firstLineEnd + 1, secondLineEnd - firstLineEnd - 1, "100 200 7 8");
+    writeBytes(bad, bytes);
+    host.fileAnswers = {q(mine)};
     canvas.fileOpen();
+    canvas.view.zoomPercent = 40;
+    canvas.view.worldOrigin = {300, 400};
+    host.settingsAnswers = {SettingsValues{"我的图", 500, 300}};
+    canvas.editSettings();  // an unsaved change with its undo step
+    canvas.view.zoomPercent = 40;
+    canvas.view.worldOrigin = {300, 400};
+    const std::string title = canvas.title;
+
+    host.fileAnswers = {q(bad)};
+    host.yesNoCancelAnswers = {Answer::no};
+    canvas.fileOpen();
+
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].text, QString::fromUtf8(texts::kIllegalData));
+    EXPECT_TRUE(host.messages[0].text.startsWith(QString::fromUtf8(texts::kIllegalData)));
+    EXPECT_TRUE(host.messages[0].text.contains(q(bad)));
+    EXPECT_EQ(names(), std::vector<std::string>{"mine"});
+    EXPECT_EQ(canvas.filePath, mine);
+    EXPECT_EQ(canvas.title, title);
+    EXPECT_EQ(canvas.canvasWidth, 50000);
+    EXPECT_EQ(canvas.canvasHeight, 30000);
+    EXPECT_EQ(canvas.view.zoomPercent, 40);
+    EXPECT_EQ(canvas.view.worldOrigin, (Point{300, 400}));
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_TRUE(canvas.canUndo());
+    // What a save writes is the drawing as it was, extent included.
+    canvas.fileSave();
+    ScriptedHost otherHost;
+    CChildView other(otherHost);
+    otherHost.fileAnswers = {q(mine)};
+    other.fileOpen();
+    EXPECT_EQ(other.canvasWidth, 50000);
+    EXPECT_EQ(other.canvasHeight, 30000);
 }
 
 // What the dialogs accept comes back from the file as it was typed.
@@ -416,6 +503,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
                                       .closes = false, .saved = false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Save and Save As are offered while there is something to save: figures, or
+// a change such as deleting the last of them.
+TEST_F(DocumentTest, AnEmptiedDrawingCanBeSaved) {
+    EXPECT_FALSE(canvas.canSave());
+    canvas.currentFigure = addNamed("last");
+    EXPECT_TRUE(canvas.canSave());
+    host.fileAnswers = {q(at("plan.map"))};
+    canvas.fileSaveAs();
+    canvas.deleteCurrentFigure();
+    ASSERT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_TRUE(canvas.canSave());
+    canvas.fileSave();
+    EXPECT_EQ(namesInFile(at("plan.map")), std::vector<std::string>{});
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_FALSE(canvas.canSave());
+}
+
 TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {
     const std::string unwritable = at("missing/plan.map");
     addNamed("work");
@@ -438,29 +543,6 @@ TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(canvas.modified, 1);
     EXPECT_EQ(names(), std::vector<std::string>{"work"});
-}
-
-// Changes that cannot be saved are lost only when the user says so.
-TEST_F(DocumentTest, OpenAsksWhenTheChangesCannotBeKept) {
-    const std::string other = makeMapFile("other.map", "theirs");
-    for (bool openAnyway : {false, true}) {
-        SCOPED_TRACE(openAnyway);
-        host.questions.clear();
-        host.messages.clear();
-        canvas.drawing.clearFigures();
-        addNamed("work");
-        canvas.filePath = at("missing/plan.map");
-        canvas.modified = 1;
-        host.fileAnswers = {q(other)};
-        host.yesNoAnswers = {openAnyway};
-        canvas.fileOpen();
-        EXPECT_EQ(host.messages.size(), 1u);  // the failed save
-        ASSERT_EQ(host.questions.size(), 1u);
-        EXPECT_TRUE(host.questions[0].text.contains(QStringLiteral("other.map")));
-        EXPECT_EQ(names(), std::vector<std::string>{openAnyway ? "theirs" : "work"});
-        EXPECT_EQ(canvas.filePath, openAnyway ? other : at("missing/plan.map"));
-        EXPECT_EQ(canvas.modified, openAnyway ? 0 : 1);
-    }
 }
 
 TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAFileTheDialogNeverNamed) {
@@ -486,6 +568,92 @@ TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAFileTheDialogNeverNamed) {
     EXPECT_EQ(host.questions.size(), 2u);
     EXPECT_EQ(namesInFile(existing), (std::vector<std::string>{"new", "newer"}));
     EXPECT_EQ(canvas.modified, 0);
+}
+
+struct DiskChangeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;  // what something else does to the file
+    bool asked;
+};
+
+void PrintTo(const DiskChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskChangeTest : public DocumentTest, public ::testing::WithParamInterface<DiskChangeCase> {};
+
+// Each of identity, size and time alone tells of a change; No writes nothing
+// and keeps the work unsaved, Yes overwrites, and after that the file is ours
+// again.
+TEST_P(DiskChangeTest, SavingOverAFileChangedSinceItWasOpenedAsksFirst) {
+    const DiskChangeCase& c = GetParam();
+    const std::string file = makeMapFile("plan.map", "theirs");
+    host.fileAnswers = {q(file)};
+    canvas.fileOpen();
+    addNamed("mine");
+    canvas.modified = 1;
+    c.change(file);
+    const std::string changed = fs::exists(file) ? readBytes(file) : std::string();
+    host.yesNoAnswers = {false, true};
+
+    canvas.fileSave();
+    ASSERT_EQ(host.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(host.questions[0].text, QStringLiteral("文件“%1”已在磁盘上被修改，是否覆盖？").arg(q(file)));
+        EXPECT_EQ(readBytes(file), changed);
+        EXPECT_EQ(canvas.modified, 1);
+        canvas.fileSave();
+        EXPECT_EQ(host.questions.size(), 2u);
+    }
+    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(namesInFile(file), (std::vector<std::string>{"theirs", "mine"}));
+    addNamed("more");
+    canvas.modified = 1;
+    canvas.fileSave();  // its own save is no change to ask about
+    EXPECT_EQ(host.questions.size(), c.asked ? 2u : 0u);
+    EXPECT_EQ(canvas.modified, 0);
+}
+
+// The file's time moved on by a few seconds.
+void touchLater(const std::string& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DiskChangeTest,
+    ::testing::Values(
+        DiskChangeCase{"untouched", [](const std::string&) {}, false},
+        DiskChangeCase{"rewritten with as many bytes",
+                       [](const std::string& path) {
+                           std::string bytes = readBytes(path);
+                           bytes.back() = bytes.back() == ' ' ? '\t' : ' ';
+                           writeBytes(path, bytes);
+                           touchLater(path);
+                       },
+                       true},
+        DiskChangeCase{"grown, its time set back",
+                       [](const std::string& path) {
+                           const auto time = fs::last_write_time(path);
+                           writeBytes(path, readBytes(path) + "\r\n");
+                           fs::last_write_time(path, time);
+                       },
+                       true},
+        DiskChangeCase{"replaced by a file of the same size and time",
+                       [](const std::string& path) {
+                           const auto time = fs::last_write_time(path);
+                           writeBytes(path + ".new", readBytes(path));
+                           fs::last_write_time(path + ".new", time);
+                           fs::rename(path + ".new", path);
+                       },
+                       true},
+        DiskChangeCase{"deleted", [](const std::string& path) { fs::remove(path); }, false}));
+
+// A drawing started under a new name finds a file made there meanwhile.
+TEST_F(DocumentTest, AFileMadeUnderANewDrawingsNameIsAskedAbout) {
+    canvas.openAtStart(q(at("new.map")));
+    addNamed("mine");
+    canvas.modified = 1;
+    writeBytes(at("new.map"), "someone else's");
+    canvas.fileSave();
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(readBytes(at("new.map")), "someone else's");
+    EXPECT_EQ(canvas.modified, 1);
 }
 
 // Whatever changes what the file holds counts as an unsaved change, so that

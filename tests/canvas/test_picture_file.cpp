@@ -149,6 +149,26 @@ TEST_F(PictureFileTest, RefusalsAndFailuresAreToldAndWriteNothing) {
     EXPECT_EQ(host.fileDialogs.size(), dialogs);  // an empty drawing asks nothing
 }
 
+// A PDF printed from a drawing goes beside it under its name by default.
+TEST_F(PictureFileTest, PrintingProposesAPdfFileBesideTheDrawing) {
+    struct Case {
+        std::string filePath;
+        QString proposed;
+    };
+    const Case cases[] = {
+        {"/work/plans/plan.map", QStringLiteral("/work/plans/plan.pdf")},
+        {"/work/plans.map/hall", QStringLiteral("/work/plans.map/hall.pdf")},
+        {"", QString()},  // no file: the print dialog's own proposal
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filePath);
+        canvas.filePath = c.filePath;
+        canvas.printSheet();
+        ASSERT_FALSE(host.printJobs.empty());
+        EXPECT_EQ(host.printJobs.back().first.pdfFileName, c.proposed);
+    }
+}
+
 TEST_F(PictureFileTest, PrintJobsFitTheSheetWithItsTitleAndTurnWithItsShape) {
     canvas.printSheet();
     canvas.previewPrint();
