@@ -8,17 +8,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "FileContent.h"
 #include "EditFixture.h"
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/Surface.h"
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class PictureFileTest : public FolderFixture {
 protected:

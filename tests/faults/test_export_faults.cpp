@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FileContent.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "render/CanvasPainter.h"
@@ -29,11 +30,6 @@
 #include "render/SheetFiles.h"
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A small sheet with a filled, labelled figure, painted and written as the
 // editor's 导出图片 and vemo-export do.

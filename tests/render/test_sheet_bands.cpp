@@ -18,14 +18,10 @@
 #include "render/PngWriter.h"
 #include "render/SheetFiles.h"
 #include "render/Surface.h"
+#include "FileContent.h"
 #include "WorkingFolder.h"
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A random drawing of every kind of figure, labelled, filled and wide, some
 // beyond the sheet's edges, on a sheet with or without grid and background
