@@ -9,6 +9,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "canvas/ChildView.h"
 
 namespace bench {
@@ -39,7 +40,7 @@ inline void scatterFigures(CChildView& canvas, int count, int selected) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> x(5000, 90000), y(5000, 50000);
     std::uniform_int_distribution<int> kind(Polyline, Bitmap);
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     for (int i = 0; i < count; ++i) {
         Figure* f = drawing.makeFigure();
         f->type = kind(random);
@@ -80,12 +81,12 @@ inline int runBenchmarks(int argc, char** argv) {
 // A filled square on top of the drawing, so that a press in its middle hits
 // it and the release has no band.
 inline Figure* addFilledSquareOnTop(CChildView& canvas) {
-    Figure* top = canvas.drawing.makeFigure();
+    Figure* top = CCanvasBuilder(canvas).drawing().makeFigure();
     top->type = Quadrilateral;
     top->fillColor = 0xFF;
     for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
-        canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
-    canvas.drawing.appendFigure(top);
+        CCanvasBuilder(canvas).appendVertex(top, v.x, v.y);
+    CCanvasBuilder(canvas).drawing().appendFigure(top);
     return top;
 }
 

@@ -98,7 +98,7 @@ struct ItemScene {
 
 void BM_QGraphicsSceneFrameAtZoomIn1000000(benchmark::State& state) {
     LargeCanvas& large = largeCanvas();
-    static ItemScene items(large.canvas.drawing);
+    static ItemScene items(large.canvas.document().drawing());
     ViewTransform view;
     centreView(view, int(state.range(0)));
     items.render(view);
@@ -115,7 +115,7 @@ const std::string& largeFile() {
         const std::string p = folder.filePath(QStringLiteral("large.map")).toStdString();
         LargeCanvas& large = largeCanvas();
         centreView(large.canvas.view, 10);
-        large.canvas.drawing.saveToFile(p);
+        large.canvas.document().drawing().saveToFile(p);
         return p;
     }();
     return path;

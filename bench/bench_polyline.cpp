@@ -4,6 +4,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "canvas/ChildView.h"
 
@@ -16,7 +17,7 @@ constexpr int kVertices = 5'000'000;
 // A serpentine that fills most of the window at zoom 2: rows of 5,000
 // vertices a third of a pixel apart, rows a pixel apart, from world (5000, 5000).
 Figure* addLongPolyline(CChildView& canvas, bool filled) {
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     Figure* f = drawing.makeFigure();
     f->type = Polyline;
     f->name.assign(1, 'n');
@@ -45,7 +46,7 @@ struct LongPolylineEditor {
         canvas.view.worldOrigin = {0, 0};
         canvas.toggleDrawing();
         if (selected) {
-            canvas.drawing.setSelected(polyline, 1);
+            CCanvasBuilder(canvas).drawing().setSelected(polyline, 1);
             canvas.currentFigure = polyline;
         }
         canvas.onPaint(window, window.rect());
@@ -73,7 +74,7 @@ void BM_PressOnLongPolyline(benchmark::State& state) {
         if (editor.canvas.currentFigure != editor.polyline) state.SkipWithError("the press missed the polyline");
         if (!selected) {
             state.PauseTiming();
-            editor.canvas.drawing.setSelected(editor.polyline, 0);
+            CCanvasBuilder(editor.canvas).drawing().setSelected(editor.polyline, 0);
             editor.canvas.currentFigure = nullptr;
             editor.canvas.onPaint(editor.window, editor.window.rect());
             state.ResumeTiming();

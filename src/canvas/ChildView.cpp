@@ -10,9 +10,9 @@
 #include "model/Texts.h"
 #include "render/Pictures.h"
 
-CChildView::CChildView(EditorHost& editorHost) : host(editorHost), tool_(makeTool(ToolKind::select, *this)) {
-    title = texts::kDefaultTitle;
-    filePath.clear();
+CChildView::CChildView(EditorHost& editorHost)
+    : document_(view, editorHost), host(editorHost), tool_(makeTool(ToolKind::select, *this)) {
+    document_.listen([this](const DocumentChange& change) { documentChanged(change); });
     const QString pictureFile = QString::fromUtf8(texts::kBackgroundPictureFile);
     const PictureRead read = readPictureFile(pictureFile);
     backgroundPicture = read.picture;
@@ -27,11 +27,11 @@ CChildView::CChildView(EditorHost& editorHost) : host(editorHost), tool_(makeToo
     }
 }
 
+// The document frees its figures and the steps that own some.
 CChildView::~CChildView() {
-    clearHistory();
+    openDrag.reset();
     currentFigure = nullptr;
     grabbedVertex = nullptr;
-    drawing.clearFigures();
 }
 
 // ---- tools ----
@@ -62,7 +62,7 @@ void CChildView::toggleDrawing() {
 Point CChildView::trackPointer(Point p) {
     Point w = view.screenToWorld(p);
     pointerOutside = 0;
-    const Point clamped{std::clamp(w.x, 0, canvasWidth), std::clamp(w.y, 0, canvasHeight)};
+    const Point clamped{std::clamp(w.x, 0, sheetWidth()), std::clamp(w.y, 0, sheetHeight())};
     if (clamped != w) pointerOutside = 1;
     w = clamped;
     host.setStatusText(tool_->prompt(w));
@@ -102,12 +102,12 @@ void CChildView::onLeftButtonDoubleClick(Point p) { tool_->doubleClick(p); }
 
 SheetLook CChildView::sheetLook() const {
     SheetLook look;
-    look.canvasWidth = canvasWidth;
-    look.canvasHeight = canvasHeight;
+    look.canvasWidth = sheetWidth();
+    look.canvasHeight = sheetHeight();
     look.backgroundColor = backgroundColor;
     look.showGrid = showGrid != 0;
     look.showBackgroundPicture = showBackgroundPicture != 0;
     look.backgroundPicture = &backgroundPicture;
-    look.title = title;
+    look.title = document_.sheet().title;
     return look;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 
+#include "canvas/Document.h"
 #include "canvas/EditorHost.h"
 #include "canvas/History.h"
 #include "canvas/PaintPlan.h"
@@ -53,7 +54,13 @@ public:
 
     // ---- state (public: the editor's state is what its tests look at) ----
     ViewTransform view;
-    CDrawMap drawing{view};
+
+private:
+    friend class CCanvasBuilder;              // tests/canvas/CanvasBuilder.h: the state tests start from
+    CDocument document_;                      // shares view
+    CDrawMap& drawing = document_.drawing();  // the document's, as the handlers name it
+
+public:
     CFigureRenderer renderer;
 
     Figure* currentFigure = nullptr;       // not owning
@@ -70,18 +77,16 @@ public:
     Point pressPoint{-1, 0};
     Point lastPoint{0, 0};
     std::vector<Point> polylinePoints;
-    int canvasWidth = CDrawMap::kDefaultCanvasWidth;
-    int canvasHeight = CDrawMap::kDefaultCanvasHeight;
-    std::string title;     // GBK
-    std::string filePath;  // file-system path (UTF-8); empty = no file yet
     int showGrid = 0;
     int showBackgroundPicture = 0;
     int drawingEnabled = 0;
     int pointerOutside = 0;
     QImage backgroundPicture;  // null when none is loaded
     int exportPending = 0;
-    int modified = 0;  // the drawing is not as last saved; only the history sets it
-    CHistory history;  // after drawing: its steps may own figures taken out of it
+
+    // The drawing, its sheet and file, its history and saved state.
+    CDocument& document() { return document_; }
+    const CDocument& document() const { return document_; }
 
     // ---- events (canvas pixels; onContextMenu takes a global screen point) ----
     void onLeftButtonDown(Point p);
@@ -104,12 +109,11 @@ public:
     bool confirmClose();
 
     // ---- enable rules ----
-    bool hasFigures() const { return !drawing.isEmpty(); }
+    bool hasFigures() const { return document_.hasFigures(); }
     bool hasCurrentFigure() const { return currentFigure != nullptr; }
     // Something to paste: a copy made here, or figures on the system clipboard.
     bool hasCopiedFigure() const;
-    // Save and Save As: an emptied drawing has a change to save too.
-    bool canSave() const { return hasFigures() || modified != 0; }
+    bool canSave() const { return document_.canSave(); }
     bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----
@@ -174,7 +178,7 @@ public:
     // Undo and redo; the prompts name the step, as in "撤消：移动". A figure
     // the tool has half made is what undo drops first.
     bool canUndo() const;
-    bool canRedo() const { return history.toRedo() != nullptr; }
+    bool canRedo() const { return document_.history().toRedo() != nullptr; }
     QString undoPrompt() const;
     QString redoPrompt() const;
     // The names of the steps undo and redo would take (UTF-8); nullptr for none.
@@ -183,11 +187,8 @@ public:
     void undo();
     void redo();
 
-    // The bytes a save would write now, taken without touching any file; empty
-    // when they could not be made.
-    std::string recoverySnapshot();
-    // Replaces the drawing with such bytes as unsaved work that Save writes to
-    // originalPath; false (and reported) when they are not a drawing.
+    // Replaces the drawing with a copy of unsaved work (CDocument::snapshot)
+    // that Save writes to originalPath; false (and reported) when it is not a drawing.
     bool restoreRecoverySnapshot(const std::string& bytes, const std::string& originalPath);
 
     // ---- the steps the tools (tools/) are made of ----
@@ -213,6 +214,13 @@ private:
     // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
     Point trackPointer(Point p);
     SheetLook sheetLook() const;
+    int sheetWidth() const { return document_.sheet().width; }
+    int sheetHeight() const { return document_.sheet().height; }
+    // What the canvas does when the document changes: it forgets figures that
+    // are gone, and repaints for changes that its own steps did not make (their
+    // gestures and commands repaint themselves, the selection with them).
+    void documentChanged(const DocumentChange& change);
+    bool makingStep_ = false;  // a step of the canvas is being kept, undone or redone
     // What the last paint left in the window, to repaint only what changed.
     std::optional<PaintedWindow> painted_;
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
@@ -243,21 +251,7 @@ private:
     void applyChosenColor(int& currentColor, int Figure::*field, const char* stepName);
 
     // documents (ChildView_Document.cpp)
-    void copyIn();
-    void copyOut();
-    bool saveTo(const std::string& path);  // reports a failure to the user
-    bool loadFrom(const std::string& path);  // reports a failure; false when nothing was read
-    bool settleUnsavedChanges();             // the question before changes could be lost
-    std::optional<std::string> chooseSaveAsPath();
-    // The file as this drawing last read or wrote it, so that a Save can tell
-    // whether something else has written it since.
-    struct KnownFile {
-        std::string path;
-        std::optional<FileStamp> stamp;
-    };
-    KnownFile knownFile_;
-    void noteFileOnDisk(const std::string& path) { knownFile_ = {path, stampOf(path)}; }
-    bool mayOverwrite();  // asks when the drawing's file changed on disk
+    bool settleUnsavedChanges();  // the question before changes could be lost
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 
@@ -273,16 +267,15 @@ private:
     void relinkStep(Figure* f, Relink where, const char* name);
     void editFigures(Edit kind, const char* name, const std::vector<Figure*>& figures,
                      const std::function<void()>& change);
-    void editSheet(const std::function<void()>& change);  // extent and title
+    void editSheet(const Sheet& sheet);  // extent and title
     // A drag changes the figures at every pointer move and is one step from the
     // press to the release.
     void beginDragStep(const char* name, const std::vector<Figure*>& figures);
     void endDragStep();
     void record(std::unique_ptr<CStep> step);
     void settleAfter(const CStep& step);
-    void clearHistory();
-    void markSaved();
-    void followSavedState();  // modified, from where the history stands
+    // Undoes or redoes step on the document, as the history then notes.
+    void replay(CStep& step, bool back);
     std::vector<Figure*> selectedFigures() const;
     std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
     std::vector<Figure*> dragged;     // the figures openDrag records, which its steps move

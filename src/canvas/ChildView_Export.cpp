@@ -149,10 +149,11 @@ void CChildView::exportInBackground(PictureFormat format, SelectionMarks marks, 
 
 PrintJob CChildView::printJob() {
     PrintJob job;
-    job.title = QString::fromStdString(gbk::toUtf8(title));
-    if (!filePath.empty())
-        job.pdfFileName = QString::fromStdString(std::filesystem::path(filePath).replace_extension(".pdf").string());
-    job.landscape = canvasWidth > canvasHeight;
+    job.title = QString::fromStdString(gbk::toUtf8(document_.sheet().title));
+    if (!document_.filePath().empty())
+        job.pdfFileName =
+            QString::fromStdString(std::filesystem::path(document_.filePath()).replace_extension(".pdf").string());
+    job.landscape = sheetWidth() > sheetHeight();
     job.paintPage = [this](QPainter& painter, const QRectF& page) {
         paintSheetOnPage(painter, page, sheetLook(), drawing, renderer);
     };

@@ -79,8 +79,8 @@ void CChildView::nudgeSelection(int virtualKey) {
             switch (virtualKey) {
             case vkLeft: goOn = nudgeTowardsZero(*f, &FigurePoint::x, stepX); break;
             case vkUp: goOn = nudgeTowardsZero(*f, &FigurePoint::y, stepY); break;
-            case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, canvasWidth, stepX); break;
-            default: nudgeTowardsEdge(*f, &FigurePoint::y, canvasHeight, stepY); break;
+            case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, sheetWidth(), stepX); break;
+            default: nudgeTowardsEdge(*f, &FigurePoint::y, sheetHeight(), stepY); break;
             }
             // Figures before the blocked one have moved already; show them.
             if (!goOn) break;

@@ -153,7 +153,7 @@ void CChildView::moveSelection(Point s) {
     if (!openDrag) beginDragStep("移动", selectedFigures());
     for (Figure* f : dragged) {
         const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
-        clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
+        clampDelta(d, f->points, limit, sheetWidth(), sheetHeight());
         shift(f->points, limit, d);
         drawing.figureChanged(f);
     }
@@ -167,8 +167,8 @@ void CChildView::moveVertex(Point s) {
     beginDragStep("移动顶点", {&f});
     const Point from = view.screenToWorld(pressPoint);
     const Point to = view.screenToWorld(s);
-    const Point n{clampToRange((long long)grabbedVertex->x + to.x - from.x, canvasWidth),
-                  clampToRange((long long)grabbedVertex->y + to.y - from.y, canvasHeight)};
+    const Point n{clampToRange((long long)grabbedVertex->x + to.x - from.x, sheetWidth()),
+                  clampToRange((long long)grabbedVertex->y + to.y - from.y, sheetHeight())};
     const int index = indexOf(f, grabbedVertex);
     switch (f.type) {
     case PointFigure:
@@ -181,8 +181,7 @@ void CChildView::moveVertex(Point s) {
             keepRectangle(f);
         }
         break;
-    default:
-        grabbedVertex = moveChainVertex(drawing, f, grabbedVertex, index, n, canvasWidth, canvasHeight);
+    default: grabbedVertex = moveChainVertex(drawing, f, grabbedVertex, index, n, sheetWidth(), sheetHeight());
     }
     drawing.figureChanged(&f);
     pressPoint = s;

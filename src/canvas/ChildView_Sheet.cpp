@@ -20,9 +20,9 @@ void CChildView::editSettings() { runSettings(); }
 
 bool CChildView::runSettings() {
     SettingsValues values;
-    values.title = QString::fromStdString(gbk::toUtf8(title));
-    values.length = canvasWidth / kWorldUnitsPerDialogUnit;
-    values.width = canvasHeight / kWorldUnitsPerDialogUnit;
+    values.title = QString::fromStdString(gbk::toUtf8(document_.sheet().title));
+    values.length = sheetWidth() / kWorldUnitsPerDialogUnit;
+    values.width = sheetHeight() / kWorldUnitsPerDialogUnit;
     if (!host.runSettingsDialog(values)) return false;
 
     // The dialog keeps itself open on these; values that slipped through would
@@ -34,13 +34,10 @@ bool CChildView::runSettings() {
                          MessageIcon::warning);
         return false;
     }
-    editSheet([&] {
-        title = newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle;
-        canvasWidth = values.length * kWorldUnitsPerDialogUnit;
-        canvasHeight = values.width * kWorldUnitsPerDialogUnit;
-    });
+    editSheet({values.length * kWorldUnitsPerDialogUnit, values.width * kWorldUnitsPerDialogUnit,
+               newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle});
 
-    view.zoomPercent = std::max(1, kFitWidthZoomNumerator / canvasWidth);
+    view.zoomPercent = std::max(1, kFitWidthZoomNumerator / sheetWidth());
     view.worldOrigin = {0, 0};
     view.worldOrigin = view.screenToWorld({0, -kTopMarginPixels});
     host.requestRepaint();

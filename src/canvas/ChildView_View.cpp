@@ -31,7 +31,7 @@ int zoomLimit(int canvasWidth, int canvasHeight) {
 // above the limit when it goes up.
 void CChildView::stepZoomBy(int step, Point c) {
     int zoom = std::max(1, view.zoomPercent + step);
-    if (step > 0) zoom = std::min(zoom, std::max(view.zoomPercent, zoomLimit(canvasWidth, canvasHeight)));
+    if (step > 0) zoom = std::min(zoom, std::max(view.zoomPercent, zoomLimit(sheetWidth(), sheetHeight())));
     if (zoom == view.zoomPercent) return;
     const Point before = view.screenToWorld(c);
     view.zoomPercent = zoom;
@@ -43,7 +43,7 @@ void CChildView::stepZoomBy(int step, Point c) {
 // The zoom-in tool and the wheel stop at the limit, where screen positions of
 // the sheet are still far inside 32 bits.
 void CChildView::zoomInAt(Point c) {
-    const int limit = zoomLimit(canvasWidth, canvasHeight);
+    const int limit = zoomLimit(sheetWidth(), sheetHeight());
     if (view.zoomPercent >= limit) return;
     const int before = view.zoomPercent;
     drawing.zoomAbout(kZoomInFactor, c);
@@ -62,7 +62,7 @@ void CChildView::zoomOutAt(Point c) {
 
 // A forward notch tries ever larger factors (k times 1.1) until the zoom moves.
 void CChildView::wheelZoomIn(Point c) {
-    const int limit = zoomLimit(canvasWidth, canvasHeight);
+    const int limit = zoomLimit(sheetWidth(), sheetHeight());
     if (view.zoomPercent >= limit) return;
     const int before = view.zoomPercent;
     for (int k = 1; k <= 100 && view.zoomPercent == before; ++k) {
@@ -84,11 +84,11 @@ void CChildView::zoomOutStep() { zoomOutAt(windowCentre()); }
 void CChildView::fitInWindow(WorldBox box) {
     const QSize window = host.canvasWindowSize();
     if (window.isEmpty()) return;
-    view = fittingView(box, window.width(), window.height(), zoomLimit(canvasWidth, canvasHeight));
+    view = fittingView(box, window.width(), window.height(), zoomLimit(sheetWidth(), sheetHeight()));
     host.requestRepaint();
 }
 
-void CChildView::zoomToSheet() { fitInWindow({0, 0, canvasWidth, canvasHeight}); }
+void CChildView::zoomToSheet() { fitInWindow({0, 0, sheetWidth(), sheetHeight()}); }
 
 // The box of the selected figures' positions.
 void CChildView::zoomToSelection() {

@@ -21,6 +21,7 @@
 #include "canvas/ChildView.h"
 #include "app/CommandIds.h"
 #include "model/Texts.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ public:
         canvas.copyCurrentFigure();
         canvas.currentFigure = b;
         canvas.drawingEnabled = 1;
-        canvas.filePath = at("plan.map");
+        CCanvasBuilder(canvas).filePath(at("plan.map"));
     }
     ~Bench() override { std::filesystem::current_path(previous_); }
 
@@ -66,13 +67,13 @@ public:
     // The figures' names from bottom to top.
     std::string order() const {
         std::string names;
-        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next) names += f->name;
+        for (const Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) names += f->name;
         return names;
     }
     // The figure of that name, or an empty one when it is gone.
     const Figure& figure(const char* name) const {
         static const Figure missing;
-        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+        for (const Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
             if (f->name == name) return *f;
         return missing;
     }
@@ -93,7 +94,7 @@ public:
     std::string summary() const {
         return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
                ", copied " + copiedNames() + ", tool " +
-               std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.filePath;
+               std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.document().filePath();
     }
 
     QTemporaryDir folder;
@@ -107,16 +108,16 @@ public:
 
 private:
     Figure* add(int type, const char* name, std::vector<Point> points, int selected) {
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = name;
         f->fillColor = kSceneFill;
         f->lineWidth = 1;
         f->textSize = 15;
         f->selected = selected;
-        for (Point p : points) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(p.x, p.y));
+        for (Point p : points) CCanvasBuilder(canvas).appendVertex(f, p.x, p.y);
         f->pointCount = static_cast<int>(points.size());
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         return f;
     }
 
@@ -206,7 +207,7 @@ const std::vector<Effect> kEffects = {
      [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
      [](Bench& b) {
          return facts({{"the figures are gone", b.order().empty()},
-                       {"no file any more", b.canvas.filePath.empty()}});
+                       {"no file any more", b.canvas.document().filePath().empty()}});
      }},
     {"open", {cmd::fileOpen},
      [](Bench& b) {
@@ -215,19 +216,19 @@ const std::vector<Effect> kEffects = {
      },
      [](Bench& b) {
          return facts({{"the chosen file's figures are shown", b.order() == "D"},
-                       {"the chosen file is the drawing's", b.canvas.filePath == b.at("other.map")}});
+                       {"the chosen file is the drawing's", b.canvas.document().filePath() == b.at("other.map")}});
      }},
-    {"save", {cmd::fileSave}, [](Bench& b) { b.canvas.modified = 1; },
+    {"save", {cmd::fileSave}, [](Bench& b) { CCanvasBuilder(b.canvas).unsaved(); },
      [](Bench& b) {
          return facts({{"the drawing's own file holds it", namesInFile(b.at("plan.map")) == "ABC"},
                        {"no file was asked for", b.host.fileDialogs.empty()},
-                       {"the changes count as saved", b.canvas.modified == 0}});
+                       {"the changes count as saved", b.canvas.document().modified() == 0}});
      }},
     {"save as", {cmd::fileSaveAs},
      [](Bench& b) { b.host.fileAnswers = {QString::fromStdString(b.at("copy"))}; },
      [](Bench& b) {
          return facts({{"the chosen file holds the drawing", namesInFile(b.at("copy.map")) == "ABC"},
-                       {"the chosen file is the drawing's", b.canvas.filePath == b.at("copy.map")}});
+                       {"the chosen file is the drawing's", b.canvas.document().filePath() == b.at("copy.map")}});
      }},
     {"export picture", {cmd::exportPicture}, nullptr,
      [](Bench& b) {
@@ -239,9 +240,9 @@ const std::vector<Effect> kEffects = {
     {"settings", {cmd::settings},
      [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
      [](Bench& b) {
-         return facts({{"the title is the entered one", b.canvas.title == "plan2"},
+         return facts({{"the title is the entered one", b.canvas.document().sheet().title == "plan2"},
                        {"the sheet has the entered size",
-                        b.canvas.canvasWidth == 50000 && b.canvas.canvasHeight == 40000},
+                        b.canvas.document().sheet().width == 50000 && b.canvas.document().sheet().height == 40000},
                        {"the figures stay", b.order() == "ABC"}});
      }},
     {"export a picture file", {cmd::exportPictureFile},
@@ -282,7 +283,7 @@ const std::vector<Effect> kEffects = {
      }},
     {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,
      [](Bench& b) {
-         const Figure* top = b.canvas.drawing.lastFigure;
+         const Figure* top = b.canvas.document().drawing().lastFigure;
          return facts({{"a copy of the copied figure is on top", b.order() == "ABCC"},
                        {"the copy is current", b.canvas.currentFigure == top},
                        {"the copy lies ten pixels off",

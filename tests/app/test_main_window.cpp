@@ -13,14 +13,15 @@
 #include <QTreeView>
 #include <QWheelEvent>
 
+#include <QTextBrowser>
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 #include "app/CanvasWidget.h"
+#include "app/CommandIds.h"
 #include "app/Dialogs.h"
 #include "app/HelpWindow.h"
 #include "app/QtEditorHost.h"
 #include "app/VemoApp.h"
-#include <QTextBrowser>
-#include "app/CommandIds.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("撤消：绘制直线"));
 
     action(cmd::editUndo)->trigger();
-    EXPECT_TRUE(view().drawing.isEmpty());
+    EXPECT_TRUE(view().document().drawing().isEmpty());
     openedMenu(1);
     EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
     EXPECT_TRUE(action(cmd::editRedo)->isEnabled());
@@ -166,7 +167,7 @@ TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
     action(cmd::editRedo)->showStatusText(frame.get());
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("重做：绘制直线"));
     action(cmd::editRedo)->trigger();
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }
 
 TEST_F(MainWindowTest, StatusBarToggleHidesAndShowsTheBarWithItsCheckMark) {
@@ -210,15 +211,15 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     ASSERT_NE(line, nullptr);
 
     QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // nothing copied: no paste
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_FALSE(view().copiedFigures.empty());
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
 
     for (auto [key, modifiers] : {std::pair{Qt::Key_F6, Qt::NoModifier}, {Qt::Key_F6, Qt::ShiftModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
-        EXPECT_EQ(view().drawing.figureCount(), 2) << key;
+        EXPECT_EQ(view().document().drawing().figureCount(), 2) << key;
     }
     // Undo and redo of the paste, by each of their keys; nothing is left to redo at the end.
     struct Key { Qt::Key key; Qt::KeyboardModifiers modifiers; int figures; };
@@ -227,15 +228,15 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
                          Key{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 2},
                          Key{Qt::Key_Y, Qt::ControlModifier, 2}}) {
         QTest::keyClick(frame.get(), k.key, k.modifiers);
-        EXPECT_EQ(view().drawing.figureCount(), k.figures) << k.key;
+        EXPECT_EQ(view().document().drawing().figureCount(), k.figures) << k.key;
     }
     EXPECT_FALSE(view().canRedo());
     view().currentFigure = line;
     QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_EQ(view().currentFigure, nullptr);
     QTest::keyClick(frame.get(), Qt::Key_Delete);  // no current figure: nothing to delete
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }
 
 // Cut and Delete need a current figure: without one their keys change neither
@@ -251,7 +252,7 @@ TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
         QTest::keyClick(frame.get(), key, modifiers);
         EXPECT_EQ(view().copiedFigures, copied) << key;
     }
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_FALSE(view().canRedo());
 }
 
@@ -336,7 +337,7 @@ TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
 TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
     showAndActivate();
     drawLine();
-    ASSERT_EQ(view().modified, 1);
+    ASSERT_EQ(view().document().modified(), 1);
     action(cmd::appExit)->trigger();
     EXPECT_FALSE(frame->isVisible());
     ASSERT_FALSE(watcher.seen.empty());
@@ -592,7 +593,7 @@ TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
     {
         CMainFrame frame;
         frame.show();
-        frame.view().modified = 1;
+        CCanvasBuilder(frame.view()).unsaved();
         struct Case {
             const char* what;
             std::function<void(QMessageBox&)> act;
@@ -678,12 +679,12 @@ TEST_F(MainWindowTest, ASecondWindowPastesTheFigureCopiedInTheFirst) {
     EXPECT_FALSE(runCommand(cmd::editPaste, second));  // nothing on the clipboard yet
 
     QTest::keyClick(frame.get(), Qt::Key_X, Qt::ControlModifier);
-    EXPECT_TRUE(view().drawing.isEmpty());
+    EXPECT_TRUE(view().document().drawing().isEmpty());
     ASSERT_TRUE(runCommand(cmd::editPaste, second));
-    ASSERT_EQ(second.view().drawing.figureCount(), 1);
-    EXPECT_EQ(second.view().drawing.firstFigure->name, "line");
-    EXPECT_EQ(second.view().drawing.firstFigure->type, Line);
+    ASSERT_EQ(second.view().document().drawing().figureCount(), 1);
+    EXPECT_EQ(second.view().document().drawing().firstFigure->name, "line");
+    EXPECT_EQ(second.view().document().drawing().firstFigure->type, Line);
 
     QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // and back into the first
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }

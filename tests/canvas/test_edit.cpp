@@ -1,6 +1,7 @@
 // Copy, paste, delete, stacking order, alignment and same size.
 #include <random>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 
@@ -30,7 +31,7 @@ TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
     canvas.pasteCopiedFigure();
 
     const int d = GetParam().expectedOffset;
-    Figure* copy = canvas.drawing.lastFigure;
+    Figure* copy = canvas.document().drawing().lastFigure;
     ASSERT_NE(copy, source);
     EXPECT_EQ(vertices(copy), (std::vector<Point>{{100 + d, 200 + d}, {300 + d, 200 + d}, {200 + d, 400 + d}}));
     EXPECT_EQ(copy->type, Triangle);
@@ -43,7 +44,7 @@ TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
     EXPECT_EQ(copy->pointCount, 3);
     EXPECT_EQ(canvas.currentFigure, copy);
     EXPECT_EQ(source->selected, 0);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, PasteOffsetTest,
@@ -56,7 +57,7 @@ TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
     canvas.currentFigure = point;
     canvas.copyCurrentFigure();
     canvas.pasteCopiedFigure();
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
 }
 
 TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
@@ -82,7 +83,7 @@ TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
     canvas.pasteCopiedFigure();
     EXPECT_FALSE(canvas.hasCopiedFigure());
     EXPECT_TRUE(host.clipboardOffers.empty());
-    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -99,14 +100,14 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
     EXPECT_EQ(a->selected, 1);
     EXPECT_EQ(canvas.currentFigure, nullptr);
     EXPECT_EQ(canvas.grabbedVertex, nullptr);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
     ASSERT_TRUE(canvas.hasCopiedFigure());
     EXPECT_EQ(host.clipboardOffers.size(), 1u);  // Delete offers nothing
 
     canvas.pasteCopiedFigure();
-    ASSERT_EQ(canvas.drawing.figureCount(), 2);
-    EXPECT_EQ(canvas.drawing.lastFigure->name, "b");
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1000, 1010}, {1100, 1010}}));
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 2);
+    EXPECT_EQ(canvas.document().drawing().lastFigure->name, "b");
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{1000, 1010}, {1100, 1010}}));
 }
 
 TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
@@ -116,7 +117,7 @@ TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
     host.repaints = 0;
     canvas.deleteCurrentFigure();
     canvas.cutCurrentFigure();
-    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
     EXPECT_TRUE(canvas.hasCopiedFigure());
     EXPECT_EQ(host.clipboardOffers.size(), 1u);
     EXPECT_FALSE(canvas.canUndo());
@@ -126,8 +127,8 @@ TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
 TEST_F(EditTest, DeletingTheOnlyFigureEmptiesTheList) {
     canvas.currentFigure = addFigure(Circle, {{0, 0}, {100, 100}});
     canvas.deleteCurrentFigure();
-    EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.drawing.lastFigure, nullptr);
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
+    EXPECT_EQ(canvas.document().drawing().lastFigure, nullptr);
     EXPECT_FALSE(canvas.hasFigures());
 }
 
@@ -154,13 +155,13 @@ TEST_F(EditTest, CutCopiesThenDeletesAsOneStep) {
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
 
     canvas.pasteCopiedFigure();
-    Figure* pasted = canvas.drawing.lastFigure;
+    Figure* pasted = canvas.document().drawing().lastFigure;
     ASSERT_NE(pasted, a);
     EXPECT_EQ(pasted->type, Triangle);
     EXPECT_EQ(pasted->name, "b");
     EXPECT_EQ(pasted->lineColor, 0x0000FF);
     EXPECT_EQ(vertices(pasted), (std::vector<Point>{{1000, 1010}, {1100, 1010}, {1050, 1060}}));
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 // The offer: the figure as .map text, and pictures of it alone, as large as
@@ -208,13 +209,13 @@ TEST_F(EditTest, AFigureTooLargeForAPictureIsOfferedWithoutOne) {
 TEST_F(EditTest, PasteTakesTheFiguresOnTheSystemClipboard) {
     ScriptedHost otherHost;
     CChildView other(otherHost);
-    Figure* theirs = other.drawing.makeFigure();
+    Figure* theirs = CCanvasBuilder(other).drawing().makeFigure();
     theirs->type = Circle;
     theirs->name = "theirs";
-    other.drawing.appendPoint(theirs, other.drawing.makePoint(2000, 2000));
-    other.drawing.appendPoint(theirs, other.drawing.makePoint(2500, 2000));
+    CCanvasBuilder(other).appendVertex(theirs, 2000, 2000);
+    CCanvasBuilder(other).appendVertex(theirs, 2500, 2000);
     theirs->pointCount = 2;
-    other.drawing.appendFigure(theirs);
+    CCanvasBuilder(other).drawing().appendFigure(theirs);
     other.currentFigure = theirs;
     other.copyCurrentFigure();
     ASSERT_EQ(otherHost.clipboardOffers.size(), 1u);
@@ -223,14 +224,14 @@ TEST_F(EditTest, PasteTakesTheFiguresOnTheSystemClipboard) {
     canvas.copyCurrentFigure();  // an older copy of this window's own
     host.clipboardFigures = otherHost.clipboardOffers[0].figures;
     canvas.pasteCopiedFigure();
-    ASSERT_EQ(canvas.drawing.figureCount(), 2);
-    EXPECT_EQ(canvas.drawing.lastFigure->name, "theirs");
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{3000, 3000}, {3500, 3000}}));
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 2);
+    EXPECT_EQ(canvas.document().drawing().lastFigure->name, "theirs");
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{3000, 3000}, {3500, 3000}}));
 
     // A clipboard without figures of ours leaves this window's copy to paste.
     host.clipboardFigures.clear();
     canvas.pasteCopiedFigure();
-    EXPECT_EQ(canvas.drawing.lastFigure->name, "fig");
+    EXPECT_EQ(canvas.document().drawing().lastFigure->name, "fig");
 }
 
 struct StackCase {
@@ -257,7 +258,7 @@ TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
     for (int i : c.expectedOrder) expected.push_back(abc[i]);
     EXPECT_EQ(figures(), expected);
     EXPECT_EQ(host.repaints, c.repainted ? 1 : 0);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,7 +274,7 @@ TEST_F(EditTest, StackingASingleFigureChangesNothing) {
     canvas.currentFigure = addFigure(Line, {{0, 0}, {10, 0}});
     canvas.sendToBottom();
     canvas.bringToTop();
-    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -308,7 +309,7 @@ TEST_P(AlignTest, SelectedFiguresMeetTheReferenceFirstVertex) {
         EXPECT_EQ(vertices(point), (std::vector<Point>{{1000, 60}, {5, 5}}));
     }
     EXPECT_EQ(vertices(untouched), (std::vector<Point>{{7, 8}, {9, 10}}));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_EQ(host.repaints, 1);
 }
 
@@ -372,9 +373,9 @@ TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
         case 6: canvas.makeQuadrilateralsSameSize(); break;
         }
         ASSERT_TRUE(referencesValid()) << "after step " << step;
-        ASSERT_EQ(canvas.drawing.checkInvariants(), "") << "after step " << step;
+        ASSERT_EQ(canvas.document().drawing().checkInvariants(), "") << "after step " << step;
     }
-    EXPECT_EQ(canvas.modified, canvas.canUndo() ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), canvas.canUndo() ? 1 : 0);
 }
 
 }  // namespace

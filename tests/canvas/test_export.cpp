@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 #include "render/BmpWriter.h"
@@ -31,8 +32,8 @@ class ExportTest : public FolderFixture {
 protected:
     void SetUp() override {
         FolderFixture::SetUp();
-        canvas.canvasWidth = 20000;
-        canvas.canvasHeight = 10000;
+        CCanvasBuilder(canvas).sheetWidth(20000);
+        CCanvasBuilder(canvas).sheetHeight(10000);
         Figure* q = addFigure(Quadrilateral, {{1000, 1000}, {9000, 1000}, {9000, 6000}, {1000, 6000}}, 1);
         q->lineColor = 0x0000FF;
         q->fillColor = 0x00FFFF;
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(ExportTest, NeedsFigures) {
-    canvas.drawing.clearFigures();
+    CCanvasBuilder(canvas).drawing().clearFigures();
     canvas.exportPicture();
     EXPECT_EQ(canvas.exportPending, 0);
     EXPECT_EQ(host.repaints, 0);
@@ -121,7 +122,8 @@ TEST_F(ExportTest, NextPaintWritesTheSheetAndConfirmsOnTheUserInterfaceThread) {
 // file is being painted reach neither the file nor, through it, the drawing.
 TEST_F(ExportTest, EditsWhileTheWorkerPaintsDoNotReachTheFile) {
     canvas.view.zoomPercent = 2;
-    canvas.drawing.setSelected(canvas.drawing.firstFigure, 1);  // its marks are exported too
+    CCanvasBuilder(canvas).drawing().setSelected(canvas.document().drawing().firstFigure,
+                                                 1);  // its marks are exported too
     canvas.exportPicture();
     paint();
     const QByteArray asked = readFile(exportFile());
@@ -131,11 +133,11 @@ TEST_F(ExportTest, EditsWhileTheWorkerPaintsDoNotReachTheFile) {
     canvas.exportPicture();
     paint();
     ASSERT_EQ(host.pendingWork.size(), 1u);
-    Figure* moved = canvas.drawing.firstFigure;
+    Figure* moved = canvas.document().drawing().firstFigure;
     for (FigurePoint* p = moved->points; p; p = p->next) p->x += 3000;
-    canvas.drawing.figureChanged(moved);
-    canvas.drawing.setSelected(moved, 0);
-    canvas.drawing.lastFigure->lineColor = 0xFF0000;
+    CCanvasBuilder(canvas).drawing().figureChanged(moved);
+    CCanvasBuilder(canvas).drawing().setSelected(moved, 0);
+    canvas.document().drawing().lastFigure->lineColor = 0xFF0000;
     host.runPendingWork();
 
     EXPECT_EQ(readFile(exportFile()), asked);
@@ -163,13 +165,13 @@ TEST_F(ExportTest, SameBytesAsRenderingTheSheetAndWritingItDirectly) {
     paint();
 
     SheetLook sheet;
-    sheet.canvasWidth = canvas.canvasWidth;
-    sheet.canvasHeight = canvas.canvasHeight;
+    sheet.canvasWidth = canvas.document().sheet().width;
+    sheet.canvasHeight = canvas.document().sheet().height;
     sheet.backgroundColor = canvas.backgroundColor;
     sheet.showGrid = true;
-    sheet.title = canvas.title;
+    sheet.title = canvas.document().sheet().title;
     CFigureRenderer renderer;
-    const QByteArray expected = encodeBmp(renderSheetPicture(sheet, canvas.drawing, renderer), 32);
+    const QByteArray expected = encodeBmp(renderSheetPicture(sheet, canvas.document().drawing(), renderer), 32);
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_TRUE(readFile(exportFile()) == expected);
 }
@@ -223,8 +225,8 @@ TEST_F(ExportTest, UnwritableFileIsReported) {
 }
 
 TEST_F(ExportTest, SheetTooLargeAtThisZoomIsRefusedBeforeTheViewMoves) {
-    canvas.canvasWidth = 1000000;
-    canvas.canvasHeight = 1000000;
+    CCanvasBuilder(canvas).sheetWidth(1000000);
+    CCanvasBuilder(canvas).sheetHeight(1000000);
     canvas.view.zoomPercent = 100;  // 10^6 × 10^6 pixels
     canvas.view.worldOrigin = {5000, 7000};
     canvas.exportPicture();

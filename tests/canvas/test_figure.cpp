@@ -1,6 +1,7 @@
 // The right button, the quick menu, the properties dialog and the colours.
 #include <climits>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 
@@ -20,7 +21,7 @@ TEST_F(FigureTest, RightButtonBeforeAnyPolylineClickMakesNoFigure) {
     canvas.setTool(ToolKind::polyline);
     canvas.polylinePoints = {{40, 40}};
     canvas.onRightButtonDown({40, 40});
-    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
     EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
@@ -29,8 +30,8 @@ TEST_F(FigureTest, RightButtonFinishesThePolylineInProgress) {
     canvas.setTool(ToolKind::polyline);
     canvas.polylinePoints = {{90, 90}, {10, 10}, {50, 10}, {50, 60}};
     canvas.onRightButtonDown({90, 90});
-    ASSERT_EQ(canvas.drawing.figureCount(), 1);
-    EXPECT_EQ(canvas.drawing.firstFigure->type, Polyline);
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().firstFigure->type, Polyline);
     EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
@@ -85,14 +86,14 @@ TEST_P(ColorTest, ChosenColourGoesToNewFiguresAndTheWholeSelection) {
     EXPECT_EQ(b->*c.field, 0x00FF00);
     EXPECT_EQ(unselected->*c.field, 0x010101);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
-    canvas.modified = 0;
+    CCanvasBuilder(canvas).saved();
     host.colorAnswers = {std::nullopt};
     (canvas.*c.pick)();
     EXPECT_EQ(canvas.*c.current, 0x00FF00);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,7 +195,7 @@ TEST_F(FigureTest, PropertiesShowTheFigureAndStoreTheNumbersAsEntered) {
     EXPECT_EQ(canvas.currentLineWidth, -4);
     EXPECT_EQ(canvas.currentTextSize, 0);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 TEST_F(FigureTest, CancelledPropertiesChangeNothing) {

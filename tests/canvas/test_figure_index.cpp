@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "model/Texts.h"
 #include "render/Surface.h"
@@ -79,7 +80,7 @@ protected:
 
     void addRandomFigure() {
         const int type = uniform(0, 15) == 0 ? 8 : uniform(Polyline, Bitmap);  // 8: a kind not known
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = randomName();
         f->lineWidth = uniform(0, 9);
@@ -88,8 +89,8 @@ protected:
         f->lineColor = uniform(0, 0xFFFFFF);
         f->textColor = uniform(0, 0xFFFFFF);
         f->selected = uniform(0, 3) == 0;
-        for (Point v : randomVertices(type)) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
-        canvas.drawing.appendFigure(f);
+        for (Point v : randomVertices(type)) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
     }
 
     // Figures taken out of the list, each with the figure below it; put back
@@ -98,7 +99,7 @@ protected:
 
     void takeOut(Figure* f) {
         takenOut.emplace_back(f, f->prev);
-        canvas.drawing.unlinkFigure(f);
+        CCanvasBuilder(canvas).drawing().unlinkFigure(f);
     }
 
     // The figure taken out last, linked again where it was; null when none is out.
@@ -106,12 +107,12 @@ protected:
         if (takenOut.empty()) return nullptr;
         const auto [f, below] = takenOut.back();
         takenOut.pop_back();
-        canvas.drawing.linkFigureAfter(below, f);
+        CCanvasBuilder(canvas).drawing().linkFigureAfter(below, f);
         return f;
     }
 
     void TearDown() override {
-        for (const auto& [f, below] : takenOut) canvas.drawing.freeFigure(f);
+        for (const auto& [f, below] : takenOut) CCanvasBuilder(canvas).drawing().freeFigure(f);
     }
 
     Figure* anyOf(const std::vector<Figure*>& some) { return some[std::size_t(uniform(0, int(some.size()) - 1))]; }
@@ -123,7 +124,7 @@ protected:
             v->x += dx;
             v->y += dy;
         }
-        canvas.drawing.figureChanged(f);
+        CCanvasBuilder(canvas).drawing().figureChanged(f);
     }
 
     // A filled rectangle or ellipse somewhere over the window: small, or up to
@@ -211,8 +212,8 @@ protected:
         QImage picture(kWidth, kHeight, QImage::Format_RGB32);
         picture.fill(Qt::gray);
         CSurface surface(picture, QPoint(0, 0), &canvas.renderer.caches());
-        if (everyFigure) canvas.renderer.drawEvery(canvas.drawing, surface);
-        else canvas.renderer.drawAll(canvas.drawing, surface, area, {}, true, lookup);
+        if (everyFigure) canvas.renderer.drawEvery(canvas.document().drawing(), surface);
+        else canvas.renderer.drawAll(canvas.document().drawing(), surface, area, {}, true, lookup);
         return picture;
     }
 };
@@ -224,13 +225,13 @@ TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
     for (int i = 0; i < 80; ++i) addRandomFigure();
     for (int step = 0; step < 80; ++step) {
         randomEdit();
-        ASSERT_EQ(canvas.drawing.checkInvariants(), "");
+        ASSERT_EQ(canvas.document().drawing().checkInvariants(), "");
         for (int q = 0; q < 4; ++q) {
             // The second holds every figure: the index may answer with the whole list.
             const PixelRect r = q == 0   ? PixelRect{0, 0, kWidth, kHeight}
                                 : q == 1 ? PixelRect{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24}
                                          : randomRect();
-            ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+            ASSERT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r)) << "step " << step;
         }
         if (step % 6 != 0) continue;
         painted(true);  // settles what a first paint settles
@@ -270,7 +271,7 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
     canvas.view.worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
-    canvas.title = "title";
+    CCanvasBuilder(canvas).title("title");
     canvas.showGrid = 1;
     for (int i = 0; i < 150; ++i) addRandomFigure();
     // On top, selected: a press on its middle hits its body and drags the selection.
@@ -279,7 +280,7 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     canvas.onPaint(window, window.rect());
     const ToolKind tools[] = {ToolKind::line, ToolKind::circle, ToolKind::measure, ToolKind::quadrilateral};
     for (int gesture = 0; gesture < 12; ++gesture) {
-        for (Figure* f : figures()) canvas.drawing.setSelected(f, f == handle || uniform(0, 15) == 0);
+        for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, f == handle || uniform(0, 15) == 0);
         canvas.chooseTool(gesture % 2 ? ToolKind::select : tools[uniform(0, 3)]);
         const Point middle = canvas.view.worldToScreen(
             {(handle->points->x + handle->vertex(2)->x) / 2, (handle->points->y + handle->vertex(2)->y) / 2});
@@ -307,7 +308,7 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
     enableDrawing();
     randomView();
     for (int i = 0; i < 80; ++i) addRandomFigure();
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     std::vector<Figure*> group;
     QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
@@ -378,7 +379,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
         if (moves) amongFills.push_back(f);
     }
     group.insert(group.end(), amongFills.begin(), amongFills.end());
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 24; ++step) {
@@ -438,7 +439,7 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
     const std::vector<Figure*> stretch(all.begin() + from, all.begin() + from + size);
     std::vector<Figure*> outside(all.begin(), all.begin() + from);
     outside.insert(outside.end(), all.begin() + from + size, all.end());
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 30; ++step) {
@@ -497,17 +498,17 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 9; ++step) {
         for (std::size_t i = 0; i < group.size(); i += everyGroup[step]) moveBy(group[i], 7, -3);
-        if (step == 6) canvas.drawing.dragEnded();
+        if (step == 6) CCanvasBuilder(canvas).drawing().dragEnded();
         for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
-            ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+            ASSERT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r)) << "step " << step;
         if (step % 3 != 2) continue;  // the damage of several steps at once
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
     }
-    canvas.drawing.dragEnded();
+    CCanvasBuilder(canvas).drawing().dragEnded();
     const PixelRect r = randomRect();
-    EXPECT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r));
+    EXPECT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r));
 }
 
 // A paint leaves a picture quadrilateral with width 0 even where it is not
@@ -518,9 +519,9 @@ TEST_F(FigureIndexProperty, PictureQuadrilateralsFarFromTheWindowAreSettledByAPa
     Figure* near = add(Quadrilateral, {{10, 10}, {100, 10}, {100, 100}, {10, 100}});
     far->name = near->name = "x.bmp";
     far->lineWidth = near->lineWidth = 4;
-    canvas.drawing.figureChanged(far);
-    canvas.drawing.figureChanged(near);
-    EXPECT_EQ(canvas.drawing.figuresMeeting({0, 0, kWidth, kHeight}), std::vector<Figure*>{near});
+    CCanvasBuilder(canvas).drawing().figureChanged(far);
+    CCanvasBuilder(canvas).drawing().figureChanged(near);
+    EXPECT_EQ(canvas.document().drawing().figuresMeeting({0, 0, kWidth, kHeight}), std::vector<Figure*>{near});
     painted(false);
     EXPECT_EQ(far->lineWidth, 0);
     EXPECT_EQ(near->lineWidth, 0);

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
@@ -18,20 +19,7 @@ namespace {
 std::string serialised(CChildView& canvas) {
     const ViewTransform kept = canvas.view;
     canvas.view = ViewTransform{};
-    canvas.drawing.canvasWidth = canvas.canvasWidth;
-    canvas.drawing.canvasHeight = canvas.canvasHeight;
-    canvas.drawing.title = canvas.title;
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    {
-        CTextArchive archive(file, CTextArchive::Mode::store);
-        canvas.drawing.serialize(archive);
-        archive.close();
-    }
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
+    std::string text = canvas.document().snapshot();
     canvas.view = kept;
     return text;
 }
@@ -54,7 +42,7 @@ protected:
         case 'a': return a;
         case 'b': return b;
         case 'c': return c;
-        case 'n': return canvas.drawing.lastFigure;
+        case 'n': return canvas.document().drawing().lastFigure;
         default: return nullptr;
         }
     }
@@ -118,7 +106,7 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     const std::string after = saved();
     ASSERT_NE(after, before) << "the command changed nothing";
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：") + QString::fromUtf8(row.step));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
     canvas.undo();
     EXPECT_EQ(saved(), before);
@@ -127,7 +115,7 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     EXPECT_EQ(selectionLetters(), row.selectedAfterUndo);
     EXPECT_EQ(currentLetter(), row.currentAfterUndo);
     EXPECT_TRUE(referencesValid());
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 
     canvas.redo();
     EXPECT_EQ(saved(), after);
@@ -135,8 +123,8 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     EXPECT_EQ(selectionLetters(), row.selectedAfterRedo);
     EXPECT_EQ(currentLetter(), row.currentAfterRedo);
     EXPECT_TRUE(referencesValid());
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 const StepCase kStepCases[] = {
@@ -256,27 +244,28 @@ TEST_P(NudgeBreakTest, TheNextNudgeIsAStepOfItsOwn) {
     EXPECT_EQ(saved(), beforeSecond);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Between, NudgeBreakTest,
-    ::testing::Values(NudgeBreak{"AnUndoAndARedo",
-                                 [](CChildView& v) {
-                                     v.undo();
-                                     v.redo();
-                                 }},
-                      NudgeBreak{"AnotherStepUndone",
-                                 [](CChildView& v) {
-                                     v.bringToTop();
-                                     v.undo();
-                                 }},
-                      NudgeBreak{"AnotherStep", [](CChildView& v) { v.bringToTop(); }},
-                      NudgeBreak{"ASave",
-                                 [](CChildView& v) {
-                                     const WorkingFolder folder;
-                                     v.filePath = folder.filePath(QStringLiteral("plan.map")).toStdString();
-                                     v.fileSave();
-                                     ASSERT_EQ(v.modified, 0);
-                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Between, NudgeBreakTest,
+                         ::testing::Values(NudgeBreak{"AnUndoAndARedo",
+                                                      [](CChildView& v) {
+                                                          v.undo();
+                                                          v.redo();
+                                                      }},
+                                           NudgeBreak{"AnotherStepUndone",
+                                                      [](CChildView& v) {
+                                                          v.bringToTop();
+                                                          v.undo();
+                                                      }},
+                                           NudgeBreak{"AnotherStep", [](CChildView& v) { v.bringToTop(); }},
+                                           NudgeBreak{
+                                               "ASave",
+                                               [](CChildView& v) {
+                                                   const WorkingFolder folder;
+                                                   CCanvasBuilder(v).filePath(
+                                                       folder.filePath(QStringLiteral("plan.map")).toStdString());
+                                                   v.fileSave();
+                                                   ASSERT_EQ(v.document().modified(), 0);
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Nudges stopped or narrowed at the sheet's edge, of a polyline and of a point
 // whose second vertex is its radius: undone, every vertex is back; redone,
@@ -284,8 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HistoryTest, UndoAndRedoOfNudgesRestoreEveryVertex) {
     canvas.view.zoomPercent = 1;  // a nudge is 100 units
     Figure* point = add(PointFigure, {{500, 300}, {7, 9}});
-    canvas.drawing.setSelected(c, 1);
-    canvas.drawing.setSelected(point, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(c, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(point, 1);
     canvas.currentFigure = c;
     const std::vector<Point> polylineBefore = vertices(c), pointBefore = vertices(point);
     const std::string start = saved();
@@ -329,7 +318,7 @@ TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
     host.yesNoCancelAnswers = {Answer::cancel};
     EXPECT_FALSE(canvas.confirmClose());
     EXPECT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canUndo());
 }
 
@@ -351,8 +340,8 @@ TEST_F(HistoryTest, UndoDropsTheUnfinishedPolylineFirst) {
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：删除"));
     click({300, 300});
     canvas.onRightButtonDown({300, 300});
-    ASSERT_EQ(canvas.drawing.figureCount(), 3);
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure).size(), 1u);  // the dropped clicks are not in it
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 3);
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure).size(), 1u);  // the dropped clicks are not in it
     canvas.undo();
     canvas.undo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{a, b, c}));
@@ -366,7 +355,7 @@ TEST_F(HistoryTest, AnUnfinishedPolylineIsWhatUndoCanTakeBack) {
     EXPECT_TRUE(canvas.canUndo());
     canvas.undo();
     EXPECT_FALSE(canvas.canUndo());
-    EXPECT_EQ(canvas.drawing.figureCount(), 3);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 3);
 }
 
 TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
@@ -377,7 +366,7 @@ TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
     canvas.currentFigure = c;
     canvas.deleteCurrentFigure();
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.drawing.figureCount(), 2);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 2);
     canvas.undo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{a, b, c}));
 }
@@ -391,38 +380,39 @@ protected:
         f = addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
         addFigure(Line, {{0, 0}, {50, 50}});
         canvas.currentFigure = f;
-        canvas.filePath = "plan.map";
+        CCanvasBuilder(canvas).filePath("plan.map");
     }
     Figure* f = nullptr;
 };
 
 TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
     canvas.bringToTop();
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     canvas.fileSave();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     canvas.removeFill();
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 0);  // back at the save
+    EXPECT_EQ(canvas.document().modified(), 0);  // back at the save
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 1);  // past it
+    EXPECT_EQ(canvas.document().modified(), 1);  // past it
     canvas.redo();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_TRUE(canvas.confirmClose());
     EXPECT_TRUE(host.questions.empty()) << "nothing to save at exit";
     canvas.redo();
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
     // Undone past the save, a new step makes the saved state unreachable.
     canvas.undo();
     canvas.undo();
     canvas.bringToTop();
-    EXPECT_EQ(canvas.modified, 1) << "another change, as many steps from the start as the save, counts as saved";
+    EXPECT_EQ(canvas.document().modified(), 1)
+        << "another change, as many steps from the start as the save, counts as saved";
     ASSERT_TRUE(canvas.canUndo());
     while (canvas.canUndo()) {
         canvas.undo();
-        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(canvas.document().modified(), 1);
     }
 }
 
@@ -430,30 +420,30 @@ TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
 // change made after the save still asks at closing, and its undo is as saved.
 TEST_F(SavedStateTest, AChangeAfterTheSaveAsksAtClosingWhileOldStepsGo) {
     canvas.bringToTop();
-    canvas.history.setBudget(3 * canvas.history.bytes());  // three steps of the same size
+    canvas.document().history().setBudget(3 * canvas.document().history().bytes());  // three steps of the same size
     canvas.sendToBottom();
     canvas.bringToTop();
     canvas.fileSave();
-    ASSERT_EQ(canvas.modified, 0);
+    ASSERT_EQ(canvas.document().modified(), 0);
     canvas.sendToBottom();
-    ASSERT_EQ(canvas.history.size(), 3u) << "the oldest step stayed";
-    EXPECT_EQ(canvas.modified, 1);
+    ASSERT_EQ(canvas.document().history().size(), 3u) << "the oldest step stayed";
+    EXPECT_EQ(canvas.document().modified(), 1);
     host.yesNoCancelAnswers = {Answer::cancel};
     EXPECT_FALSE(canvas.confirmClose());
     EXPECT_EQ(host.questions.size(), 1u);
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 TEST_F(SavedStateTest, AFailedSaveKeepsTheHistoryAndTheFlag) {
     canvas.bringToTop();
-    canvas.filePath = (std::filesystem::current_path() / "missing" / "plan.map").string();
+    CCanvasBuilder(canvas).filePath((std::filesystem::current_path() / "missing" / "plan.map").string());
     canvas.fileSave();
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canUndo());
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 0);  // the state of the last good save, the start
+    EXPECT_EQ(canvas.document().modified(), 0);  // the state of the last good save, the start
 }
 
 TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
@@ -465,17 +455,17 @@ TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
     canvas.fileOpen();
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 
-    canvas.currentFigure = canvas.drawing.firstFigure;
+    canvas.currentFigure = canvas.document().drawing().firstFigure;
     canvas.deleteCurrentFigure();
     host.yesNoCancelAnswers = {Answer::no};  // let the change go
     host.settingsAnswers = {SettingsValues{QStringLiteral("新图"), 1019, 668}};
     canvas.fileNew();
-    ASSERT_TRUE(canvas.drawing.isEmpty());
+    ASSERT_TRUE(canvas.document().drawing().isEmpty());
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 // Only a step marks the drawing unsaved: a gesture that leaves the figures and
@@ -503,9 +493,9 @@ public:
     }
     // OK in the settings with the title and extent they showed.
     void confirmSettingsAsShown() {
-        host.settingsAnswers = {SettingsValues{QString::fromStdString(gbk::toUtf8(canvas.title)),
-                                               canvas.canvasWidth / kWorldUnitsPerDialogUnit,
-                                               canvas.canvasHeight / kWorldUnitsPerDialogUnit}};
+        host.settingsAnswers = {SettingsValues{QString::fromStdString(gbk::toUtf8(canvas.document().sheet().title)),
+                                               canvas.document().sheet().width / kWorldUnitsPerDialogUnit,
+                                               canvas.document().sheet().height / kWorldUnitsPerDialogUnit}};
         canvas.editSettings();
         ASSERT_EQ(host.settingsShown.size(), 1u);
         ASSERT_TRUE(host.settingsAnswers.empty());
@@ -524,12 +514,12 @@ TEST_P(GestureTest, OnlyAChangeOfTheDrawingMarksItModified) {
     const std::string before = saved();
     row.gesture(*this);
     EXPECT_EQ(saved() != before, row.changesTheDrawing);
-    EXPECT_EQ(canvas.modified, row.changesTheDrawing ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), row.changesTheDrawing ? 1 : 0);
     // A polyline half made is no step, though undo may drop it.
-    EXPECT_EQ(canvas.history.toUndo() != nullptr, row.changesTheDrawing);
+    EXPECT_EQ(canvas.document().history().toUndo() != nullptr, row.changesTheDrawing);
     if (row.changesTheDrawing) {
         canvas.undo();
-        EXPECT_EQ(canvas.modified, 0);
+        EXPECT_EQ(canvas.document().modified(), 0);
     }
     host.yesNoCancelAnswers = {Answer::no};
     EXPECT_TRUE(canvas.confirmClose());
@@ -553,32 +543,32 @@ INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestureCase
 // ---- the memory budget ----
 
 TEST_F(HistoryTest, OldestStepsGoWhenTheBudgetIsReached) {
-    canvas.history.setBudget(4096);
+    canvas.document().history().setBudget(4096);
     for (int i = 0; i < 200; ++i) {
         canvas.currentFigure = a;
         canvas.copyCurrentFigure();
         canvas.pasteCopiedFigure();
         canvas.deleteCurrentFigure();  // the copy is kept by its step and counts against the budget
     }
-    EXPECT_LE(canvas.history.bytes(), 4096u);
-    EXPECT_GT(canvas.history.size(), 1u);
-    EXPECT_LT(canvas.history.size(), 200u);
+    EXPECT_LE(canvas.document().history().bytes(), 4096u);
+    EXPECT_GT(canvas.document().history().size(), 1u);
+    EXPECT_LT(canvas.document().history().size(), 200u);
     std::size_t undone = 0;
     while (canvas.canUndo()) {
         canvas.undo();
         ++undone;
     }
-    EXPECT_EQ(undone, canvas.history.size());
-    EXPECT_EQ(canvas.modified, 1);  // the start fell out of reach
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(undone, canvas.document().history().size());
+    EXPECT_EQ(canvas.document().modified(), 1);  // the start fell out of reach
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 // The history alone, with steps of a known size that change nothing.
 class SizedStep : public CStep {
 public:
     explicit SizedStep(std::size_t bytes) : CStep("step", nullptr), bytes_(bytes) {}
-    void undo(CChildView&) override {}
-    void redo(CChildView&) override {}
+    void undo(CDocument&) override {}
+    void redo(CDocument&) override {}
     std::size_t bytes() const override { return bytes_; }
     void collectTouched(std::vector<Figure*>&) const override {}
 
@@ -776,9 +766,9 @@ protected:
     }
 
     ::testing::AssertionResult consistent() {
-        if (std::string broken = canvas.drawing.checkInvariants(); !broken.empty())
+        if (std::string broken = canvas.document().drawing().checkInvariants(); !broken.empty())
             return ::testing::AssertionFailure() << broken;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
             if (!isKnownFigureType(f->type)) return ::testing::AssertionFailure() << "type " << f->type;
         return referencesValid();
     }
@@ -800,13 +790,13 @@ TEST_F(RandomEditing, EverythingUndoesToTheStartAndRedoesToTheEndByteForByte) {
     }
     while (canvas.canRedo()) canvas.redo();
     const std::string end = saved();
-    ASSERT_GT(canvas.history.size(), 100u);
+    ASSERT_GT(canvas.document().history().size(), 100u);
     while (canvas.canUndo()) {
         canvas.undo();
         ASSERT_TRUE(consistent());
     }
     EXPECT_EQ(saved(), start);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     while (canvas.canRedo()) {
         canvas.redo();
         ASSERT_TRUE(consistent());

@@ -1,4 +1,5 @@
 // The arrow keys nudge the selected figures and keep them on the sheet.
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 
 namespace {
@@ -22,12 +23,12 @@ void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.name; }
 class NudgeTest : public EditFixture, public ::testing::WithParamInterface<NudgeCase> {
 protected:
     Figure* add(const Shape& s) {
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = s.type;
-        for (Point v : s.points) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        for (Point v : s.points) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         f->pointCount = static_cast<int>(s.points.size());
         f->selected = s.selected;
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         return f;
     }
 };
@@ -45,7 +46,7 @@ TEST_P(NudgeTest, MovesSelectedFiguresWithinTheSheet) {
     EXPECT_EQ(host.repaints, static_cast<int>(c.keys.size()));
     bool moved = false;
     for (std::size_t i = 0; i < list.size(); ++i) moved = moved || c.before[i].points != c.after[i];
-    EXPECT_EQ(canvas.modified, moved ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), moved ? 1 : 0);
 }
 
 constexpr int W = 101900;
@@ -108,7 +109,7 @@ TEST_F(KeysTest, KeysNeedTheSelectToolACurrentFigureAndFigures) {
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {200, 200}}));
     EXPECT_EQ(host.repaints, 0);
 
-    canvas.drawing.clearFigures();
+    CCanvasBuilder(canvas).drawing().clearFigures();
     canvas.onKeyDown(vkRight);
     EXPECT_EQ(host.repaints, 0);
 }

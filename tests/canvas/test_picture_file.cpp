@@ -8,8 +8,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "FileContent.h"
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
+#include "FileContent.h"
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/Surface.h"
@@ -20,9 +21,9 @@ class PictureFileTest : public FolderFixture {
 protected:
     void SetUp() override {
         FolderFixture::SetUp();
-        canvas.canvasWidth = 20000;
-        canvas.canvasHeight = 10000;
-        canvas.title = "plan";
+        CCanvasBuilder(canvas).sheetWidth(20000);
+        CCanvasBuilder(canvas).sheetHeight(10000);
+        CCanvasBuilder(canvas).title("plan");
         Figure* q = addFigure(Quadrilateral, {{1000, 1000}, {9000, 1000}, {9000, 6000}, {1000, 6000}}, 1);
         q->fillColor = 0x00FFFF;
         q->name = "room";
@@ -139,7 +140,7 @@ TEST_F(PictureFileTest, RefusalsAndFailuresAreToldAndWriteNothing) {
     host.messages.clear();
     canvas.exportPictureFile();
     EXPECT_TRUE(host.messages.empty());
-    canvas.drawing.clearFigures();
+    CCanvasBuilder(canvas).drawing().clearFigures();
     const std::size_t dialogs = host.fileDialogs.size();
     canvas.exportPictureFile();
     EXPECT_EQ(host.fileDialogs.size(), dialogs);  // an empty drawing asks nothing
@@ -158,7 +159,7 @@ TEST_F(PictureFileTest, PrintingProposesAPdfFileBesideTheDrawing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filePath);
-        canvas.filePath = c.filePath;
+        CCanvasBuilder(canvas).filePath(c.filePath);
         canvas.printSheet();
         ASSERT_FALSE(host.printJobs.empty());
         EXPECT_EQ(host.printJobs.back().first.pdfFileName, c.proposed);
@@ -194,7 +195,7 @@ TEST_F(PictureFileTest, PrintJobsFitTheSheetWithItsTitleAndTurnWithItsShape) {
         for (int x = 0; x < 500; ++x) titleInk += qGray(page.pixel(x, y)) < 64;
     EXPECT_GT(titleInk, 100);
 
-    canvas.canvasHeight = 30000;
+    CCanvasBuilder(canvas).sheetHeight(30000);
     canvas.printSheet();
     EXPECT_FALSE(host.printJobs.back().first.landscape);
 }

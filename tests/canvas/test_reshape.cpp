@@ -2,6 +2,7 @@
 // shape, the merge of a vertex into its neighbour and vertex insertion.
 #include <optional>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "canvas/HitTest.h"
 
@@ -36,12 +37,12 @@ TEST_F(ReshapeTest, ClampedDeltaCarriesOnToLaterFiguresOnly) {
     EXPECT_EQ(vertices(before), (std::vector<Point>{{430, 500}, {530, 500}, {530, 600}, {430, 600}}));
     EXPECT_EQ(vertices(edge), (std::vector<Point>{{0, 300}, {100, 300}, {100, 400}, {0, 400}}));
     EXPECT_EQ(vertices(after), (std::vector<Point>{{680, 100}, {630, 200}, {730, 200}}));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 TEST_F(ReshapeTest, SelectionStopsAtEveryEdgeOfTheSheet) {
-    canvas.canvasWidth = 1000;
-    canvas.canvasHeight = 800;
+    CCanvasBuilder(canvas).sheetWidth(1000);
+    CCanvasBuilder(canvas).sheetHeight(800);
     struct Case {
         Point to;
         std::vector<Point> expected;
@@ -53,7 +54,7 @@ TEST_F(ReshapeTest, SelectionStopsAtEveryEdgeOfTheSheet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.to);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         canvas.currentFigure = nullptr;
         Figure* f = add(Line, {{100, 100}, {200, 200}}, kNoFill, 1);
         press({150, 150});
@@ -84,7 +85,7 @@ TEST_F(ReshapeTest, PointFigureMovesItsCentreOnly) {
 TEST_F(ReshapeTest, RadiusHandleFollowsTheHorizontalPixelsAtEveryZoom) {
     for (int zoom : {1, 100, 350}) {
         SCOPED_TRACE(zoom);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         canvas.view.zoomPercent = zoom;
         Figure* p = add(PointFigure, {{10000, 10000}, {8, 0}});
         const Point c = canvas.view.worldToScreen({10000, 10000});
@@ -121,7 +122,7 @@ TEST_F(ReshapeTest, OnlyVertexThreeResizesACircleAndItStaysABox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(Circle, {box[0], box[1], box[2], box[3]});
         const Point v = vertices(f)[c.index];
         dragVertex(f, c.index, {v.x + 60, v.y + 40});
@@ -153,11 +154,12 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(c.type, {});
         const int count = c.type == Bitmap ? 7 : 4;
         for (int i = 0; i < count; ++i)
-            canvas.drawing.appendPoint(f, canvas.drawing.makePoint(frame[i].x, frame[i].y));
+            CCanvasBuilder(canvas).drawing().appendPoint(
+                f, CCanvasBuilder(canvas).drawing().makePoint(frame[i].x, frame[i].y));
         f->lineWidth = c.lineWidth;
         const Point v = frame[c.index];
         dragVertex(f, c.index, {v.x + 60, v.y + 40});
@@ -166,7 +168,7 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
 }
 
 TEST_F(ReshapeTest, BitmapFrameCarriedByVertexOneStaysOnTheSheet) {
-    canvas.canvasWidth = 1000;
+    CCanvasBuilder(canvas).sheetWidth(1000);
     Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200},
                              {150, 120}, {120, 180}, {180, 180}});
     dragVertex(f, 0, {950, 130});
@@ -191,7 +193,7 @@ TEST_F(ReshapeTest, PressOffTheSheetForgetsTheGrabbedVertex) {
 }
 
 TEST_F(ReshapeTest, VertexIsClampedToTheSheet) {
-    canvas.canvasWidth = 1000;
+    CCanvasBuilder(canvas).sheetWidth(1000);
     Figure* f = add(Line, {{900, 100}, {950, 150}}, kNoFill, 1);
     press({948, 150});  // two pixels left of the vertex, inside its handle
     ASSERT_EQ(canvas.grabbedVertex, f->vertex(1));
@@ -205,7 +207,7 @@ TEST_F(ReshapeTest, VertexDroppedOnItsNeighbourMergesIntoIt) {
     dragVertex(f, 1, {296, 204});
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {300, 200}}));
     EXPECT_EQ(f->pointCount, 2);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 TEST_F(ReshapeTest, DragGoesOnWithTheNeighbourAfterAMerge) {
@@ -231,7 +233,7 @@ TEST_F(ReshapeTest, FirstVertexMergedIntoTheSecondLeavesTheSecondFirst) {
 TEST_F(ReshapeTest, AtZoomOneOnlyAnExactDropMerges) {
     canvas.view.zoomPercent = 1;
     for (auto [target, merged] : {std::pair{Point{300, 100}, true}, std::pair{Point{301, 100}, false}}) {
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(Polyline, {{10000, 10000}, {20000, 10000}, {30000, 10000}});
         dragVertex(f, 1, target);
         EXPECT_EQ(f->pointCount, merged ? 2 : 3);
@@ -259,9 +261,9 @@ TEST_F(ReshapeTest, MergeNeverTakesAFigureBelowItsVertices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(c.type, {});
-        for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         dragVertex(f, c.index, c.to);
         EXPECT_EQ(f->pointCount, static_cast<int>(c.vertices.size()));
         EXPECT_EQ(vertices(f).size(), c.vertices.size());
@@ -299,7 +301,7 @@ const InsertCase kInserts[] = {
 TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
     for (const InsertCase& c : kInserts) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         canvas.currentFigure = nullptr;
         Figure* f = add(c.type, {});
         const std::vector<Point> path =
@@ -308,17 +310,18 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
                 : std::vector<Point>{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
         const int count = c.type == Triangle ? 3 : static_cast<int>(path.size());
         for (int i = 0; i < count; ++i)
-            canvas.drawing.appendPoint(f, canvas.drawing.makePoint(path[i].x, path[i].y));
+            CCanvasBuilder(canvas).drawing().appendPoint(
+                f, CCanvasBuilder(canvas).drawing().makePoint(path[i].x, path[i].y));
         if (c.current) canvas.currentFigure = f;
-        canvas.modified = 0;
+        CCanvasBuilder(canvas).saved();
         canvas.setTool(ToolKind::zoomIn);  // any tool
         canvas.onLeftButtonDoubleClick(c.click);
         EXPECT_EQ(f->pointCount, count + (c.insertedAt >= 0 ? 1 : 0));
         if (c.insertedAt >= 0) {
             EXPECT_EQ(vertices(f)[c.insertedAt], c.click);
         }
-        EXPECT_EQ(canvas.drawing.checkInvariants(), "");
-        EXPECT_EQ(canvas.modified, c.insertedAt >= 0 ? 1 : 0);
+        EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+        EXPECT_EQ(canvas.document().modified(), c.insertedAt >= 0 ? 1 : 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // Picking with the select tool: hit regions per kind, handles, the topmost
 // figure, the growing selection and the rubber band.
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ protected:
     void clearDrawing() {
         canvas.currentFigure = nullptr;
         canvas.grabbedVertex = nullptr;
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
     }
 };
 
@@ -64,11 +65,11 @@ TEST_F(SelectTest, HitRegionPerKind) {
     for (const HitCase& c : kHits) {
         SCOPED_TRACE(c.what);
         clearDrawing();
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = c.type;
         f->fillColor = c.fill;
-        for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
-        canvas.drawing.appendFigure(f);
+        for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         click(c.press);
         EXPECT_EQ(canvas.currentFigure, c.hit ? f : nullptr);
         EXPECT_EQ(f->selected, c.hit ? 1 : 0);
@@ -166,11 +167,11 @@ TEST_F(SelectTest, FirstOrLastHandleWinsByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         clearDrawing();
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = c.type;
         f->selected = 1;
-        for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
-        canvas.drawing.appendFigure(f);
+        for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         press({101, 101});
         EXPECT_EQ(canvas.grabbedVertex, f->vertex(c.winner));
         release({101, 101});

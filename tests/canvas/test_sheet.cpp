@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 
@@ -30,8 +31,8 @@ class SettingsExtentTest : public EditFixture, public ::testing::WithParamInterf
 // about 1000 pixels and shows its top edge 50 pixels down.
 TEST_P(SettingsExtentTest, LengthSetsTheSheetAndResetsTheView) {
     const ExtentCase& c = GetParam();
-    canvas.canvasWidth = c.widthBefore;
-    canvas.canvasHeight = 66850;
+    CCanvasBuilder(canvas).sheetWidth(c.widthBefore);
+    CCanvasBuilder(canvas).sheetHeight(66850);
     canvas.view.zoomPercent = 7;
     canvas.view.worldOrigin = {1234, 5678};
     host.settingsAnswers = {SettingsValues{"plan", c.enteredLength, 668}};
@@ -40,8 +41,8 @@ TEST_P(SettingsExtentTest, LengthSetsTheSheetAndResetsTheView) {
     ASSERT_EQ(host.settingsShown.size(), 1u);
     EXPECT_EQ(host.settingsShown[0].length, c.shownLength);
     EXPECT_EQ(host.settingsShown[0].width, 668);
-    EXPECT_EQ(canvas.canvasWidth, c.widthAfter);
-    EXPECT_EQ(canvas.canvasHeight, 66800);
+    EXPECT_EQ(canvas.document().sheet().width, c.widthAfter);
+    EXPECT_EQ(canvas.document().sheet().height, 66800);
     EXPECT_EQ(canvas.view.zoomPercent, c.zoomAfter);
     const int expectedOriginY = ViewTransform::roundHalfUp(-50 * 100.0 / c.zoomAfter);
     EXPECT_EQ(canvas.view.worldOrigin, (Point{0, expectedOriginY}));
@@ -60,19 +61,19 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SettingsExtentTest,
 TEST_F(SheetTest, TitleIsStoredAsGbkAndAnEmptyOneIsTheDefault) {
     host.settingsAnswers = {SettingsValues{"平面图", 1019, 668}};
     canvas.editSettings();
-    EXPECT_EQ(canvas.title, "\xc6\xbd\xc3\xe6\xcd\xbc");
+    EXPECT_EQ(canvas.document().sheet().title, "\xc6\xbd\xc3\xe6\xcd\xbc");
 
     host.settingsAnswers = {SettingsValues{"", 1019, 668}};
     canvas.editSettings();
     EXPECT_EQ(host.settingsShown.back().title, QStringLiteral("平面图"));
-    EXPECT_EQ(canvas.title, texts::kDefaultTitle);
+    EXPECT_EQ(canvas.document().sheet().title, texts::kDefaultTitle);
 }
 
 TEST_F(SheetTest, CancelKeepsSheetAndView) {
     canvas.view.zoomPercent = 7;
     canvas.view.worldOrigin = {1234, 5678};
     canvas.editSettings();
-    EXPECT_EQ(canvas.canvasWidth, 101900);
+    EXPECT_EQ(canvas.document().sheet().width, 101900);
     EXPECT_EQ(canvas.view.zoomPercent, 7);
     EXPECT_EQ(canvas.view.worldOrigin, (Point{1234, 5678}));
     EXPECT_EQ(host.repaints, 0);
@@ -95,9 +96,9 @@ TEST_P(SettingsRefusalTest, DialogRefusesAndStaysOpen) {
     canvas.editSettings();
     ASSERT_EQ(host.dialogRefusals.size(), 1u);
     EXPECT_TRUE(host.dialogRefusals[0].contains(QString::fromUtf8(c.field))) << host.dialogRefusals[0].toStdString();
-    EXPECT_EQ(canvas.canvasWidth, 50000);
-    EXPECT_EQ(canvas.canvasHeight, 30000);
-    EXPECT_EQ(canvas.title, "ok");
+    EXPECT_EQ(canvas.document().sheet().width, 50000);
+    EXPECT_EQ(canvas.document().sheet().height, 30000);
+    EXPECT_EQ(canvas.document().sheet().title, "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +125,7 @@ TEST_F(SheetTest, SettingsRefusedByTheCanvasItselfChangeNothing) {
     CChildView view(lax);
     lax.messages.clear();
     view.editSettings();
-    EXPECT_EQ(view.canvasWidth, 101900);
+    EXPECT_EQ(view.document().sheet().width, 101900);
     EXPECT_EQ(view.view.zoomPercent, 1);
     ASSERT_EQ(lax.messages.size(), 1u);
     EXPECT_TRUE(lax.messages[0].text.contains(QStringLiteral("长")));

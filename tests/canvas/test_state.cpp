@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
 #include "model/Texts.h"
@@ -16,7 +17,7 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
     ASSERT_TRUE(dir.isValid());
     ScriptedHost host;
     CChildView canvas(host);
-    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
     EXPECT_EQ(canvas.currentFigure, nullptr);
     EXPECT_TRUE(canvas.copiedFigures.empty());
     EXPECT_FALSE(canvas.hasCopiedFigure());
@@ -31,16 +32,16 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
     EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
     EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
     EXPECT_TRUE(canvas.polylinePoints.empty());
-    EXPECT_EQ(canvas.canvasWidth, 101900);
-    EXPECT_EQ(canvas.canvasHeight, 66800);
-    EXPECT_EQ(canvas.title, texts::kDefaultTitle);
-    EXPECT_EQ(canvas.filePath, "");
+    EXPECT_EQ(canvas.document().sheet().width, 101900);
+    EXPECT_EQ(canvas.document().sheet().height, 66800);
+    EXPECT_EQ(canvas.document().sheet().title, texts::kDefaultTitle);
+    EXPECT_EQ(canvas.document().filePath(), "");
     EXPECT_EQ(canvas.showGrid, 0);
     EXPECT_EQ(canvas.showBackgroundPicture, 0);
     EXPECT_EQ(canvas.drawingEnabled, 0);
     EXPECT_EQ(canvas.pointerOutside, 0);
     EXPECT_EQ(canvas.exportPending, 0);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_EQ(canvas.view.zoomPercent, 1);
     EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
 
@@ -107,14 +108,14 @@ TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
         canvas.currentFigure = f;
         canvas.pressPoint = {7, 8};
         canvas.lastPoint = {9, 10};
-        canvas.modified = 0;
+        CCanvasBuilder(canvas).saved();
         const int repaints = host.repaints;
         canvas.chooseTool(c.code);
         EXPECT_EQ(canvas.tool(), c.code);
         EXPECT_EQ(canvas.pressPoint, (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
         EXPECT_EQ(canvas.lastPoint, (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
         EXPECT_EQ(host.repaints - repaints, c.repaints ? 1 : 0);
-        EXPECT_EQ(canvas.modified, 0);  // a tool is no change of the drawing
+        EXPECT_EQ(canvas.document().modified(), 0);  // a tool is no change of the drawing
         EXPECT_EQ(canvas.currentFigure, f);
         EXPECT_EQ(f->selected, 1);
     }
@@ -232,7 +233,7 @@ TEST_F(StateTest, PressOutsideTheSheetDoesNothingThere) {
         EXPECT_EQ(canvas.pressPoint, (isDrawingTool(code) ? Point{-1, 5} : Point{-5, 5}));
         EXPECT_EQ(canvas.lastPoint, (Point{-5, 5}));
         EXPECT_EQ(canvas.view.zoomPercent, 1);
-        EXPECT_EQ(canvas.drawing.figureCount(), 1);
+        EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
         EXPECT_EQ(canvas.currentFigure, nullptr);
         EXPECT_EQ(host.repaints, repaints);
         canvas.onLeftButtonUp({-5, 5});
@@ -246,12 +247,12 @@ TEST_F(StateTest, ReleaseWithoutPressDoesNothing) {
     for (ToolKind code : {ToolKind::line, ToolKind::quadrilateral, ToolKind::circle, ToolKind::point, ToolKind::pan}) {
         SCOPED_TRACE(int(code));
         canvas.chooseTool(code);
-        const int before = canvas.drawing.figureCount();
+        const int before = canvas.document().drawing().figureCount();
         const Point origin = canvas.view.worldOrigin;
         dragFromTo({100, 100}, {150, 130});
         canvas.onLeftButtonDoubleClick({150, 130});
         release({180, 170});
-        EXPECT_EQ(canvas.drawing.figureCount(), before + (code == ToolKind::pan ? 0 : 1));
+        EXPECT_EQ(canvas.document().drawing().figureCount(), before + (code == ToolKind::pan ? 0 : 1));
         if (code == ToolKind::pan) {
             EXPECT_EQ(canvas.view.worldOrigin.x, origin.x - 5000);
         }
@@ -263,7 +264,7 @@ TEST_F(StateTest, StartsWithSelectionAndDrawingDisabled) {
     add(Quadrilateral, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}});
     click({50, 50});
     EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.drawing.firstFigure->selected, 0);
+    EXPECT_EQ(canvas.document().drawing().firstFigure->selected, 0);
     EXPECT_FALSE(canvas.toolCommandEnabled(ToolKind::select));
     canvas.chooseTool(ToolKind::zoomIn);
     click({50, 50});

@@ -1,6 +1,7 @@
 // The view gestures: zoom tools, wheel, pan and measure, and the zoom limit.
 #include <cstdlib>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 
 namespace {
@@ -91,8 +92,8 @@ TEST_F(ViewTest, ZoomToolsAndWheelStopAtTheLimit) {
 // pixels across.
 TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
     addAFigure();
-    canvas.canvasWidth = 1'900'000'000;
-    canvas.canvasHeight = 100;
+    CCanvasBuilder(canvas).sheetWidth(1'900'000'000);
+    CCanvasBuilder(canvas).sheetHeight(100);
     const long long budget = 1LL << 30;
     for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
         canvas.chooseTool(code);
@@ -106,7 +107,7 @@ TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
         EXPECT_GT(1'900'000'000LL * (zoom + 1) / 100, budget);
     }
     canvas.view.worldOrigin = {0, 0};
-    EXPECT_LE(canvas.view.worldToScreen({canvas.canvasWidth, 0}).x, budget);
+    EXPECT_LE(canvas.view.worldToScreen({canvas.document().sheet().width, 0}).x, budget);
 }
 
 TEST_F(ViewTest, WheelScrollsAboutTwelvePixelsPerNotch) {
@@ -194,7 +195,7 @@ TEST_F(ViewTest, FitCommandsShowTheSheetOrTheSelectionInTheWindow) {
     add(Line, {{100, 200}, {900, 400}}, kNoFill, 1);
     add(Quadrilateral, {{3000, 300}, {3400, 300}, {3400, 700}, {3000, 700}}, kNoFill, 1);
     add(Line, {{50000, 50000}, {60000, 60000}});  // not selected
-    canvas.currentFigure = canvas.drawing.firstFigure;
+    canvas.currentFigure = canvas.document().drawing().firstFigure;
     struct Case {
         void (CChildView::*command)();
         int sheetWidth, sheetHeight;
@@ -211,8 +212,8 @@ TEST_F(ViewTest, FitCommandsShowTheSheetOrTheSelectionInTheWindow) {
             SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height() << " sheet "
                                             << c.sheetWidth);
             host.windowSize = window;
-            canvas.canvasWidth = c.sheetWidth;
-            canvas.canvasHeight = c.sheetHeight;
+            CCanvasBuilder(canvas).sheetWidth(c.sheetWidth);
+            CCanvasBuilder(canvas).sheetHeight(c.sheetHeight);
             canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent;
             canvas.view.worldOrigin = {40000, 40000};
             (canvas.*c.command)();

@@ -19,6 +19,7 @@
 
 #include "../support/AddressSanitizer.h"
 #include "../support/BmpBytes.h"
+#include "CanvasBuilder.h"
 #include "ScriptedHost.h"
 #include "canvas/ChildView.h"
 #include "model/Texts.h"
@@ -166,12 +167,12 @@ TEST(PictureBomb, APictureRefusedForItsSizeIsToldInTheStatusBar) {
     EXPECT_TRUE(host.statusText.contains(path));
 
     host.statusText.clear();
-    Figure* f = canvas.drawing.makeFigure();
+    Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
     f->type = Quadrilateral;
     f->name = path.toStdString();
     for (Point p : {Point{0, 0}, Point{50000, 0}, Point{50000, 50000}, Point{0, 50000}})
-        canvas.drawing.appendPoint(f, canvas.drawing.makePoint(p.x, p.y));
-    canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).appendVertex(f, p.x, p.y);
+    CCanvasBuilder(canvas).drawing().appendFigure(f);
     QImage window(200, 200, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     EXPECT_TRUE(host.statusText.contains(path));

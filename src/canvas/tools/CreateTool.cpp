@@ -16,7 +16,8 @@ void CCreateTool::pressOutside(Point) { canvas.pressPoint.x = -1; }
 
 void CCreateTool::add(int type, std::initializer_list<Point> vertices) {
     Figure* f = canvas.newFigure(type);
-    for (Point v : vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+    for (Point v : vertices)
+        canvas.document().drawing().appendPoint(f, canvas.document().drawing().makePoint(v.x, v.y));
     add(f);
 }
 

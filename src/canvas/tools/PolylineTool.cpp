@@ -61,7 +61,7 @@ void CPolylineTool::finish() {
     Figure* f = canvas.newFigure(Polyline);
     for (size_t i = 1; i < points.size(); ++i) {
         const Point w = canvas.view.screenToWorld(points[i]);
-        canvas.drawing.appendPoint(f, canvas.drawing.makePoint(w.x, w.y));
+        canvas.document().drawing().appendPoint(f, canvas.document().drawing().makePoint(w.x, w.y));
     }
     add(f);
 }
