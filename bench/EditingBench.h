@@ -62,8 +62,8 @@ inline void scatterFigures(CChildView& canvas, int count, int selected) {
         }
         drawing.appendFigure(f);
     }
-    canvas.view.zoomPercent = 2;
-    canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
+    CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
     canvas.toggleDrawing();
 }
 
@@ -95,7 +95,7 @@ inline Figure* addFilledSquareOnTop(CChildView& canvas) {
 inline void pressSquareRepeatedly(benchmark::State& state, CChildView& canvas, Figure* top) {
     QImage window(1920, 1080, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
-    const Point press = canvas.view.worldToScreen({51000, 31000});
+    const Point press = canvas.view().worldToScreen({51000, 31000});
     canvas.onMouseMove(press);
     for (auto _ : state) {
         canvas.onLeftButtonDown(press);
@@ -104,7 +104,7 @@ inline void pressSquareRepeatedly(benchmark::State& state, CChildView& canvas, F
         benchmark::DoNotOptimize(window.constBits());
         top->selected = 0;  // keep its handles out of the next press
     }
-    if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+    if (canvas.currentFigure() != top) state.SkipWithError("the press missed the top figure");
 }
 
 // Reading the file, and with paint also painting a full-HD window once at the

@@ -35,11 +35,11 @@ BENCHMARK(BM_PressWithRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 // Drag steps of the selection held by `pressed`, to and fro by 10 pixels, each
 // with the repaint of a full-HD window.
 void timeDragSteps(benchmark::State& state, CChildView& canvas, Figure* pressed, Point at) {
-    canvas.currentFigure = pressed;
+    CCanvasBuilder(canvas).currentFigure() = pressed;
     QImage window(1920, 1080, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     canvas.onMouseMove(at);
-    canvas.pressPoint = at;  // a press on the selection, already made
+    CCanvasBuilder(canvas).pressPoint() = at;  // a press on the selection, already made
     int step = 1;
     for (auto _ : state) {
         at.x += step * 10;
@@ -119,9 +119,9 @@ BENCHMARK(BM_DragStepOfARubberBandSelection)->Args({10000, 1000})->Args({100000,
 
 // A drag of the selection from press to release, which makes one step.
 void dragSelection(CChildView& canvas, Figure* pressed, Point from, Point to) {
-    canvas.currentFigure = pressed;
+    CCanvasBuilder(canvas).currentFigure() = pressed;
     canvas.onMouseMove(from);
-    canvas.pressPoint = from;  // a press on the selection, already made
+    CCanvasBuilder(canvas).pressPoint() = from;  // a press on the selection, already made
     canvas.onMouseMove({(from.x + to.x) / 2, (from.y + to.y) / 2});
     canvas.onMouseMove(to);
     canvas.onLeftButtonUp(to);

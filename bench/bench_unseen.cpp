@@ -92,8 +92,8 @@ void addMissingPictures(CChildView& canvas) {
             drawing.appendPoint(f, drawing.makePoint(p.x, p.y));
         drawing.appendFigure(f);
     }
-    canvas.view.zoomPercent = 2;
-    canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
+    CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
 }
 
 void BM_FirstPaintWith300MissingPicturesIn100000Files(benchmark::State& state) {

@@ -26,8 +26,8 @@ class CTool;                // canvas/tools/Tool.h
 // Windows virtual-key codes of the keys the canvas handles itself.
 enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 
-// The canvas: the drawing, every piece of editor state, every event handler and
-// command. It reaches the window system only through its EditorHost.
+// The canvas: the document it edits, the editor's own state, every event
+// handler and command. It reaches the window system only through its EditorHost.
 //
 // The handlers live in one file per concern:
 //   ChildView.cpp           construction, pointer tracking, the current tool, events
@@ -39,11 +39,12 @@ enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 //   ChildView_Edit.cpp      copy, cut, paste, delete, stacking, alignment
 //   ChildView_Keys.cpp      arrow keys
 //   ChildView_Figure.cpp    right button, context menu, properties, colours
-//   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit
+//   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit, a copy of
+//                           unsaved work brought back (the document, Document.cpp, reads
+//                           and writes the file)
 //   ChildView_Sheet.cpp     settings, grid, background picture and colour
 //   ChildView_Export.cpp    the picture export
 //   ChildView_History.cpp   undo and redo: the steps every change of the drawing is made of
-//   ChildView_Recovery.cpp  the drawing as bytes in memory, for copies of unsaved work
 // What each tool makes of the mouse lives in its class in tools/ (Tools.h).
 class CChildView {
 public:
@@ -52,41 +53,34 @@ public:
     CChildView(const CChildView&) = delete;
     CChildView& operator=(const CChildView&) = delete;
 
-    // ---- state (public: the editor's state is what its tests look at) ----
-    ViewTransform view;
-
-private:
-    friend class CCanvasBuilder;              // tests/canvas/CanvasBuilder.h: the state tests start from
-    CDocument document_;                      // shares view
-    CDrawMap& drawing = document_.drawing();  // the document's, as the handlers name it
-
-public:
-    CFigureRenderer renderer;
-
-    Figure* currentFigure = nullptr;       // not owning
-    // What Copy took, as the text of a .map file: the figures as they were
-    // then, whatever becomes of them. Empty when nothing was copied.
-    std::string copiedFigures;
-    FigurePoint* grabbedVertex = nullptr;  // not owning
-    int backgroundColor = kDefaultBackgroundColor;
-    int currentLineColor = 0;
-    int currentFillColor = 0xFFFFFF;
-    int currentTextColor = 0;
-    int currentLineWidth = 1;
-    int currentTextSize = 15;
-    Point pressPoint{-1, 0};
-    Point lastPoint{0, 0};
-    std::vector<Point> polylinePoints;
-    int showGrid = 0;
-    int showBackgroundPicture = 0;
-    int drawingEnabled = 0;
-    int pointerOutside = 0;
-    QImage backgroundPicture;  // null when none is loaded
-    int exportPending = 0;
-
+    // ---- state ----
     // The drawing, its sheet and file, its history and saved state.
     CDocument& document() { return document_; }
     const CDocument& document() const { return document_; }
+    // The editor's own state: the view, the current figure and grabbed vertex,
+    // the attributes of new figures, the gesture and the sheet's look.
+    const ViewTransform& view() const { return view_; }
+    Figure* currentFigure() const { return currentFigure_; }
+    FigurePoint* grabbedVertex() const { return grabbedVertex_; }
+    // What Copy took, as the text of a .map file: the figures as they were
+    // then, whatever becomes of them. Empty when nothing was copied.
+    const std::string& copiedFigures() const { return copiedFigures_; }
+    int currentLineColor() const { return currentLineColor_; }
+    int currentFillColor() const { return currentFillColor_; }
+    int currentTextColor() const { return currentTextColor_; }
+    int currentLineWidth() const { return currentLineWidth_; }
+    int currentTextSize() const { return currentTextSize_; }
+    Point pressPoint() const { return pressPoint_; }  // x == -1: no press in progress
+    Point lastPoint() const { return lastPoint_; }
+    const std::vector<Point>& polylinePoints() const { return polylinePoints_; }
+    int backgroundColor() const { return backgroundColor_; }
+    const QImage& backgroundPicture() const { return backgroundPicture_; }  // null when none is loaded
+    int showGrid() const { return showGrid_; }
+    int showBackgroundPicture() const { return showBackgroundPicture_; }
+    int drawingEnabled() const { return drawingEnabled_; }
+    int pointerOutside() const { return pointerOutside_; }
+    int exportPending() const { return exportPending_; }  // the export waits for the next paint
+    const CFigureRenderer& renderer() const { return renderer_; }
 
     // ---- events (canvas pixels; onContextMenu takes a global screen point) ----
     void onLeftButtonDown(Point p);
@@ -110,7 +104,7 @@ public:
 
     // ---- enable rules ----
     bool hasFigures() const { return document_.hasFigures(); }
-    bool hasCurrentFigure() const { return currentFigure != nullptr; }
+    bool hasCurrentFigure() const { return currentFigure_ != nullptr; }
     // Something to paste: a copy made here, or figures on the system clipboard.
     bool hasCopiedFigure() const;
     bool canSave() const { return document_.canSave(); }
@@ -211,6 +205,48 @@ public:
     void panRelease();
 
 private:
+    // The tools (tools/) are the canvas's own parts and work on its gesture state.
+    friend class CTool;
+    friend class CSelectTool;
+    friend class CCreateTool;
+    friend class CPolylineTool;
+    friend class CTriangleTool;
+    friend class CBitmapTool;
+    friend class CDragShapeTool;
+    friend class CLineTool;
+    friend class CQuadrilateralTool;
+    friend class CCircleTool;
+    friend class CPointTool;
+    friend class CPanTool;
+    friend class CZoomTool;
+    friend class CZoomInTool;
+    friend class CZoomOutTool;
+    friend class CMeasureTool;
+    friend class CCanvasBuilder;  // tests/canvas/CanvasBuilder.h: the state tests start from
+
+    ViewTransform view_;
+    CDocument document_;                      // shares view_
+    CDrawMap& drawing = document_.drawing();  // the document's, as the handlers name it
+    CFigureRenderer renderer_;
+    Figure* currentFigure_ = nullptr;  // not owning
+    std::string copiedFigures_;
+    FigurePoint* grabbedVertex_ = nullptr;  // not owning
+    int backgroundColor_ = kDefaultBackgroundColor;
+    int currentLineColor_ = 0;
+    int currentFillColor_ = 0xFFFFFF;
+    int currentTextColor_ = 0;
+    int currentLineWidth_ = 1;
+    int currentTextSize_ = 15;
+    Point pressPoint_{-1, 0};
+    Point lastPoint_{0, 0};
+    std::vector<Point> polylinePoints_;
+    int showGrid_ = 0;
+    int showBackgroundPicture_ = 0;
+    int drawingEnabled_ = 0;
+    int pointerOutside_ = 0;
+    QImage backgroundPicture_;
+    int exportPending_ = 0;
+
     // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
     Point trackPointer(Point p);
     SheetLook sheetLook() const;

@@ -8,8 +8,8 @@
 #include "canvas/ChildView.h"
 
 void CChildView::forgetFigureReferences() {
-    currentFigure = nullptr;
-    grabbedVertex = nullptr;
+    currentFigure_ = nullptr;
+    grabbedVertex_ = nullptr;
 }
 
 bool CChildView::settleUnsavedChanges() {

@@ -303,11 +303,11 @@ void CChildView::editFigures(Edit kind, const char* name, const std::vector<Figu
     endDragStep();
     std::unique_ptr<CStep> step;
     switch (kind) {
-    case Edit::vertices: step = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures); break;
+    case Edit::vertices: step = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures); break;
     case Edit::attributes:
-        step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure, drawing, figures);
+        step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure_, drawing, figures);
         break;
-    case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure, drawing, figures); break;
+    case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure_, drawing, figures); break;
     }
     change();
     for (Figure* f : figures) drawing.figureChanged(f);
@@ -324,7 +324,7 @@ void CChildView::editSheet(const Sheet& sheet) {
 
 void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures) {
     if (openDrag) return;
-    openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures);
+    openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures);
     dragged = figures;
 }
 
@@ -360,7 +360,7 @@ void CChildView::undo() {
         return;
     }
     endDragStep();
-    pressPoint.x = -1;
+    pressPoint_.x = -1;
     CStep* step = document_.history().toUndo();
     if (!step) return;
     replay(*step, true);
@@ -369,7 +369,7 @@ void CChildView::undo() {
 
 void CChildView::redo() {
     endDragStep();
-    pressPoint.x = -1;
+    pressPoint_.x = -1;
     CStep* step = document_.history().toRedo();
     if (!step) return;
     replay(*step, false);
@@ -379,7 +379,7 @@ void CChildView::redo() {
 // The figures the step touched become the selection and its figure the current
 // one; nothing keeps pointing at a figure the step took out of the drawing.
 void CChildView::settleAfter(const CStep& step) {
-    grabbedVertex = nullptr;
+    grabbedVertex_ = nullptr;
     const Figure* outside = step.figureOutside();
     if (outside) forgetReferencesTo(outside);
     std::vector<Figure*> touched;
@@ -389,15 +389,15 @@ void CChildView::settleAfter(const CStep& step) {
         for (Figure* f : touched)
             if (f != outside) drawing.setSelected(f, 1);
         Figure* current = step.current() ? step.current() : touched.front();
-        currentFigure = current == outside ? nullptr : current;
-        if (currentFigure) drawing.setSelected(currentFigure, 1);
+        currentFigure_ = current == outside ? nullptr : current;
+        if (currentFigure_) drawing.setSelected(currentFigure_, 1);
     }
     host.requestRepaint();
 }
 
 void CChildView::forgetReferencesTo(const Figure* f) {
-    if (currentFigure == f) currentFigure = nullptr;
-    if (grabbedVertex && grabbedVertex->owner == f) grabbedVertex = nullptr;
+    if (currentFigure_ == f) currentFigure_ = nullptr;
+    if (grabbedVertex_ && grabbedVertex_->owner == f) grabbedVertex_ = nullptr;
 }
 
 // ---- what the document tells ----

@@ -60,14 +60,14 @@ void nudgeTowardsEdge(Figure& f, int FigurePoint::*axis, int edge, int& step) {
 void CChildView::onKeyDown(int virtualKey) { tool_->keyDown(virtualKey); }
 
 void CChildView::nudgeSelection(int virtualKey) {
-    if (drawing.isEmpty() || !currentFigure) return;
+    if (drawing.isEmpty() || !currentFigure_) return;
     if (virtualKey < vkLeft || virtualKey > vkDown) {
         host.requestRepaint();
         return;
     }
 
-    const Point origin = view.screenToWorld({0, 0});
-    const Point onePixel = view.screenToWorld({1, 1});
+    const Point origin = view_.screenToWorld({0, 0});
+    const Point onePixel = view_.screenToWorld({1, 1});
     // A step narrowed at one figure stays narrowed for the later ones.
     int stepX = onePixel.x - origin.x;
     int stepY = onePixel.y - origin.y;

@@ -123,7 +123,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const ToolPreview preview = toolPreview();
     const CFigureIndex::Damage damage = drawing.takeDamage();
     const SheetLook look = sheetLook();
-    PaintedWindow now{window.cacheKey(), view.zoomPercent, view.worldOrigin, look, backgroundKeyOf(look),
+    PaintedWindow now{window.cacheKey(), view_.zoomPercent, view_.worldOrigin, look, backgroundKeyOf(look),
                       toolPreviewExtent(preview)};
     const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
@@ -133,28 +133,28 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         .window = window.rect(),
         .updateRect = updateRect,
         .damage = &damage,
-        .view = view,
+        .view = view_,
         .steady = {steady, lowest != drawing.firstFigure, areaPictures_.changingFrom == lowest},
-        .hiddenShare = renderer.hiddenShare(),
+        .hiddenShare = renderer_.hiddenShare(),
         .unhiddenDamage =
             [&] { return unhiddenDamage(damage, drawing, window.rect(), steady ? &steadyChange_ : nullptr); },
     });
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
-    if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer);
+    if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else
-        paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer,
+        paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer_,
                          plan.fromBelowLayer ? lowest : nullptr);
-    if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer);
+    if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer_);
     painted_.reset();
     if (plan.rememberWindow) {
         now.pictureKey = window.cacheKey();
         painted_ = std::move(now);
     }
-    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
+    if (const QString notice = renderer_.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
 }
 
 void CChildView::paintAfresh(QImage& window) {
-    paintWindow(window, window.rect(), sheetLook(), toolPreview(), drawing, renderer);
+    paintWindow(window, window.rect(), sheetLook(), toolPreview(), drawing, renderer_);
 }

@@ -37,20 +37,20 @@ bool CChildView::runSettings() {
     editSheet({values.length * kWorldUnitsPerDialogUnit, values.width * kWorldUnitsPerDialogUnit,
                newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle});
 
-    view.zoomPercent = std::max(1, kFitWidthZoomNumerator / sheetWidth());
-    view.worldOrigin = {0, 0};
-    view.worldOrigin = view.screenToWorld({0, -kTopMarginPixels});
+    view_.zoomPercent = std::max(1, kFitWidthZoomNumerator / sheetWidth());
+    view_.worldOrigin = {0, 0};
+    view_.worldOrigin = view_.screenToWorld({0, -kTopMarginPixels});
     host.requestRepaint();
     return true;
 }
 
 void CChildView::toggleGrid() {
-    showGrid = showGrid ? 0 : 1;
+    showGrid_ = showGrid_ ? 0 : 1;
     host.requestRepaint();
 }
 
 void CChildView::toggleBackgroundPicture() {
-    showBackgroundPicture = showBackgroundPicture ? 0 : 1;
+    showBackgroundPicture_ = showBackgroundPicture_ ? 0 : 1;
     host.requestRepaint();
 }
 
@@ -58,8 +58,8 @@ void CChildView::toggleBackgroundPicture() {
 void CChildView::changeBackgroundPicture() {
     if (const std::optional<QString> path = host.chooseFile(FileDialogKind::backgroundPicture)) {
         const PictureRead read = readPictureFile(*path);
-        backgroundPicture = read.picture;
-        if (backgroundPicture.isNull()) {
+        backgroundPicture_ = read.picture;
+        if (backgroundPicture_.isNull()) {
             host.setStatusText(pictureProblemText(read.problem, *path));
             host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                              QString::fromUtf8(texts::kOpenFileFailed), MessageIcon::error);
@@ -71,6 +71,6 @@ void CChildView::changeBackgroundPicture() {
 void CChildView::changeBackgroundColor() {
     const std::optional<int> chosen = host.chooseColor();
     if (!chosen) return;
-    backgroundColor = *chosen;
+    backgroundColor_ = *chosen;
     host.requestRepaint();
 }

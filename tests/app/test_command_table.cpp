@@ -38,10 +38,10 @@ public:
         std::filesystem::current_path(folder.path().toStdString());
         add(Quadrilateral, "A", {{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, 1);
         Figure* b = add(Quadrilateral, "B", {{5000, 4000}, {9000, 4000}, {9000, 7000}, {5000, 7000}}, 1);
-        canvas.currentFigure = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
+        CCanvasBuilder(canvas).currentFigure() = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
         canvas.copyCurrentFigure();
-        canvas.currentFigure = b;
-        canvas.drawingEnabled = 1;
+        CCanvasBuilder(canvas).currentFigure() = b;
+        CCanvasBuilder(canvas).drawingEnabled() = 1;
         CCanvasBuilder(canvas).filePath(at("plan.map"));
     }
     ~Bench() override { std::filesystem::current_path(previous_); }
@@ -82,7 +82,7 @@ public:
         ViewTransform view;
         CDrawMap copied{view};
         std::string names;
-        if (copied.readMapText(canvas.copiedFigures))
+        if (copied.readMapText(canvas.copiedFigures()))
             for (const Figure* f = copied.firstFigure; f; f = f->next) names += f->name;
         return names;
     }
@@ -92,7 +92,7 @@ public:
         return list;
     }
     std::string summary() const {
-        return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
+        return "figures " + order() + ", current " + (canvas.currentFigure() ? canvas.currentFigure()->name : "none") +
                ", copied " + copiedNames() + ", tool " +
                std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.document().filePath();
     }
@@ -172,14 +172,14 @@ Effect choosesTool(const char* what, int row, ToolKind code) {
             [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool() == code}}); }};
 }
 
-Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int CChildView::*current) {
+Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int (CChildView::*current)() const) {
     return {what, std::move(rows), [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
             [field, current](Bench& b) {
                 return facts({{"both selected figures take the colour",
                                b.figure("A").*field == kChosenColor && b.figure("B").*field == kChosenColor},
                               {"the unselected one keeps its own", b.figure("C").*field != kChosenColor &&
                                                                        !b.figure("C").name.empty()},
-                              {"new figures take it", b.canvas.*current == kChosenColor}});
+                              {"new figures take it", (b.canvas.*current)() == kChosenColor}});
             }};
 }
 
@@ -189,14 +189,14 @@ Effect reshapesA(const char* what, int row, const char* fact, std::vector<Point>
             [fact, expected](Bench& b) { return facts({{fact, Bench::vertices(b.figure("A")) == expected}}); }};
 }
 
-void startsZoomedIn(Bench& b) { b.canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent; }
+void startsZoomedIn(Bench& b) { CCanvasBuilder(b.canvas).view().zoomPercent = ViewTransform::kMaxZoomPercent; }
 void atZoom100(Bench& b) {
-    b.canvas.view.zoomPercent = 100;
-    b.canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(b.canvas).view().zoomPercent = 100;
+    CCanvasBuilder(b.canvas).view().worldOrigin = {0, 0};
 }
 // Whether the world point shows at the scripted window's centre pixel, within a pixel.
 bool centredAt(const Bench& b, Point world) {
-    const Point s = b.canvas.view.worldToScreen(world);
+    const Point s = b.canvas.view().worldToScreen(world);
     const QSize window = b.host.canvasWindowSize();
     return std::abs(s.x - window.width() / 2) <= 1 && std::abs(s.y - window.height() / 2) <= 1;
 }
@@ -285,7 +285,7 @@ const std::vector<Effect> kEffects = {
      [](Bench& b) {
          const Figure* top = b.canvas.document().drawing().lastFigure;
          return facts({{"a copy of the copied figure is on top", b.order() == "ABCC"},
-                       {"the copy is current", b.canvas.currentFigure == top},
+                       {"the copy is current", b.canvas.currentFigure() == top},
                        {"the copy lies ten pixels off",
                         top && Bench::vertices(*top) == std::vector<Point>{{21000, 4000}, {26000, 6000}}}});
      }},
@@ -308,9 +308,9 @@ const std::vector<Effect> kEffects = {
     {"tool bar switch", {cmd::viewToolBar}, nullptr,
      [](Bench& b) { return facts({{"the tool bar is hidden", !b.toolBar}}); }},
     {"grid switch", {cmd::toggleGrid}, nullptr,
-     [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid == 1}}); }},
+     [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid() == 1}}); }},
     {"background picture switch", {cmd::toggleBackgroundPicture}, nullptr,
-     [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture == 1}}); }},
+     [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture() == 1}}); }},
     {"change background picture", {cmd::changeBackgroundPicture},
      [](Bench& b) {
          QImage picture(6, 4, QImage::Format_RGB32);
@@ -319,35 +319,35 @@ const std::vector<Effect> kEffects = {
          b.host.fileAnswers = {QString::fromStdString(b.at("back.bmp"))};
      },
      [](Bench& b) {
-         return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture.size() == QSize(6, 4)}});
+         return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture().size() == QSize(6, 4)}});
      }},
     {"change background colour", {cmd::changeBackgroundColor},
      [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
-     [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor == kChosenColor}}); }},
+     [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor() == kChosenColor}}); }},
     {"fit the sheet", {cmd::zoomToSheet}, startsZoomedIn,
      [](Bench& b) {
-         return facts({{"the default sheet is too wide at 2", b.canvas.view.zoomPercent == 1},
+         return facts({{"the default sheet is too wide at 2", b.canvas.view().zoomPercent == 1},
                        {"its centre is in the window's", centredAt(b, {101900 / 2, 66800 / 2})}});
      }},
     {"fit the selection", {cmd::zoomToSelection}, startsZoomedIn,
      [](Bench& b) {
-         return facts({{"A and B fit at 9", b.canvas.view.zoomPercent == 9},
+         return facts({{"A and B fit at 9", b.canvas.view().zoomPercent == 9},
                        {"their centre is in the window's", centredAt(b, {5000, 4000})}});
      }},
     {"zoom step in", {cmd::zoomInStep}, atZoom100,
      [](Bench& b) {
-         return facts({{"the zoom tool's step", b.canvas.view.zoomPercent == 110},
+         return facts({{"the zoom tool's step", b.canvas.view().zoomPercent == 110},
                        {"about the window's centre", centredAt(b, {400, 300})}});
      }},
     {"zoom step out", {cmd::zoomOutStep}, atZoom100,
      [](Bench& b) {
-         return facts({{"the zoom tool's step", b.canvas.view.zoomPercent == 90},
+         return facts({{"the zoom tool's step", b.canvas.view().zoomPercent == 90},
                        {"about the window's centre", centredAt(b, {400, 300})}});
      }},
 
     // 基本图形绘制
     {"drawing switch", {cmd::toggleDrawing}, nullptr,
-     [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled == 0}}); }},
+     [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled() == 0}}); }},
     choosesTool("line tool", cmd::toolLine, ToolKind::line),
     choosesTool("triangle tool", cmd::toolTriangle, ToolKind::triangle),
     choosesTool("quadrilateral tool", cmd::toolQuadrilateral, ToolKind::quadrilateral),
@@ -394,7 +394,7 @@ const std::vector<Effect> kEffects = {
     {"properties", {cmd::ctxProperties},
      [](Bench& b) { b.host.propertiesAnswers = {PropertiesValues{QStringLiteral("door"), 3, 20}}; },
      [](Bench& b) {
-         const Figure* f = b.canvas.currentFigure;
+         const Figure* f = b.canvas.currentFigure();
          return facts({{"the current figure takes the entered values",
                         f != nullptr && f->name == "door" && f->lineWidth == 3 && f->textSize == 20}});
      }},

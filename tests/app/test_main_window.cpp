@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
     ASSERT_FALSE(action(cmd::toolLine)->isEnabled());
 
     action(cmd::toggleDrawing)->trigger();
-    EXPECT_EQ(view().drawingEnabled, 1);
+    EXPECT_EQ(view().drawingEnabled(), 1);
     drawLine();
     ASSERT_TRUE(view().hasCurrentFigure());
 
@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
     action(cmd::toggleGrid)->trigger();
     openedMenu(2);
     EXPECT_TRUE(action(cmd::toggleGrid)->isChecked());
-    EXPECT_EQ(view().showGrid, 1);
+    EXPECT_EQ(view().showGrid(), 1);
 }
 
 TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighlighted) {
@@ -207,13 +207,13 @@ TEST_F(MainWindowTest, FocusGivenToTheFrameGoesToTheCanvas) {
 TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     showAndActivate();
     drawLine();
-    Figure* line = view().currentFigure;
+    Figure* line = view().currentFigure();
     ASSERT_NE(line, nullptr);
 
     QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // nothing copied: no paste
     EXPECT_EQ(view().document().drawing().figureCount(), 1);
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_FALSE(view().copiedFigures.empty());
+    EXPECT_FALSE(view().copiedFigures().empty());
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(view().document().drawing().figureCount(), 2);
 
@@ -231,10 +231,10 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
         EXPECT_EQ(view().document().drawing().figureCount(), k.figures) << k.key;
     }
     EXPECT_FALSE(view().canRedo());
-    view().currentFigure = line;
+    CCanvasBuilder(view()).currentFigure() = line;
     QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(view().document().drawing().figureCount(), 1);
-    EXPECT_EQ(view().currentFigure, nullptr);
+    EXPECT_EQ(view().currentFigure(), nullptr);
     QTest::keyClick(frame.get(), Qt::Key_Delete);  // no current figure: nothing to delete
     EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }
@@ -245,12 +245,12 @@ TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
     showAndActivate();
     drawLine();
     view().copyCurrentFigure();
-    const std::string copied = view().copiedFigures;
-    view().currentFigure = nullptr;
+    const std::string copied = view().copiedFigures();
+    CCanvasBuilder(view()).currentFigure() = nullptr;
     for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
                                   {Qt::Key_Delete, Qt::NoModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
-        EXPECT_EQ(view().copiedFigures, copied) << key;
+        EXPECT_EQ(view().copiedFigures(), copied) << key;
     }
     EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_FALSE(view().canRedo());
@@ -262,11 +262,11 @@ TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
     QTest::mouseMove(canvas, QPoint(10, 20));
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("x=1000 y=2000 放大倍数=1"));
 
-    const int y = view().view.worldOrigin.y;
+    const int y = view().view().worldOrigin.y;
     QWheelEvent notch(QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas, &notch);
-    EXPECT_EQ(view().view.worldOrigin.y, y - 1200);
+    EXPECT_EQ(view().view().worldOrigin.y, y - 1200);
 
     view().chooseTool(ToolKind::measure);
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
@@ -497,11 +497,11 @@ TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {
         view().onLeftButtonUp(p);
     }
     view().onRightButtonDown({130, 30});
-    ASSERT_NE(view().currentFigure, nullptr);
-    ASSERT_EQ(view().currentFigure->pointCount, 2);
+    ASSERT_NE(view().currentFigure(), nullptr);
+    ASSERT_EQ(view().currentFigure()->pointCount, 2);
 
     QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 30));
-    EXPECT_EQ(view().currentFigure->pointCount, 3);  // a vertex inserted on the segment
+    EXPECT_EQ(view().currentFigure()->pointCount, 3);  // a vertex inserted on the segment
 }
 
 TEST_F(MainWindowTest, BackgroundWorkRunsOnAWorkerAndItsCompletionOnTheGuiThread) {
@@ -653,12 +653,12 @@ TEST_F(MainWindowTest, CopyPutsTheFigureAndItsPicturesOnTheSystemClipboard) {
     showAndActivate();
     drawLine();  // from (40, 40) to (120, 90), its end pixel left out
     QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
-    ASSERT_FALSE(view().copiedFigures.empty());
+    ASSERT_FALSE(view().copiedFigures().empty());
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     const QByteArray figures = data->data(QString::fromLatin1(kFiguresMimeType));
-    EXPECT_EQ(figures.toStdString(), view().copiedFigures);
+    EXPECT_EQ(figures.toStdString(), view().copiedFigures());
     EXPECT_TRUE(figures.startsWith("Vemo "));
     QImage png;
     ASSERT_TRUE(png.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
@@ -674,7 +674,7 @@ TEST_F(MainWindowTest, CopyPutsTheFigureAndItsPicturesOnTheSystemClipboard) {
 TEST_F(MainWindowTest, ASecondWindowPastesTheFigureCopiedInTheFirst) {
     showAndActivate();
     drawLine();
-    view().currentFigure->name = "line";
+    CCanvasBuilder(view()).currentFigure()->name = "line";
     CMainFrame second;
     EXPECT_FALSE(runCommand(cmd::editPaste, second));  // nothing on the clipboard yet
 

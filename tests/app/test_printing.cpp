@@ -31,8 +31,8 @@ TEST_F(MainWindowTest, ThePrintDialogPrintsTheSheetToAPdfFileAndTellsWhenItCanno
     view().onLeftButtonDown({40, 40});
     view().onMouseMove({300, 140});
     view().onLeftButtonUp({300, 140});
-    ASSERT_NE(view().currentFigure, nullptr);
-    view().currentFigure->name = "corridor";
+    ASSERT_NE(view().currentFigure(), nullptr);
+    CCanvasBuilder(view()).currentFigure()->name = "corridor";
     CCanvasBuilder(view()).title("plan");
     const QString pdf = QDir::current().absoluteFilePath(QStringLiteral("printed.pdf"));
     for (const QString& named : {pdf, QDir::currentPath()}) {

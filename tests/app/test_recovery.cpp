@@ -332,8 +332,8 @@ protected:
     // An arrow-key nudge of the line drawLine made: a change that repaints.
     void nudge() {
         view().chooseTool(ToolKind::select);
-        view().currentFigure = view().document().drawing().lastFigure;
-        view().currentFigure->selected = 1;
+        CCanvasBuilder(view()).currentFigure() = view().document().drawing().lastFigure;
+        CCanvasBuilder(view()).currentFigure()->selected = 1;
         view().onKeyDown(vkRight);
     }
     void TearDown() override {

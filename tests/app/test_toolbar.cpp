@@ -94,7 +94,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     EXPECT_TRUE(enabled(cmd::toolZoomIn));
 
     click(cmd::toggleDrawing);
-    EXPECT_EQ(view().drawingEnabled, 1);
+    EXPECT_EQ(view().drawingEnabled(), 1);
     EXPECT_TRUE(down(cmd::toggleDrawing));
     EXPECT_TRUE(enabled(cmd::toolLine));
     EXPECT_TRUE(down(cmd::toolSelect));
@@ -121,7 +121,7 @@ TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
     showAndActivate();
     dragLineOnCanvas();
     click(cmd::editCopy);
-    EXPECT_FALSE(view().copiedFigures.empty());
+    EXPECT_FALSE(view().copiedFigures().empty());
     EXPECT_TRUE(enabled(cmd::editPaste));
     click(cmd::editPaste);
     EXPECT_EQ(view().document().drawing().figureCount(), 2);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "canvas/ChildView.h"
 
@@ -55,6 +56,28 @@ public:
         return *this;
     }
     CCanvasBuilder& modified(int isModified) { return isModified ? unsaved() : saved(); }
+
+    // The editor's own state, to set as it would stand after some gestures.
+    ViewTransform& view() { return canvas_.view_; }
+    CFigureRenderer& renderer() { return canvas_.renderer_; }
+    Figure*& currentFigure() { return canvas_.currentFigure_; }
+    FigurePoint*& grabbedVertex() { return canvas_.grabbedVertex_; }
+    std::string& copiedFigures() { return canvas_.copiedFigures_; }
+    int& currentLineColor() { return canvas_.currentLineColor_; }
+    int& currentFillColor() { return canvas_.currentFillColor_; }
+    int& currentTextColor() { return canvas_.currentTextColor_; }
+    int& currentLineWidth() { return canvas_.currentLineWidth_; }
+    int& currentTextSize() { return canvas_.currentTextSize_; }
+    Point& pressPoint() { return canvas_.pressPoint_; }
+    Point& lastPoint() { return canvas_.lastPoint_; }
+    std::vector<Point>& polylinePoints() { return canvas_.polylinePoints_; }
+    int& backgroundColor() { return canvas_.backgroundColor_; }
+    QImage& backgroundPicture() { return canvas_.backgroundPicture_; }
+    int& showGrid() { return canvas_.showGrid_; }
+    int& showBackgroundPicture() { return canvas_.showBackgroundPicture_; }
+    int& drawingEnabled() { return canvas_.drawingEnabled_; }
+    int& pointerOutside() { return canvas_.pointerOutside_; }
+    int& exportPending() { return canvas_.exportPending_; }
 
 private:
     CDocument& document() { return canvas_.document_; }

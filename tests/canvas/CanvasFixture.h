@@ -30,10 +30,10 @@ protected:
     }
     // The references of the canvas point into its list or are empty.
     ::testing::AssertionResult referencesValid() const {
-        bool current = !canvas.currentFigure, grabbed = !canvas.grabbedVertex;
+        bool current = !canvas.currentFigure(), grabbed = !canvas.grabbedVertex();
         for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) {
-            current = current || f == canvas.currentFigure;
-            for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex;
+            current = current || f == canvas.currentFigure();
+            for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex();
         }
         if (current && grabbed) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "dangling:" << (current ? "" : " currentFigure")

@@ -11,11 +11,11 @@ class MouseFixture : public CanvasFixture {
 protected:
     // At zoom 100 with the origin at (0, 0) one pixel is one world unit.
     void pixelsAreWorldUnits() {
-        canvas.view.zoomPercent = 100;
-        canvas.view.worldOrigin = {0, 0};
+        CCanvasBuilder(canvas).view().zoomPercent = 100;
+        CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
     }
     void enableDrawing() {
-        if (!canvas.drawingEnabled) canvas.toggleDrawing();
+        if (!canvas.drawingEnabled()) canvas.toggleDrawing();
     }
 
     Figure* add(int type, std::initializer_list<Point> vertices, int fill = kNoFill,

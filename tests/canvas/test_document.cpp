@@ -164,13 +164,13 @@ TEST_F(DocumentTest, CancelledOpenChangesNothing) {
         SCOPED_TRACE(named);
         CCanvasBuilder(canvas).filePath(named);
         Figure* unsaved = addNamed("unsaved");
-        canvas.currentFigure = unsaved;
+        CCanvasBuilder(canvas).currentFigure() = unsaved;
         CCanvasBuilder(canvas).unsaved();
         const std::vector<std::string> before = names();
         canvas.fileOpen();  // cancelled
         EXPECT_EQ(names(), before);
         EXPECT_EQ(canvas.document().filePath(), named);
-        EXPECT_EQ(canvas.currentFigure, unsaved);
+        EXPECT_EQ(canvas.currentFigure(), unsaved);
         EXPECT_EQ(canvas.document().modified(), 1);
         EXPECT_TRUE(host.messages.empty());
         EXPECT_TRUE(host.questions.empty());
@@ -320,12 +320,12 @@ TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
     writeBytes(bad, bytes);
     host.fileAnswers = {q(mine)};
     canvas.fileOpen();
-    canvas.view.zoomPercent = 40;
-    canvas.view.worldOrigin = {300, 400};
+    CCanvasBuilder(canvas).view().zoomPercent = 40;
+    CCanvasBuilder(canvas).view().worldOrigin = {300, 400};
     host.settingsAnswers = {SettingsValues{"我的图", 500, 300}};
     canvas.editSettings();  // an unsaved change with its undo step
-    canvas.view.zoomPercent = 40;
-    canvas.view.worldOrigin = {300, 400};
+    CCanvasBuilder(canvas).view().zoomPercent = 40;
+    CCanvasBuilder(canvas).view().worldOrigin = {300, 400};
     const std::string title = canvas.document().sheet().title;
 
     host.fileAnswers = {q(bad)};
@@ -340,8 +340,8 @@ TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
     EXPECT_EQ(canvas.document().sheet().title, title);
     EXPECT_EQ(canvas.document().sheet().width, 50000);
     EXPECT_EQ(canvas.document().sheet().height, 30000);
-    EXPECT_EQ(canvas.view.zoomPercent, 40);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{300, 400}));
+    EXPECT_EQ(canvas.view().zoomPercent, 40);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{300, 400}));
     EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canUndo());
     // What a save writes is the drawing as it was, extent included.
@@ -357,7 +357,7 @@ TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
 // What the dialogs accept comes back from the file as it was typed.
 TEST_F(DocumentTest, SheetTitleAndNamesTravelWithTheFile) {
     Figure* f = addNamed("x");
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     host.settingsAnswers = {SettingsValues{"平面示意图", 500, 300}};
     canvas.editSettings();
     host.propertiesAnswers = {PropertiesValues{"大门,东", 2, 18}};
@@ -381,16 +381,16 @@ TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
     const std::string file = makeMapFile("plan.map", "x");
     host.fileAnswers = {q(file)};
     canvas.fileOpen();
-    canvas.currentFigure = canvas.document().drawing().firstFigure;
+    CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
     canvas.copyCurrentFigure();
-    canvas.grabbedVertex = canvas.currentFigure->points;
+    CCanvasBuilder(canvas).grabbedVertex() = canvas.currentFigure()->points;
     host.settingsAnswers = {SettingsValues{"新图", 500, 300}};
     canvas.fileNew();
 
     EXPECT_EQ(host.settingsShown.size(), 1u);
     EXPECT_TRUE(canvas.document().drawing().isEmpty());
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
     EXPECT_TRUE(canvas.document().filePath().empty());
     EXPECT_EQ(canvas.document().sheet().width, 50000);
     EXPECT_EQ(canvas.document().modified(), 0);
@@ -508,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
 // a change such as deleting the last of them.
 TEST_F(DocumentTest, AnEmptiedDrawingCanBeSaved) {
     EXPECT_FALSE(canvas.canSave());
-    canvas.currentFigure = addNamed("last");
+    CCanvasBuilder(canvas).currentFigure() = addNamed("last");
     EXPECT_TRUE(canvas.canSave());
     host.fileAnswers = {q(at("plan.map"))};
     canvas.fileSaveAs();
@@ -684,9 +684,10 @@ TEST_F(DocumentTest, EveryChangeOfTheDrawingIsAnUnsavedChange) {
         SCOPED_TRACE(c.what);
         CCanvasBuilder(canvas).drawing().clearFigures();
         addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
-        canvas.currentFigure = addFigure(Quadrilateral, {{300, 300}, {500, 300}, {500, 400}, {300, 400}}, 1);
+        CCanvasBuilder(canvas).currentFigure() =
+            addFigure(Quadrilateral, {{300, 300}, {500, 300}, {500, 400}, {300, 400}}, 1);
         addFigure(Line, {{600, 600}, {700, 700}}, 1);  // the current figure is in the middle of the list
-        canvas.copiedFigures.clear();
+        CCanvasBuilder(canvas).copiedFigures().clear();
         CCanvasBuilder(canvas).saved();
         c.change();
         EXPECT_EQ(canvas.document().modified(), 1);

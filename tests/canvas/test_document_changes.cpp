@@ -42,7 +42,7 @@ protected:
     Figure* addCurrent() {
         addFigure(Line, {{100, 300}, {900, 300}}, 0);
         Figure* f = addFigure(Line, {{100, 100}, {900, 100}}, 1);
-        canvas.currentFigure = f;
+        CCanvasBuilder(canvas).currentFigure() = f;
         return f;
     }
 

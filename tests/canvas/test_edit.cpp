@@ -19,14 +19,14 @@ void PrintTo(const PasteCase& c, std::ostream* os) { *os << "zoom " << c.zoomPer
 class PasteOffsetTest : public EditFixture, public ::testing::WithParamInterface<PasteCase> {};
 
 TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
-    canvas.view.zoomPercent = GetParam().zoomPercent;
+    CCanvasBuilder(canvas).view().zoomPercent = GetParam().zoomPercent;
     Figure* source = addFigure(Triangle, {{100, 200}, {300, 200}, {200, 400}}, 1);
     source->lineColor = 0x112233;
     source->fillColor = -1;
     source->textColor = 0x445566;
     source->lineWidth = 3;
     source->textSize = 20;
-    canvas.currentFigure = source;
+    CCanvasBuilder(canvas).currentFigure() = source;
     canvas.copyCurrentFigure();
     canvas.pasteCopiedFigure();
 
@@ -42,7 +42,7 @@ TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
     EXPECT_EQ(copy->lineWidth, 3);
     EXPECT_EQ(copy->textSize, 20);
     EXPECT_EQ(copy->pointCount, 3);
-    EXPECT_EQ(canvas.currentFigure, copy);
+    EXPECT_EQ(canvas.currentFigure(), copy);
     EXPECT_EQ(source->selected, 0);
     EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Zooms, PasteOffsetTest,
 
 TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
     Figure* point = addFigure(PointFigure, {{500, 600}, {7, 7}}, 1);
-    canvas.currentFigure = point;
+    CCanvasBuilder(canvas).currentFigure() = point;
     canvas.copyCurrentFigure();
     canvas.pasteCopiedFigure();
     EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
@@ -63,7 +63,7 @@ TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
 TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
     Figure* source = addFigure(Line, {{0, 0}, {100, 0}}, 1);
     Figure* other = addFigure(Line, {{0, 50}, {100, 50}}, 1);
-    canvas.currentFigure = source;
+    CCanvasBuilder(canvas).currentFigure() = source;
     canvas.copyCurrentFigure();
     source->points->x = 50;  // edited after Copy: the copy does not follow
     for (int i = 0; i < 3; ++i) canvas.pasteCopiedFigure();
@@ -74,7 +74,7 @@ TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
     EXPECT_EQ(list[1], other);
     for (int i = 2; i <= 4; ++i) EXPECT_EQ(vertices(list[i]), (std::vector<Point>{{1000, 1000}, {1100, 1000}}));
     EXPECT_EQ(selectedFigures(), std::vector<Figure*>{list[4]});  // the last paste alone
-    EXPECT_EQ(canvas.currentFigure, list[4]);
+    EXPECT_EQ(canvas.currentFigure(), list[4]);
 }
 
 TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
@@ -91,15 +91,15 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
     Figure* a = addFigure(Line, {{0, 0}, {100, 0}}, 1);
     Figure* b = addFigure(Line, {{0, 10}, {100, 10}}, 1);
     b->name = "b";
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.copyCurrentFigure();
-    canvas.grabbedVertex = b->points->next;
+    CCanvasBuilder(canvas).grabbedVertex() = b->points->next;
     canvas.deleteCurrentFigure();
 
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
     EXPECT_EQ(a->selected, 1);
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
     EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
     ASSERT_TRUE(canvas.hasCopiedFigure());
     EXPECT_EQ(host.clipboardOffers.size(), 1u);  // Delete offers nothing
@@ -111,9 +111,9 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
 }
 
 TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {100, 0}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {100, 0}});
     canvas.copyCurrentFigure();
-    canvas.currentFigure = nullptr;
+    CCanvasBuilder(canvas).currentFigure() = nullptr;
     host.repaints = 0;
     canvas.deleteCurrentFigure();
     canvas.cutCurrentFigure();
@@ -125,7 +125,7 @@ TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
 }
 
 TEST_F(EditTest, DeletingTheOnlyFigureEmptiesTheList) {
-    canvas.currentFigure = addFigure(Circle, {{0, 0}, {100, 100}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Circle, {{0, 0}, {100, 100}});
     canvas.deleteCurrentFigure();
     EXPECT_TRUE(canvas.document().drawing().isEmpty());
     EXPECT_EQ(canvas.document().drawing().lastFigure, nullptr);
@@ -139,14 +139,14 @@ TEST_F(EditTest, CutCopiesThenDeletesAsOneStep) {
     Figure* b = addFigure(Triangle, {{0, 10}, {100, 10}, {50, 60}}, 1);
     b->name = "b";
     b->lineColor = 0x0000FF;
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.cutCurrentFigure();
 
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
-    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：剪切"));
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
-    EXPECT_EQ(host.clipboardOffers[0].figures, canvas.copiedFigures);
+    EXPECT_EQ(host.clipboardOffers[0].figures, canvas.copiedFigures());
 
     canvas.undo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{a, b}));
@@ -171,7 +171,7 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
     Figure* f = addFigure(Quadrilateral, {{1000, 1000}, {5000, 1000}, {5000, 3000}, {1000, 3000}}, 1);
     f->fillColor = 0x00FF00;
     f->name = texts::kUnnamed;  // no label
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.copyCurrentFigure();
 
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
@@ -182,8 +182,8 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
     ASSERT_EQ(read.figureCount(), 1);
     EXPECT_EQ(read.firstFigure->fillColor, 0x00FF00);
 
-    const Point corner = canvas.view.worldToScreen({1000, 1000});
-    const Point across = canvas.view.worldToScreen({5000, 3000});
+    const Point corner = canvas.view().worldToScreen({1000, 1000});
+    const Point across = canvas.view().worldToScreen({5000, 3000});
     ASSERT_FALSE(offer.picture.isNull());
     // The rectangle with its one-pixel outline, no more: no selection marks.
     EXPECT_EQ(offer.picture.size(), QSize(across.x - corner.x + 1, across.y - corner.y + 1));
@@ -195,8 +195,8 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
 
 // A picture too large to make is left out; the figure is still offered.
 TEST_F(EditTest, AFigureTooLargeForAPictureIsOfferedWithoutOne) {
-    canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent;
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {100000, 60000}});
+    CCanvasBuilder(canvas).view().zoomPercent = ViewTransform::kMaxZoomPercent;
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {100000, 60000}});
     canvas.copyCurrentFigure();
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
     EXPECT_FALSE(host.clipboardOffers[0].figures.empty());
@@ -216,11 +216,11 @@ TEST_F(EditTest, PasteTakesTheFiguresOnTheSystemClipboard) {
     CCanvasBuilder(other).appendVertex(theirs, 2500, 2000);
     theirs->pointCount = 2;
     CCanvasBuilder(other).drawing().appendFigure(theirs);
-    other.currentFigure = theirs;
+    CCanvasBuilder(other).currentFigure() = theirs;
     other.copyCurrentFigure();
     ASSERT_EQ(otherHost.clipboardOffers.size(), 1u);
 
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {100, 0}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {100, 0}});
     canvas.copyCurrentFigure();  // an older copy of this window's own
     host.clipboardFigures = otherHost.clipboardOffers[0].figures;
     canvas.pasteCopiedFigure();
@@ -250,7 +250,7 @@ TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
     const StackCase& c = GetParam();
     std::vector<Figure*> abc;
     for (int i = 0; i < 3; ++i) abc.push_back(addFigure(Line, {{0, i}, {10, i}}));
-    canvas.currentFigure = abc[c.current];
+    CCanvasBuilder(canvas).currentFigure() = abc[c.current];
     if (c.toTop) canvas.bringToTop();
     else canvas.sendToBottom();
 
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, StackingASingleFigureChangesNothing) {
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {10, 0}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {10, 0}});
     canvas.sendToBottom();
     canvas.bringToTop();
     EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
@@ -295,8 +295,8 @@ TEST_P(AlignTest, SelectedFiguresMeetTheReferenceFirstVertex) {
     Figure* moved = addFigure(Triangle, {{300, 400}, {600, 400}, {450, 900}}, 1);
     Figure* point = addFigure(PointFigure, {{50, 60}, {5, 5}}, 1);
     Figure* untouched = addFigure(Line, {{7, 8}, {9, 10}}, 0);
-    canvas.currentFigure = reference;
-    canvas.drawingEnabled = 0;  // the switch does not matter
+    CCanvasBuilder(canvas).currentFigure() = reference;
+    CCanvasBuilder(canvas).drawingEnabled() = 0;  // the switch does not matter
     if (top) canvas.alignFirstPointsTop();
     else canvas.alignFirstPointsLeft();
 
@@ -329,7 +329,7 @@ TEST_F(EditTest, SelectedQuadrilateralsTakeTheReferenceShape) {
     Figure* quad = addFigure(Quadrilateral, {{1000, 1000}, {1100, 1000}, {1100, 1050}, {1000, 1050}}, 1);
     Figure* triangle = addFigure(Triangle, {{0, 0}, {10, 0}, {5, 5}}, 1);
     Figure* unselected = addFigure(Quadrilateral, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0);
-    canvas.currentFigure = reference;
+    CCanvasBuilder(canvas).currentFigure() = reference;
     canvas.makeQuadrilateralsSameSize();
 
     EXPECT_EQ(vertices(quad), (std::vector<Point>{{1000, 1000}, {1400, 1000}, {1400, 1300}, {1000, 1300}}));
@@ -341,7 +341,7 @@ TEST_F(EditTest, SelectedQuadrilateralsTakeTheReferenceShape) {
 TEST_F(EditTest, SameSizeWithATriangleCurrentDoesNothing) {
     Figure* triangle = addFigure(Triangle, {{0, 0}, {10, 0}, {5, 5}}, 1);
     Figure* quad = addFigure(Quadrilateral, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
-    canvas.currentFigure = triangle;
+    CCanvasBuilder(canvas).currentFigure() = triangle;
     canvas.makeQuadrilateralsSameSize();
     EXPECT_EQ(vertices(quad), (std::vector<Point>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     EXPECT_EQ(host.repaints, 0);
@@ -360,8 +360,8 @@ TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
         const auto list = figures();
         if (!list.empty() && random() % 3 == 0) {
             Figure* f = list[random() % list.size()];
-            canvas.currentFigure = f;
-            if (random() % 2) canvas.grabbedVertex = f->points;
+            CCanvasBuilder(canvas).currentFigure() = f;
+            if (random() % 2) CCanvasBuilder(canvas).grabbedVertex() = f->points;
         }
         switch (random() % 7) {
         case 0: canvas.copyCurrentFigure(); break;

@@ -61,7 +61,7 @@ protected:
 TEST_F(ExportTest, NeedsFigures) {
     CCanvasBuilder(canvas).drawing().clearFigures();
     canvas.exportPicture();
-    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.exportPending(), 0);
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -74,20 +74,20 @@ TEST_F(ExportTest, OriginIsClampedSoTheSheetStartsInsideTheWindow) {
     const ClampCase cases[] = {{{500, 300}, {0, 0}}, {{-500, 300}, {-500, 0}},
                                {{500, -300}, {0, -300}}, {{-500, -300}, {-500, -300}}};
     for (const ClampCase& c : cases) {
-        canvas.view.worldOrigin = c.before;
+        CCanvasBuilder(canvas).view().worldOrigin = c.before;
         canvas.exportPicture();
-        EXPECT_EQ(canvas.view.worldOrigin, c.after);
-        EXPECT_EQ(canvas.exportPending, 1);
-        canvas.exportPending = 0;
+        EXPECT_EQ(canvas.view().worldOrigin, c.after);
+        EXPECT_EQ(canvas.exportPending(), 1);
+        CCanvasBuilder(canvas).exportPending() = 0;
     }
 }
 
 TEST_F(ExportTest, NextPaintWritesTheSheetAndConfirmsOnTheUserInterfaceThread) {
     host.deferBackgroundWork = true;
-    canvas.view.zoomPercent = 2;
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
     canvas.exportPicture();
     paint();
-    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.exportPending(), 0);
     ASSERT_EQ(host.pendingWork.size(), 1u);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_FALSE(QFileInfo::exists(exportFile()));
@@ -121,7 +121,7 @@ TEST_F(ExportTest, NextPaintWritesTheSheetAndConfirmsOnTheUserInterfaceThread) {
 // The worker paints the sheet as it stood at the export: edits made while the
 // file is being painted reach neither the file nor, through it, the drawing.
 TEST_F(ExportTest, EditsWhileTheWorkerPaintsDoNotReachTheFile) {
-    canvas.view.zoomPercent = 2;
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
     CCanvasBuilder(canvas).drawing().setSelected(canvas.document().drawing().firstFigure,
                                                  1);  // its marks are exported too
     canvas.exportPicture();
@@ -158,16 +158,16 @@ TEST_F(ExportTest, FileDepthFollowsTheDisplay) {
 }
 
 TEST_F(ExportTest, SameBytesAsRenderingTheSheetAndWritingItDirectly) {
-    canvas.view.zoomPercent = 3;
-    canvas.view.worldOrigin = {0, -1000};
-    canvas.showGrid = 1;
+    CCanvasBuilder(canvas).view().zoomPercent = 3;
+    CCanvasBuilder(canvas).view().worldOrigin = {0, -1000};
+    CCanvasBuilder(canvas).showGrid() = 1;
     canvas.exportPicture();
     paint();
 
     SheetLook sheet;
     sheet.canvasWidth = canvas.document().sheet().width;
     sheet.canvasHeight = canvas.document().sheet().height;
-    sheet.backgroundColor = canvas.backgroundColor;
+    sheet.backgroundColor = canvas.backgroundColor();
     sheet.showGrid = true;
     sheet.title = canvas.document().sheet().title;
     CFigureRenderer renderer;
@@ -197,8 +197,8 @@ TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
     const std::pair<int, Point> views[] = {{3, {700, 900}}, {7, {1300, -2050}}};
     for (auto [zoom, origin] : views) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom << " origin " << origin);
-        canvas.view.zoomPercent = zoom;
-        canvas.view.worldOrigin = origin;
+        CCanvasBuilder(canvas).view().zoomPercent = zoom;
+        CCanvasBuilder(canvas).view().worldOrigin = origin;
         const QString plan = QStringLiteral("plan%1").arg(zoom), clamped = QStringLiteral("clamped%1").arg(zoom);
         host.fileAnswers = {folder.filePath(plan + ".map")};
         canvas.fileSaveAs();
@@ -227,11 +227,11 @@ TEST_F(ExportTest, UnwritableFileIsReported) {
 TEST_F(ExportTest, SheetTooLargeAtThisZoomIsRefusedBeforeTheViewMoves) {
     CCanvasBuilder(canvas).sheetWidth(1000000);
     CCanvasBuilder(canvas).sheetHeight(1000000);
-    canvas.view.zoomPercent = 100;  // 10^6 × 10^6 pixels
-    canvas.view.worldOrigin = {5000, 7000};
+    CCanvasBuilder(canvas).view().zoomPercent = 100;  // 10^6 × 10^6 pixels
+    CCanvasBuilder(canvas).view().worldOrigin = {5000, 7000};
     canvas.exportPicture();
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{5000, 7000}));
-    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{5000, 7000}));
+    EXPECT_EQ(canvas.exportPending(), 0);
     EXPECT_EQ(host.messages.size(), 1u);
     paint();
     EXPECT_TRUE(host.pendingWork.empty());

@@ -32,7 +32,7 @@ protected:
     // A place near the window at the current view, often just beyond its edges.
     Point nearWindow() {
         const Point s{uniform(-width / 2, width * 3 / 2), uniform(-height / 2, height * 3 / 2)};
-        return canvas.view.screenToWorld(s);
+        return canvas.view().screenToWorld(s);
     }
 
     std::string randomName() {
@@ -55,8 +55,8 @@ protected:
     // A place near a at the current view, or anywhere near the window.
     Point nextVertex(Point a) {
         if (figureSpan == 0) return nearWindow();
-        const Point s = canvas.view.worldToScreen(a);
-        return canvas.view.screenToWorld(
+        const Point s = canvas.view().worldToScreen(a);
+        return canvas.view().screenToWorld(
             {s.x + uniform(-figureSpan, figureSpan), s.y + uniform(-figureSpan, figureSpan)});
     }
 
@@ -146,13 +146,13 @@ protected:
         width = 3 * kWidth;
         height = 3 * kHeight;
         enableDrawing();
-        canvas.view.zoomPercent = 100;
+        CCanvasBuilder(canvas).view().zoomPercent = 100;
     }
 
     void randomView() {
         const int zooms[] = {1, 7, 25, 100, 400};
-        canvas.view.zoomPercent = zooms[uniform(0, 4)];
-        canvas.view.worldOrigin = {uniform(-2000, 6000), uniform(-2000, 6000)};
+        CCanvasBuilder(canvas).view().zoomPercent = zooms[uniform(0, 4)];
+        CCanvasBuilder(canvas).view().worldOrigin = {uniform(-2000, 6000), uniform(-2000, 6000)};
     }
 
     Point randomPixel() { return {uniform(0, width - 1), uniform(0, height - 1)}; }
@@ -197,7 +197,7 @@ protected:
     std::vector<Figure*> byWalk(const PixelRect& r) const {
         std::vector<Figure*> met;
         for (Figure* f : figures())
-            if (reachMeets(reachOf(*f), r, canvas.view)) met.push_back(f);
+            if (reachMeets(reachOf(*f), r, canvas.view())) met.push_back(f);
         return met;
     }
 
@@ -211,9 +211,9 @@ protected:
     QImage painted(bool everyFigure, FigureLookup lookup = FigureLookup::index, const QRect& area = QRect()) {
         QImage picture(kWidth, kHeight, QImage::Format_RGB32);
         picture.fill(Qt::gray);
-        CSurface surface(picture, QPoint(0, 0), &canvas.renderer.caches());
-        if (everyFigure) canvas.renderer.drawEvery(canvas.document().drawing(), surface);
-        else canvas.renderer.drawAll(canvas.document().drawing(), surface, area, {}, true, lookup);
+        CSurface surface(picture, QPoint(0, 0), &CCanvasBuilder(canvas).renderer().caches());
+        if (everyFigure) CCanvasBuilder(canvas).renderer().drawEvery(canvas.document().drawing(), surface);
+        else CCanvasBuilder(canvas).renderer().drawAll(canvas.document().drawing(), surface, area, {}, true, lookup);
         return picture;
     }
 };
@@ -270,9 +270,9 @@ TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) {
 TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    canvas.view.worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
     CCanvasBuilder(canvas).title("title");
-    canvas.showGrid = 1;
+    CCanvasBuilder(canvas).showGrid() = 1;
     for (int i = 0; i < 150; ++i) addRandomFigure();
     // On top, selected: a press on its middle hits its body and drags the selection.
     Figure* handle = add(Quadrilateral, {{300, 200}, {340, 200}, {340, 240}, {300, 240}}, 0xFF, 1);
@@ -282,7 +282,7 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     for (int gesture = 0; gesture < 12; ++gesture) {
         for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, f == handle || uniform(0, 15) == 0);
         canvas.chooseTool(gesture % 2 ? ToolKind::select : tools[uniform(0, 3)]);
-        const Point middle = canvas.view.worldToScreen(
+        const Point middle = canvas.view().worldToScreen(
             {(handle->points->x + handle->vertex(2)->x) / 2, (handle->points->y + handle->vertex(2)->y) / 2});
         Point at = canvas.tool() == ToolKind::select ? middle : randomPixel();
         press(at);
@@ -340,8 +340,8 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
         case 6: drawing.setSelected(anyOf(figures()), coin()); break;
         case 7: randomView(); break;
         default: {  // a step of the drag; now and then a figure stays where it is
-            const Point d = canvas.view.screenToWorld({uniform(-20, 20), uniform(-20, 20)});
-            const Point o = canvas.view.screenToWorld({0, 0});
+            const Point d = canvas.view().screenToWorld({uniform(-20, 20), uniform(-20, 20)});
+            const Point o = canvas.view().screenToWorld({0, 0});
             for (Figure* f : group)
                 if (uniform(0, 7) != 0) moveBy(f, d.x - o.x, d.y - o.y);
         }
@@ -363,7 +363,7 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
 TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemShows) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
     for (int i = 0; i < 300; ++i) addRandomFigure();
     std::vector<Figure*> group = figures(), amongFills;
     for (Figure* f : group)
@@ -428,7 +428,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
 TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAWholeRepaint) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
     for (int i = 0; i < 2400; ++i) {  // most of the window under many fills
         if (uniform(0, 3) == 0) addRandomFigure();
         else addFill(false);
@@ -469,7 +469,7 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
             addRandomFigure();
             outside.push_back(drawing.lastFigure);
             break;
-        case 7: canvas.view.worldOrigin.x += uniform(-30, 30); break;
+        case 7: CCanvasBuilder(canvas).view().worldOrigin.x += uniform(-30, 30); break;
         default: break;
         }
         canvas.onPaint(window, window.rect());
@@ -489,7 +489,7 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     pictureNames = false;
     figureSpan = 12;
     enableDrawing();
-    canvas.view.zoomPercent = 100;
+    CCanvasBuilder(canvas).view().zoomPercent = 100;
     for (int i = 0; i < 6000; ++i) addRandomFigure();
     const std::vector<Figure*> all = figures();
     const std::vector<Figure*> group(all.begin() + 1000, all.end());

@@ -17,10 +17,10 @@ namespace {
 // The drawing as a save would write it. The view is written too, and view
 // changes are no steps, so it is written as one fixed view.
 std::string serialised(CChildView& canvas) {
-    const ViewTransform kept = canvas.view;
-    canvas.view = ViewTransform{};
+    const ViewTransform kept = canvas.view();
+    CCanvasBuilder(canvas).view() = ViewTransform{};
     std::string text = canvas.document().snapshot();
-    canvas.view = kept;
+    CCanvasBuilder(canvas).view() = kept;
     return text;
 }
 
@@ -55,7 +55,7 @@ protected:
         return letters;
     }
     char currentLetter() {
-        Figure* f = canvas.currentFigure;
+        Figure* f = canvas.currentFigure();
         return !f ? '-' : f == a ? 'a' : f == b ? 'b' : f == c ? 'c' : 'n';
     }
 };
@@ -90,7 +90,7 @@ public:
     }
     void select(const char* letters) {
         for (Figure* f : figures()) f->selected = 0;
-        canvas.currentFigure = letters[0] ? named(letters[0]) : nullptr;
+        CCanvasBuilder(canvas).currentFigure() = letters[0] ? named(letters[0]) : nullptr;
         for (const char* l = letters; *l; ++l) named(*l)->selected = 1;
     }
     ScriptedHost& scripted() { return host; }
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepKindTest, ::testing::ValuesIn(kStepCases), [
 
 TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
     a->selected = 1;
-    canvas.currentFigure = a;
+    CCanvasBuilder(canvas).currentFigure() = a;
     const std::string start = saved();
     canvas.onKeyDown(vkRight);
     canvas.onKeyDown(vkRight);
@@ -234,7 +234,7 @@ class NudgeBreakTest : public HistoryTest, public ::testing::WithParamInterface<
 
 TEST_P(NudgeBreakTest, TheNextNudgeIsAStepOfItsOwn) {
     a->selected = 1;
-    canvas.currentFigure = a;
+    CCanvasBuilder(canvas).currentFigure() = a;
     canvas.onKeyDown(vkRight);
     GetParam().between(canvas);
     const std::string beforeSecond = saved();
@@ -271,11 +271,11 @@ INSTANTIATE_TEST_SUITE_P(Between, NudgeBreakTest,
 // whose second vertex is its radius: undone, every vertex is back; redone,
 // every vertex is where the nudges left it.
 TEST_F(HistoryTest, UndoAndRedoOfNudgesRestoreEveryVertex) {
-    canvas.view.zoomPercent = 1;  // a nudge is 100 units
+    CCanvasBuilder(canvas).view().zoomPercent = 1;  // a nudge is 100 units
     Figure* point = add(PointFigure, {{500, 300}, {7, 9}});
     CCanvasBuilder(canvas).drawing().setSelected(c, 1);
     CCanvasBuilder(canvas).drawing().setSelected(point, 1);
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).currentFigure() = c;
     const std::vector<Point> polylineBefore = vertices(c), pointBefore = vertices(point);
     const std::string start = saved();
     // The polyline reaches 0 at the first press and blocks the next two.
@@ -301,7 +301,7 @@ TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
     move({190, 200});
     canvas.undo();
     EXPECT_EQ(saved(), start);
-    EXPECT_EQ(canvas.pressPoint.x, -1);
+    EXPECT_EQ(canvas.pressPoint().x, -1);
     move({250, 250});  // the button is still down, but the drag is over
     release({250, 250});
     EXPECT_EQ(saved(), start);
@@ -326,7 +326,7 @@ TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
 // starts a new one, and the undo after that goes back a step as usual.
 TEST_F(HistoryTest, UndoDropsTheUnfinishedPolylineFirst) {
     b->selected = 1;
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.deleteCurrentFigure();
     const std::string afterDelete = saved();
     canvas.chooseTool(ToolKind::polyline);
@@ -360,10 +360,10 @@ TEST_F(HistoryTest, AnUnfinishedPolylineIsWhatUndoCanTakeBack) {
 
 TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
     b->selected = 1;
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.deleteCurrentFigure();  // b is kept by its step
     canvas.undo();
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).currentFigure() = c;
     canvas.deleteCurrentFigure();
     EXPECT_FALSE(canvas.canRedo());
     EXPECT_EQ(canvas.document().drawing().figureCount(), 2);
@@ -379,7 +379,7 @@ protected:
         FolderFixture::SetUp();
         f = addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
         addFigure(Line, {{0, 0}, {50, 50}});
-        canvas.currentFigure = f;
+        CCanvasBuilder(canvas).currentFigure() = f;
         CCanvasBuilder(canvas).filePath("plan.map");
     }
     Figure* f = nullptr;
@@ -457,7 +457,7 @@ TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
     EXPECT_FALSE(canvas.canRedo());
     EXPECT_EQ(canvas.document().modified(), 0);
 
-    canvas.currentFigure = canvas.document().drawing().firstFigure;
+    CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
     canvas.deleteCurrentFigure();
     host.yesNoCancelAnswers = {Answer::no};  // let the change go
     host.settingsAnswers = {SettingsValues{QStringLiteral("新图"), 1019, 668}};
@@ -502,10 +502,10 @@ public:
     }
     // The current figure is not selected: the colour only goes to new figures.
     void pickLineColorWithNothingSelected(int color) {
-        canvas.currentFigure = a;
+        CCanvasBuilder(canvas).currentFigure() = a;
         host.colorAnswers = {color};
         canvas.pickLineColor();
-        EXPECT_EQ(canvas.currentLineColor, color);
+        EXPECT_EQ(canvas.currentLineColor(), color);
     }
 };
 
@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestureCase
 TEST_F(HistoryTest, OldestStepsGoWhenTheBudgetIsReached) {
     canvas.document().history().setBudget(4096);
     for (int i = 0; i < 200; ++i) {
-        canvas.currentFigure = a;
+        CCanvasBuilder(canvas).currentFigure() = a;
         canvas.copyCurrentFigure();
         canvas.pasteCopiedFigure();
         canvas.deleteCurrentFigure();  // the copy is kept by its step and counts against the budget
@@ -658,7 +658,7 @@ protected:
     Point vertexOf(Figure* f) {
         FigurePoint* v = f->vertex(below(f->pointCount));
         if (f->type == PointFigure) v = f->points;
-        return canvas.view.worldToScreen({v->x, v->y});
+        return canvas.view().worldToScreen({v->x, v->y});
     }
     // A press somewhere on or near a figure, or anywhere.
     Point target() {
@@ -677,13 +677,13 @@ protected:
     }
     // A vertex of the current figure dropped onto its neighbour, which may merge them.
     void merge() {
-        Figure* f = canvas.currentFigure;
+        Figure* f = canvas.currentFigure();
         if (!f || f->pointCount < 2 || f->type == PointFigure) return;
         const int k = 1 + below(f->pointCount - 1);
         const FigurePoint* v = f->vertex(k);
         const FigurePoint* w = v->prev;
-        press(canvas.view.worldToScreen({v->x, v->y}));
-        release(canvas.view.worldToScreen({w->x, w->y}));
+        press(canvas.view().worldToScreen({v->x, v->y}));
+        release(canvas.view().worldToScreen({w->x, w->y}));
     }
     // Commands while the button is still down.
     void interruptedDrag() {
@@ -712,11 +712,11 @@ protected:
         canvas.chooseTool(ToolKind::select);
     }
     void insertVertex() {
-        Figure* f = canvas.currentFigure;
+        Figure* f = canvas.currentFigure();
         if (!f || f->pointCount < 2) return;
         const FigurePoint* p = f->type == Bitmap ? f->vertex(4) : f->points;
         if (!p || !p->next) return;
-        const Point s = canvas.view.worldToScreen({(p->x + p->next->x) / 2, (p->y + p->next->y) / 2});
+        const Point s = canvas.view().worldToScreen({(p->x + p->next->x) / 2, (p->y + p->next->y) / 2});
         canvas.onLeftButtonDoubleClick(s);
     }
     void dialogs(int which) {
@@ -776,7 +776,7 @@ protected:
 
 TEST_F(RandomEditing, EverythingUndoesToTheStartAndRedoesToTheEndByteForByte) {
     c->selected = 1;
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).currentFigure() = c;
     const std::string start = saved();
     for (int i = 0; i < 2500; ++i) {
         anyCommand();

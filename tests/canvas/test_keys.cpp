@@ -36,10 +36,10 @@ protected:
 // The sheet is 101900 × 66800 in every case.
 TEST_P(NudgeTest, MovesSelectedFiguresWithinTheSheet) {
     const NudgeCase& c = GetParam();
-    canvas.view.zoomPercent = c.zoomPercent;
+    CCanvasBuilder(canvas).view().zoomPercent = c.zoomPercent;
     std::vector<Figure*> list;
     for (const Shape& s : c.before) list.push_back(add(s));
-    canvas.currentFigure = list.front();
+    CCanvasBuilder(canvas).currentFigure() = list.front();
     for (int key : c.keys) canvas.onKeyDown(key);
 
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(vertices(list[i]), c.after[i]) << "figure " << i;
@@ -101,10 +101,10 @@ class KeysTest : public EditFixture {};
 TEST_F(KeysTest, KeysNeedTheSelectToolACurrentFigureAndFigures) {
     Figure* f = addFigure(Line, {{100, 100}, {200, 200}}, 1);
     canvas.setTool(ToolKind::line);
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.onKeyDown(vkRight);
     canvas.setTool(ToolKind::select);
-    canvas.currentFigure = nullptr;
+    CCanvasBuilder(canvas).currentFigure() = nullptr;
     canvas.onKeyDown(vkRight);
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {200, 200}}));
     EXPECT_EQ(host.repaints, 0);
@@ -116,8 +116,8 @@ TEST_F(KeysTest, KeysNeedTheSelectToolACurrentFigureAndFigures) {
 
 TEST_F(KeysTest, KeysIgnoreTheDrawingSwitch) {
     Figure* f = addFigure(Line, {{100, 100}, {200, 200}}, 1);
-    canvas.currentFigure = f;
-    canvas.drawingEnabled = 0;
+    CCanvasBuilder(canvas).currentFigure() = f;
+    CCanvasBuilder(canvas).drawingEnabled() = 0;
     canvas.onKeyDown(vkDown);
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 200}, {200, 300}}));
 }

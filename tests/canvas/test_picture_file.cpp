@@ -72,11 +72,11 @@ TEST_F(PictureFileTest, EachFormatIsWrittenByAWorkerAndConfirmed) {
 }
 
 TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
-    canvas.view.worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
-    canvas.view.zoomPercent = 3;
+    CCanvasBuilder(canvas).view().worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
+    CCanvasBuilder(canvas).view().zoomPercent = 3;
     for (Figure* f : figures()) f->selected = 0;  // the BMP export alone shows the selection's marks
     ASSERT_TRUE(exportTo(QStringLiteral("a.png")).contains(QStringLiteral("保存完毕")));
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
     ASSERT_TRUE(exportTo(QStringLiteral("a.bmp")).contains(QStringLiteral("保存完毕")));
     const QImage reference = bmpExportPicture();
     ASSERT_EQ(reference.size(), QSize(600, 300));
@@ -87,7 +87,7 @@ TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
 // The selected quadrilateral's marks are on the canvas as "存为Bmp文件" takes
 // it, and nowhere else: every file and page is what it is with nothing selected.
 TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
-    canvas.view.zoomPercent = 3;
+    CCanvasBuilder(canvas).view().zoomPercent = 3;
     ASSERT_EQ(figures().front()->selected, 1);
     const char* const names[] = {"a.png", "a.svg", "a.bmp"};
     auto page = [&] {
@@ -131,7 +131,7 @@ TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
 TEST_F(PictureFileTest, RefusalsAndFailuresAreToldAndWriteNothing) {
     EXPECT_TRUE(exportTo(QStringLiteral("a.gif")).contains(QStringLiteral("不支持的图片格式")));
     EXPECT_TRUE(exportTo(QStringLiteral("no/such/folder/a.svg")).contains(QStringLiteral("图片没有保存")));
-    canvas.view.zoomPercent = 10000;  // far beyond the picture budget, but a document has no pixels
+    CCanvasBuilder(canvas).view().zoomPercent = 10000;  // far beyond the picture budget, but a document has no pixels
     EXPECT_TRUE(exportTo(QStringLiteral("big.png")).contains(QStringLiteral("图片过大")));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("big.png"))));
     EXPECT_TRUE(exportTo(QStringLiteral("big.svg")).contains(QStringLiteral("保存完毕")));

@@ -36,7 +36,7 @@ TEST_F(RecoverySnapshotTest, IsWhatASaveWritesAndLeavesTheDrawingsOwnSheetAlone)
     addFigure(Circle, {{50, 60}, {70, 80}})->name = "b";
     CCanvasBuilder(canvas).title("plan");
     CCanvasBuilder(canvas).sheetWidth(5000);
-    canvas.view.zoomPercent = 250;
+    CCanvasBuilder(canvas).view().zoomPercent = 250;
     const std::string copy = canvas.document().snapshot();
     // What a failed Open copies out later must not depend on when copies were taken.
     EXPECT_EQ(canvas.document().drawing().canvasWidth, 101900);
@@ -60,12 +60,12 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
     }
     CCanvasBuilder(source).title("plan");
     CCanvasBuilder(source).sheetHeight(4000);
-    source.view.worldOrigin = {120, -30};
+    CCanvasBuilder(source).view().worldOrigin = {120, -30};
     const std::string copy = source.document().snapshot();
 
-    canvas.currentFigure = addNamed("replaced");
+    CCanvasBuilder(canvas).currentFigure() = addNamed("replaced");
     canvas.chooseTool(ToolKind::select);
-    canvas.currentFigure->selected = 1;
+    CCanvasBuilder(canvas).currentFigure()->selected = 1;
     canvas.onKeyDown(vkRight);  // a step that names the figure about to go
     ASSERT_TRUE(canvas.canUndo());
     host.repaints = 0;
@@ -75,7 +75,7 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_EQ(canvas.document().sheet().title, "plan");
     EXPECT_EQ(canvas.document().sheet().height, 4000);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{120, -30}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{120, -30}));
     EXPECT_EQ(canvas.document().filePath(), "/elsewhere/plan.map");
     EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_GT(host.repaints, 0);

@@ -19,8 +19,8 @@ protected:
     void dragVertex(Figure* f, int index, Point to, std::optional<Point> at = std::nullopt) {
         f->selected = 1;
         FigurePoint* v = f->vertex(index);
-        press(at ? *at : canvas.view.worldToScreen({v->x, v->y}));
-        ASSERT_EQ(canvas.grabbedVertex, v);
+        press(at ? *at : canvas.view().worldToScreen({v->x, v->y}));
+        ASSERT_EQ(canvas.grabbedVertex(), v);
         move(to);
         release(to);
     }
@@ -31,7 +31,7 @@ TEST_F(ReshapeTest, ClampedDeltaCarriesOnToLaterFiguresOnly) {
     Figure* edge = add(Quadrilateral, {{20, 300}, {120, 300}, {120, 400}, {20, 400}}, kNoFill, 1);
     Figure* after = add(Triangle, {{700, 100}, {650, 200}, {750, 200}}, kNoFill, 1);
     press({70, 350});  // inside the middle figure, away from its handles
-    ASSERT_EQ(canvas.currentFigure, edge);
+    ASSERT_EQ(canvas.currentFigure(), edge);
     move({0, 350});  // 70 to the left, of which the middle figure can go only 20
     release({0, 350});
     EXPECT_EQ(vertices(before), (std::vector<Point>{{430, 500}, {530, 500}, {530, 600}, {430, 600}}));
@@ -55,10 +55,10 @@ TEST_F(ReshapeTest, SelectionStopsAtEveryEdgeOfTheSheet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.to);
         CCanvasBuilder(canvas).drawing().clearFigures();
-        canvas.currentFigure = nullptr;
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
         Figure* f = add(Line, {{100, 100}, {200, 200}}, kNoFill, 1);
         press({150, 150});
-        ASSERT_EQ(canvas.currentFigure, f);
+        ASSERT_EQ(canvas.currentFigure(), f);
         move(c.to);
         release(c.to);
         EXPECT_EQ(vertices(f), c.expected);
@@ -71,7 +71,7 @@ TEST_F(ReshapeTest, DragStepsMoveByTheIncrement) {
     for (Point p : {Point{160, 150}, Point{170, 155}, Point{170, 175}}) move(p);
     release({170, 175});
     EXPECT_EQ(vertices(f), (std::vector<Point>{{120, 125}, {220, 225}}));
-    EXPECT_EQ(canvas.pressPoint.x, -1);
+    EXPECT_EQ(canvas.pressPoint().x, -1);
 }
 
 TEST_F(ReshapeTest, PointFigureMovesItsCentreOnly) {
@@ -86,9 +86,9 @@ TEST_F(ReshapeTest, RadiusHandleFollowsTheHorizontalPixelsAtEveryZoom) {
     for (int zoom : {1, 100, 350}) {
         SCOPED_TRACE(zoom);
         CCanvasBuilder(canvas).drawing().clearFigures();
-        canvas.view.zoomPercent = zoom;
+        CCanvasBuilder(canvas).view().zoomPercent = zoom;
         Figure* p = add(PointFigure, {{10000, 10000}, {8, 0}});
-        const Point c = canvas.view.worldToScreen({10000, 10000});
+        const Point c = canvas.view().worldToScreen({10000, 10000});
         dragVertex(p, 1, {c.x + 8 + 10, c.y + 8 + 3}, Point{c.x + 8, c.y + 8});
         EXPECT_EQ(p->vertex(1)->x, 18);
         EXPECT_EQ(vertices(p)[0], (Point{10000, 10000}));
@@ -102,9 +102,9 @@ TEST_F(ReshapeTest, RadiusNeverFallsBelowOnePixel) {
     dragVertex(p, 1, {250, 308}, Point{308, 308});
     EXPECT_EQ(p->vertex(1)->x, 1);
     click({600, 600});  // clears the selection
-    ASSERT_EQ(canvas.currentFigure, nullptr);
+    ASSERT_EQ(canvas.currentFigure(), nullptr);
     click({300, 300});
-    EXPECT_EQ(canvas.currentFigure, p);
+    EXPECT_EQ(canvas.currentFigure(), p);
     EXPECT_EQ(p->selected, 1);
 }
 
@@ -179,13 +179,13 @@ TEST_F(ReshapeTest, BitmapFrameCarriedByVertexOneStaysOnTheSheet) {
 // A press off the sheet picks nothing; the drag that follows it onto the sheet
 // must not reshape the figure whose handle an earlier press grabbed.
 TEST_F(ReshapeTest, PressOffTheSheetForgetsTheGrabbedVertex) {
-    canvas.view.worldOrigin = {-100, 0};  // the sheet starts at pixel 100
+    CCanvasBuilder(canvas).view().worldOrigin = {-100, 0};  // the sheet starts at pixel 100
     Figure* f = add(Line, {{100, 100}, {200, 100}}, kNoFill, 1);
     press({200, 100});
-    ASSERT_EQ(canvas.grabbedVertex, f->points);
+    ASSERT_EQ(canvas.grabbedVertex(), f->points);
     release({200, 100});
     press({50, 100});
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
     move({260, 100});
     release({260, 100});
     const std::vector<Point> v = vertices(f);
@@ -196,7 +196,7 @@ TEST_F(ReshapeTest, VertexIsClampedToTheSheet) {
     CCanvasBuilder(canvas).sheetWidth(1000);
     Figure* f = add(Line, {{900, 100}, {950, 150}}, kNoFill, 1);
     press({948, 150});  // two pixels left of the vertex, inside its handle
-    ASSERT_EQ(canvas.grabbedVertex, f->vertex(1));
+    ASSERT_EQ(canvas.grabbedVertex(), f->vertex(1));
     move({1000, 150});
     EXPECT_EQ(vertices(f)[1], (Point{1000, 150}));
 }
@@ -215,7 +215,7 @@ TEST_F(ReshapeTest, DragGoesOnWithTheNeighbourAfterAMerge) {
     press({200, 100});
     move({296, 204});
     ASSERT_EQ(f->pointCount, 2);
-    EXPECT_EQ(canvas.grabbedVertex, f->vertex(1));
+    EXPECT_EQ(canvas.grabbedVertex(), f->vertex(1));
     move({316, 224});
     release({316, 224});
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {320, 220}}));
@@ -231,7 +231,7 @@ TEST_F(ReshapeTest, FirstVertexMergedIntoTheSecondLeavesTheSecondFirst) {
 }
 
 TEST_F(ReshapeTest, AtZoomOneOnlyAnExactDropMerges) {
-    canvas.view.zoomPercent = 1;
+    CCanvasBuilder(canvas).view().zoomPercent = 1;
     for (auto [target, merged] : {std::pair{Point{300, 100}, true}, std::pair{Point{301, 100}, false}}) {
         CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(Polyline, {{10000, 10000}, {20000, 10000}, {30000, 10000}});
@@ -302,7 +302,7 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
     for (const InsertCase& c : kInserts) {
         SCOPED_TRACE(c.what);
         CCanvasBuilder(canvas).drawing().clearFigures();
-        canvas.currentFigure = nullptr;
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
         Figure* f = add(c.type, {});
         const std::vector<Point> path =
             c.type == Bitmap
@@ -312,7 +312,7 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
         for (int i = 0; i < count; ++i)
             CCanvasBuilder(canvas).drawing().appendPoint(
                 f, CCanvasBuilder(canvas).drawing().makePoint(path[i].x, path[i].y));
-        if (c.current) canvas.currentFigure = f;
+        if (c.current) CCanvasBuilder(canvas).currentFigure() = f;
         CCanvasBuilder(canvas).saved();
         canvas.setTool(ToolKind::zoomIn);  // any tool
         canvas.onLeftButtonDoubleClick(c.click);
@@ -328,7 +328,7 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
 TEST_F(ReshapeTest, InsertionBandIsWiderThanThePickBand) {
     EXPECT_GT(hittest::kInsertBandHalfWidth, hittest::kPickBandHalfWidth);
     Figure* f = add(Polyline, {{100, 100}, {200, 100}});
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.toggleDrawing();  // drawing disabled: still inserts
     canvas.onLeftButtonDoubleClick({150, 103});
     EXPECT_EQ(f->pointCount, 3);

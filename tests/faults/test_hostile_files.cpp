@@ -88,7 +88,7 @@ TEST_P(SpecialFiles, AsTheBackgroundPictureLeaveNoBackground) {
                   CChildView canvas(host);  // reads the background picture of the folder
                   host.fileAnswers.push_back(QString::fromStdString(path));
                   canvas.changeBackgroundPicture();
-                  return canvas.backgroundPicture.isNull() && host.messages.size() == 2;
+                  return canvas.backgroundPicture().isNull() && host.messages.size() == 2;
               }),
               0);
 }
@@ -155,7 +155,7 @@ TEST(PictureBomb, APictureRefusedForItsSizeIsToldInTheStatusBar) {
         ScriptedHost host;
         CChildView canvas(host);
         QDir::setCurrent(previous);
-        EXPECT_TRUE(canvas.backgroundPicture.isNull());
+        EXPECT_TRUE(canvas.backgroundPicture().isNull());
         EXPECT_TRUE(host.statusText.contains(QString::fromUtf8(texts::kBackgroundPictureFile)));
         EXPECT_TRUE(host.messages.empty());  // the file is there, not missing
     }
@@ -163,7 +163,7 @@ TEST(PictureBomb, APictureRefusedForItsSizeIsToldInTheStatusBar) {
     CChildView canvas(host);
     host.fileAnswers.push_back(path);
     canvas.changeBackgroundPicture();
-    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    EXPECT_TRUE(canvas.backgroundPicture().isNull());
     EXPECT_TRUE(host.statusText.contains(path));
 
     host.statusText.clear();
