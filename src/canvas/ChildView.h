@@ -123,10 +123,13 @@ public:
     ToolPreview toolPreview() const;
     void toggleDrawing();
 
+    // Copies the selection, in stacking order, when the current figure is part
+    // of it, or else the current figure alone.
     void copyCurrentFigure();
-    // Copies the current figure, then deletes it, as one step.
+    // Copies as Copy does, then deletes what was copied, as one step.
     void cutCurrentFigure();
-    // Pastes the figures on the system clipboard, or else the last copy made here.
+    // Pastes the figures on the system clipboard, or else the last copy made
+    // here, as one step; the pasted figures are the selection.
     void pasteCopiedFigure();
     void deleteCurrentFigure();
     void sendToBottom();
@@ -261,8 +264,10 @@ private:
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 
-    // editing (ChildView_Edit.cpp): Delete and Cut, told apart by the step's name
+    // editing (ChildView_Edit.cpp)
     void removeCurrentFigure(const char* stepName);
+    std::vector<Figure*> figuresToCopy() const;  // what Copy and Cut take
+    void copyFigures(const std::vector<Figure*>& figures);
 
     // history (ChildView_History.cpp). Nothing else changes the figure list or
     // a figure in it: list changes are steps that apply themselves, and edits of
@@ -279,6 +284,11 @@ private:
     void beginDragStep(const char* name, const std::vector<Figure*>& figures);
     void endDragStep();
     void record(std::unique_ptr<CStep> step);
+    // The steps make records are one step named name (a single one stays as it
+    // is): a command that changes many figures is undone at once. current is
+    // the figure made current after an undo or a redo; null: the last step's.
+    void groupSteps(const char* name, Figure* current, const std::function<void()>& make);
+    std::vector<std::unique_ptr<CStep>>* gathering_ = nullptr;  // where record puts steps meanwhile
     void settleAfter(const CStep& step);
     void clearHistory();
     void markSaved();

@@ -3,6 +3,7 @@
 // extent and title. A step keeps only what it changed.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QString>
 
@@ -228,6 +229,36 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The steps of one command on many figures (a cut, a paste), undone and redone
+// as one: the later ones undone first.
+class CStepGroup : public CStep {
+public:
+    CStepGroup(const char* name, Figure* current, std::vector<std::unique_ptr<CStep>> steps)
+        : CStep(name, current ? current : steps.back()->current()), steps_(std::move(steps)) {
+        for (const auto& step : steps_) bytes_ += step->bytes();
+    }
+    ~CStepGroup() override {
+        while (!steps_.empty()) steps_.pop_back();  // newest first, as the history drops them
+    }
+    void undo(CChildView& view) override {
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)->undo(view);
+    }
+    void redo(CChildView& view) override {
+        for (auto& step : steps_) step->redo(view);
+    }
+    std::size_t bytes() const override { return bytes_; }
+    void collectTouched(std::vector<Figure*>& out) const override {
+        for (const auto& step : steps_) step->collectTouched(out);
+    }
+    void collectOutside(std::vector<const Figure*>& out) const override {
+        for (const auto& step : steps_) step->collectOutside(out);
+    }
+
+private:
+    std::vector<std::unique_ptr<CStep>> steps_;
+    std::size_t bytes_ = sizeof(*this);
+};
+
 // The sheet's extent and title, which travel with the file.
 class CSheetChange : public CStep {
 public:
@@ -275,8 +306,31 @@ std::vector<Figure*> CChildView::selectedFigures() const {
 }
 
 void CChildView::record(std::unique_ptr<CStep> step) {
+    if (gathering_) {
+        gathering_->push_back(std::move(step));
+        return;
+    }
     history.add(std::move(step));
     followSavedState();
+}
+
+void CChildView::groupSteps(const char* name, Figure* current, const std::function<void()>& make) {
+    endDragStep();
+    std::vector<std::unique_ptr<CStep>> steps;
+    // What was applied is kept even when make fails part way.
+    const auto finish = [&] {
+        gathering_ = nullptr;
+        if (steps.size() == 1) record(std::move(steps.front()));
+        else if (!steps.empty()) record(std::make_unique<CStepGroup>(name, current, std::move(steps)));
+    };
+    gathering_ = &steps;
+    try {
+        make();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void CChildView::addFigureStep(Figure* f, const char* name) {
@@ -376,16 +430,18 @@ void CChildView::redo() {
 void CChildView::settleAfter(const CStep& step) {
     followSavedState();
     grabbedVertex = nullptr;
-    const Figure* outside = step.figureOutside();
-    if (outside) forgetReferencesTo(outside);
+    std::vector<const Figure*> outsideList;
+    step.collectOutside(outsideList);
+    for (const Figure* f : outsideList) forgetReferencesTo(f);
+    const std::unordered_set<const Figure*> outside(outsideList.begin(), outsideList.end());
     std::vector<Figure*> touched;
     step.collectTouched(touched);
     if (!touched.empty()) {
         for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
         for (Figure* f : touched)
-            if (f != outside) drawing.setSelected(f, 1);
+            if (!outside.contains(f)) drawing.setSelected(f, 1);
         Figure* current = step.current() ? step.current() : touched.front();
-        currentFigure = current == outside ? nullptr : current;
+        currentFigure = outside.contains(current) ? nullptr : current;
         if (currentFigure) drawing.setSelected(currentFigure, 1);
     }
     host.requestRepaint();
