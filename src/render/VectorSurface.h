@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRect>
@@ -69,6 +71,21 @@ protected:
     // Lines of one pen gather into one path, drawn before anything else is
     // and whenever it grows long, so that it stays the size of a figure.
     void strokeGathered();
+
+    // Writers draw a filled polygon and the outline that follows it as one
+    // element. How many of path's first elements trace the polygon's corners
+    // (on the page): they run through them shifted alike onto pixel centres
+    // (or not at all), by *shift, from the first back to the first; 0 when
+    // they do not.
+    static int tracedCorners(const std::vector<QPointF>& corners, const QPainterPath& path, const QPen& pen,
+                             QPointF* shift);
+    // The rectangle a rectangle's outline runs along (see outRectangle): the
+    // middle of the ring of a narrow pen, the rectangle one pixel smaller for
+    // a wide one; nullopt when the ring takes all of outer.
+    static std::optional<QRectF> outlineMiddle(const QRectF& outer, const QPen& pen);
+    // Whether a line of text on baseline reaches beyond clip where it does
+    // not end at the page's edges: a line cut only by the page needs no clip.
+    bool cutByClip(const QPointF& baseline, const QString& line, const QFont& font, const QRectF& clip) const;
 
 private:
     QPointF device(double x, double y) const { return QPointF(x - origin().x(), y - origin().y()); }
