@@ -23,11 +23,12 @@ constexpr int kCodesPerFont = 256;
 // The control points of a quarter ellipse of radius 1.
 constexpr double kArc = 0.5522847498307936;
 
-QByteArray number(double v) {
+// Appends v to two decimals, in as few characters as it takes.
+void appendNumber(QByteArray& to, double v) {
     const long long hundredths = std::llround(v * 100);
     char digits[32];
     char* end = digits;
-    long long magnitude = hundredths < 0 ? -hundredths : hundredths;
+    const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
     if (hundredths < 0) *end++ = '-';
     const long long whole = magnitude / 100, part = magnitude % 100;
     if (whole != 0 || part == 0) end = std::to_chars(end, digits + sizeof digits, whole).ptr;
@@ -36,7 +37,13 @@ QByteArray number(double v) {
         *end++ = char('0' + part / 10);
         if (part % 10) *end++ = char('0' + part % 10);
     }
-    return QByteArray(digits, end - digits);
+    to.append(digits, end - digits);
+}
+
+QByteArray number(double v) {
+    QByteArray text;
+    appendNumber(text, v);
+    return text;
 }
 
 // A colour component as a fraction, three decimals.
@@ -139,7 +146,7 @@ void CPdfSurface::beginContent() {
     write("<</Filter/FlateDecode/Length " + QByteArray::number(lengthObject_) + " 0 R>>stream\n");
     contentStart_ = written_;
     zip_ = new z_stream{};
-    deflateInit(zip_, Z_BEST_COMPRESSION);
+    deflateInit(zip_, Z_DEFAULT_COMPRESSION);
 }
 
 void CPdfSurface::deflateContent(bool end) {
@@ -310,7 +317,7 @@ void CPdfSurface::writeFonts(QByteArray& resources) {
 void CPdfSurface::putNumber(double v) {
     if (!content_.isEmpty() && content_.back() != '\n' && content_.back() != '[' && content_.back() != '>')
         content_.append(' ');
-    content_.append(number(v));
+    appendNumber(content_, v);
 }
 
 void CPdfSurface::putPoint(QPointF p) {
@@ -672,7 +679,9 @@ void CPdfSurface::outText(const QPointF& baseline, const QString& shownLine, con
                     penX -= double(adjust) / toUnits;
                 }
             }
-            content_.append('<' + hexByte(code) + '>');
+            static const char hex[] = "0123456789ABCDEF";
+            const char glyphHex[] = {'<', hex[code >> 4], hex[code & 15], '>'};
+            content_.append(glyphHex, 4);
             penX += fonts_[std::size_t(resource)].glyphs[std::size_t(code)].advance / toUnits;
         }
         endArray();
