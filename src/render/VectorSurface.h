@@ -9,8 +9,8 @@
 
 // The drawing surface of vector files and printers: the same calls as the
 // picture surface, turned into paths, text and embedded pictures on a
-// QPainter (QPdfWriter, QPrinter) or written by a subclass (CSvgSurface). One unit is
-// one pixel of the picture export, and what it draws covers the pixels the
+// QPainter (a printer's) or written by a subclass (CSvgSurface, CPdfSurface).
+// One unit is one pixel of the picture export, and what it draws covers the pixels the
 // picture surface sets: narrow lines run through pixel centres with square
 // ends and leave out their end pixel, fills and rectangles keep their edges.
 class CVectorSurface : public CSurface {
