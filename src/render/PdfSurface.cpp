@@ -606,7 +606,9 @@ void CPdfSurface::outText(const QPointF& baseline, const QString& shownLine, con
     const double ascent = textLine.ascent();
     const QList<QGlyphRun> runs = layout.glyphRuns();
 
-    const bool cut = clip && cutByClip(baseline, line, font, *clip);
+    const bool cut =
+        clip &&
+        cutByClip(QRectF(baseline.x(), baseline.y() - ascent, textLine.naturalTextWidth(), textLine.height()), *clip);
     if (cut) {
         push();
         putRect(*clip);

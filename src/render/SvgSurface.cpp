@@ -377,7 +377,10 @@ void CSvgSurface::outText(const QPointF& baseline, const QString& line, const QF
     if (text.isEmpty()) return;
     QByteArray clipId;
     if (clip) {
-        if (cutByClip(baseline, text, font, *clip)) {
+        const QFontMetricsF metrics(font);
+        const QRectF box(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+                         metrics.height());
+        if (cutByClip(box, *clip)) {
             clipId = "k" + QByteArray::number(nextClip_++);
             put("<clipPath id=\"" + clipId + "\"><rect");
             putAttribute("x", clip->left());

@@ -276,10 +276,7 @@ std::optional<QRectF> CVectorSurface::outlineMiddle(const QRectF& outer, const Q
     return outer.adjusted(0.5, 0.5, -0.5, -0.5);
 }
 
-bool CVectorSurface::cutByClip(const QPointF& baseline, const QString& line, const QFont& font,
-                               const QRectF& clip) const {
-    const QFontMetricsF metrics(font);
-    const QRectF box(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(line), metrics.height());
+bool CVectorSurface::cutByClip(const QRectF& box, const QRectF& clip) const {
     const QRectF page(QPointF(0, 0), bounds().size());
     constexpr double far = 1e9;
     const QRectF cut = clip.adjusted(clip.left() <= page.left() ? -far : 0, clip.top() <= page.top() ? -far : 0,

@@ -83,9 +83,10 @@ protected:
     // middle of the ring of a narrow pen, the rectangle one pixel smaller for
     // a wide one; nullopt when the ring takes all of outer.
     static std::optional<QRectF> outlineMiddle(const QRectF& outer, const QPen& pen);
-    // Whether a line of text on baseline reaches beyond clip where it does
-    // not end at the page's edges: a line cut only by the page needs no clip.
-    bool cutByClip(const QPointF& baseline, const QString& line, const QFont& font, const QRectF& clip) const;
+    // Whether a line of text whose box (its advance wide, its font's height
+    // high) is box reaches beyond clip where clip does not end at the page's
+    // edges: a line cut only by the page needs no clip.
+    bool cutByClip(const QRectF& box, const QRectF& clip) const;
 
 private:
     QPointF device(double x, double y) const { return QPointF(x - origin().x(), y - origin().y()); }
