@@ -118,18 +118,27 @@ void checkAgainstWholePaint(const QImage& window, const SheetLook& look, const T
 
 // A picture denser than the window's points (a high-density screen's) is
 // painted at the view scaled to it; everything else sees window points.
+// Meanwhile the picture says it is of pixels, so that the painters on it
+// draw in its pixels as the surface does, rather than scale what they draw.
 class PictureScale {
 public:
-    PictureScale(ViewTransform& view, const QImage& picture) : view_(view) {
-        view_.deviceScale = picture.devicePixelRatio();
+    PictureScale(ViewTransform& view, QImage& picture)
+        : view_(view), picture_(picture), ratio_(picture.devicePixelRatio()) {
+        view_.deviceScale = ratio_;
+        picture_.setDevicePixelRatio(1.0);
     }
     ~PictureScale() { end(); }
-    void end() { view_.deviceScale = 1.0; }
+    void end() {
+        view_.deviceScale = 1.0;
+        picture_.setDevicePixelRatio(ratio_);
+    }
     PictureScale(const PictureScale&) = delete;
     PictureScale& operator=(const PictureScale&) = delete;
 
 private:
     ViewTransform& view_;
+    QImage& picture_;
+    const qreal ratio_;
 };
 
 }  // namespace
