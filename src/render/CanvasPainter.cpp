@@ -185,7 +185,7 @@ namespace {
 class CPointsSurface : public CSurface {
 public:
     CPointsSurface(CSurface& picture, double scale)
-        : CSurface(picture.bounds(), &picture.caches()),
+        : CSurface(inPoints(picture.bounds(), scale), &picture.caches()),
           picture_(picture),
           scale_(scale),
           pen_(picture.pen()),
@@ -246,6 +246,12 @@ public:
     void textOut(Point p, const QString& text) override { picture_.textOut(at(p), text); }
 
 private:
+    // The window points a picture's rectangle shows, a point to spare.
+    static QRect inPoints(const QRect& pixels, double scale) {
+        const int left = int(std::floor(pixels.left() / scale)), top = int(std::floor(pixels.top() / scale));
+        return QRect(left, top, int(std::ceil(pixels.width() / scale)) + 2,
+                     int(std::ceil(pixels.height() / scale)) + 2);
+    }
     int size(long long points) const { return ViewTransform::roundHalfUp(double(points) * scale_); }
     Point at(Point p) const { return {size(p.x), size(p.y)}; }
     CFont scaled(CFont font) const {
