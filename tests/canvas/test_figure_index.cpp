@@ -2,6 +2,7 @@
 // and edits give the same figures in the same order, and a window painted with
 // only the figures near it equals the same area of a much larger painting.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,17 +219,21 @@ protected:
         return picture;
     }
     // Whether a repaint of parts shows what a whole repaint shows. On a denser
-    // picture a few edge pixels may still differ: the anti-aliased edges of a
-    // long label laid out from the area's clip, and the edge of a fill at the
-    // picture's border at a fractional ratio. Whatever a missed damage leaves
-    // (a figure where it was, a preview not taken away) is far more.
+    // picture the anti-aliased edges of a label may come out a shade apart
+    // where the area's clip cuts through them, as Qt blends a clipped picture
+    // by another path; whatever a missed damage leaves (a figure where it
+    // was, a preview not taken away) is a colour of its own.
     static bool sameWindow(const QImage& shown, const QImage& whole, double ratio) {
         if (ratio == 1.0 || shown.size() != whole.size()) return shown == whole;
-        long long differing = 0;
+        constexpr int kBlendShades = 4;
         for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                differing += ((shown.pixel(x, y) ^ whole.pixel(x, y)) & 0xFFFFFF) != 0;
-        return differing * 500 <= 1ll * shown.width() * shown.height();
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > kBlendShades || std::abs(qGreen(a) - qGreen(b)) > kBlendShades ||
+                    std::abs(qBlue(a) - qBlue(b)) > kBlendShades)
+                    return false;
+            }
+        return true;
     }
 
     // The window's figures on a grey ground, drawn as the window draws them
