@@ -220,9 +220,9 @@ protected:
     }
     // Whether a repaint of parts shows what a whole repaint shows. On a denser
     // picture the anti-aliased edges of a label may come out a shade apart
-    // where the area's clip cuts through them, as Qt blends a clipped picture
-    // by another path; whatever a missed damage leaves (a figure where it
-    // was, a preview not taken away) is a colour of its own.
+    // when an area's clip cuts through the label; whatever a missed damage
+    // leaves (a figure where it was, a preview not taken away) is a colour
+    // of its own.
     static bool sameWindow(const QImage& shown, const QImage& whole, double ratio) {
         if (ratio == 1.0 || shown.size() != whole.size()) return shown == whole;
         constexpr int kBlendShades = 4;
