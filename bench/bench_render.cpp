@@ -155,6 +155,23 @@ void BM_PaintWindowAtZoom(benchmark::State& state) {
 BENCHMARK(BM_PaintWindowAtZoom)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The 10,000-figure paint of a 1920 x 1080-point window at zoom 10 on a
+// screen of 100, 150 and 200 percent: the picture has ratio² as many pixels.
+void BM_PaintWindowAtDevicePixelRatio(benchmark::State& state) {
+    ensureGuiApplication();
+    Scene scene(10000);
+    scene.viewAt(10, 1920, 1080);
+    scene.sheet.showGrid = true;
+    const double ratio = double(state.range(0)) / 100;
+    QImage window(QSize(1920, 1080) * ratio, QImage::Format_RGB32);
+    scene.view.deviceScale = ratio;  // as the canvas sets it while it paints
+    for (auto _ : state) paintOnce(scene, window);
+    state.counters["ratio_percent"] = double(state.range(0));
+    state.counters["megapixels"] = double(window.width()) * window.height() / 1e6;
+}
+BENCHMARK(BM_PaintWindowAtDevicePixelRatio)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
 // One bitmap figure: a 1000 x 1000-pixel picture rectangle cut by a 20-vertex outline.
 void BM_BitmapComposite(benchmark::State& state) {
     ensureGuiApplication();

@@ -95,7 +95,9 @@ public:
     CursorShape cursorShape() const;
     // Paints the client area into window (Format_RGB32, the window's size).
     // When window still holds the last paint at the same view, only where the
-    // drawing or the preview changed is painted again.
+    // drawing or the preview changed is painted again. A window picture with a
+    // device pixel ratio above 1 is painted at that many pixels per window
+    // point; updateRect is in its pixels.
     void onPaint(QImage& window, const QRect& updateRect);
     // The whole client area painted afresh, as onPaint paints it at first.
     void paintAfresh(QImage& window);
