@@ -215,27 +215,31 @@ double median(std::vector<double> v) {
 // vemo-export IN.map OUT.map of a 100,000-figure plan, the whole process, in
 // wall time (the save ends in a flush to the disk), against wc -w over the
 // same bytes. Runs of the two alternate, so that both see the same machine;
-// the ratio is of their medians.
+// the ratio is of their medians. start_ms is what the exporter's process costs
+// before it reads anything: its start and exit, with the libraries it loads.
 void BM_ExportMapProcessAgainstWc(benchmark::State& state) {
     const std::string& in = planFile();
     const std::string out = (benchFolder() / "plan-out.map").string();
     // VEMO_EXPORT names another build's exporter, to compare with it.
     const char* const other = std::getenv("VEMO_EXPORT");
     const char* const exporter = other && *other ? other : VEMO_EXPORT_PATH;
-    std::vector<double> exports, counts;
+    std::vector<double> exports, counts, starts;
     for (auto _ : state) {
         const double count = runSeconds({"wc", "-w", in});
         const double exported = runSeconds({exporter, in, out});
-        if (count < 0 || exported < 0) {
+        const double started = runSeconds({exporter, "--version"});
+        if (count < 0 || exported < 0 || started < 0) {
             state.SkipWithError("wc or vemo-export failed");
             return;
         }
         counts.push_back(count);
         exports.push_back(exported);
+        starts.push_back(started);
         state.SetIterationTime(exported);
     }
     state.counters["export_ms"] = median(exports) * 1e3;
     state.counters["wc_ms"] = median(counts) * 1e3;
+    state.counters["start_ms"] = median(starts) * 1e3;
     state.counters["ratio"] = median(exports) / median(counts);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QBuffer>
 #include <QDir>
@@ -152,6 +153,23 @@ void BM_PaintWindowAtZoom(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = double(peakResidentKb()) / 1024.0;
 }
 BENCHMARK(BM_PaintWindowAtZoom)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The 10,000-figure paint of a 1920 x 1080-point window at zoom 10 on a
+// screen of 100, 150 and 200 percent: the picture has ratio² as many pixels.
+void BM_PaintWindowAtDevicePixelRatio(benchmark::State& state) {
+    ensureGuiApplication();
+    Scene scene(10000);
+    scene.viewAt(10, 1920, 1080);
+    scene.sheet.showGrid = true;
+    const double ratio = double(state.range(0)) / 100;
+    QImage window(QSize(1920, 1080) * ratio, QImage::Format_RGB32);
+    scene.view.deviceScale = ratio;  // as the canvas sets it while it paints
+    for (auto _ : state) paintOnce(scene, window);
+    state.counters["ratio_percent"] = double(state.range(0));
+    state.counters["megapixels"] = double(window.width()) * window.height() / 1e6;
+}
+BENCHMARK(BM_PaintWindowAtDevicePixelRatio)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One bitmap figure: a 1000 x 1000-pixel picture rectangle cut by a 20-vertex outline.
@@ -450,13 +468,30 @@ bool savePlan(int n, const QString& path) {
     return saved;
 }
 
-// Runs a program to its end: the wall time in seconds, or -1 when it failed.
-double secondsOf(const QString& program, const QStringList& args) {
-    QProcess p;
+// A program run to its end: its wall time in seconds (-1 when it failed) and
+// its peak resident memory as the kernel counts it for the child.
+struct ProcessRun {
+    double seconds = -1;
+    double peakMb = 0;
+};
+ProcessRun measured(const QString& program, const QStringList& args) {
+    std::vector<QByteArray> words{program.toLocal8Bit()};
+    for (const QString& a : args) words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const pid_t child = fork();
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            double(usage.ru_maxrss) / 1024.0};
 }
 
 double megabytes(const QString& path) { return double(QFileInfo(path).size()) / (1024.0 * 1024.0); }
@@ -464,9 +499,9 @@ double megabytes(const QString& path) { return double(QFileInfo(path).size()) / 
 // The formats measured; BMP, painted in bands, shows what the drawing itself takes.
 const char* const kPlanFormats[] = {"svg", "pdf", "bmp"};
 
-// The export's own time is what is measured; rsvg-convert's, its best of
-// three, and the sizes are counters. The goal: time_ratio <= 0.5 and
-// size_ratio <= 1.
+// The export's own time and peak memory are what is measured; rsvg-convert's
+// time, its best of three, its peak and the sizes are counters. The goal:
+// time_ratio <= 0.5 and size_ratio <= 1.
 void BM_ExportOf100000RoomsAgainstRsvgConvert(benchmark::State& state) {
     const char* format = kPlanFormats[state.range(0)];
     state.SetLabel(format);
@@ -480,30 +515,33 @@ void BM_ExportOf100000RoomsAgainstRsvgConvert(benchmark::State& state) {
     QTemporaryDir dir;
     const QString plan = dir.filePath("plan.map"), ours = dir.filePath(QStringLiteral("ours.") + format),
                   svg = dir.filePath("picture.svg"), theirs = dir.filePath(QStringLiteral("theirs.") + format);
-    if (!savePlan(100000, plan) || secondsOf(binary, {"--zoom", kZoom, plan, svg}) < 0) {
+    if (!savePlan(100000, plan) || measured(binary, {"--zoom", kZoom, plan, svg}).seconds < 0) {
         state.SkipWithError("could not make the plan's SVG");
         return;
     }
-    double ourSeconds = 0;
+    double ourSeconds = 0, ourPeak = 0;
     for (auto _ : state) {
-        const double s = secondsOf(binary, {"--zoom", kZoom, plan, ours});
-        if (s < 0) state.SkipWithError("vemo-export failed");
-        ourSeconds += s;
+        const ProcessRun run = measured(binary, {"--zoom", kZoom, plan, ours});
+        if (run.seconds < 0) state.SkipWithError("vemo-export failed");
+        ourSeconds += run.seconds;
+        ourPeak = std::max(ourPeak, run.peakMb);
     }
-    double best = -1;
+    ProcessRun best;
     for (int k = 0; k < 3; ++k) {
-        const double s = secondsOf(rsvg, {"-f", format, "-o", theirs, svg});
-        if (s < 0) {
+        const ProcessRun run = measured(rsvg, {"-f", format, "-o", theirs, svg});
+        if (run.seconds < 0) {
             state.SkipWithError("rsvg-convert failed");
             return;
         }
-        best = best < 0 ? s : std::min(best, s);
+        if (best.seconds < 0 || run.seconds < best.seconds) best = run;
     }
-    state.counters["rsvg_s"] = best;
-    state.counters["time_ratio"] = ourSeconds / double(state.iterations()) / best;
+    state.counters["rsvg_s"] = best.seconds;
+    state.counters["time_ratio"] = ourSeconds / double(state.iterations()) / best.seconds;
     state.counters["file_MB"] = megabytes(ours);
     state.counters["rsvg_file_MB"] = megabytes(theirs);
     state.counters["size_ratio"] = megabytes(ours) / megabytes(theirs);
+    state.counters["peak_RSS_MB"] = ourPeak;
+    state.counters["rsvg_peak_RSS_MB"] = best.peakMb;
 }
 BENCHMARK(BM_ExportOf100000RoomsAgainstRsvgConvert)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();

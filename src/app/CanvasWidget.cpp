@@ -9,6 +9,7 @@
 
 #include "app/Cursors.h"
 #include "canvas/ChildView.h"
+#include "render/CanvasPainter.h"
 
 namespace {
 
@@ -98,13 +99,23 @@ void CCanvasWidget::contextMenuEvent(QContextMenuEvent* event) {
     view_->onContextMenu({global.x(), global.y()});
 }
 
+// On a high-density screen the picture has the screen's pixels, as many as
+// the widget's backing store: its size in points times the device pixel
+// ratio, rounded as Qt rounds sizes it scales. A new ratio or size takes a
+// new picture, which the canvas paints whole.
 void CCanvasWidget::paintEvent(QPaintEvent* event) {
-    if (frame_.size() != size()) frame_ = QImage(size(), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (frame_.size() != pixels || frame_.devicePixelRatio() != ratio) {
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(ratio);
+    }
     if (frame_.isNull()) return;
-    if (view_ != nullptr) view_->onPaint(frame_, event->rect());
+    if (view_ != nullptr) view_->onPaint(frame_, onPicture(event->rect(), ratio));
     else frame_.fill(Qt::white);
     QPainter painter(this);
-    painter.drawImage(event->rect(), frame_, event->rect());
+    if (ratio == 1.0) painter.drawImage(event->rect(), frame_, event->rect());
+    else painter.drawImage(QPointF(0, 0), frame_);  // pixel for pixel, within the update's clip
 }
 
 bool CCanvasWidget::focusNextPrevChild(bool) {

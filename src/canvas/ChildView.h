@@ -94,7 +94,9 @@ public:
     CursorShape cursorShape() const;
     // Paints the client area into window (Format_RGB32, the window's size).
     // When window still holds the last paint at the same view, only where the
-    // drawing or the preview changed is painted again.
+    // drawing or the preview changed is painted again. A window picture with a
+    // device pixel ratio above 1 is painted at that many pixels per window
+    // point; updateRect is in its pixels.
     void onPaint(QImage& window, const QRect& updateRect);
     // The whole client area painted afresh, as onPaint paints it at first.
     void paintAfresh(QImage& window);
@@ -121,10 +123,13 @@ public:
     ToolPreview toolPreview() const;
     void toggleDrawing();
 
+    // Copies the selection, in stacking order, when the current figure is part
+    // of it, or else the current figure alone.
     void copyCurrentFigure();
-    // Copies the current figure, then deletes it, as one step.
+    // Copies as Copy does, then deletes what was copied, as one step.
     void cutCurrentFigure();
-    // Pastes the figures on the system clipboard, or else the last copy made here.
+    // Pastes the figures on the system clipboard, or else the last copy made
+    // here, as one step; the pasted figures are the selection.
     void pasteCopiedFigure();
     void deleteCurrentFigure();
     void sendToBottom();
@@ -291,8 +296,10 @@ private:
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 
-    // editing (ChildView_Edit.cpp): Delete and Cut, told apart by the step's name
+    // editing (ChildView_Edit.cpp)
     void removeCurrentFigure(const char* stepName);
+    std::vector<Figure*> figuresToCopy() const;  // what Copy and Cut take
+    void copyFigures(const std::vector<Figure*>& figures);
 
     // history (ChildView_History.cpp). Nothing else changes the figure list or
     // a figure in it: list changes are steps that apply themselves, and edits of
@@ -309,6 +316,11 @@ private:
     void beginDragStep(const char* name, const std::vector<Figure*>& figures);
     void endDragStep();
     void record(std::unique_ptr<CStep> step);
+    // The steps make records are one step named name (a single one stays as it
+    // is): a command that changes many figures is undone at once. current is
+    // the figure made current after an undo or a redo; null: the last step's.
+    void groupSteps(const char* name, Figure* current, const std::function<void()>& make);
+    std::vector<std::unique_ptr<CStep>>* gathering_ = nullptr;  // where record puts steps meanwhile
     void settleAfter(const CStep& step);
     // Undoes or redoes step on the document, as the history then notes.
     void replay(CStep& step, bool back);

@@ -34,13 +34,23 @@ Figure* duplicateFigure(CDrawMap& drawing, const Figure& source, int offset = 0)
 
 }  // namespace
 
-// The copy is the figure's .map text, the clipboard's own format, so that a
-// copy made here and one from another window paste alike.
+std::vector<Figure*> CChildView::figuresToCopy() const {
+    if (!currentFigure_) return {};
+    if (currentFigure_->selected != 1) return {currentFigure_};
+    return selectedFigures();
+}
+
 void CChildView::copyCurrentFigure() {
-    if (!currentFigure_) return;
+    const std::vector<Figure*> figures = figuresToCopy();
+    if (!figures.empty()) copyFigures(figures);
+}
+
+// The copy is the figures' .map text, the clipboard's own format, so that a
+// copy made here and one from another window paste alike.
+void CChildView::copyFigures(const std::vector<Figure*>& figures) {
     ViewTransform copyView = view_;
     CDrawMap copied{copyView};
-    copied.appendFigure(duplicateFigure(copied, *currentFigure_));
+    for (const Figure* f : figures) copied.appendFigure(duplicateFigure(copied, *f));
     copiedFigures_ = copied.toMapText();
     // A renderer of its own: the window's keeps what it painted of the drawing.
     CFigureRenderer pictureRenderer;
@@ -49,9 +59,16 @@ void CChildView::copyCurrentFigure() {
 }
 
 void CChildView::cutCurrentFigure() {
-    if (!currentFigure_) return;
-    copyCurrentFigure();
-    removeCurrentFigure("剪切");
+    const std::vector<Figure*> figures = figuresToCopy();
+    if (figures.empty()) return;
+    copyFigures(figures);
+    groupSteps("剪切", currentFigure_, [&] {
+        for (Figure* f : figures) {
+            forgetReferencesTo(f);
+            relinkStep(f, Relink::outside, "剪切");
+        }
+    });
+    host.requestRepaint();
 }
 
 bool CChildView::hasCopiedFigure() const { return !copiedFigures_.empty() || host.clipboardHoldsFigures(); }
@@ -70,12 +87,14 @@ void CChildView::pasteCopiedFigure() {
     for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
     // Ten screen pixels at the view scale, in world units.
     const int pasteOffset = 1000 / view_.zoomPercent;
-    for (const Figure* from = source.firstFigure; from; from = from->next) {
-        Figure* copy = duplicateFigure(drawing, *from, pasteOffset);
-        copy->selected = 1;
-        addFigureStep(copy, "粘贴");
-        currentFigure_ = copy;
-    }
+    groupSteps("粘贴", nullptr, [&] {
+        for (const Figure* from = source.firstFigure; from; from = from->next) {
+            Figure* copy = duplicateFigure(drawing, *from, pasteOffset);
+            copy->selected = 1;
+            addFigureStep(copy, "粘贴");
+            currentFigure_ = copy;
+        }
+    });
     host.requestRepaint();
 }
 

@@ -3,6 +3,7 @@
 // extent and title. A step keeps only what it changed.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QString>
 
@@ -228,6 +229,41 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The steps of one command on many figures (a cut, a paste), undone and redone
+// as one: the later ones undone first.
+class CStepGroup : public CStep {
+public:
+    CStepGroup(const char* name, Figure* current, std::vector<std::unique_ptr<CStep>> steps)
+        : CStep(name, current ? current : steps.back()->current()), steps_(std::move(steps)) {
+        for (const auto& step : steps_) bytes_ += step->bytes();
+    }
+    ~CStepGroup() override {
+        while (!steps_.empty()) steps_.pop_back();  // newest first, as the history drops them
+    }
+    void undo(CDocument& document) override {
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)->undo(document);
+    }
+    void redo(CDocument& document) override {
+        for (auto& step : steps_) step->redo(document);
+    }
+    DocumentChange changes() const override {
+        DocumentChange all;
+        for (const auto& step : steps_) all |= step->changes();
+        return all;
+    }
+    std::size_t bytes() const override { return bytes_; }
+    void collectTouched(std::vector<Figure*>& out) const override {
+        for (const auto& step : steps_) step->collectTouched(out);
+    }
+    void collectOutside(std::vector<const Figure*>& out) const override {
+        for (const auto& step : steps_) step->collectOutside(out);
+    }
+
+private:
+    std::vector<std::unique_ptr<CStep>> steps_;
+    std::size_t bytes_ = sizeof(*this);
+};
+
 // The sheet's extent and title, which travel with the file.
 class CSheetChange : public CStep {
 public:
@@ -264,6 +300,10 @@ std::vector<Figure*> CChildView::selectedFigures() const {
 // The canvas's own steps repaint with what made them; the history tells
 // everyone else.
 void CChildView::record(std::unique_ptr<CStep> step) {
+    if (gathering_) {
+        gathering_->push_back(std::move(step));
+        return;
+    }
     makingStep_ = true;
     document_.history().add(std::move(step));
     makingStep_ = false;
@@ -279,6 +319,25 @@ void CChildView::replay(CStep& step, bool back) {
         document_.history().wentForward();
     }
     makingStep_ = false;
+}
+
+void CChildView::groupSteps(const char* name, Figure* current, const std::function<void()>& make) {
+    endDragStep();
+    std::vector<std::unique_ptr<CStep>> steps;
+    // What was applied is kept even when make fails part way.
+    const auto finish = [&] {
+        gathering_ = nullptr;
+        if (steps.size() == 1) record(std::move(steps.front()));
+        else if (!steps.empty()) record(std::make_unique<CStepGroup>(name, current, std::move(steps)));
+    };
+    gathering_ = &steps;
+    try {
+        make();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void CChildView::addFigureStep(Figure* f, const char* name) {
@@ -380,16 +439,18 @@ void CChildView::redo() {
 // one; nothing keeps pointing at a figure the step took out of the drawing.
 void CChildView::settleAfter(const CStep& step) {
     grabbedVertex_ = nullptr;
-    const Figure* outside = step.figureOutside();
-    if (outside) forgetReferencesTo(outside);
+    std::vector<const Figure*> outsideList;
+    step.collectOutside(outsideList);
+    for (const Figure* f : outsideList) forgetReferencesTo(f);
+    const std::unordered_set<const Figure*> outside(outsideList.begin(), outsideList.end());
     std::vector<Figure*> touched;
     step.collectTouched(touched);
     if (!touched.empty()) {
         for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
         for (Figure* f : touched)
-            if (f != outside) drawing.setSelected(f, 1);
+            if (!outside.contains(f)) drawing.setSelected(f, 1);
         Figure* current = step.current() ? step.current() : touched.front();
-        currentFigure_ = current == outside ? nullptr : current;
+        currentFigure_ = outside.contains(current) ? nullptr : current;
         if (currentFigure_) drawing.setSelected(currentFigure_, 1);
     }
     host.requestRepaint();

@@ -116,15 +116,42 @@ void checkAgainstWholePaint(const QImage& window, const SheetLook& look, const T
         qFatal("%s", qPrintable(difference));
 }
 
+// A picture denser than the window's points (a high-density screen's) is
+// painted at the view scaled to it; everything else sees window points.
+// Meanwhile the picture says it is of pixels, so that the painters on it
+// draw in its pixels as the surface does, rather than scale what they draw.
+class PictureScale {
+public:
+    PictureScale(ViewTransform& view, QImage& picture)
+        : view_(view), picture_(picture), ratio_(picture.devicePixelRatio()) {
+        view_.deviceScale = ratio_;
+        picture_.setDevicePixelRatio(1.0);
+    }
+    ~PictureScale() { end(); }
+    void end() {
+        view_.deviceScale = 1.0;
+        picture_.setDevicePixelRatio(ratio_);
+    }
+    PictureScale(const PictureScale&) = delete;
+    PictureScale& operator=(const PictureScale&) = delete;
+
+private:
+    ViewTransform& view_;
+    QImage& picture_;
+    const qreal ratio_;
+};
+
 }  // namespace
 
 
 void CChildView::onPaint(QImage& window, const QRect& updateRect) {
+    PictureScale scale(view_, window);
     const ToolPreview preview = toolPreview();
     const CFigureIndex::Damage damage = drawing.takeDamage();
     const SheetLook look = sheetLook();
-    PaintedWindow now{window.cacheKey(), view_.zoomPercent, view_.worldOrigin, look, backgroundKeyOf(look),
-                      toolPreviewExtent(preview)};
+    const QRect previewExtent = onPicture(toolPreviewExtent(preview), view_.deviceScale);
+    PaintedWindow now{window.cacheKey(),     view_.zoomPercent, view_.worldOrigin, look,
+                      backgroundKeyOf(look), previewExtent};
     const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
     const PaintPlan plan = planPaint({
@@ -151,10 +178,12 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         now.pictureKey = window.cacheKey();
         painted_ = std::move(now);
     }
+    scale.end();  // the export paints its own picture
     if (const QString notice = renderer_.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
 }
 
 void CChildView::paintAfresh(QImage& window) {
+    const PictureScale scale(view_, window);
     paintWindow(window, window.rect(), sheetLook(), toolPreview(), drawing, renderer_);
 }

@@ -33,6 +33,10 @@ public:
     virtual void collectTouched(std::vector<Figure*>& out) const = 0;
     // The figure it keeps out of the drawing at the moment, if any.
     virtual const Figure* figureOutside() const { return nullptr; }
+    // Every figure it keeps out of the drawing at the moment.
+    virtual void collectOutside(std::vector<const Figure*>& out) const {
+        if (const Figure* f = figureOutside()) out.push_back(f);
+    }
     // Takes in next, made right after this one, when the user sees them as one.
     virtual bool absorb(CStep& next) {
         (void)next;

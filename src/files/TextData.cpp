@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------
@@ -112,6 +113,16 @@ std::string_view CTextArchive::readTokenAcrossRefills() {
 
 void CTextArchive::writeOut(const char* data, std::size_t size) {
     if (std::fwrite(data, 1, size, file_) != size) throw CArchiveException(CArchiveException::writeFailed, errno);
+    startWriteBack();
+}
+
+// The disk starts on what is written while the rest is still being made, so
+// that the flush a save ends with waits for less. Advice only: a stream over
+// memory or a pipe has nothing to write back, and a failure shows in the flush.
+void CTextArchive::startWriteBack() {
+    const int fd = fileno(file_);
+    if (fd < 0 || std::fflush(file_) != 0) return;
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void CTextArchive::flushBuffer() {

@@ -89,6 +89,7 @@ private:
     bool refill(std::size_t keep);
     void flushBuffer();
     void writeOut(const char* data, std::size_t size);
+    void startWriteBack();
 
     std::FILE* file_;
     Mode mode_;

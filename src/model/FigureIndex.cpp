@@ -74,8 +74,8 @@ long long farthest(const FigureReach& r) { return r.pixels + r.across; }
 // positions are monotonic in world positions, so widening r by the widest
 // reach in the tree and a few pixels of rounding on each side is enough.
 Box worldQuery(const PixelRect& r, const ViewTransform& view, long long widestReach) {
-    const double unitsPerPixel = 100.0 / view.zoomPercent;
-    const double slack = double(widestReach) + 4;
+    const double unitsPerPixel = 100.0 / (view.zoomPercent * view.deviceScale);
+    const double slack = double(view.deviceReach(widestReach + 4));
     auto low = [&](int s, int origin) { return std::floor(origin + (s - slack) * unitsPerPixel) - 1; };
     auto high = [&](int s, int origin) { return std::ceil(origin + (s + slack) * unitsPerPixel) + 1; };
     const Point o = view.worldOrigin;
@@ -99,7 +99,7 @@ bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransfor
     if (!reach.hasVertices || view.zoomPercent < 1) return true;
     const Point a = view.worldToScreen({reach.left, reach.top});
     const Point b = view.worldToScreen({reach.right, reach.bottom});
-    const long long p = reach.pixels, q = reach.pixels + reach.across;
+    const long long p = view.deviceReach(reach.pixels), q = view.deviceReach(reach.pixels + reach.across);
     return a.x - q <= r.right && b.x + q >= r.left - 1ll && a.y - p <= r.bottom && b.y + p >= r.top - 1ll;
 }
 

@@ -9,12 +9,22 @@ int ViewTransform::clampZoom(int zoom) {
     return zoom;
 }
 
-static int toWorld(int screen, int origin, int zoom) {
+long long ViewTransform::devicePixels(long long points) const {
+    if (deviceScale == 1.0) return points;
+    return std::llround(static_cast<double>(points) * deviceScale);
+}
+
+long long ViewTransform::deviceReach(long long points) const {
+    if (deviceScale == 1.0) return points;
+    return static_cast<long long>(std::ceil(static_cast<double>(points) * deviceScale));
+}
+
+static int toWorld(int screen, int origin, double zoom) {
     return ViewTransform::roundHalfUp(origin + static_cast<double>(screen) * 100.0 / zoom);
 }
 
 Point ViewTransform::screenToWorld(Point screen) const {
-    const int zoom = zoomPercent < 1 ? 1 : zoomPercent;
+    const double zoom = (zoomPercent < 1 ? 1 : zoomPercent) * deviceScale;
     return {toWorld(screen.x, worldOrigin.x, zoom), toWorld(screen.y, worldOrigin.y, zoom)};
 }
 

@@ -17,12 +17,23 @@ public:
 
     int zoomPercent = 1;
     Point worldOrigin{0, 0};
+    // Picture pixels per window point while the window's picture is painted
+    // at a high-density screen's resolution; 1 everywhere else, so that
+    // everything the user meets (points, picking, the status bar) is in
+    // window points. Screen coordinates are picture pixels at this scale.
+    double deviceScale = 1.0;
 
     // Each coordinate: trunc((w - origin) * zoom / 100 + 0.5), saturated to the
     // 32-bit range.
     Point worldToScreen(Point world) const;
     // Each coordinate: trunc(origin + s * 100 / zoom + 0.5), saturated.
     Point screenToWorld(Point screen) const;
+
+    // A size fixed in window points (a pen, a mark, a label's height) in
+    // picture pixels, rounded half up; the size itself at scale 1.
+    long long devicePixels(long long points) const;
+    // The same size rounded up, for reaches that must hold what is drawn.
+    long long deviceReach(long long points) const;
 
     // trunc(v + 0.5) with trunc toward zero, saturated to the 32-bit range.
     static int roundHalfUp(double v);
@@ -54,7 +65,7 @@ inline int ViewTransform::roundHalfUp(double v) {
 // the scaling is done in double, where these magnitudes are exact enough that
 // the rounding rule sees the true rational value.
 inline Point ViewTransform::worldToScreen(Point world) const {
-    const int zoom = zoomPercent < 1 ? 1 : zoomPercent;
+    const double zoom = (zoomPercent < 1 ? 1 : zoomPercent) * deviceScale;
     auto toScreen = [zoom](int w, int origin) {
         const double offset = static_cast<double>(static_cast<std::int64_t>(w) - origin);
         return roundHalfUp(offset * zoom / 100.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <utility>
 
 #include "files/Saturate.h"
@@ -33,8 +34,23 @@ const QImage& textureBlock() {
     return block;
 }
 
-void paintTexture(CSurface& s) {
-    const QImage& block = textureBlock();
+// The block at a denser picture's scale, so that the texture keeps its size
+// in window points; kept for the last scale asked for on each thread.
+const QImage& textureBlock(double scale) {
+    if (scale == 1.0) return textureBlock();
+    thread_local QImage scaled;
+    thread_local double scaledFor = 0;
+    if (scaledFor != scale) {
+        const QImage& block = textureBlock();
+        scaled = block.scaled(qRound(block.width() * scale), qRound(block.height() * scale), Qt::IgnoreAspectRatio,
+                              Qt::FastTransformation);
+        scaledFor = scale;
+    }
+    return scaled;
+}
+
+void paintTexture(CSurface& s, double scale) {
+    const QImage& block = textureBlock(scale);
     const QRect shown = s.bounds();
     // Block positions are multiples of the block size, which is a multiple of the tile.
     auto floorTo = [](long long v, long long step) {
@@ -47,28 +63,31 @@ void paintTexture(CSurface& s) {
             s.blockCopy(int(x), int(y), block);
 }
 
-void paintFrame(CSurface& s, Point k0, Point k1) {
+// The frame's right and bottom sides lie on the sheet's last pixel, which on
+// a denser picture is a window point's worth of pixels from its edge.
+void paintFrame(CSurface& s, Point k0, Point k1, long long onePoint) {
     s.moveTo(k0);
-    s.lineTo(Point{saturate(k1.x - 1ll), k0.y});
-    s.lineTo(Point{saturate(k1.x - 1ll), saturate(k1.y - 1ll)});
-    s.lineTo(Point{k0.x, saturate(k1.y - 1ll)});
+    s.lineTo(Point{saturate(k1.x - onePoint), k0.y});
+    s.lineTo(Point{saturate(k1.x - onePoint), saturate(k1.y - onePoint)});
+    s.lineTo(Point{k0.x, saturate(k1.y - onePoint)});
     s.lineTo(k0);
 }
 
 // Lines i = 0 … n at k0 + i × step; only those near the surface are drawn,
 // which leaves the picture the same and the work bounded by the window.
+// On a denser picture the step is zoom × scale pixels, which need not be whole.
 template <class DrawAt>
-void gridLines(long long origin, long long step, long long n, long long shownFirst, long long shownLast, DrawAt draw) {
+void gridLines(long long origin, double step, long long n, long long shownFirst, long long shownLast, DrawAt draw) {
     if (n < 0 || step <= 0) {
         if (n >= 0) draw(origin);  // zoom 0 cannot happen; one line at the edge
         return;
     }
-    long long first = std::max<long long>(0, (shownFirst - origin) / step - 1);
-    long long last = std::min<long long>(n, (shownLast - origin) / step + 1);
-    for (long long i = first; i <= last; ++i) draw(origin + i * step);
+    long long first = std::max<long long>(0, static_cast<long long>((shownFirst - origin) / step) - 1);
+    long long last = std::min<long long>(n, static_cast<long long>((shownLast - origin) / step) + 1);
+    for (long long i = first; i <= last; ++i) draw(origin + std::llround(i * step));
 }
 
-void paintGrid(CSurface& s, const SheetLook& sheet, int zoom, Point k0, Point k1) {
+void paintGrid(CSurface& s, const SheetLook& sheet, double zoom, Point k0, Point k1) {
     const QRect shown = s.bounds();
     const long long stepX = sheet.canvasWidth > 10000 ? 10 : 1;
     const long long stepY = sheet.canvasHeight > 10000 ? 10 : 1;
@@ -92,7 +111,8 @@ std::pair<Point, Point> titleCorners(const SheetLook& sheet, CDrawMap& drawing) 
 
 void paintTitle(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, COLORREF colour) {
     const auto [t0, t1] = titleCorners(sheet, drawing);
-    const CFont previous = s.selectFont(CFont{"楷体", kTitleHeight, 400, true});
+    const int height = saturate(drawing.view().devicePixels(kTitleHeight));
+    const CFont previous = s.selectFont(CFont{"楷体", height, 400, true});
     s.setOpaqueText(false);
     s.setTextColor(colour);
     s.drawTextInRect(t0.x, t0.y, t1.x, t1.y, QString::fromStdString(gbk::toUtf8(sheet.title)));
@@ -130,9 +150,14 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
     const Point k1 = drawing.worldToScreen(Point{sheet.canvasWidth, sheet.canvasHeight});
     const CBrush background{sheet.backgroundColor, false};
     const CBrush previousBrush = s.selectBrush(background);
+    const ViewTransform& view = drawing.view();
 
-    if (layers.texture) paintTexture(s);
+    if (layers.texture) paintTexture(s, view.deviceScale);
     if (layers.sheet) {
+        // Frame and grid keep their width in window points on a denser picture.
+        const CPen previousPen = s.pen();
+        if (view.deviceScale != 1.0)
+            s.selectPen(CPen{saturate(view.devicePixels(std::max(1, previousPen.width))), previousPen.color});
         s.fillRect(k0.x, k0.y, k1.x, k1.y, background);
         const bool withPicture = sheet.showBackgroundPicture && sheet.backgroundPicture &&
                                  !sheet.backgroundPicture->isNull();
@@ -141,9 +166,10 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
             s.stretchCopy(k0.x, k0.y, saturate(static_cast<long long>(k1.x) - k0.x),
                           saturate(static_cast<long long>(k1.y) - k0.y), *sheet.backgroundPicture);
         } else {
-            paintFrame(s, k0, k1);
+            paintFrame(s, k0, k1, view.devicePixels(1));
         }
-        if (sheet.showGrid) paintGrid(s, sheet, std::max(1, drawing.view().zoomPercent), k0, k1);
+        if (sheet.showGrid) paintGrid(s, sheet, std::max(1, view.zoomPercent) * view.deviceScale, k0, k1);
+        if (view.deviceScale != 1.0) s.selectPen(previousPen);
     }
     if (layers.figures && !drawing.isEmpty())
         renderer.drawAll(drawing, s, layers.figureArea, {}, layers.marks, layers.lookup);
@@ -151,10 +177,117 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
     s.selectBrush(previousBrush);
 }
 
-void paintToolPreview(CSurface& s, const ToolPreview& preview) {
+namespace {
+
+// The tools' previews are made of window points, where the pointer is. On a
+// denser picture they are drawn through this surface, which takes window
+// points and sizes and draws them on the picture at its scale.
+class CPointsSurface : public CSurface {
+public:
+    CPointsSurface(CSurface& picture, double scale)
+        : CSurface(inPoints(picture.bounds(), scale), &picture.caches()),
+          picture_(picture),
+          scale_(scale),
+          pen_(picture.pen()),
+          brush_(picture.brush()),
+          font_(picture.font()) {
+        CSurface::selectPen(pen_);
+        CSurface::selectFont(font_);
+        picture_.selectFont(scaled(font_));
+    }
+    ~CPointsSurface() override {
+        picture_.selectPen(pen_);
+        picture_.selectBrush(brush_);
+        picture_.selectFont(font_);
+    }
+
+    CPen selectPen(const CPen& pen) override {
+        picture_.selectPen(CPen{size(std::max(1, pen.width)), pen.color, pen.null});
+        return CSurface::selectPen(pen);
+    }
+    CBrush selectBrush(const CBrush& brush) override {
+        picture_.selectBrush(brush);
+        return CSurface::selectBrush(brush);
+    }
+    CFont selectFont(const CFont& font) override {
+        picture_.selectFont(scaled(font));
+        return CSurface::selectFont(font);
+    }
+    COLORREF setTextColor(COLORREF color) override {
+        picture_.setTextColor(color);
+        return CSurface::setTextColor(color);
+    }
+    bool setOpaqueText(bool opaque) override {
+        picture_.setOpaqueText(opaque);
+        return CSurface::setOpaqueText(opaque);
+    }
+    void moveTo(Point p) override { picture_.moveTo(at(p)); }
+    void lineTo(Point p) override { picture_.lineTo(at(p)); }
+    void polylineTo(const Point* points, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) lineTo(points[i]);
+    }
+    void rectangle(int left, int top, int right, int bottom) override {
+        const Point a = at({left, top}), b = at({right, bottom});
+        picture_.rectangle(a.x, a.y, b.x, b.y);
+    }
+    void ellipse(int left, int top, int right, int bottom) override {
+        const Point a = at({left, top}), b = at({right, bottom});
+        picture_.ellipse(a.x, a.y, b.x, b.y);
+    }
+    void fullCircle(Point centre, int radius) override { picture_.fullCircle(at(centre), size(radius)); }
+    void fillRect(int left, int top, int right, int bottom, const CBrush& brush) override {
+        const Point a = at({left, top}), b = at({right, bottom});
+        picture_.fillRect(a.x, a.y, b.x, b.y, brush);
+    }
+    void drawTextInRect(int left, int top, int right, int bottom, const QString& text) override {
+        const Point a = at({left, top}), b = at({right, bottom});
+        picture_.drawTextInRect(a.x, a.y, b.x, b.y, text);
+    }
+    void textOut(Point p, const QString& text) override { picture_.textOut(at(p), text); }
+
+private:
+    // The window points a picture's rectangle shows, a point to spare.
+    static QRect inPoints(const QRect& pixels, double scale) {
+        const int left = int(std::floor(pixels.left() / scale)), top = int(std::floor(pixels.top() / scale));
+        return QRect(left, top, int(std::ceil(pixels.width() / scale)) + 2,
+                     int(std::ceil(pixels.height() / scale)) + 2);
+    }
+    int size(long long points) const { return ViewTransform::roundHalfUp(double(points) * scale_); }
+    Point at(Point p) const { return {size(p.x), size(p.y)}; }
+    CFont scaled(CFont font) const {
+        font.height = size(font.height);
+        return font;
+    }
+
+    CSurface& picture_;
+    const double scale_;
+    const CPen pen_;
+    const CBrush brush_;
+    const CFont font_;
+};
+
+}  // namespace
+
+void paintToolPreview(CSurface& s, const ToolPreview& preview, double scale) {
+    if (scale != 1.0) {
+        if (!preview.draw) return;
+        CPointsSurface points(s, scale);
+        points.selectPen(CPen{kPreviewPenWidth, kPreviewColor});
+        preview.draw(points);
+        return;
+    }
     const CPen previousPen = s.selectPen(CPen{kPreviewPenWidth, kPreviewColor});
     if (preview.draw) preview.draw(s);
     s.selectPen(previousPen);
+}
+
+QRect onPicture(const QRect& points, double scale) {
+    if (scale == 1.0 || points.isNull()) return points;
+    const auto low = [scale](int v) { return saturate(static_cast<long long>(std::floor(v * scale)) - 1); };
+    const auto high = [scale](long long v) { return saturate(static_cast<long long>(std::ceil(v * scale)) + 1); };
+    const int left = low(points.left()), top = low(points.top());
+    const int right = high(points.left() + 1ll * points.width()), bottom = high(points.top() + 1ll * points.height());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 void bringSheetCornerIntoView(ViewTransform& view) {
@@ -172,7 +305,7 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
         paintCanvas(picture, sheet, drawing, renderer);
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
-    paintToolPreview(windowSurface, preview);
+    paintToolPreview(windowSurface, preview, drawing.view().deviceScale);
 }
 
 namespace {
@@ -239,7 +372,7 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
         if (!renewed.isEmpty()) paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
-    paintToolPreview(windowSurface, preview);
+    paintToolPreview(windowSurface, preview, drawing.view().deviceScale);
 }
 
 SheetExtent sheetExtent(const SheetLook& sheet, const CDrawMap& drawing) {

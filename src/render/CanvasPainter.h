@@ -107,7 +107,13 @@ void paintCanvas(CSurface& surface, const SheetLook& sheet, CDrawMap& drawing, C
                  CanvasLayers layers = {});
 
 // The current tool's preview in the preview pen, on a fresh window surface.
-void paintToolPreview(CSurface& window, const ToolPreview& preview);
+// The preview is made of window points; on a picture denser than that by
+// scale, its points, pen and text are scaled to the picture.
+void paintToolPreview(CSurface& window, const ToolPreview& preview, double scale = 1.0);
+// The picture pixels that hold a rectangle of window points on a picture
+// denser by scale (with a pixel to spare at each side); the rectangle itself
+// at scale 1.
+QRect onPicture(const QRect& points, double scale);
 
 // The canvas texture (resource 152): a small tile repeated from the window's
 // top-left corner.

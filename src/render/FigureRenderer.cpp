@@ -132,7 +132,7 @@ QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect&
     const Point a = view.worldToScreen({reach.left, reach.top});
     const Point b = view.worldToScreen({reach.right, reach.bottom});
     auto inside = [](long long v, int low, int high) { return int(std::clamp<long long>(v, low, high)); };
-    const long long p = reach.pixels + 1, q = p + reach.across;
+    const long long p = view.deviceReach(reach.pixels) + 1, q = view.deviceReach(reach.pixels + reach.across) + 1;
     const int left = inside(a.x - q, window.left(), window.right() + 1);
     const int top = inside(a.y - p, window.top(), window.bottom() + 1);
     const int right = inside(b.x + q, window.left() - 1, window.right());
@@ -208,6 +208,8 @@ void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
 
 void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface) {
     if (!paths_) paths_ = std::make_unique<CSurface>(caches_);
+    view_ = &drawing.view();
+    markPen_ = CPen{penWidth(kMarkPen.width), kMarkPen.color};
     paths_->limitToVisibleAreaOf(surface);
     CFolderListings listings;
     folderListings_ = &listings;
@@ -236,7 +238,7 @@ void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
     }
     if (v_.size() < verticesNeeded(f.type)) return;
 
-    const CPen previousPen = surface.selectPen(CPen{f.lineWidth, f.lineColor});
+    const CPen previousPen = surface.selectPen(CPen{penWidth(f.lineWidth), f.lineColor});
     const CBrush previousBrush =
         surface.selectBrush(f.fillColor == kNoFill ? CBrush{0, true} : CBrush{f.fillColor, false});
     const int width = f.lineWidth;
@@ -275,10 +277,25 @@ void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {
 
 bool CFigureRenderer::marked(const Figure& f) const { return marks_ && f.selected == 1; }
 
+long long CFigureRenderer::px(long long points) const { return view_->devicePixels(points); }
+
+// Widths 0 and 1 both draw one pixel, which on a denser picture is one
+// window point's worth of pixels.
+int CFigureRenderer::penWidth(int points) const {
+    if (view_->deviceScale == 1.0) return points;
+    return saturate(px(std::max(1, points)));
+}
+
+void CFigureRenderer::markBox(CSurface& s, Point p, long long half, bool round) {
+    const long long h = px(half);
+    const int left = saturate(p.x - h), top = saturate(p.y - h), right = saturate(p.x + h), bottom = saturate(p.y + h);
+    if (round) s.ellipse(left, top, right, bottom);
+    else s.rectangle(left, top, right, bottom);
+}
+
 void CFigureRenderer::drawMark(CSurface& s, Point p) {
-    const CPen figurePen = s.selectPen(kMarkPen);
-    s.rectangle(saturate(p.x - kMarkHalf), saturate(p.y - kMarkHalf), saturate(p.x + kMarkHalf),
-                saturate(p.y + kMarkHalf));
+    const CPen figurePen = s.selectPen(markPen_);
+    markBox(s, p, kMarkHalf);
     s.selectPen(figurePen);
 }
 
@@ -300,9 +317,7 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
     if (marked(f)) {
         // One box with the figure's own pen and brush: at the last vertex of a
         // filled polyline, at the first of an open one.
-        const Point at = s.brush().null ? v_[0] : v_[n - 1];
-        s.rectangle(saturate(at.x - kMarkHalf), saturate(at.y - kMarkHalf), saturate(at.x + kMarkHalf),
-                    saturate(at.y + kMarkHalf));
+        markBox(s, s.brush().null ? v_[0] : v_[n - 1], kMarkHalf);
     }
     for (std::size_t i = 0; i < n; ++i) {
         s.lineTo(v_[i]);
@@ -317,17 +332,18 @@ void CFigureRenderer::drawLine(Figure& f, CSurface& s) {
     // Arrow heads only on screen-horizontal or -vertical lines; a line whose ends
     // share one pixel has no direction and gets none.
     if (f.textSize > 0 && !(a == b)) {
+        const long long arrow = px(kArrowSize);
         if (a.y == b.y) {
             const int d = sign(static_cast<long long>(a.x) - b.x);
-            s.lineTo(offset(b, kArrowSize * d, -kArrowSize));
+            s.lineTo(offset(b, arrow * d, -arrow));
             s.moveTo(b);
-            s.lineTo(offset(b, kArrowSize * d, kArrowSize));
+            s.lineTo(offset(b, arrow * d, arrow));
         }
         if (a.x == b.x) {
             const int d = sign(static_cast<long long>(a.y) - b.y);
-            s.lineTo(offset(b, -kArrowSize, kArrowSize * d));
+            s.lineTo(offset(b, -arrow, arrow * d));
             s.moveTo(b);
-            s.lineTo(offset(b, kArrowSize, kArrowSize * d));
+            s.lineTo(offset(b, arrow, arrow * d));
         }
     }
     if (marked(f)) {
@@ -408,7 +424,7 @@ void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
 void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
     const Point centre = v_[0];
     // A negative radius is not a circle; such a point is drawn as radius 0.
-    const long long r = std::max(0, v_[1].x);
+    const long long r = px(std::max(0, v_[1].x));
     const Point start = offset(centre, r, 0);
     if (!s.brush().null) {
         paths_->beginPath();
@@ -420,13 +436,13 @@ void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
         s.fullCircle(centre, static_cast<int>(r));
     }
     if (!isUnnamed(f.name)) {
-        long long top = centre.y - 7ll, bottom = centre.y + 7ll;
-        int height = kDefaultLabelHeight;
+        long long top = centre.y - px(7), bottom = centre.y + px(7);
+        int height = saturate(px(kDefaultLabelHeight));
         if (f.textSize > 0) {
-            height = f.textSize;
-            if (f.textSize <= 2 * r) {
-                top = centre.y - f.textSize / 2ll;
-                bottom = centre.y + f.textSize / 2ll;
+            height = saturate(px(f.textSize));
+            if (height <= 2 * r) {
+                top = centre.y - px(f.textSize / 2ll);
+                bottom = centre.y + px(f.textSize / 2ll);
             } else {
                 top = centre.y - r;
                 bottom = centre.y + r;
@@ -469,9 +485,8 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
     if (marked(f)) {
         s.moveTo(v_[0]);
         for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
-        s.ellipse(saturate(a.x - kMarkHalf), saturate(a.y - kMarkHalf), saturate(a.x + kMarkHalf),
-                  saturate(a.y + kMarkHalf));
-        s.ellipse(saturate(c.x - 5ll), saturate(c.y - 5ll), saturate(c.x + 5ll), saturate(c.y + 5ll));
+        markBox(s, a, kMarkHalf, true);
+        markBox(s, c, 5, true);
     }
 }
 
@@ -510,13 +525,13 @@ void CFigureRenderer::drawLabel(CSurface& s, const Figure& f, Point a, Point c, 
     const long long length = static_cast<long long>(f.name.size());  // GBK bytes: a Chinese character counts 2
     const long long w0 = right - left;
     int height;
-    if (f.textSize > 0 && bottom - top > f.textSize) {
-        top += (bottom - top - f.textSize) / 2;
-        height = f.textSize;
+    if (const long long textSize = px(f.textSize); f.textSize > 0 && bottom - top > textSize) {
+        top += (bottom - top - textSize) / 2;
+        height = saturate(textSize);
     } else {
-        height = kDefaultLabelHeight;
+        height = saturate(px(kDefaultLabelHeight));
         top += (static_cast<long long>(c.y) - a.y) / 2;
-        top -= 8;
+        top -= px(8);
     }
     if (widen && right - left < length * height) {
         const long long d = (length * height - w0) / 2;
@@ -706,7 +721,7 @@ QRect paintedOverBy(const Figure& f, const CDrawMap& drawing) {
     case PointFigure: {
         if (count < 2 || v[1].x < 5) return {};  // the second vertex holds the radius in pixels
         const Point centre = drawing.worldToScreen(v[0]);
-        const long long r = v[1].x;
+        const long long r = drawing.view().devicePixels(v[1].x);
         return insideEllipse(saturate(centre.x - r), saturate(centre.y - r), saturate(centre.x + r),
                              saturate(centre.y + r));
     }

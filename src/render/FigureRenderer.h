@@ -15,6 +15,7 @@
 #include "model/FigureIndex.h"
 #include "model/Geometry.h"
 #include "render/Pictures.h"
+#include "render/Surface.h"
 #include "render/SurfaceCaches.h"
 
 class CDrawMap;
@@ -86,6 +87,11 @@ private:
     void drawPoint(Figure& f, CSurface& s);
     void drawBitmap(Figure& f, CSurface& s);
     void drawMark(CSurface& s, Point p);
+    // A mark's square (or circle) of half side half window points about p.
+    void markBox(CSurface& s, Point p, long long half, bool round = false);
+    // Fixed sizes in window points, in the picture's pixels (see ViewTransform::deviceScale).
+    long long px(long long points) const;
+    int penWidth(int points) const;
     // Whether f is drawn with its selection's marks in this paint.
     bool marked(const Figure& f) const;
     void fillShape(CSurface& s, std::size_t first, std::size_t count);
@@ -98,6 +104,8 @@ private:
     const QString& labelText(const std::string& gbkName);
 
     std::unique_ptr<CDib> dib_;
+    const ViewTransform* view_ = nullptr;  // of the paint under way, set by drawFigures
+    CPen markPen_;                         // likewise, at its scale
     double hiddenShare_ = 0.0;  // of the last paint of a whole surface
     bool marks_ = true;  // of the paint under way, set by drawAll and drawEvery
     FigureLookup lookup_ = FigureLookup::index;  // likewise

@@ -6,14 +6,13 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QPageSize>
-#include <QPdfWriter>
 
 #include "model/DrawMap.h"
 #include "model/Gbk.h"
 #include "render/BmpWriter.h"
 #include "render/FigureRenderer.h"
 #include "render/OutputFile.h"
+#include "render/PdfSurface.h"
 #include "render/PngWriter.h"
 #include "render/SvgSurface.h"
 #include "render/VectorSurface.h"
@@ -21,8 +20,6 @@
 
 namespace {
 
-constexpr int kPixelsPerInch = 96;
-constexpr double kPointsPerPixel = 72.0 / kPixelsPerInch;
 // The window's yellow title would hardly show on white paper.
 constexpr COLORREF kPaperTitleColor = 0x000000;
 
@@ -50,9 +47,8 @@ CanvasLayers withoutTexture(bool title, std::optional<COLORREF> titleColor = std
 }
 
 void paintVector(QPainter& painter, const QRect& shown, bool deviceClips, const SheetLook& sheet, CDrawMap& drawing,
-                 CFigureRenderer& renderer, CanvasLayers layers, bool joinLines = false) {
+                 CFigureRenderer& renderer, CanvasLayers layers) {
     CVectorSurface surface(painter, shown, &renderer.caches(), deviceClips);
-    surface.joinLines(joinLines);
     paintCanvas(surface, sheet, drawing, renderer, layers);
 }
 
@@ -69,78 +65,11 @@ bool writeSvg(QIODevice& out, const QRect& shown, const SheetLook& sheet, CDrawM
     return surface.finish(error);
 }
 
-// Qt dates a PDF by the clock; a file made from a given input is dated by it
-// instead, so that one input always gives the same bytes. The date keeps its
-// length, and with it every offset of the file. The bytes pass on as they
-// come, less the few that could begin the date.
-class CRedatingDevice : public QIODevice {
-public:
-    CRedatingDevice(QIODevice& out, const QDateTime& created)
-        : out_(out), stamp_(created.isValid() ? created.toUTC().toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1()
-                                              : QByteArray()) {
-        open(QIODevice::WriteOnly);
-    }
-    // Writes what is held back; false when a write failed.
-    bool finish() {
-        passOn(held_.size());
-        return !failed_;
-    }
-    QString failure() const { return out_.errorString(); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        held_.append(data, size);
-        if (stamp_.size() == 14) {
-            for (qsizetype at = held_.indexOf(kKey, searchFrom_); at >= 0; at = held_.indexOf(kKey, at + 1)) {
-                const qsizetype digits = at + kKey.size();
-                if (digits + 14 > held_.size()) break;  // the rest comes with a later write
-                const QByteArray old = held_.mid(digits, 14);
-                if (std::all_of(old.begin(), old.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                    held_.replace(digits, 14, stamp_);
-                searchFrom_ = digits;
-            }
-        }
-        passOn(std::max<qsizetype>(0, held_.size() - (kKey.size() + 14)));
-        return size;
-    }
-
-private:
-    void passOn(qsizetype n) {
-        if (n <= 0) return;
-        if (!failed_ && out_.write(held_.constData(), n) != n) failed_ = true;
-        held_.remove(0, n);
-        searchFrom_ = std::max<qsizetype>(0, searchFrom_ - n);
-    }
-
-    static inline const QByteArray kKey = "/CreationDate (D:";
-    QIODevice& out_;
-    const QByteArray stamp_;
-    QByteArray held_;
-    qsizetype searchFrom_ = 0;
-    bool failed_ = false;
-};
-
-// The page is whole points, rounded up so the picture fits; the painter's
-// units are pixels at 96 per inch.
 bool writePdf(QIODevice& out, const QRect& shown, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
               const QDateTime& created, QString* error) {
-    CRedatingDevice redated(out, created);
-    {
-        QPdfWriter pdf(&redated);
-        pdf.setResolution(kPixelsPerInch);
-        pdf.setTitle(documentTitle(sheet));
-        pdf.setCreator(QStringLiteral("Vemo"));
-        const QSizeF points(std::ceil(shown.width() * kPointsPerPixel), std::ceil(shown.height() * kPointsPerPixel));
-        pdf.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        QPainter painter(&pdf);
-        // A document's corners are drawn by its viewer, not our raster.
-        paintVector(painter, shown, true, sheet, drawing, renderer, withoutTexture(false), true);
-    }
-    if (redated.finish()) return true;
-    fail(error, redated.failure());
-    return false;
+    CPdfSurface surface(out, shown, &renderer.caches(), documentTitle(sheet), created);
+    paintCanvas(surface, sheet, drawing, renderer, withoutTexture(false));
+    return surface.finish(error);
 }
 
 // The sheet's rectangle for a vector document, or an empty one with the

@@ -260,29 +260,14 @@ void CSvgSurface::insertAt(qsizetype at, const std::function<void()>& write) {
     buffer_.append(after);
 }
 
-// An outline traces the fill when it runs through its corners, shifted alike
-// onto pixel centres (or not at all), from the first back to the first.
 int CSvgSurface::settleFill(const QPainterPath* path, const QPen* pen) {
     if (!pending_) return 0;
     const PendingFill fill = std::move(*pending_);
     pending_.reset();
     const std::vector<QPointF>& corners = fill.polygon;
     const std::size_t n = corners.size();
-    bool traces = path && pen && std::size_t(path->elementCount()) >= n + 1 && path->elementAt(0).isMoveTo() &&
-                  (std::size_t(path->elementCount()) == n + 1 || path->elementAt(int(n) + 1).isMoveTo());
     QPointF shift;
-    if (traces) {
-        shift = QPointF(path->elementAt(1)) - corners[1];
-        traces = (shift.x() == 0 || shift.x() == 0.5 || shift.x() == 1) && shift.y() == shift.x();
-    }
-    for (std::size_t i = 1; traces && i <= n; ++i) traces = path->elementAt(int(i)).isLineTo();
-    for (std::size_t i = 1; traces && i < n; ++i) traces = QPointF(path->elementAt(int(i))) == corners[i] + shift;
-    if (traces) {
-        const double reach = std::max(1, pen->width());
-        const QPointF start = corners[0] + shift, first = path->elementAt(0), last = path->elementAt(int(n));
-        traces = std::abs(first.x() - start.x()) + std::abs(first.y() - start.y()) <= reach &&
-                 std::abs(last.x() - start.x()) + std::abs(last.y() - start.y()) <= reach;
-    }
+    const bool traces = path && pen && tracedCorners(corners, *path, *pen, &shift) > 0;
     insertAt(fill.at, [&] {
         startElement("path", "fill:" + colour(fill.colour) + ";fill-rule:evenodd" +
                                  (traces ? ';' + strokeDeclarations(*pen) : std::string()));
@@ -322,19 +307,18 @@ void CSvgSurface::outRectangle(const QRectF& outer, const QColor* fill, const QP
         if (fill) outFillRect(outer, *fill);
         return;
     }
-    const bool narrow = pen->width() <= 1;
-    if (narrow && (outer.width() <= 2 || outer.height() <= 2)) {
+    const std::optional<QRectF> middle = outlineMiddle(outer, *pen);
+    if (!middle) {
         outFillRect(outer, pen->color());  // all ring
         return;
     }
-    const QRectF middle = narrow ? outer.adjusted(0.5, 0.5, -0.5, -0.5)
-                                 : QRectF(outer.topLeft(), outer.size() - QSizeF(1, 1));
+    const bool narrow = pen->width() <= 1;
     startElement("rect", std::string("fill:") + (fill ? colour(*fill) : "none") + ';' +
                              (narrow ? "stroke:" + colour(pen->color()) + ";stroke-width:1" : strokeDeclarations(*pen)));
-    putAttribute("x", middle.left());
-    putAttribute("y", middle.top());
-    putAttribute("width", middle.width());
-    putAttribute("height", middle.height());
+    putAttribute("x", middle->left());
+    putAttribute("y", middle->top());
+    putAttribute("width", middle->width());
+    putAttribute("height", middle->height());
     endElement();
 }
 
@@ -387,7 +371,6 @@ void CSvgSurface::outClip(const CRegion* region) {
     inClipGroup_ = true;
 }
 
-// A line cut only by the page's edges needs no clip of its own: the page cuts it.
 void CSvgSurface::outText(const QPointF& baseline, const QString& line, const QFont& font, const QColor& c,
                           const QRectF* clip) {
     const QString text = xml_text::allowed(line);
@@ -397,12 +380,7 @@ void CSvgSurface::outText(const QPointF& baseline, const QString& line, const QF
         const QFontMetricsF metrics(font);
         const QRectF box(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text),
                          metrics.height());
-        const QRectF page(QPointF(0, 0), bounds().size());
-        constexpr double far = 1e9;
-        const QRectF cut = clip->adjusted(clip->left() <= page.left() ? -far : 0, clip->top() <= page.top() ? -far : 0,
-                                          clip->right() >= page.right() ? far : 0,
-                                          clip->bottom() >= page.bottom() ? far : 0);
-        if (!cut.contains(box)) {
+        if (cutByClip(box, *clip)) {
             clipId = "k" + QByteArray::number(nextClip_++);
             put("<clipPath id=\"" + clipId + "\"><rect");
             putAttribute("x", clip->left());

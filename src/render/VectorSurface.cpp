@@ -249,6 +249,41 @@ void CVectorSurface::embedAsShown(const QRectF& target, const QImage& picture, c
     outImage(QRectF(shown), part);
 }
 
+// ---- for writers ----
+
+int CVectorSurface::tracedCorners(const std::vector<QPointF>& corners, const QPainterPath& path, const QPen& pen,
+                                  QPointF* shift) {
+    const std::size_t n = corners.size();
+    if (n < 3 || std::size_t(path.elementCount()) < n + 1 || !path.elementAt(0).isMoveTo() ||
+        (std::size_t(path.elementCount()) > n + 1 && !path.elementAt(int(n) + 1).isMoveTo()))
+        return 0;
+    *shift = QPointF(path.elementAt(1)) - corners[1];
+    if ((shift->x() != 0 && shift->x() != 0.5 && shift->x() != 1) || shift->y() != shift->x()) return 0;
+    for (std::size_t i = 1; i <= n; ++i)
+        if (!path.elementAt(int(i)).isLineTo()) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (QPointF(path.elementAt(int(i))) != corners[i] + *shift) return 0;
+    const double reach = std::max(1, pen.width());
+    const QPointF start = corners[0] + *shift, first = path.elementAt(0), last = path.elementAt(int(n));
+    const bool closes = std::abs(first.x() - start.x()) + std::abs(first.y() - start.y()) <= reach &&
+                        std::abs(last.x() - start.x()) + std::abs(last.y() - start.y()) <= reach;
+    return closes ? int(n) + 1 : 0;
+}
+
+std::optional<QRectF> CVectorSurface::outlineMiddle(const QRectF& outer, const QPen& pen) {
+    if (pen.width() > 1) return QRectF(outer.topLeft(), outer.size() - QSizeF(1, 1));
+    if (outer.width() <= 2 || outer.height() <= 2) return std::nullopt;
+    return outer.adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+bool CVectorSurface::cutByClip(const QRectF& box, const QRectF& clip) const {
+    const QRectF page(QPointF(0, 0), bounds().size());
+    constexpr double far = 1e9;
+    const QRectF cut = clip.adjusted(clip.left() <= page.left() ? -far : 0, clip.top() <= page.top() ? -far : 0,
+                                     clip.right() >= page.right() ? far : 0, clip.bottom() >= page.bottom() ? far : 0);
+    return !cut.contains(box);
+}
+
 // ---- on a painter ----
 
 void CVectorSurface::outStroke(const QPainterPath& path, const QPen& pen) { painter_->strokePath(path, pen); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRect>
@@ -7,8 +9,8 @@
 
 // The drawing surface of vector files and printers: the same calls as the
 // picture surface, turned into paths, text and embedded pictures on a
-// QPainter (QPdfWriter, QPrinter) or written by a subclass (CSvgSurface). One unit is
-// one pixel of the picture export, and what it draws covers the pixels the
+// QPainter (a printer's) or written by a subclass (CSvgSurface, CPdfSurface).
+// One unit is one pixel of the picture export, and what it draws covers the pixels the
 // picture surface sets: narrow lines run through pixel centres with square
 // ends and leave out their end pixel, fills and rectangles keep their edges.
 class CVectorSurface : public CSurface {
@@ -69,6 +71,22 @@ protected:
     // Lines of one pen gather into one path, drawn before anything else is
     // and whenever it grows long, so that it stays the size of a figure.
     void strokeGathered();
+
+    // Writers draw a filled polygon and the outline that follows it as one
+    // element. How many of path's first elements trace the polygon's corners
+    // (on the page): they run through them shifted alike onto pixel centres
+    // (or not at all), by *shift, from the first back to the first; 0 when
+    // they do not.
+    static int tracedCorners(const std::vector<QPointF>& corners, const QPainterPath& path, const QPen& pen,
+                             QPointF* shift);
+    // The rectangle a rectangle's outline runs along (see outRectangle): the
+    // middle of the ring of a narrow pen, the rectangle one pixel smaller for
+    // a wide one; nullopt when the ring takes all of outer.
+    static std::optional<QRectF> outlineMiddle(const QRectF& outer, const QPen& pen);
+    // Whether a line of text whose box (its advance wide, its font's height
+    // high) is box reaches beyond clip where clip does not end at the page's
+    // edges: a line cut only by the page needs no clip.
+    bool cutByClip(const QRectF& box, const QRectF& clip) const;
 
 private:
     QPointF device(double x, double y) const { return QPointF(x - origin().x(), y - origin().y()); }

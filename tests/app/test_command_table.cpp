@@ -265,10 +265,10 @@ const std::vector<Effect> kEffects = {
     {"exit", {cmd::appExit}, nullptr, [](Bench& b) { return facts({{"the frame was told to exit", b.exits == 1}}); }},
 
     // 编辑(&E), the accelerators nothing handles, and the quick menu's copies of them
-    {"cut the current figure", {cmd::editCut}, nullptr,
+    {"cut the selection", {cmd::editCut}, nullptr,
      [](Bench& b) {
-         return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
-                       {"the current figure is the copy", b.copiedNames() == "B"},
+         return facts({{"the selection is gone, the others stay", b.order() == "C"},
+                       {"the selection is the copy", b.copiedNames() == "AB"},
                        {"one step undoes it", b.canvas.undoPrompt() == QStringLiteral("撤消：剪切")}});
      }},
     {"delete the current figure", {cmd::editDelete, cmd::ctxDelete}, nullptr,
@@ -276,9 +276,9 @@ const std::vector<Effect> kEffects = {
          return facts({{"the current figure is gone, the others stay", b.order() == "AC"},
                        {"the copy stays as it was", b.copiedNames() == "C"}});
      }},
-    {"copy the current figure", {cmd::editCopy, cmd::ctxCopy}, nullptr,
+    {"copy the selection", {cmd::editCopy, cmd::ctxCopy}, nullptr,
      [](Bench& b) {
-         return facts({{"the current figure is the copy", b.copiedNames() == "B"},
+         return facts({{"the selection is the copy", b.copiedNames() == "AB"},
                        {"the figures stay", b.order() == "ABC"}});
      }},
     {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,

@@ -669,6 +669,31 @@ TEST_F(MainWindowTest, CopyPutsTheFigureAndItsPicturesOnTheSystemClipboard) {
     EXPECT_TRUE(svg.contains("width=\"80\"")) << svg.left(400).toStdString();
 }
 
+// With two figures selected, the clipboard holds both, and its pictures are
+// as large as where the two paint together.
+TEST_F(MainWindowTest, CopyOfASelectionPutsAllOfItOnTheSystemClipboard) {
+    showAndActivate();
+    drawLine();  // from (40, 40) to (120, 90)
+    view().onMouseMove({200, 150});
+    view().onLeftButtonDown({200, 150});
+    view().onMouseMove({250, 200});
+    view().onLeftButtonUp({250, 200});  // diagonal: its last pixel is (249, 199)
+    ASSERT_EQ(view().document().drawing().figureCount(), 2);
+    for (Figure* f = view().document().drawing().firstFigure; f; f = f->next) CCanvasBuilder(view()).drawing().setSelected(f, 1);
+    QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ViewTransform readView;
+    CDrawMap read{readView};
+    ASSERT_TRUE(read.readMapText(data->data(QString::fromLatin1(kFiguresMimeType)).toStdString()));
+    EXPECT_EQ(read.figureCount(), 2);
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
+    EXPECT_EQ(png.size(), QSize(210, 160));
+    EXPECT_TRUE(data->data(QStringLiteral("image/svg+xml")).contains("width=\"210\""));
+}
+
 // A second window pastes what the first one copied, through the system
 // clipboard; cut there, the figure is still there to paste.
 TEST_F(MainWindowTest, ASecondWindowPastesTheFigureCopiedInTheFirst) {

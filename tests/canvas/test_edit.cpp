@@ -1,9 +1,9 @@
 // Copy, paste, delete, stacking order, alignment and same size.
 #include <random>
 
-#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
 
 TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
     Figure* source = addFigure(Line, {{0, 0}, {100, 0}}, 1);
-    Figure* other = addFigure(Line, {{0, 50}, {100, 50}}, 1);
+    Figure* other = addFigure(Line, {{0, 50}, {100, 50}});
     CCanvasBuilder(canvas).currentFigure() = source;
     canvas.copyCurrentFigure();
     source->points->x = 50;  // edited after Copy: the copy does not follow
@@ -88,11 +88,12 @@ TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
 }
 
 TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
-    Figure* a = addFigure(Line, {{0, 0}, {100, 0}}, 1);
+    Figure* a = addFigure(Line, {{0, 0}, {100, 0}});
     Figure* b = addFigure(Line, {{0, 10}, {100, 10}}, 1);
     b->name = "b";
     CCanvasBuilder(canvas).currentFigure() = b;
     canvas.copyCurrentFigure();
+    a->selected = 1;
     CCanvasBuilder(canvas).grabbedVertex() = b->points->next;
     canvas.deleteCurrentFigure();
 
@@ -162,6 +163,114 @@ TEST_F(EditTest, CutCopiesThenDeletesAsOneStep) {
     EXPECT_EQ(pasted->lineColor, 0x0000FF);
     EXPECT_EQ(vertices(pasted), (std::vector<Point>{{1000, 1010}, {1100, 1010}, {1050, 1060}}));
     EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+}
+
+// Copy takes the whole selection when the current figure is in it, in
+// stacking order, as it was: deleting the figures leaves the copy whole, and
+// its paste is one step that selects what it pasted.
+TEST_F(EditTest, CopyOfTheSelectionSurvivesItsDeletionAndPastesAsOneStep) {
+    Figure* a = addFigure(Line, {{0, 0}, {100, 0}}, 1);
+    Figure* b = addFigure(Line, {{0, 10}, {100, 10}});
+    Figure* c = addFigure(Triangle, {{0, 20}, {100, 20}, {50, 70}}, 1);
+    Figure* d = addFigure(Circle, {{500, 500}, {600, 500}}, 1);
+    a->name = "a";
+    c->name = "c";
+    d->name = "d";
+    CCanvasBuilder(canvas).currentFigure() = c;
+    canvas.copyCurrentFigure();
+    for (Figure* f : {d, c, a}) {
+        CCanvasBuilder(canvas).currentFigure() = f;
+        canvas.deleteCurrentFigure();
+    }
+    ASSERT_EQ(figures(), std::vector<Figure*>{b});
+
+    canvas.pasteCopiedFigure();
+    const std::vector<Figure*> list = figures();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1]->name, "a");
+    EXPECT_EQ(list[2]->name, "c");
+    EXPECT_EQ(list[3]->name, "d");
+    EXPECT_EQ(vertices(list[2]), (std::vector<Point>{{1000, 1020}, {1100, 1020}, {1050, 1070}}));
+    EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{list[1], list[2], list[3]}));
+    EXPECT_EQ(canvas.currentFigure(), list[3]);
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：粘贴"));
+
+    canvas.undo();
+    EXPECT_EQ(figures(), std::vector<Figure*>{b});
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：删除"));
+    canvas.redo();
+    EXPECT_EQ(figures(), list);
+    EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{list[1], list[2], list[3]}));
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+}
+
+// A current figure outside the selection is copied alone, as with nothing else selected.
+TEST_F(EditTest, CopyOfACurrentFigureOutsideTheSelectionTakesItAlone) {
+    addFigure(Line, {{0, 0}, {100, 0}}, 1);
+    Figure* b = addFigure(Line, {{0, 10}, {100, 10}});
+    b->name = "b";
+    CCanvasBuilder(canvas).currentFigure() = b;
+    canvas.copyCurrentFigure();
+    ViewTransform readView;
+    CDrawMap read{readView};
+    ASSERT_TRUE(read.readMapText(canvas.copiedFigures()));
+    ASSERT_EQ(read.figureCount(), 1);
+    EXPECT_EQ(read.firstFigure->name, "b");
+}
+
+// Cut of three figures among others is one step: the undo puts each back in
+// its place in the stacking order, selected, and the redo takes all out again.
+TEST_F(EditTest, CutOfTheSelectionIsOneStep) {
+    std::vector<Figure*> all;
+    for (int i = 0; i < 5; ++i) all.push_back(addFigure(Line, {{0, 10 * i}, {100, 10 * i}}, i % 2 == 0 ? 1 : 0));
+    CCanvasBuilder(canvas).currentFigure() = all[2];
+    CCanvasBuilder(canvas).grabbedVertex() = all[4]->points;
+    canvas.cutCurrentFigure();
+
+    EXPECT_EQ(figures(), (std::vector<Figure*>{all[1], all[3]}));
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
+    EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：剪切"));
+    ViewTransform readView;
+    CDrawMap read{readView};
+    ASSERT_TRUE(read.readMapText(canvas.copiedFigures()));
+    EXPECT_EQ(read.figureCount(), 3);
+
+    canvas.undo();
+    EXPECT_EQ(figures(), all);
+    EXPECT_FALSE(canvas.canUndo());
+    EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{all[0], all[2], all[4]}));
+    EXPECT_EQ(canvas.currentFigure(), all[2]);
+    canvas.redo();
+    EXPECT_EQ(figures(), (std::vector<Figure*>{all[1], all[3]}));
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    canvas.undo();
+    EXPECT_EQ(figures(), all);
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+}
+
+// The pictures of a selection hold all of it: as large as where its figures
+// paint together, and nothing of the figures left out.
+TEST_F(EditTest, CopyOfTheSelectionOffersPicturesOfAllOfIt) {
+    addFigure(Line, {{0, 0}, {90000, 60000}});  // not selected: not in the picture
+    Figure* first = addFigure(Quadrilateral, {{1000, 1000}, {5000, 1000}, {5000, 3000}, {1000, 3000}}, 1);
+    Figure* second = addFigure(Quadrilateral, {{7000, 4000}, {9000, 4000}, {9000, 6000}, {7000, 6000}}, 1);
+    for (Figure* f : {first, second}) {
+        f->fillColor = 0x00FF00;
+        f->name = texts::kUnnamed;
+    }
+    CCanvasBuilder(canvas).currentFigure() = second;
+    canvas.copyCurrentFigure();
+
+    ASSERT_EQ(host.clipboardOffers.size(), 1u);
+    const ClipboardOffer& offer = host.clipboardOffers[0];
+    const Point corner = canvas.view().worldToScreen({1000, 1000});
+    const Point across = canvas.view().worldToScreen({9000, 6000});
+    ASSERT_FALSE(offer.picture.isNull());
+    EXPECT_EQ(offer.picture.size(), QSize(across.x - corner.x + 1, across.y - corner.y + 1));
+    EXPECT_EQ(offer.picture.pixel(offer.picture.width() - 3, offer.picture.height() - 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_TRUE(offer.svg.contains("<svg"));
 }
 
 // The offer: the figure as .map text, and pictures of it alone, as large as

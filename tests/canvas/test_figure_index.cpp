@@ -2,12 +2,14 @@
 // and edits give the same figures in the same order, and a window painted with
 // only the figures near it equals the same area of a much larger painting.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CanvasBuilder.h"
 #include "MouseFixture.h"
+#include "canvas/PaintPlan.h"
 #include "model/Texts.h"
 #include "render/Surface.h"
 
@@ -206,6 +208,35 @@ protected:
         return {left, top, left + uniform(1, kWidth), top + uniform(1, kHeight)};
     }
 
+    void checkARepaintOfWhatChanged(double ratio);
+    void checkRepaintsOfManyScatteredAreas(double ratio);
+
+    // A high-density screen's ratio, whole or fractional by the seed.
+    double denserRatio() const { return GetParam() % 2 ? 2.0 : 1.5; }
+    // The window's picture for a window of width × height points.
+    static QImage windowPicture(int width, int height, double ratio) {
+        QImage picture(QSize(width, height) * ratio, QImage::Format_RGB32);
+        picture.setDevicePixelRatio(ratio);
+        return picture;
+    }
+    // Whether a repaint of parts shows what a whole repaint shows. On a denser
+    // picture the anti-aliased edges of a label may come out a shade apart
+    // when an area's clip cuts through the label; whatever a missed damage
+    // leaves (a figure where it was, a preview not taken away) is a colour
+    // of its own.
+    static bool sameWindow(const QImage& shown, const QImage& whole, double ratio) {
+        if (ratio == 1.0 || shown.size() != whole.size()) return shown == whole;
+        constexpr int kBlendShades = 4;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > kBlendShades || std::abs(qGreen(a) - qGreen(b)) > kBlendShades ||
+                    std::abs(qBlue(a) - qBlue(b)) > kBlendShades)
+                    return false;
+            }
+        return true;
+    }
+
     // The window's figures on a grey ground, drawn as the window draws them
     // (those met in area, found by the lookup) or with every figure of the list.
     QImage painted(bool everyFigure, FigureLookup lookup = FigureLookup::index, const QRect& area = QRect()) {
@@ -245,29 +276,36 @@ TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
 }
 
 // The window keeps its picture between paints and only what changed is painted
-// again: it must show exactly what a paint of the whole window shows.
-TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) {
+// again: it must show exactly what a paint of the whole window shows, on a
+// picture of the window's points or of a high-density screen's pixels.
+void FigureIndexProperty::checkARepaintOfWhatChanged(double ratio) {
     rng.seed(GetParam());
     pictureNames = false;
     enableDrawing();
     randomView();
     for (int i = 0; i < 60; ++i) addRandomFigure();
-    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    QImage window = windowPicture(kWidth, kHeight, ratio), whole = windowPicture(kWidth, kHeight, ratio);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 80; ++step) {
         if (uniform(0, 9) == 0) canvas.onLeftButtonUp(randomPixel());
         randomEdit();
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
-        ASSERT_EQ(window, whole) << "step " << step;
+        ASSERT_TRUE(sameWindow(window, whole, ratio)) << "step " << step << qPrintable(paintDifference(window, whole));
     }
+}
+
+TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) { checkARepaintOfWhatChanged(1.0); }
+
+TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaintAtADevicePixelRatio) {
+    checkARepaintOfWhatChanged(denserRatio());
 }
 
 // Small figures scattered over the window, many of them selected and dragged
 // together step by step, or a gesture's preview moving about, over a sheet
 // with its grid and title: the damage is many small areas apart, each
 // painted on its own.
-TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
+void FigureIndexProperty::checkRepaintsOfManyScatteredAreas(double ratio) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
     CCanvasBuilder(canvas).view().worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
@@ -276,7 +314,7 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
     for (int i = 0; i < 150; ++i) addRandomFigure();
     // On top, selected: a press on its middle hits its body and drags the selection.
     Figure* handle = add(Quadrilateral, {{300, 200}, {340, 200}, {340, 240}, {300, 240}}, 0xFF, 1);
-    QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
+    QImage window = windowPicture(width, height, ratio), whole = windowPicture(width, height, ratio);
     canvas.onPaint(window, window.rect());
     const ToolKind tools[] = {ToolKind::line, ToolKind::circle, ToolKind::measure, ToolKind::quadrilateral};
     for (int gesture = 0; gesture < 12; ++gesture) {
@@ -291,10 +329,17 @@ TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) {
             move(at);
             canvas.onPaint(window, window.rect());
             canvas.paintAfresh(whole);
-            ASSERT_EQ(window, whole) << "gesture " << gesture << ", step " << step;
+            ASSERT_TRUE(sameWindow(window, whole, ratio))
+                << "gesture " << gesture << ", step " << step << qPrintable(paintDifference(window, whole));
         }
         release(at);
     }
+}
+
+TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaint) { checkRepaintsOfManyScatteredAreas(1.0); }
+
+TEST_P(FigureIndexProperty, RepaintsOfManyScatteredAreasEqualAWholeRepaintAtADevicePixelRatio) {
+    checkRepaintsOfManyScatteredAreas(denserRatio());
 }
 
 // A group of figures moved step after step, as a drag moves it, some of them

@@ -127,6 +127,11 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     EXPECT_EQ(canvas.document().modified(), 1);
 }
 
+void copyThenPaste(StepKindTest& t) {
+    t.view().copyCurrentFigure();
+    t.view().pasteCopiedFigure();
+}
+
 const StepCase kStepCases[] = {
     {"绘制三角形", "a", [](StepKindTest& t) { t.createWith(ToolKind::triangle, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
     {"绘制直线", "a", [](StepKindTest& t) { t.createWith(ToolKind::line, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
@@ -144,14 +149,13 @@ const StepCase kStepCases[] = {
          for (int key : {vkRight, vkRight, vkDown}) t.view().onKeyDown(key);
      },
      "ab", 'a', "ab", 'a'},
-    {"粘贴", "a",
-     [](StepKindTest& t) {
-         t.view().copyCurrentFigure();
-         t.view().pasteCopiedFigure();
-     },
+    {"粘贴", "a", copyThenPaste,
      "", '-', "n", 'n'},
     {"删除", "bc", [](StepKindTest& t) { t.view().deleteCurrentFigure(); }, "b", 'b', "", '-'},
-    {"剪切", "bc", [](StepKindTest& t) { t.view().cutCurrentFigure(); }, "b", 'b', "", '-'},
+    {"粘贴", "ac", copyThenPaste,
+     "", '-', "nn", 'n'},
+    {"剪切", "b", [](StepKindTest& t) { t.view().cutCurrentFigure(); }, "b", 'b', "", '-'},
+    {"剪切", "bc", [](StepKindTest& t) { t.view().cutCurrentFigure(); }, "bc", 'b', "", '-'},
     {"置顶", "a", [](StepKindTest& t) { t.view().bringToTop(); }, "a", 'a', "a", 'a'},
     {"置底", "c", [](StepKindTest& t) { t.view().sendToBottom(); }, "c", 'c', "c", 'c'},
     {"第一点顶对齐", "ab", [](StepKindTest& t) { t.view().alignFirstPointsTop(); }, "ab", 'a', "ab", 'a'},

@@ -378,6 +378,93 @@ TEST_F(MapFormat, WriterKeepsEveryFigureLineReadable) {
                                  "2|a_b_c|0|0|0|1|2|0|0: 5,6 7,8\n" + "2|short|0|0|0|1|1|0|0: 9,9\n");
 }
 
+// Random drawings: every name and title in GBK or ASCII, every number from
+// the whole range. What is saved reads back to the same drawing, and so does
+// the file with its blanks and line ends changed to any the reader accepts (runs
+// of white space, commas between vertices, vertices over several lines, bare
+// line feeds); each saves again to the same bytes.
+TEST_F(MapFormat, RandomDrawingsReadBackWhateverTheirWhiteSpace) {
+    std::mt19937 random(20261231);
+    auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
+    auto anyInt = [&] {
+        switch (below(4)) {
+        case 0: return below(2) ? INT_MAX : INT_MIN;
+        case 1: return below(201) - 100;
+        default: return static_cast<int>(random());
+        }
+    };
+    auto word = [&] {
+        std::string w;
+        for (int n = 1 + below(6); n > 0; --n) {
+            if (below(2)) {
+                w += static_cast<char>(0x81 + below(0x7E));  // a GBK character: lead and trail byte
+                const int trail = 0x40 + below(0xBE);
+                w += static_cast<char>(trail == 0x7F ? 0x80 : trail);
+            } else {
+                w += "aZ9_.,-"[below(7)];
+            }
+        }
+        return w;
+    };
+    // The saved text with its separators chosen anew: line by line, figure
+    // lines taking runs of white space, vertex lines also commas and breaks.
+    auto respace = [&](const std::string& text) {
+        std::string out;
+        std::size_t lineStart = 0;
+        for (int line = 0; lineStart < text.size(); ++line) {
+            const std::size_t end = text.find("\r\n", lineStart);
+            const std::string_view content(text.data() + lineStart, end - lineStart);
+            // The header and the column line stay; figure lines take turns with vertex lines.
+            const bool fixed = line == 0 || line == 2;
+            const bool vertexLine = line > 2 && line % 2 == 0;
+            if (!fixed && below(2)) out += (vertexLine ? " \t,," : " \t\v\f")[below(4)];
+            for (char c : content) {
+                if (fixed || c != ' ') {
+                    out += c;
+                    continue;
+                }
+                const char* const blanks = vertexLine ? " \t,\n," : " \t\v\f\r";
+                for (int n = 1 + below(3); n > 0; --n) out += blanks[below(5)];
+            }
+            out += below(3) == 0 ? "\n" : "\r\n";
+            lineStart = end + 2;
+        }
+        return out;
+    };
+
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        map.clearFigures();
+        for (int n = below(12); n > 0; --n) {
+            std::vector<Point> points;
+            for (int k = below(9); k > 0; --k) points.push_back({anyInt(), anyInt()});
+            const int type = below(8) == 0 ? anyInt() : 1 + below(7);
+            add(type, below(3) == 0 ? kUnnamed : word(), points, anyInt(), anyInt(), anyInt(), anyInt(), anyInt());
+        }
+        map.canvasWidth = anyInt();
+        map.canvasHeight = anyInt();
+        map.title = word();
+        map.setDataSetName(word());
+        view.zoomPercent = 1 + below(ViewTransform::kMaxZoomPercent);
+        view.worldOrigin = {anyInt(), anyInt()};
+
+        const std::string first = saved();
+        const std::string expected = describe(map);
+        const int width = map.canvasWidth, height = map.canvasHeight, zoom = view.zoomPercent;
+        const std::string title = map.title;
+        for (const std::string& bytes : {first, respace(first), respace(first)}) {
+            ASSERT_TRUE(load(bytes));
+            EXPECT_FALSE(map.lastLoadReport().illegalData);
+            EXPECT_EQ(describe(map), expected) << bytes;
+            EXPECT_EQ(map.canvasWidth, width);
+            EXPECT_EQ(map.canvasHeight, height);
+            EXPECT_EQ(view.zoomPercent, zoom);
+            EXPECT_EQ(map.title, title);
+            EXPECT_EQ(saved(), first);
+        }
+    }
+}
+
 // Files cut, spliced and sprinkled with noise: the reader must neither crash nor
 // leave a list that breaks its invariants, and what it read must save and read
 // back to the same list.

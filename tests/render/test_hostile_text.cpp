@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "RenderFixture.h"
@@ -97,7 +98,14 @@ TEST_P(HostileText, SvgIsReadByXmllint) {
 
 TEST_P(HostileText, PdfNamesTheTitleReadably) {
     const QString file = dir.filePath(QStringLiteral("hostile.pdf"));
-    writeFile(file, exported(PictureFormat::pdf));
+    const QByteArray pdf = exported(PictureFormat::pdf);
+    writeFile(file, pdf);
+    // The title is a hex string, which no character can end, and the file's structure holds.
+    static const QRegularExpression hexTitle(QStringLiteral("/Title\\s*<FEFF([0-9A-F]{4})*>"));
+    EXPECT_TRUE(QString::fromLatin1(pdf).contains(hexTitle));
+    const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, dir.path());
+    EXPECT_EQ(check.code, 0) << "qpdf (scripts/setup installs it): " << check.out.toStdString()
+                             << check.err.toStdString();
     const ToolRun info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file},
                                  dir.path());
     ASSERT_EQ(info.code, 0) << "pdfinfo (scripts/setup installs it): " << info.err.toStdString();
