@@ -114,7 +114,7 @@ inline void openFile(benchmark::State& state, const std::string& path, bool pain
         QuietHost host;
         auto canvas = std::make_unique<CChildView>(host);
         QImage window(1920, 1080, QImage::Format_RGB32);
-        canvas->drawing.loadFromFile(path);
+        CCanvasBuilder(*canvas).drawing().loadFromFile(path);
         if (paint) canvas->onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
         state.PauseTiming();

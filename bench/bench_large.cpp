@@ -60,7 +60,7 @@ BENCHMARK(BM_NothingVisibleFrameIn1000000)->Unit(benchmark::kMillisecond)->Repet
 
 void BM_FrameAtZoomIn1000000(benchmark::State& state) {
     LargeCanvas& large = largeCanvas();
-    centreView(large.canvas.view(), int(state.range(0)));
+    centreView(CCanvasBuilder(large.canvas).view(), int(state.range(0)));
     large.paint();
     for (auto _ : state) large.paint();
     state.counters["zoom"] = double(state.range(0));
@@ -115,7 +115,7 @@ const std::string& largeFile() {
     static const std::string path = [] {
         const std::string p = folder.filePath(QStringLiteral("large.map")).toStdString();
         LargeCanvas& large = largeCanvas();
-        centreView(large.canvas.view(), 10);
+        centreView(CCanvasBuilder(large.canvas).view(), 10);
         large.canvas.document().drawing().saveToFile(p);
         return p;
     }();
