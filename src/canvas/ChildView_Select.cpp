@@ -35,8 +35,8 @@ bool whollyInside(const Figure& f, const ViewTransform& view, Point from, Point 
 // the list first; otherwise the topmost body wins and joins the selection.
 void CChildView::pickAt(Point p) {
     grabbedVertex = nullptr;
-    // Only figures that reach the pixel can be hit, bottom first.
-    const std::vector<Figure*> near = drawing.figuresMeeting(PixelRect{p.x, p.y, p.x + 1, p.y + 1});
+    // Only figures whose handles or body come near the pixel can be hit, bottom first.
+    const std::vector<Figure*> near = drawing.figuresPickableAt(p);
     for (Figure* f : near) {
         if (FigurePoint* handle = hittest::handleAt(*f, view, p)) {
             grabbedVertex = handle;

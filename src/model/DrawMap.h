@@ -91,6 +91,9 @@ public:
                                         std::vector<FigureReach>* reaches = nullptr) {
         return index_.figuresMeeting(r, view_, span, reaches);
     }
+    // The figures a press at the screen point p may pick, bottom first (see
+    // CFigureIndex::figuresPickableAt).
+    std::vector<Figure*> figuresPickableAt(Point p) { return index_.figuresPickableAt(p, view_); }
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
     // The figures added, changed or restacked since the last call, each once.
