@@ -67,7 +67,7 @@ void CChildView::pasteCopiedFigure() {
     if (text.empty() || !source.readMapText(text) || source.isEmpty()) return;
 
     // The pasted figures alone are selected, so that the arrow keys move them.
-    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
+    drawing.clearSelection();
     // Ten screen pixels at the view scale, in world units.
     const int pasteOffset = 1000 / view.zoomPercent;
     for (const Figure* from = source.firstFigure; from; from = from->next) {

@@ -49,7 +49,7 @@ void CChildView::pickAt(Point p) {
         drawing.setSelected(hit, 1);
     } else {
         currentFigure = nullptr;
-        for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
+        drawing.clearSelection();
     }
     host.requestRepaint();
 }
@@ -62,8 +62,7 @@ void CChildView::selectInRubberBand(Point release) {
     std::vector<Figure*> inside;
     for (Figure* f : drawing.figuresMeeting(band))
         if (whollyInside(*f, view, pressPoint, release)) inside.push_back(f);
-    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
-    for (Figure* f : inside) drawing.setSelected(f, 1);
+    drawing.selectOnly(inside);
     if (!inside.empty()) currentFigure = inside.back();
     host.requestRepaint();
 }
