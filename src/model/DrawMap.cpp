@@ -139,7 +139,7 @@ void CDrawMap::clearFigures() {
 void CDrawMap::clearSelection() {
     for (Figure* f : selection_) {
         f->selected = 0;
-        index_.restyled(f);
+        index_.remarked(f);
     }
     selection_.clear();
 }
@@ -157,7 +157,7 @@ void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
             continue;
         }
         f->selected = 0;
-        index_.restyled(f);
+        index_.remarked(f);
         at = selection_.erase(at);
     }
     for (Figure* f : figures) {

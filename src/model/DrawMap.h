@@ -111,7 +111,7 @@ public:
         f->selected = selected;
         if (selected) selection_.insert(f);
         else selection_.erase(f);
-        index_.restyled(f);
+        index_.remarked(f);
     }
     // Deselects every figure.
     void clearSelection();

@@ -115,6 +115,13 @@ long long widest(const std::array<int, N>& counts) {
     return reach;
 }
 
+// Selection marks lie within the pixels of the box: a label does not change
+// with them.
+FigureReach withoutLabel(FigureReach reach) {
+    reach.across = 0;
+    return reach;
+}
+
 }  // namespace
 
 FigureReach reachOf(const Figure& f) {
@@ -151,6 +158,7 @@ struct CFigureIndex::Entry {
     bool dirty = false;
     bool unseen = false;
     bool damaged = false;
+    bool marksOnly = false;  // while damaged: only its selection marks came or went
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
 };
 
@@ -272,12 +280,18 @@ void CFigureIndex::leave(Entry& e) {
     e.shelf = Shelf::none;
 }
 
-void CFigureIndex::noteChanged(Entry& e) {
+void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
     if (!e.damaged) {  // where it was painted last
         e.damaged = true;
+        e.marksOnly = marksOnly;
         damaged_.push_back(e.figure);
         e.damageSlot = damage_.reaches.size();
-        damage_.reaches.push_back({e.reach, e.figure});
+        damage_.reaches.push_back({marksOnly ? withoutLabel(e.reach) : e.reach, e.figure});
+    } else if (e.marksOnly && !marksOnly) {
+        // Its reach is renewed only after this, at the next query: it is still
+        // the reach it was painted with.
+        e.marksOnly = false;
+        damage_.reaches[e.damageSlot].reach = e.reach;
     }
     if (e.unseen) return;
     e.unseen = true;
@@ -340,16 +354,21 @@ void CFigureIndex::linkedBetween(Figure* f, const Figure* below, const Figure* a
 void CFigureIndex::unlinked(const Figure* f) {
     if (rebuildPending_) return;
     if (Entry* e = entryOf(f)) {
-        if (e->damaged) damage_.reaches[e->damageSlot].inPlace = nullptr;
-        else damage_.reaches.push_back({e->reach, nullptr});
+        if (e->damaged) {
+            DamagedReach& painted = damage_.reaches[e->damageSlot];
+            if (e->marksOnly) painted.reach = e->reach;  // its label goes as well
+            painted.inPlace = nullptr;
+        } else {
+            damage_.reaches.push_back({e->reach, nullptr});
+        }
         leave(*e);
         entries_.erase(f);
     }
 }
 
-void CFigureIndex::restyled(const Figure* f) {
+void CFigureIndex::remarked(const Figure* f) {
     if (rebuildPending_) return;
-    if (Entry* e = entryOf(f)) noteChanged(*e);
+    if (Entry* e = entryOf(f)) noteChanged(*e, true);
 }
 
 void CFigureIndex::changed(Figure* f) {
@@ -625,7 +644,7 @@ CFigureIndex::Damage CFigureIndex::takeDamage() {
         Entry* e = entryOf(f);
         if (!e || !e->damaged) continue;
         e->damaged = false;
-        damage_.reaches.push_back({e->reach, e->figure});
+        damage_.reaches.push_back({e->marksOnly ? withoutLabel(e->reach) : e->reach, e->figure});
     }
     damaged_.clear();
     Damage taken = std::move(damage_);

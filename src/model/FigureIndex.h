@@ -76,8 +76,9 @@ public:
     void linkedBetween(Figure* f, const Figure* below, const Figure* above);
     void unlinked(const Figure* f);
     void changed(Figure* f);
-    // f looks different in place (selection, colours): it must be painted again.
-    void restyled(const Figure* f);
+    // f's selection marks came or went: what they cover must be painted
+    // again, which leaves out the label beside the figure.
+    void remarked(const Figure* f);
     // The figures that moved step after step (a drag) have stopped: they go
     // back into the tree at once.
     void settle();
@@ -153,7 +154,7 @@ private:
     void renumber();
     void enter(Entry& e);
     void leave(Entry& e);
-    void noteChanged(Entry& e);
+    void noteChanged(Entry& e, bool marksOnly = false);
     std::vector<Figure*> everyFigure(StackSpan span);
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
     template <class Meets>
