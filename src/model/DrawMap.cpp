@@ -148,6 +148,7 @@ void CDrawMap::clearSelection() {
 // the old selection nor the new one needs looking up in the other.
 void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     constexpr int kStays = 2;
+    selection_.reserve(figures.size());
     for (Figure* f : figures)
         if (f->selected) f->selected = kStays;
     for (auto at = selection_.begin(); at != selection_.end();) {
