@@ -298,12 +298,7 @@ QString prompt(const char* action, const char* stepName) {
 
 // ---- making steps ----
 
-std::vector<Figure*> CChildView::selectedFigures() const {
-    std::vector<Figure*> list;
-    for (Figure* f = drawing.firstFigure; f; f = f->next)
-        if (f->selected == 1) list.push_back(f);
-    return list;
-}
+std::vector<Figure*> CChildView::selectedFigures() const { return drawing.selectedFigures(); }
 
 void CChildView::record(std::unique_ptr<CStep> step) {
     if (gathering_) {
@@ -437,12 +432,11 @@ void CChildView::settleAfter(const CStep& step) {
     std::vector<Figure*> touched;
     step.collectTouched(touched);
     if (!touched.empty()) {
-        for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
-        for (Figure* f : touched)
-            if (!outside.contains(f)) drawing.setSelected(f, 1);
         Figure* current = step.current() ? step.current() : touched.front();
         currentFigure = outside.contains(current) ? nullptr : current;
-        if (currentFigure) drawing.setSelected(currentFigure, 1);
+        std::erase_if(touched, [&](Figure* f) { return outside.contains(f); });
+        if (currentFigure) touched.push_back(currentFigure);
+        drawing.selectOnly(touched);
     }
     host.requestRepaint();
 }

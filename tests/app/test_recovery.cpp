@@ -333,7 +333,7 @@ protected:
     void nudge() {
         view().chooseTool(ToolKind::select);
         view().currentFigure = view().drawing.lastFigure;
-        view().currentFigure->selected = 1;
+        view().drawing.setSelected(view().currentFigure, 1);
         view().onKeyDown(vkRight);
     }
     void TearDown() override {

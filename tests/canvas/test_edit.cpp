@@ -92,7 +92,7 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
     b->name = "b";
     canvas.currentFigure = b;
     canvas.copyCurrentFigure();
-    a->selected = 1;
+    canvas.drawing.setSelected(a, 1);
     canvas.grabbedVertex = b->points->next;
     canvas.deleteCurrentFigure();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MouseFixture.h"
+#include "canvas/HitTest.h"
 #include "canvas/PaintPlan.h"
 #include "model/Texts.h"
 #include "render/Surface.h"
@@ -519,6 +520,79 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
+    }
+}
+
+// What a press of the select tool picks, found by a walk over the whole
+// list: a handle of a selected figure, the earliest figure first; otherwise
+// the topmost body.
+struct Pick {
+    FigurePoint* handle = nullptr;
+    Figure* figure = nullptr;
+    friend bool operator==(const Pick&, const Pick&) = default;
+};
+
+Pick pickByWalk(const std::vector<Figure*>& list, const ViewTransform& view, Point p) {
+    for (Figure* f : list)
+        if (FigurePoint* handle = hittest::handleAt(*f, view, p)) return {handle, f};
+    for (auto f = list.rbegin(); f != list.rend(); ++f)
+        if (hittest::hitRegionContains(**f, view, p)) return {nullptr, *f};
+    return {};
+}
+
+// Presses all over the window and near vertices, where handles and outline
+// bands decide, and rubber bands, between random edits: the index finds what
+// the walk finds, and a miss or a band leaves exactly the figures selected
+// that a walk would.
+TEST_P(FigureIndexProperty, PicksAndBandsFindWhatAWalkOfTheListFinds) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    enableDrawing();
+    randomView();
+    for (int i = 0; i < 80; ++i) addRandomFigure();
+    auto selection = [&] {
+        std::vector<Figure*> selected;
+        for (Figure* f : figures())
+            if (f->selected) selected.push_back(f);
+        return selected;
+    };
+    for (int step = 0; step < 60; ++step) {
+        randomEdit();
+        canvas.onLeftButtonUp(randomPixel());
+        for (int press = 0; press < 20; ++press) {
+            Point p = randomPixel();
+            if (coin() && !figures().empty())
+                if (const FigurePoint* v = anyOf(figures())->points) {
+                    const Point s = canvas.view.worldToScreen({v->x, v->y});
+                    p = {s.x + uniform(-4, 4), s.y + uniform(-4, 4)};
+                }
+            const Pick expected = pickByWalk(figures(), canvas.view, p);
+            // A handle leaves the selection as it is, a body joins it, a miss clears it.
+            std::vector<Figure*> selectedAfter;
+            for (Figure* f : figures())
+                if (expected.figure && (f->selected || (!expected.handle && f == expected.figure)))
+                    selectedAfter.push_back(f);
+            canvas.pickAt(p);
+            ASSERT_EQ((Pick{canvas.grabbedVertex, canvas.currentFigure}), expected) << "step " << step;
+            ASSERT_EQ(selection(), selectedAfter) << "step " << step;
+        }
+        const Point from = randomPixel(), to = randomPixel();
+        std::vector<Figure*> inside;
+        for (Figure* f : figures()) {
+            bool all = true;
+            const FigurePoint* v = f->points;
+            for (int i = 0; i < f->positionCount() && v; ++i, v = v->next) {
+                const Point s = canvas.view.worldToScreen({v->x, v->y});
+                all = all && std::min(from.x, to.x) <= s.x && s.x < std::max(from.x, to.x) &&
+                      std::min(from.y, to.y) <= s.y && s.y < std::max(from.y, to.y);
+            }
+            if (all) inside.push_back(f);
+        }
+        canvas.currentFigure = nullptr;
+        canvas.pressPoint = from;
+        canvas.selectInRubberBand(to);
+        ASSERT_EQ(selection(), inside) << "step " << step;
+        ASSERT_EQ(canvas.currentFigure, inside.empty() ? nullptr : inside.back()) << "step " << step;
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
 
     canvas.currentFigure = addNamed("replaced");
     canvas.chooseTool(ToolKind::select);
-    canvas.currentFigure->selected = 1;
+    canvas.drawing.setSelected(canvas.currentFigure, 1);
     canvas.onKeyDown(vkRight);  // a step that names the figure about to go
     ASSERT_TRUE(canvas.canUndo());
     host.repaints = 0;

@@ -142,7 +142,7 @@ TEST_F(SelectTest, HandleBoxIsSixBySixAroundTheVertex) {
         press(p);
         EXPECT_EQ(canvas.grabbedVertex, grabbed ? f->points : nullptr);
         release(p);
-        f->selected = 1;
+        canvas.drawing.setSelected(f, 1);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(SelectTest, FirstOrLastHandleWinsByKind) {
         clearDrawing();
         Figure* f = canvas.drawing.makeFigure();
         f->type = c.type;
-        f->selected = 1;
+        canvas.drawing.setSelected(f, 1);
         for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
         canvas.drawing.appendFigure(f);
         press({101, 101});
