@@ -122,6 +122,21 @@ void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
     index_.linkedBetween(f, below, above);
 }
 
+void CDrawMap::exchangeContents(CDrawMap& other) {
+    using std::swap;
+    swap(firstFigure, other.firstFigure);
+    swap(lastFigure, other.lastFigure);
+    swap(allocator_, other.allocator_);
+    swap(canvasWidth, other.canvasWidth);
+    swap(canvasHeight, other.canvasHeight);
+    swap(title, other.title);
+    swap(dataSetName, other.dataSetName);
+    swap(loadReport_, other.loadReport_);
+    swap(tail_, other.tail_);
+    index_.rebuildLater();
+    other.index_.rebuildLater();
+}
+
 void CDrawMap::clearFigures() {
     index_.rebuildLater();
     while (Figure* f = firstFigure) {

@@ -77,6 +77,11 @@ public:
     // this drawing's own. What an export paints on a worker thread while the
     // user goes on editing the original.
     void copyFrom(const CDrawMap& source);
+    // Exchanges the figures (with the store they were made in), the sheet, the
+    // title, the data-set name and the last load report with other; each keeps
+    // its view and its settings. How a drawing read on a worker thread takes
+    // the place of this one at once, and how this one is kept for going back.
+    void exchangeContents(CDrawMap& other);
 
     // Tells the drawing that f's vertices, radius, name, line width or text
     // size were changed in place; the list and vertex operations tell it
