@@ -80,7 +80,8 @@ const std::string& roomPlanFile() {
 
 void openAndPaint(benchmark::State& state, bool inBackground) {
     const std::string& path = roomPlanFile();
-    double openMs = 0, paintMs = 0;
+    double openMs = 0, paintMs = 0, againMs = 0;
+    int built = 0;
     for (auto _ : state) {
         ThreadedHost host;
         auto canvas = std::make_unique<CChildView>(host);
@@ -96,12 +97,18 @@ void openAndPaint(benchmark::State& state, bool inBackground) {
         openMs += std::chrono::duration<double, std::milli>(opened - start).count();
         paintMs += std::chrono::duration<double, std::milli>(painted - opened).count();
         state.PauseTiming();
+        const auto again = std::chrono::steady_clock::now();
+        canvas->paintAfresh(window);
+        againMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
+        built += canvas->drawing.figureIndexBuilt();
         if (canvas->drawing.figureCount() != kFigures) state.SkipWithError("the drawing did not open");
         canvas.reset();
         state.ResumeTiming();
     }
     state.counters["open_ms"] = openMs / double(state.iterations());
     state.counters["first_paint_ms"] = paintMs / double(state.iterations());
+    state.counters["next_paint_ms"] = againMs / double(state.iterations());
+    state.counters["index_built"] = built;
 }
 
 void BM_OpenAndFirstPaintAtZoom1Of1000000InTheBackground(benchmark::State& state) { openAndPaint(state, true); }

@@ -15,6 +15,13 @@ void CDrawingLoad::read() {
         outcome_ = progress_.stop ? Outcome::stopped : Outcome::badFormat;
         return;
     }
-    if (progress_.stop) outcome_ = Outcome::stopped;
-    else outcome_ = drawing.lastLoadReport().illegalData ? Outcome::illegalData : Outcome::opened;
+    if (progress_.stop) {
+        outcome_ = Outcome::stopped;
+    } else if (drawing.lastLoadReport().illegalData) {
+        outcome_ = Outcome::illegalData;
+    } else {
+        outcome_ = Outcome::opened;
+        // Built here, the index is one thing less for the first paint to wait for.
+        drawing.prepareFigureIndex();
+    }
 }

@@ -133,8 +133,7 @@ void CDrawMap::exchangeContents(CDrawMap& other) {
     swap(dataSetName, other.dataSetName);
     swap(loadReport_, other.loadReport_);
     swap(tail_, other.tail_);
-    index_.rebuildLater();
-    other.index_.rebuildLater();
+    index_.exchangeWith(other.index_);
 }
 
 void CDrawMap::clearFigures() {
