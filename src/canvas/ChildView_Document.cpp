@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "canvas/ChildView.h"
+#include "canvas/DrawingLoad.h"
 #include "files/FileAccess.h"
 #include "model/Texts.h"
 
@@ -61,44 +62,100 @@ bool CChildView::saveTo(const std::string& path) {
     return false;
 }
 
-bool CChildView::loadFrom(const std::string& path) {
-    // A second line that does not scan leaves what it read of the sheet and the
-    // view in the drawing; they are put back, so that the drawing stays as it was.
-    const int keptWidth = drawing.canvasWidth;
-    const int keptHeight = drawing.canvasHeight;
-    const ViewTransform keptView = view;
-    bool opened = false;
-    try {
-        opened = drawing.loadFromFile(path);
-    } catch (const CArchiveException&) {
-        // The drawing is untouched: a bad first line is found before anything is read.
+// Errors are told as a plain read in place tells them; the drawing is never
+// touched by one, as the file was read into a drawing of its own.
+bool CChildView::takeOver(CDrawingLoad& load) {
+    const QString path = QString::fromStdString(load.path());
+    switch (load.outcome()) {
+    case CDrawingLoad::Outcome::opened: break;
+    case CDrawingLoad::Outcome::badFormat:
         host.showMessage(QString(), utf8(texts::kUnexpectedFormat), MessageIcon::error);
         return false;
-    }
-    if (!opened) {  // missing, unreadable or not a regular file: nothing was read
-        const QString cause =
-            QString::fromStdString(describeFileError(drawing.lastFileError(), FileUse::reading));
-        host.showMessage(QString(),
-                         QStringLiteral("文件“%1”无法打开（%2）。").arg(QString::fromStdString(path), cause),
-                         MessageIcon::error);
+    case CDrawingLoad::Outcome::unreadable: {
+        const QString cause = QString::fromStdString(describeFileError(load.fileError(), FileUse::reading));
+        host.showMessage(QString(), QStringLiteral("文件“%1”无法打开（%2）。").arg(path, cause), MessageIcon::error);
         return false;
     }
-    const MapLoadReport& report = drawing.lastLoadReport();
-    if (report.illegalData) {
-        drawing.canvasWidth = keptWidth;
-        drawing.canvasHeight = keptHeight;
-        view = keptView;
+    case CDrawingLoad::Outcome::illegalData:
         host.showMessage(QString(),
                          QStringLiteral("%1\n文件“%2”的第二行不是图纸的大小、视图和标题，没有打开。")
-                             .arg(utf8(texts::kIllegalData), QString::fromStdString(path)),
+                             .arg(utf8(texts::kIllegalData), path),
                          MessageIcon::warning);
         return false;
+    case CDrawingLoad::Outcome::pending:
+    case CDrawingLoad::Outcome::stopped: return false;
     }
-    if (report.clearedFigures) {
-        forgetFigureReferences();
-        clearHistory();  // its steps named the figures that are gone
-    }
+    // The history's steps name figures of the drawing that goes; they go first.
+    forgetFigureReferences();
+    clearHistory();
+    drawing.exchangeContents(load.drawing);
+    view.zoomPercent = load.view.zoomPercent;
+    view.worldOrigin = load.view.worldOrigin;
     return true;
+}
+
+namespace {
+
+QString openingText(int percent) { return QStringLiteral("正在打开… %1%").arg(percent); }
+
+}  // namespace
+
+void CChildView::openDrawing(const std::string& path, std::function<void()> opened) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < backgroundOpenBytes) {  // one that cannot be sized says why when it is read
+        CDrawingLoad load(path);
+        load.read();
+        if (takeOver(load)) opened();
+        return;
+    }
+    auto load = std::make_shared<CDrawingLoad>(path);
+    opening_ = load;
+    host.showProgress(openingText(0), [this] { cancelOpen(); });
+    host.repeatWhile([this, load] {
+        if (opening_ != load) return false;
+        host.showProgress(openingText(load->percent()), [this] { cancelOpen(); });
+        return true;
+    });
+    host.runInBackground([load] { load->read(); },
+                         [this, load, opened = std::move(opened)] { finishOpen(load, opened); });
+}
+
+void CChildView::finishOpen(const std::shared_ptr<CDrawingLoad>& load, const std::function<void()>& opened) {
+    if (opening_ != load) return;  // cancelled: the drawing was never touched
+    opening_.reset();
+    host.endProgress();
+    host.setStatusText(utf8(texts::kReady));
+    if (!takeOver(*load)) return;
+    opened();
+    // The drawing that was replaced is freed on the worker: at a million
+    // figures that is time the first paint would otherwise wait for.
+    host.runInBackground([load] { load->drawing.clearFigures(); }, nullptr);
+}
+
+void CChildView::cancelOpen() {
+    if (!opening_) return;
+    opening_->stop();
+    opening_.reset();
+    host.endProgress();
+    host.setStatusText(QStringLiteral("已取消打开，图形没有改变。"));
+}
+
+bool CChildView::stopOpenIfAsked() {
+    if (!opening_) return false;
+    const QString path = QString::fromStdString(opening_->path());
+    if (!host.askYesNo(utf8(texts::kNoticeCaption),
+                       QStringLiteral("正在打开“%1”，打开完成之前不能修改图形。\n要取消打开吗？").arg(path),
+                       MessageIcon::information))
+        return false;
+    cancelOpen();
+    return true;
+}
+
+bool CChildView::holdForOpen() {
+    if (!opening_) return false;
+    stopOpenIfAsked();
+    return true;  // the input is not carried out either way: the user has been told
 }
 
 // Yes saves the changes (a failed or cancelled save keeps them, as Cancel
@@ -133,16 +190,20 @@ void CChildView::fileOpen() {
 
 void CChildView::openFile(const QString& chosen) {
     const std::string path = chosen.toStdString();
+    // A file still being read is stopped first, if the user says so.
+    if (opening_ && !stopOpenIfAsked()) return;
     // Unsaved changes are asked about as before New. A file that cannot be read
     // keeps the drawing, and its path is not taken on, so a later Save cannot
     // overwrite that file with this drawing.
-    if (!settleUnsavedChanges() || !loadFrom(path)) return;
-    filePath = path;
-    noteFileOnDisk(path);
-    copyOut();
-    markSaved();  // the drawing is the file's, with a history of its own
-    host.drawingSettled();
-    host.requestRepaint();
+    if (!settleUnsavedChanges()) return;
+    openDrawing(path, [this, path] {
+        filePath = path;
+        noteFileOnDisk(path);
+        copyOut();
+        markSaved();  // the drawing is the file's, with a history of its own
+        host.drawingSettled();
+        host.requestRepaint();
+    });
 }
 
 // A name that does not exist yet starts a drawing that Save will create.
@@ -153,12 +214,13 @@ void CChildView::openAtStart(const QString& path) {
         noteFileOnDisk(filePath);  // one made meanwhile by someone else is asked about
         return;
     }
-    if (!loadFrom(path.toStdString())) return;
-    filePath = path.toStdString();
-    noteFileOnDisk(filePath);
-    copyOut();
-    host.drawingSettled();
-    host.requestRepaint();
+    openDrawing(path.toStdString(), [this, file = path.toStdString()] {
+        filePath = file;
+        noteFileOnDisk(filePath);
+        copyOut();
+        host.drawingSettled();
+        host.requestRepaint();
+    });
 }
 
 // Without a file Save is Save As; cancelling it leaves the drawing unsaved.
@@ -210,4 +272,9 @@ void CChildView::fileSaveAs() {
     if (saveTo(filePath)) markSaved();
 }
 
-bool CChildView::confirmClose() { return settleUnsavedChanges(); }
+// A file still being read is given up: the drawing it would replace is the
+// one whose changes are asked about.
+bool CChildView::confirmClose() {
+    cancelOpen();
+    return settleUnsavedChanges();
+}

@@ -126,6 +126,21 @@ void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
     if (f->selected) selection_.insert(f);
 }
 
+void CDrawMap::exchangeContents(CDrawMap& other) {
+    using std::swap;
+    swap(firstFigure, other.firstFigure);
+    swap(lastFigure, other.lastFigure);
+    swap(allocator_, other.allocator_);
+    swap(canvasWidth, other.canvasWidth);
+    swap(canvasHeight, other.canvasHeight);
+    swap(title, other.title);
+    swap(dataSetName, other.dataSetName);
+    swap(loadReport_, other.loadReport_);
+    swap(tail_, other.tail_);
+    swap(selection_, other.selection_);
+    index_.exchangeWith(other.index_);
+}
+
 void CDrawMap::clearFigures() {
     index_.rebuildLater();
     selection_.clear();

@@ -76,6 +76,12 @@ public:
     // this drawing's own. What an export paints on a worker thread while the
     // user goes on editing the original.
     void copyFrom(const CDrawMap& source);
+    // Exchanges the figures (with the store they were made in and their
+    // index), the sheet, the title, the data-set name and the last load report
+    // with other; each keeps
+    // its view and its settings. How a drawing read on a worker thread takes
+    // the place of this one at once, and how this one is kept for going back.
+    void exchangeContents(CDrawMap& other);
 
     // Tells the drawing that f's vertices, radius, name, line width or text
     // size were changed in place; the list and vertex operations tell it
@@ -100,6 +106,9 @@ public:
     // Whether the index of the figures has been built since the list was
     // filled: a picture of the whole sheet leaves it unbuilt.
     bool figureIndexBuilt() const { return index_.built(); }
+    // Builds the index now rather than at the first query, which is usually
+    // the first paint: a drawing read on a worker comes with it built.
+    void prepareFigureIndex() { index_.prepare(); }
     // Where figures changed since the last call, for the window's repaint.
     CFigureIndex::Damage takeDamage() { return index_.takeDamage(); }
     // Selects or deselects f; the window shows the change at the next paint.

@@ -215,6 +215,22 @@ CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::mak
 
 CFigureIndex::~CFigureIndex() = default;
 
+void CFigureIndex::exchangeWith(CFigureIndex& other) {
+    using std::swap;
+    swap(rebuildPending_, other.rebuildPending_);
+    swap(entries_, other.entries_);
+    swap(tree_, other.tree_);
+    swap(wide_, other.wide_);
+    swap(vertexless_, other.vertexless_);
+    swap(moving_, other.moving_);
+    swap(round_, other.round_);
+    swap(treeReaches_, other.treeReaches_);
+    swap(dirty_, other.dirty_);
+    swap(unseen_, other.unseen_);
+    swap(damaged_, other.damaged_);
+    swap(damage_, other.damage_);
+}
+
 void CFigureIndex::rebuildLater() {
     rebuildPending_ = true;
     entries_.clear();

@@ -71,6 +71,11 @@ public:
     void rebuildLater();
     // Whether the index stands built, or waits for its first query.
     bool built() const { return !rebuildPending_; }
+    // Builds it now and renews what changed, as the next query would.
+    void prepare() { flush(); }
+    // Exchanges everything with other, each keeping its drawing's pointer to
+    // the bottom figure: for drawings that exchange their lists.
+    void exchangeWith(CFigureIndex& other);
     void linkedAtTop(Figure* f, const Figure* below);
     void linkedAtBottom(Figure* f, const Figure* above);
     void linkedBetween(Figure* f, const Figure* below, const Figure* above);
