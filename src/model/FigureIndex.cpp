@@ -12,6 +12,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include "model/Figure.h"
+#include "model/Texts.h"
 #include "model/ViewTransform.h"
 
 namespace bg = boost::geometry;
@@ -63,7 +64,7 @@ long long pixelReach(const Figure& f) {
 // A label widened to its text's length, beyond the figure's sides. It stays
 // between the figure's top, less half a label, and its bottom.
 long long labelReach(const Figure& f) {
-    if (!drawsLabel(f.type)) return 0;
+    if (!drawsLabel(f.type) || f.name == texts::kUnnamed) return 0;  // an unnamed figure shows no label
     const long long height = std::max<long long>(kDefaultLabelHeight, f.textSize);
     return static_cast<long long>(f.name.size()) * height / 2 + penReach(f) + 10;
 }

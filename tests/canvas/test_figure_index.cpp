@@ -209,6 +209,7 @@ protected:
     }
 
     void checkARepaintOfWhatChanged(double ratio);
+    void checkAPanEqualsAWholeRepaint(double ratio);
     void checkRepaintsOfManyScatteredAreas(double ratio);
 
     // A high-density screen's ratio, whole or fractional by the seed.
@@ -299,6 +300,81 @@ TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) { checkARe
 
 TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaintAtADevicePixelRatio) {
     checkARepaintOfWhatChanged(denserRatio());
+}
+
+// A pan by whole pixels moves the kept window and paints only what the move
+// cannot carry. After every step of a series of wheel notches, pan drags and
+// moves of the origin, at zooms where they come to whole pixels and where
+// they do not, with zooms, edits, selections and gestures between, over the
+// sheet's corner, its title, grid or picture and the texture around it, and
+// with figures that reach beyond the 32-bit range of the window, the window
+// equals a whole repaint.
+void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    // Large figures reach across the window from beyond its edges, where a
+    // pan rounds their vertices differently; small ones mostly move with it.
+    figureSpan = coin() ? 0 : 30;
+    enableDrawing();
+    canvas.title = "title";
+    canvas.showGrid = coin();
+    canvas.backgroundPicture = QImage(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) canvas.backgroundPicture.setPixel(x, y, qRgb(30 * x, 40 * y, 90));
+    randomView();
+    for (int i = 0; i < 60; ++i) addRandomFigure();
+    for (int i = 0; i < 4; ++i) {  // from near the window to far beyond what a window pixel can hold
+        const Point a = nearWindow();
+        add(Line, {a, i % 2 ? Point{2000000000, a.y + uniform(-3000, 3000)} : Point{a.x, -2000000000}});
+    }
+    // Lines, fills and circles reaching far beyond the window's right and
+    // bottom edges, cut where the picture's guard band ends, and wide pens
+    // that the painter strokes.
+    auto far = [&] {
+        const int d = 20000;
+        return canvas.view.screenToWorld({uniform(width / 2, d), uniform(height / 2, d)});
+    };
+    for (int i = 0; i < 6; ++i) {
+        const Point a = far(), c = i % 3 == 0 ? nearWindow() : far();
+        const int kinds[] = {Line, Quadrilateral, Circle};
+        Figure* f = add(kinds[i % 3], {a, {c.x, a.y}, c, {a.x, c.y}}, coin() ? kNoFill : 0x00FF00 + uniform(0, 255));
+        f->lineWidth = std::vector{1, 9, 30}[std::size_t(uniform(0, 2))];
+    }
+    QImage window = windowPicture(kWidth, kHeight, ratio), whole = windowPicture(kWidth, kHeight, ratio);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 120; ++step) {
+        const int offsets[] = {1, 5, 12, 40, 150, 300};
+        auto offset = [&] { return offsets[uniform(0, 5)] * (coin() ? 1 : -1); };
+        switch (uniform(0, 11)) {
+        case 0: randomEdit(); break;
+        case 1: canvas.showBackgroundPicture = !canvas.showBackgroundPicture; break;
+        case 2:
+        case 3:
+        case 4: canvas.onMouseWheel(120 * uniform(-2, 2), randomPixel()); break;
+        case 5:
+        case 6: {
+            const ToolKind was = canvas.tool();
+            canvas.chooseTool(ToolKind::pan);
+            const Point from = randomPixel();
+            dragFromTo(from, {from.x + offset(), from.y + (coin() ? 0 : offset())});
+            canvas.chooseTool(was);
+            break;
+        }
+        default:
+            canvas.view.worldOrigin.x += coin() ? offset() * 100 / canvas.view.zoomPercent : uniform(-500, 500);
+            if (coin()) canvas.view.worldOrigin.y += offset() * 100 / canvas.view.zoomPercent;
+            break;
+        }
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_TRUE(sameWindow(window, whole, ratio)) << "step " << step << qPrintable(paintDifference(window, whole));
+    }
+}
+
+TEST_P(FigureIndexProperty, APanEqualsAWholeRepaint) { checkAPanEqualsAWholeRepaint(1.0); }
+
+TEST_P(FigureIndexProperty, APanEqualsAWholeRepaintAtADevicePixelRatio) {
+    checkAPanEqualsAWholeRepaint(denserRatio());
 }
 
 // Small figures scattered over the window, many of them selected and dragged
