@@ -171,9 +171,9 @@ void BM_MemoryOf1000SingleFigureMovesIn100000(benchmark::State& state) {
         Figure* f = canvas.document().drawing().firstFigure;
         const std::size_t heapBefore = mallinfo2().uordblks;
         for (int i = 0; i < 1000; ++i, f = f->next) {
-            f->selected = 1;
+            CCanvasBuilder(canvas).drawing().setSelected(f, 1);
             dragSelection(canvas, f, {900, 500}, {905 + i % 7, 503});
-            f->selected = 0;
+            CCanvasBuilder(canvas).drawing().setSelected(f, 0);
         }
         const std::size_t heapAfter = mallinfo2().uordblks;
         if (canvas.document().history().size() != 1000) state.SkipWithError("not one step per move");

@@ -220,9 +220,29 @@ bool isEnabled(const Command& command, const CommandTarget& target) {
     return command.enabled == nullptr || command.enabled(target);
 }
 
+namespace {
+
+// What may run while a file is read in the background: commands that leave
+// the drawing alone, and those that settle with the open themselves (Open
+// asks to stop it, leaving stops it).
+bool runsWhileOpening(int id) {
+    switch (id) {
+    case cmd::fileOpen:
+    case cmd::appExit:
+    case cmd::viewToolBar:
+    case cmd::viewStatusBar:
+    case cmd::appAbout:
+    case cmd::manual: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 bool runCommand(int id, CommandTarget& target) {
     const Command* command = findCommand(id);
     if (command == nullptr || command->run == nullptr || !isEnabled(*command, target)) return false;
+    if (!runsWhileOpening(id) && target.view().holdForOpen()) return false;
     command->run(target);
     target.commandDone();
     return true;

@@ -10,15 +10,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
-#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -303,6 +305,41 @@ void QtEditorHost::runInBackground(std::function<void()> work, std::function<voi
                      },
                      Qt::QueuedConnection);
     worker->start();
+}
+
+void QtEditorHost::repeatWhile(std::function<bool()> tick) {
+    auto* timer = new QTimer(threadReceiver_.get());  // goes with the host, unfired
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tick = std::move(tick)] {
+        if (tick()) return;
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// The button is made once and shown while some work can be stopped; the
+// cancel call it makes is the latest one given. Escape reaches the canvas,
+// which stops the work itself.
+void QtEditorHost::showProgress(const QString& text, std::function<void()> cancel) {
+    setStatusText(text);
+    cancel_ = std::move(cancel);
+    auto runCancel = [this] {
+        if (std::function<void()> cancel = std::exchange(cancel_, nullptr)) cancel();
+    };
+    auto* bar = messagePane_ ? qobject_cast<QStatusBar*>(messagePane_->parentWidget()) : nullptr;
+    if (!cancelButton_ && bar) {
+        cancelButton_ = new QPushButton(QStringLiteral("取消"), bar);
+        cancelButton_->setFocusPolicy(Qt::NoFocus);  // the canvas keeps the keyboard
+        bar->addWidget(cancelButton_);               // after the status line, which stretches
+        QObject::connect(cancelButton_, &QPushButton::clicked, cancelButton_, runCancel);
+    }
+    if (cancelButton_) cancelButton_->show();
+}
+
+void QtEditorHost::endProgress() {
+    cancel_ = nullptr;
+    if (cancelButton_) cancelButton_->hide();
 }
 
 int QtEditorHost::displayColorDepth() {

@@ -11,6 +11,7 @@ inline constexpr char kFiguresMimeType[] = "application/x-vemo-figures";
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QThread;
 class QWidget;
 class CommandTarget;
@@ -49,6 +50,9 @@ public:
     bool runPropertiesDialog(PropertiesValues& values) override;
     void showContextMenu(Point screenPosition) override;
     void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    void repeatWhile(std::function<bool()> tick) override;
+    void showProgress(const QString& text, std::function<void()> cancel) override;
+    void endProgress() override;
     void print(const PrintJob& job, bool preview) override;
     int displayColorDepth() override;
     void offerToClipboard(const ClipboardOffer& offer) override;
@@ -72,4 +76,7 @@ private:
     QPointer<QLabel> messagePane_;
     std::unique_ptr<QObject> threadReceiver_;  // delivers the done calls on the GUI thread
     std::vector<QThread*> workers_;
+    // The 取消 button beside the status line, while work shows its progress.
+    QPointer<QPushButton> cancelButton_;
+    std::function<void()> cancel_;
 };

@@ -1,6 +1,7 @@
 // Construction, the current tool, pointer tracking, the pointer shape, the
 // mouse events and painting. What each tool does lives in its class in tools/.
 #include "canvas/ChildView.h"
+#include "canvas/DrawingLoad.h"
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ CChildView::CChildView(EditorHost& editorHost)
 
 // The document frees its figures and the steps that own some.
 CChildView::~CChildView() {
+    if (opening_) opening_->stop();  // the host waits for its worker, which then ends soon
     openDrag.reset();
     currentFigure_ = nullptr;
     grabbedVertex_ = nullptr;
@@ -77,6 +79,7 @@ CursorShape CChildView::cursorShape() const {
 // ---- mouse events ----
 
 void CChildView::onLeftButtonDown(Point p) {
+    if (holdForOpen()) return;  // no press in progress: its release is ignored too
     endDragStep();
     pressPoint_ = p;
     lastPoint_ = p;
@@ -96,7 +99,10 @@ void CChildView::onLeftButtonUp(Point p) {
 
 void CChildView::onMouseMove(Point p) { tool_->move(trackPointer(p)); }
 
-void CChildView::onLeftButtonDoubleClick(Point p) { tool_->doubleClick(p); }
+void CChildView::onLeftButtonDoubleClick(Point p) {
+    if (holdForOpen()) return;
+    tool_->doubleClick(p);
+}
 
 // ---- painting ----
 

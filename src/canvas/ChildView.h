@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,9 +23,10 @@
 
 enum class PictureFormat;  // render/SheetFiles.h
 class CTool;                // canvas/tools/Tool.h
+class CDrawingLoad;         // canvas/DrawingLoad.h
 
 // Windows virtual-key codes of the keys the canvas handles itself.
-enum VirtualKey : int { vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
+enum VirtualKey : int { vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 
 // The canvas: the document it edits, the editor's own state, every event
 // handler and command. It reaches the window system only through its EditorHost.
@@ -152,6 +154,18 @@ public:
     void openAtStart(const QString& path);
     // Open's steps for a file chosen elsewhere (the recent drawings, a drop).
     void openFile(const QString& path);
+    // Files from this size on are read on a worker while the window goes on
+    // answering; smaller ones are read at once.
+    std::uintmax_t backgroundOpenBytes = 1u << 20;
+    // A file is being read in the background: until it is in, input that would
+    // change the drawing is held (holdForOpen).
+    bool opening() const { return opening_ != nullptr; }
+    // Stops the file being read; the drawing stays as it was before the open.
+    void cancelOpen();
+    // What input that would change the drawing asks first: while a file is
+    // being read, whether to stop reading it. True when the input must not go
+    // on, which is while a file is being read.
+    bool holdForOpen();
 
     void editSettings();
     void toggleGrid();
@@ -292,7 +306,14 @@ private:
     void applyChosenColor(int& currentColor, int Figure::*field, const char* stepName);
 
     // documents (ChildView_Document.cpp)
-    bool settleUnsavedChanges();  // the question before changes could be lost
+    // Reads path in place of the drawing, on a worker when it is large, then
+    // runs opened; a failure is reported and leaves the drawing as it was.
+    void openDrawing(const std::string& path, std::function<void()> opened);
+    void finishOpen(const std::shared_ptr<CDrawingLoad>& load, const std::function<void()>& opened);
+    // Whether the user stopped the file being read, when one is (asked).
+    bool stopOpenIfAsked();
+    std::shared_ptr<CDrawingLoad> opening_;  // the file being read in the background
+    bool settleUnsavedChanges();             // the question before changes could be lost
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 

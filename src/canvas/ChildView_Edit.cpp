@@ -84,7 +84,7 @@ void CChildView::pasteCopiedFigure() {
     if (text.empty() || !source.readMapText(text) || source.isEmpty()) return;
 
     // The pasted figures alone are selected, so that the arrow keys move them.
-    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
+    drawing.clearSelection();
     // Ten screen pixels at the view scale, in world units.
     const int pasteOffset = 1000 / view_.zoomPercent;
     groupSteps("粘贴", nullptr, [&] {

@@ -9,6 +9,10 @@
 #include "model/Texts.h"
 
 void CChildView::onRightButtonDown(Point) {
+    if (holdForOpen()) {
+        finishedByRightPress_ = true;  // its release opens no menu either
+        return;
+    }
     finishedByRightPress_ = drawingEnabled_ && tool_->unfinished() != nullptr;
     if (drawingEnabled_) tool_->cancel();
     setTool(ToolKind::select);

@@ -290,12 +290,7 @@ QString prompt(const char* action, const char* stepName) {
 
 // ---- making steps ----
 
-std::vector<Figure*> CChildView::selectedFigures() const {
-    std::vector<Figure*> list;
-    for (Figure* f = drawing.firstFigure; f; f = f->next)
-        if (f->selected == 1) list.push_back(f);
-    return list;
-}
+std::vector<Figure*> CChildView::selectedFigures() const { return drawing.selectedFigures(); }
 
 // The canvas's own steps repaint with what made them; the history tells
 // everyone else.
@@ -446,12 +441,11 @@ void CChildView::settleAfter(const CStep& step) {
     std::vector<Figure*> touched;
     step.collectTouched(touched);
     if (!touched.empty()) {
-        for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
-        for (Figure* f : touched)
-            if (!outside.contains(f)) drawing.setSelected(f, 1);
         Figure* current = step.current() ? step.current() : touched.front();
         currentFigure_ = outside.contains(current) ? nullptr : current;
-        if (currentFigure_) drawing.setSelected(currentFigure_, 1);
+        std::erase_if(touched, [&](Figure* f) { return outside.contains(f); });
+        if (currentFigure_) touched.push_back(currentFigure_);
+        drawing.selectOnly(touched);
     }
     host.requestRepaint();
 }

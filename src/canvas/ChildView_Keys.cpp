@@ -57,7 +57,12 @@ void nudgeTowardsEdge(Figure& f, int FigurePoint::*axis, int edge, int& step) {
 
 }  // namespace
 
-void CChildView::onKeyDown(int virtualKey) { tool_->keyDown(virtualKey); }
+// Escape stops a file being read; other keys wait for it, as the mouse does.
+void CChildView::onKeyDown(int virtualKey) {
+    if (opening_ && virtualKey == vkEscape) return cancelOpen();
+    if (holdForOpen()) return;
+    tool_->keyDown(virtualKey);
+}
 
 void CChildView::nudgeSelection(int virtualKey) {
     if (drawing.isEmpty() || !currentFigure_) return;

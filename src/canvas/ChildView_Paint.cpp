@@ -2,7 +2,10 @@
 // event that changed a few figures repaints only where they were and are.
 #include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -101,6 +104,58 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     return open;
 }
 
+// Where the figures lie whose vertices may not have moved on the window by
+// exactly by: worldToScreen rounds half up by truncating toward zero, which
+// rounds differently on either side of the window's top and left edges, and
+// it stops at the ends of the 32-bit range. A vertex that crossed one of
+// those places between the last view and this one lies, at this one, within
+// |by| + 1 pixels of it; the figures whose reach meets those strips are
+// found in the index.
+std::vector<QRect> unevenlyMoved(CDrawMap& drawing, const QRect& window, QPoint by) {
+    std::vector<PixelRect> strips;
+    auto across = [&](int moved, auto stripAt) {
+        if (moved == 0) return;
+        const int m = std::abs(moved) + 2;
+        stripAt(-m, m);
+        stripAt(INT_MIN, INT_MIN + m);
+        stripAt(INT_MAX - m, INT_MAX);
+    };
+    across(by.x(), [&](int from, int to) { strips.push_back({from, INT_MIN, to, INT_MAX}); });
+    across(by.y(), [&](int from, int to) { strips.push_back({INT_MIN, from, INT_MAX, to}); });
+    std::vector<QRect> rects;
+    std::vector<FigureReach> reaches;
+    for (const PixelRect& strip : strips) {
+        const std::vector<Figure*> met = drawing.figuresMeeting(strip, {}, &reaches);
+        if (reaches.size() != met.size()) {  // the whole drawing met it
+            reaches.clear();
+            for (const Figure* f : met) reaches.push_back(reachOf(*f));
+        }
+        for (const FigureReach& reach : reaches)
+            if (reach.hasVertices)  // a figure without one draws nothing
+                if (const QRect r = onWindow(reach, drawing.view(), window); !r.isEmpty()) rects.push_back(r);
+    }
+    return rects;
+}
+
+// Moves the picture's pixels by by; those it brings in keep what they held.
+void scrollPicture(QImage& picture, QPoint by) {
+    const int dx = by.x(), dy = by.y(), w = picture.width(), h = picture.height();
+    if (std::abs(dx) >= w || std::abs(dy) >= h) return;
+    uchar* bits = picture.bits();
+    const qsizetype stride = picture.bytesPerLine(), pixel = sizeof(QRgb);
+    const std::size_t length = std::size_t(w - std::abs(dx)) * pixel;
+    auto moveRow = [&](int y) {
+        std::memmove(bits + (y + dy) * stride + std::max(0, dx) * pixel, bits + y * stride + std::max(0, -dx) * pixel,
+                     length);
+    };
+    // Rows move down from the bottom up, and up from the top down, so that
+    // none is overwritten before it moved.
+    if (dy > 0)
+        for (int y = h - 1 - dy; y >= 0; --y) moveRow(y);
+    else
+        for (int y = -dy; y < h; ++y) moveRow(y);
+}
+
 // Asked at every frame, which costs far less than a frame, so that a test
 // can turn it on.
 bool paintCheckOn() { return qEnvironmentVariableIntValue("VEMO_CHECK_PAINT") == 1; }
@@ -165,9 +220,11 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         .hiddenShare = renderer_.hiddenShare(),
         .unhiddenDamage =
             [&] { return unhiddenDamage(damage, drawing, window.rect(), steady ? &steadyChange_ : nullptr); },
+        .unevenlyMoved = [&](QPoint by) { return unevenlyMoved(drawing, window.rect(), by); },
     });
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
+    if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll);
     if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else
         paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer_,

@@ -35,8 +35,8 @@ bool whollyInside(const Figure& f, const ViewTransform& view, Point from, Point 
 // the list first; otherwise the topmost body wins and joins the selection.
 void CChildView::pickAt(Point p) {
     grabbedVertex_ = nullptr;
-    // Only figures that reach the pixel can be hit, bottom first.
-    const std::vector<Figure*> near = drawing.figuresMeeting(PixelRect{p.x, p.y, p.x + 1, p.y + 1});
+    // Only figures whose handles or body come near the pixel can be hit, bottom first.
+    const std::vector<Figure*> near = drawing.figuresPickableAt(p);
     for (Figure* f : near) {
         if (FigurePoint* handle = hittest::handleAt(*f, view_, p)) {
             grabbedVertex_ = handle;
@@ -49,7 +49,7 @@ void CChildView::pickAt(Point p) {
         drawing.setSelected(hit, 1);
     } else {
         currentFigure_ = nullptr;
-        for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
+        drawing.clearSelection();
     }
     host.requestRepaint();
 }
@@ -62,8 +62,7 @@ void CChildView::selectInRubberBand(Point release) {
     std::vector<Figure*> inside;
     for (Figure* f : drawing.figuresMeeting(band))
         if (whollyInside(*f, view_, pressPoint_, release)) inside.push_back(f);
-    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 0);
-    for (Figure* f : inside) drawing.setSelected(f, 1);
+    drawing.selectOnly(inside);
     if (!inside.empty()) currentFigure_ = inside.back();
     host.requestRepaint();
 }

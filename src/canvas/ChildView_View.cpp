@@ -107,6 +107,7 @@ void CChildView::zoomToSelection() {
 
 // The zoom tools zoom with the wheel; the others scroll.
 void CChildView::onMouseWheel(int delta, Point p) {
+    if (holdForOpen()) return;  // the view is the drawing's too: the file brings its own
     tool_->wheel(delta, p);
     host.requestRepaint();
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "canvas/DrawingLoad.h"
 #include "canvas/EditorHost.h"
 
 namespace {
@@ -78,42 +79,35 @@ void CDocument::startNew() {
     tell({.figures = true, .replaced = true, .settled = true});
 }
 
-bool CDocument::read(const std::string& path) {
-    // A second line that does not scan leaves what it read of the sheet and the
-    // view in the drawing; they are put back, so that the drawing stays as it was.
-    const int keptWidth = drawing_.canvasWidth;
-    const int keptHeight = drawing_.canvasHeight;
-    const ViewTransform keptView = view_;
-    bool opened = false;
-    try {
-        opened = drawing_.loadFromFile(path);
-    } catch (const CArchiveException&) {
-        // The drawing is untouched: a bad first line is found before anything is read.
+// Errors are told as a plain read in place tells them; the drawing is never
+// touched by one, as the file was read into a drawing of its own.
+bool CDocument::takeOver(CDrawingLoad& load) {
+    const QString path = QString::fromStdString(load.path());
+    switch (load.outcome()) {
+    case CDrawingLoad::Outcome::opened: break;
+    case CDrawingLoad::Outcome::badFormat:
         host_.showMessage(QString(), utf8(texts::kUnexpectedFormat), MessageIcon::error);
         return false;
-    }
-    if (!opened) {  // missing, unreadable or not a regular file: nothing was read
-        const QString cause = QString::fromStdString(describeFileError(drawing_.lastFileError(), FileUse::reading));
-        host_.showMessage(QString(),
-                          QStringLiteral("文件“%1”无法打开（%2）。").arg(QString::fromStdString(path), cause),
-                          MessageIcon::error);
+    case CDrawingLoad::Outcome::unreadable: {
+        const QString cause = QString::fromStdString(describeFileError(load.fileError(), FileUse::reading));
+        host_.showMessage(QString(), QStringLiteral("文件“%1”无法打开（%2）。").arg(path, cause), MessageIcon::error);
         return false;
     }
-    const MapLoadReport& report = drawing_.lastLoadReport();
-    if (report.illegalData) {
-        drawing_.canvasWidth = keptWidth;
-        drawing_.canvasHeight = keptHeight;
-        view_ = keptView;
+    case CDrawingLoad::Outcome::illegalData:
         host_.showMessage(QString(),
                           QStringLiteral("%1\n文件“%2”的第二行不是图纸的大小、视图和标题，没有打开。")
-                              .arg(utf8(texts::kIllegalData), QString::fromStdString(path)),
+                              .arg(utf8(texts::kIllegalData), path),
                           MessageIcon::warning);
         return false;
+    case CDrawingLoad::Outcome::pending:
+    case CDrawingLoad::Outcome::stopped: return false;
     }
-    if (report.clearedFigures) {
-        history_.clear(!modified());  // its steps named the figures that are gone
-        tell({.figures = true, .replaced = true});
-    }
+    // The history's steps name figures of the drawing that goes; they go first.
+    history_.clear(!modified());
+    drawing_.exchangeContents(load.drawing);
+    view_.zoomPercent = load.view.zoomPercent;
+    view_.worldOrigin = load.view.worldOrigin;
+    tell({.figures = true, .replaced = true});
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "model/DrawMap.h"
 #include "model/Texts.h"
 
+class CDrawingLoad;
 class EditorHost;
 class ViewTransform;
 
@@ -62,9 +63,10 @@ public:
     void setSheet(const Sheet& sheet) { sheet_ = sheet; }
     // New: an empty drawing without a file, as saved. The sheet stays.
     void startNew();
-    // Open's reading of path: false (and reported) when nothing was read or the
-    // file is not a drawing, and then the document is as it was.
-    bool read(const std::string& path);
+    // Open: the drawing load read in place of this one; false (and reported)
+    // when nothing was read or the file is not a drawing, and then the document
+    // is as it was.
+    bool takeOver(CDrawingLoad& load);
     // The drawing just read belongs to path and is as that file holds it, with
     // a history of its own.
     void takeOpenedFile(const std::string& path);

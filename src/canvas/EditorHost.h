@@ -137,6 +137,17 @@ public:
     // and drops the done calls still due. The host is destroyed right after its
     // canvas, with no events handled between, so done may use the canvas.
     virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
+    // Calls tick on the user-interface thread about ten times a second until it
+    // returns false: how the progress of background work is shown.
+    virtual void repeatWhile(std::function<bool()> tick) { static_cast<void>(tick); }
+    // The status line of work under way, with a way to stop it beside it (a
+    // button, and Escape) that calls cancel; called again, it shows the new
+    // text. endProgress takes the way to stop it away again.
+    virtual void showProgress(const QString& text, std::function<void()> cancel) {
+        static_cast<void>(cancel);
+        setStatusText(text);
+    }
+    virtual void endProgress() {}
     // The print dialog, or the print preview (which prints from its own
     // button); the job's page is painted for each page printed or shown.
     virtual void print(const PrintJob& job, bool preview) = 0;

@@ -2,6 +2,11 @@
 // the same facts give the same plan.
 #include "canvas/PaintPlan.h"
 
+#include <algorithm>
+#include <climits>
+
+#include <QRegion>
+
 #include "render/FigureRenderer.h"
 
 namespace {
@@ -67,6 +72,87 @@ std::vector<QRect> changedAreas(const PaintInput& in) {
     return areasToPaint(damaged, in.window);
 }
 
+ViewTransform viewOf(const PaintedWindow& w) {
+    ViewTransform view;
+    view.zoomPercent = w.zoom;
+    view.worldOrigin = w.origin;
+    return view;
+}
+
+// The pixels one axis moved by, when whole: the origin's move times the zoom
+// over 100, as worldToScreen scales it.
+std::optional<int> wholePixels(int originBefore, int originNow, int zoom) {
+    const long long moved = (static_cast<long long>(originBefore) - originNow) * std::max(1, zoom);
+    if (moved % 100 != 0 || moved / 100 < INT_MIN || moved / 100 > INT_MAX) return std::nullopt;
+    return static_cast<int>(moved / 100);
+}
+
+// The sheet's corners, which place its ground, frame, picture and grid.
+bool sheetMovedBy(QPoint by, const PaintedWindow& last, const PaintedWindow& now) {
+    for (const Point corner : {Point{0, 0}, Point{now.sheet.canvasWidth, now.sheet.canvasHeight}}) {
+        const Point before = viewOf(last).worldToScreen(corner), after = viewOf(now).worldToScreen(corner);
+        if (static_cast<long long>(before.x) + by.x() != after.x ||
+            static_cast<long long>(before.y) + by.y() != after.y)
+            return false;
+    }
+    return true;
+}
+
+// The part of the window the sheet covers at the view, from its top-left
+// corner up to, not including, its bottom-right one.
+QRect sheetOn(const QRect& window, const ViewTransform& view, const SheetLook& sheet) {
+    const Point k0 = view.worldToScreen({0, 0}), k1 = view.worldToScreen({sheet.canvasWidth, sheet.canvasHeight});
+    auto within = [](long long v, int low, int high) { return static_cast<int>(std::clamp<long long>(v, low, high)); };
+    const int left = within(k0.x, window.left(), window.right() + 1);
+    const int right = within(k1.x, window.left(), window.right() + 1);
+    const int top = within(k0.y, window.top(), window.bottom() + 1);
+    const int bottom = within(k1.y, window.top(), window.bottom() + 1);
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+void appendRects(std::vector<QRect>& to, const QRegion& region) {
+    for (const QRect& r : region) to.push_back(r);
+}
+
+// A pan by whole pixels that changed nothing else: the kept picture moves
+// with the sheet. Painted again are the strips it brings in; the texture
+// around the sheet, which lies still on the window, with the title above the
+// sheet that stands on it; and the figures whose pixels the move does not
+// carry exactly. None when that is not this frame, or when the strips and
+// those figures make up most of the window, which is painted whole quicker.
+std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
+    if (!in.last || in.last->pictureKey != in.now.pictureKey || in.last->zoom != in.now.zoom ||
+        !sameLook(in.last->sheet, in.now.sheet) || in.last->backgroundKey != in.now.backgroundKey)
+        return std::nullopt;
+    if (in.damage->everything || !in.damage->reaches.empty() || !in.last->preview.isNull() ||
+        !in.now.preview.isNull() || !in.updateRect.contains(in.window))
+        return std::nullopt;
+    // Offsets and the sheet's corners are worked out in window points; on a
+    // denser picture a pan is painted whole.
+    if (in.view.deviceScale != 1.0) return std::nullopt;
+    const std::optional<int> x = wholePixels(in.last->origin.x, in.now.origin.x, in.now.zoom);
+    const std::optional<int> y = wholePixels(in.last->origin.y, in.now.origin.y, in.now.zoom);
+    if (!x || !y) return std::nullopt;
+    const QPoint by(*x, *y);
+    const QRect kept = in.window & in.window.translated(by);
+    if (kept.isEmpty() || !sheetMovedBy(by, *in.last, in.now)) return std::nullopt;
+    std::vector<QRect> areas;
+    appendRects(areas, QRegion(in.window).subtracted(kept));
+    if (mostOf(areas, in.window)) return std::nullopt;
+    for (const QRect& r : in.unevenlyMoved(by)) areas.push_back(r & in.window);
+    if (mostOf(areas, in.window)) return std::nullopt;
+    appendRects(areas, QRegion(kept).subtracted(sheetOn(in.window, in.view, in.now.sheet)));
+    PaintPlan plan;
+    plan.whole = false;
+    plan.scroll = by;
+    plan.areas = areasToPaint(areas, in.window);
+    plan.forgetLayers = true;  // the sheet layer is made again at this view
+    plan.forgetBelowLayer = true;
+    plan.rememberWindow = true;
+    return plan;
+}
+
 }  // namespace
 
 qint64 backgroundKeyOf(const SheetLook& look) { return look.backgroundPicture ? look.backgroundPicture->cacheKey() : 0; }
@@ -85,7 +171,7 @@ PaintPlan planPaint(const PaintInput& in) {
     plan.forgetLayers = !kept;
     plan.forgetBelowLayer = !in.steady.steady;
     plan.rememberWindow = kept || in.updateRect.contains(in.window);
-    if (!kept) return plan;
+    if (!kept) return scrollPlan(in).value_or(plan);
     std::vector<QRect> areas = changedAreas(in);
     const bool most = mostOf(areas, in.window);
     // While a steady change leaves figures below it, the window is painted

@@ -20,6 +20,8 @@
 //               (the backing store), the sheet layer (all that lies under the
 //               figures) and the below layer (the sheet layer with the figures
 //               under a steady z-range painted on it).
+//   scroll      a pan by whole pixels: the kept window's picture moves by them
+//               and only what that cannot carry is painted again.
 //   round       in the figure index, one update of its boxes; one per frame in
 //               which figures changed.
 //   shelf       which store of the figure index holds a figure: its R-tree, or
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
@@ -78,10 +81,18 @@ struct PaintInput {
     // window. It walks the stack, so the plan asks for it only where it may
     // spare painting most of the window.
     std::function<std::vector<QRect>()> unhiddenDamage;
+    // Where the figures lie, on the window, whose vertices may not move by
+    // exactly these pixels since the last frame's view: their rounding to
+    // pixels or their limit at the ends of the 32-bit range differs. The plan
+    // asks only when it may scroll.
+    std::function<std::vector<QRect>(QPoint by)> unevenlyMoved;
 };
 
 struct PaintPlan {
     bool whole = true;  // paint the window whole, straight onto it
+    // Before the areas are painted, the window's picture moves by this many
+    // pixels; what the move cannot carry is among the areas.
+    QPoint scroll;
     // Otherwise these areas, each from a kept layer; the rest of the window
     // stays as the last frame left it. May be none: only the preview changes.
     std::vector<QRect> areas;

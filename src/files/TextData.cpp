@@ -4,6 +4,7 @@
 #include "files/LineScanner.h"
 #include "files/SafeSave.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------
@@ -185,10 +187,52 @@ std::string CTextData::readToken(CTextArchive& archive) {
     return token;
 }
 
+int ReadProgress::percent() const {
+    const long long size = fileSize.load(std::memory_order_relaxed);
+    if (size <= 0) return 0;
+    return int(std::min<long long>(100, bytesRead.load(std::memory_order_relaxed) * 100 / size));
+}
+
+namespace {
+
+// The file read through a counter of its bytes that ends it early when the
+// load is to stop: the archive and the readers above it need no checks.
+struct WatchedFile {
+    int fd;
+    ReadProgress* progress;
+};
+
+ssize_t readWatched(void* cookie, char* buffer, std::size_t size) {
+    auto* watched = static_cast<WatchedFile*>(cookie);
+    if (watched->progress->stop.load(std::memory_order_relaxed)) return 0;
+    const ssize_t got = ::read(watched->fd, buffer, size);
+    if (got > 0) watched->progress->bytesRead.fetch_add(got, std::memory_order_relaxed);
+    return got;
+}
+
+int closeWatched(void* cookie) {
+    auto* watched = static_cast<WatchedFile*>(cookie);
+    const int result = ::close(watched->fd);
+    delete watched;
+    return result;
+}
+
+std::FILE* openWatched(int fd, ReadProgress& progress) {
+    struct stat status {};
+    progress.bytesRead = 0;
+    progress.fileSize = ::fstat(fd, &status) == 0 ? static_cast<long long>(status.st_size) : 0;
+    auto* watched = new WatchedFile{fd, &progress};
+    std::FILE* file = fopencookie(watched, "rb", cookie_io_functions_t{readWatched, nullptr, nullptr, closeWatched});
+    if (!file) delete watched;
+    return file;
+}
+
+}  // namespace
+
 bool CTextData::loadFromFile(std::string path) {
     const int fd = openRegularFileForReading(path, &fileError);
     if (fd < 0) return false;
-    std::FILE* file = fdopen(fd, "rb");
+    std::FILE* file = readProgress ? openWatched(fd, *readProgress) : fdopen(fd, "rb");
     if (!file) {
         fileError = errno;
         ::close(fd);

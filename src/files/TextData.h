@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,17 @@ private:
     bool closed_ = false;
 };
 
+// What a load on another thread shares with the thread that waits for it: how
+// far through the file it has read, and whether it is to stop. A stopped load
+// reads as if the file ended there; its result is for throwing away.
+struct ReadProgress {
+    std::atomic<long long> bytesRead{0};
+    std::atomic<long long> fileSize{0};  // known once the file is open
+    std::atomic<bool> stop{false};
+    // Read so far, 0 to 100.
+    int percent() const;
+};
+
 // Base of objects that live in text files: a header line "Vemo <version> <name>"
 // followed by what the derived class's serialize writes.
 class CTextData {
@@ -136,6 +148,9 @@ public:
     // False when the file cannot be opened; throws CArchiveException(badFormat)
     // for a bad first line (the object is then unchanged).
     virtual bool loadFromFile(std::string path);
+    // Reports the loads from now on to progress (nullptr: none), which must
+    // outlive them.
+    void reportReadingTo(ReadProgress* progress) { readProgress = progress; }
     // Why the last saveToFile or loadFromFile failed: an errno value or one of
     // FileAccess.h (describeFileError puts it in words); 0 after a success.
     int lastFileError() const { return fileError; }
@@ -148,6 +163,7 @@ protected:
     PreviousCopy previousCopy;
 
 private:
+    ReadProgress* readProgress = nullptr;
     // The whole object through an archive over file; 0 or the errno of the failure.
     int writeTo(std::FILE* file);
 };

@@ -48,10 +48,12 @@ void CDrawMap::appendFigure(Figure* f) {
     if (!firstFigure) firstFigure = f;
     lastFigure = f;
     index_.linkedAtTop(f, f->prev);
+    if (f->selected) selection_.insert(f);
 }
 
 void CDrawMap::unlinkFigure(Figure* f) {
     index_.unlinked(f);
+    selection_.erase(f);
     if (Figure* p = f->prev) {
         p->next = f->next;
         if (f->next)
@@ -74,6 +76,7 @@ void CDrawMap::freeFigure(Figure* f) {
     // Walk the chain itself rather than pointCount steps: a chain that has lost
     // count of itself is still freed whole.
     if (tail_.figure == f) tail_ = {};
+    selection_.erase(f);
     FigurePoint* p = f->points;
     while (p) {
         FigurePoint* next = p->next;
@@ -120,15 +123,67 @@ void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
     if (above) above->prev = f;
     else lastFigure = f;
     index_.linkedBetween(f, below, above);
+    if (f->selected) selection_.insert(f);
+}
+
+void CDrawMap::exchangeContents(CDrawMap& other) {
+    using std::swap;
+    swap(firstFigure, other.firstFigure);
+    swap(lastFigure, other.lastFigure);
+    swap(allocator_, other.allocator_);
+    swap(canvasWidth, other.canvasWidth);
+    swap(canvasHeight, other.canvasHeight);
+    swap(title, other.title);
+    swap(dataSetName, other.dataSetName);
+    swap(loadReport_, other.loadReport_);
+    swap(tail_, other.tail_);
+    swap(selection_, other.selection_);
+    index_.exchangeWith(other.index_);
 }
 
 void CDrawMap::clearFigures() {
     index_.rebuildLater();
+    selection_.clear();
     while (Figure* f = firstFigure) {
         firstFigure = f->next;
         freeFigure(f);
     }
     lastFigure = nullptr;
+}
+
+void CDrawMap::clearSelection() {
+    for (Figure* f : selection_) {
+        f->selected = 0;
+        index_.remarked(f);
+    }
+    selection_.clear();
+}
+
+// The figures that stay selected are marked for the while, so that neither
+// the old selection nor the new one needs looking up in the other.
+void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
+    constexpr int kStays = 2;
+    selection_.reserve(figures.size());
+    for (Figure* f : figures)
+        if (f->selected) f->selected = kStays;
+    for (auto at = selection_.begin(); at != selection_.end();) {
+        Figure* f = *at;
+        if (f->selected == kStays) {
+            ++at;
+            continue;
+        }
+        f->selected = 0;
+        index_.remarked(f);
+        at = selection_.erase(at);
+    }
+    for (Figure* f : figures) {
+        if (f->selected == kStays) f->selected = 1;
+        else setSelected(f, 1);
+    }
+}
+
+std::vector<Figure*> CDrawMap::selectedFigures() const {
+    return index_.inStackOrder(std::vector<Figure*>(selection_.begin(), selection_.end()));
 }
 
 void CDrawMap::copyFrom(const CDrawMap& source) {
@@ -272,6 +327,8 @@ std::string CDrawMap::checkInvariants() const {
         }
         if (length != f->pointCount) return at + "the chain is shorter than pointCount";
         if (f->selected != 0 && f->selected != 1) return at + "selected is neither 0 nor 1";
+        if (f->selected != int(selection_.count(const_cast<Figure*>(f))))
+            return at + "its flag and the drawing's selection differ (set the flag through setSelected)";
     }
     return {};
 }

@@ -1,8 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
-#include <vector>
-
+#include <unordered_set>
 #include <vector>
 
 #include "files/TextData.h"
@@ -77,6 +76,12 @@ public:
     // this drawing's own. What an export paints on a worker thread while the
     // user goes on editing the original.
     void copyFrom(const CDrawMap& source);
+    // Exchanges the figures (with the store they were made in and their
+    // index), the sheet, the title, the data-set name and the last load report
+    // with other; each keeps
+    // its view and its settings. How a drawing read on a worker thread takes
+    // the place of this one at once, and how this one is kept for going back.
+    void exchangeContents(CDrawMap& other);
 
     // Tells the drawing that f's vertices, radius, name, line width or text
     // size were changed in place; the list and vertex operations tell it
@@ -91,6 +96,9 @@ public:
                                         std::vector<FigureReach>* reaches = nullptr) {
         return index_.figuresMeeting(r, view_, span, reaches);
     }
+    // The figures a press at the screen point p may pick, bottom first (see
+    // CFigureIndex::figuresPickableAt).
+    std::vector<Figure*> figuresPickableAt(Point p) { return index_.figuresPickableAt(p, view_); }
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
     // The figures added, changed or restacked since the last call, each once.
@@ -98,14 +106,29 @@ public:
     // Whether the index of the figures has been built since the list was
     // filled: a picture of the whole sheet leaves it unbuilt.
     bool figureIndexBuilt() const { return index_.built(); }
+    // Builds the index now rather than at the first query, which is usually
+    // the first paint: a drawing read on a worker comes with it built.
+    void prepareFigureIndex() { index_.prepare(); }
     // Where figures changed since the last call, for the window's repaint.
     CFigureIndex::Damage takeDamage() { return index_.takeDamage(); }
     // Selects or deselects f; the window shows the change at the next paint.
+    // Once a figure is linked, its flag is set here alone: the drawing keeps
+    // the selected figures beside the list, so that the selection is listed
+    // and cleared at its own cost, whatever the drawing holds.
     void setSelected(Figure* f, int selected) {
         if (f->selected == selected) return;
         f->selected = selected;
-        index_.restyled(f);
+        if (selected) selection_.insert(f);
+        else selection_.erase(f);
+        index_.remarked(f);
     }
+    // Deselects every figure.
+    void clearSelection();
+    // Makes these linked figures the selection; only the figures that join
+    // or leave it change.
+    void selectOnly(const std::vector<Figure*>& figures);
+    // The selected linked figures, bottom first.
+    std::vector<Figure*> selectedFigures() const;
 
     // Vertex chains.
     void appendPoint(Figure* f, FigurePoint* p);                     // after the last vertex
@@ -150,7 +173,11 @@ private:
 
     ViewTransform& view_;
     std::unique_ptr<CFigureAllocator> allocator_;
-    CFigureIndex index_{firstFigure};
+    // A cache of where figures are: the const queries renew it too.
+    mutable CFigureIndex index_{firstFigure};
+    // Every linked selected figure; figures taken out of the list leave it
+    // and come back with their flag.
+    std::unordered_set<Figure*> selection_;
     MapLoadReport loadReport_;
     Tail tail_;  // the vertex appendPoint added last, and its figure
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include <boost/geometry.hpp>
@@ -11,6 +12,7 @@
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include "model/Figure.h"
+#include "model/Texts.h"
 #include "model/ViewTransform.h"
 
 namespace bg = boost::geometry;
@@ -62,9 +64,29 @@ long long pixelReach(const Figure& f) {
 // A label widened to its text's length, beyond the figure's sides. It stays
 // between the figure's top, less half a label, and its bottom.
 long long labelReach(const Figure& f) {
-    if (!drawsLabel(f.type)) return 0;
+    if (!drawsLabel(f.type) || f.name == texts::kUnnamed) return 0;  // an unnamed figure shows no label
     const long long height = std::max<long long>(kDefaultLabelHeight, f.textSize);
     return static_cast<long long>(f.name.size()) * height / 2 + penReach(f) + 10;
+}
+
+// A press picks within a handle's three pixels of a vertex or within the
+// outline band; a point figure also by its disc and the handle at its radius.
+long long pickReach(const Figure& f) {
+    constexpr long long kHandleReach = 3;
+    if (f.type != PointFigure) return kHandleReach;
+    const FigurePoint* radius = f.points ? f.points->next : nullptr;
+    return kHandleReach + std::max<long long>(1, radius ? std::llabs((long long)radius->x) : 0);
+}
+
+// Whether the box of reach, widened by across on the left and right and by
+// down above and below, meets r on the screen.
+bool boxMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view, long long across,
+              long long down) {
+    if (!reach.hasVertices || view.zoomPercent < 1) return true;
+    const Point a = view.worldToScreen({reach.left, reach.top});
+    const Point b = view.worldToScreen({reach.right, reach.bottom});
+    return a.x - across <= r.right && b.x + across >= r.left - 1ll && a.y - down <= r.bottom &&
+           b.y + down >= r.top - 1ll;
 }
 
 // How far beyond its box a reach goes, on its widest sides.
@@ -73,13 +95,32 @@ long long farthest(const FigureReach& r) { return r.pixels + r.across; }
 // The world box that holds every tree entry whose reach may meet r: screen
 // positions are monotonic in world positions, so widening r by the widest
 // reach in the tree and a few pixels of rounding on each side is enough.
-Box worldQuery(const PixelRect& r, const ViewTransform& view, long long widestReach) {
+Box worldQuery(const PixelRect& r, const ViewTransform& view, long long acrossReach, long long downReach) {
     const double unitsPerPixel = 100.0 / (view.zoomPercent * view.deviceScale);
-    const double slack = double(view.deviceReach(widestReach + 4));
-    auto low = [&](int s, int origin) { return std::floor(origin + (s - slack) * unitsPerPixel) - 1; };
-    auto high = [&](int s, int origin) { return std::ceil(origin + (s + slack) * unitsPerPixel) + 1; };
+    auto low = [&](int s, int origin, long long reach) {
+        return std::floor(origin + (s - double(view.deviceReach(reach + 4))) * unitsPerPixel) - 1;
+    };
+    auto high = [&](int s, int origin, long long reach) {
+        return std::ceil(origin + (s + double(view.deviceReach(reach + 4))) * unitsPerPixel) + 1;
+    };
     const Point o = view.worldOrigin;
-    return Box(BoxPoint(low(r.left, o.x), low(r.top, o.y)), BoxPoint(high(r.right, o.x), high(r.bottom, o.y)));
+    return Box(BoxPoint(low(r.left, o.x, acrossReach), low(r.top, o.y, downReach)),
+               BoxPoint(high(r.right, o.x, acrossReach), high(r.bottom, o.y, downReach)));
+}
+
+// The widest reach counted.
+template <std::size_t N>
+long long widest(const std::array<int, N>& counts) {
+    long long reach = static_cast<long long>(counts.size()) - 1;
+    while (reach > 0 && counts[reach] == 0) --reach;
+    return reach;
+}
+
+// Selection marks lie within the pixels of the box: a label does not change
+// with them.
+FigureReach withoutLabel(FigureReach reach) {
+    reach.across = 0;
+    return reach;
 }
 
 }  // namespace
@@ -92,15 +133,17 @@ FigureReach reachOf(const Figure& f) {
     }
     reach.pixels = pixelReach(f);
     reach.across = std::max<long long>(0, labelReach(f) - reach.pixels);
+    reach.pick = pickReach(f);  // never beyond pixels
     return reach;
 }
 
 bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view) {
-    if (!reach.hasVertices || view.zoomPercent < 1) return true;
-    const Point a = view.worldToScreen({reach.left, reach.top});
-    const Point b = view.worldToScreen({reach.right, reach.bottom});
-    const long long p = view.deviceReach(reach.pixels), q = view.deviceReach(reach.pixels + reach.across);
-    return a.x - q <= r.right && b.x + q >= r.left - 1ll && a.y - p <= r.bottom && b.y + p >= r.top - 1ll;
+    return boxMeets(reach, r, view, view.deviceReach(reach.pixels + reach.across), view.deviceReach(reach.pixels));
+}
+
+bool pickMeets(const FigureReach& reach, Point p, const ViewTransform& view) {
+    const long long pick = view.deviceReach(reach.pick);
+    return boxMeets(reach, PixelRect{p.x, p.y, p.x + 1, p.y + 1}, view, pick, pick);
 }
 
 // ---- the index ----
@@ -117,6 +160,7 @@ struct CFigureIndex::Entry {
     bool dirty = false;
     bool unseen = false;
     bool damaged = false;
+    bool marksOnly = false;  // while damaged: only its selection marks came or went
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
 };
 
@@ -125,14 +169,15 @@ struct CFigureIndex::Entry {
 struct CFigureIndex::Tree {
     struct Item {
         Entry* entry;
-        std::int32_t pixels, across;  // of its reach, at most kTreeReach
+        std::int16_t pixels, across, pick;  // of its reach, at most kTreeReach
         friend bool operator==(const Item&, const Item&) = default;
     };
     using Value = std::pair<Box, Item>;
     bgi::rtree<Value, bgi::quadratic<16>> rtree;
 
     static Value valueOf(Entry& e) {
-        return {boxOf(e.reach), Item{&e, std::int32_t(e.reach.pixels), std::int32_t(e.reach.across)}};
+        return {boxOf(e.reach),
+                Item{&e, std::int16_t(e.reach.pixels), std::int16_t(e.reach.across), std::int16_t(e.reach.pick)}};
     }
     static FigureReach reachIn(const Value& v) {
         const Box& b = v.first;
@@ -142,7 +187,8 @@ struct CFigureIndex::Tree {
                 int(bg::get<bg::max_corner, 0>(b)),
                 int(bg::get<bg::max_corner, 1>(b)),
                 v.second.pixels,
-                v.second.across};
+                v.second.across,
+                v.second.pick};
     }
 };
 
@@ -170,6 +216,22 @@ CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::mak
 
 CFigureIndex::~CFigureIndex() = default;
 
+void CFigureIndex::exchangeWith(CFigureIndex& other) {
+    using std::swap;
+    swap(rebuildPending_, other.rebuildPending_);
+    swap(entries_, other.entries_);
+    swap(tree_, other.tree_);
+    swap(wide_, other.wide_);
+    swap(vertexless_, other.vertexless_);
+    swap(moving_, other.moving_);
+    swap(round_, other.round_);
+    swap(treeReaches_, other.treeReaches_);
+    swap(dirty_, other.dirty_);
+    swap(unseen_, other.unseen_);
+    swap(damaged_, other.damaged_);
+    swap(damage_, other.damage_);
+}
+
 void CFigureIndex::rebuildLater() {
     rebuildPending_ = true;
     entries_.clear();
@@ -177,7 +239,7 @@ void CFigureIndex::rebuildLater() {
     wide_.clear();
     vertexless_.clear();
     moving_.clear();
-    treeReaches_.fill(0);
+    treeReaches_.clear();
     dirty_.clear();
     unseen_.clear();
     damaged_.clear();
@@ -217,7 +279,7 @@ void CFigureIndex::enter(Entry& e) {
         wide_.add(e);
     } else {
         e.shelf = Shelf::tree;
-        ++treeReaches_[farthest(e.reach)];
+        treeReaches_.add(e.reach, 1);
         tree_->rtree.insert(Tree::valueOf(e));
     }
 }
@@ -226,7 +288,7 @@ void CFigureIndex::leave(Entry& e) {
     switch (e.shelf) {
     case Shelf::tree:
         tree_->rtree.remove(Tree::valueOf(e));
-        --treeReaches_[farthest(e.reach)];
+        treeReaches_.add(e.reach, -1);
         break;
     case Shelf::wide: wide_.remove(e); break;
     case Shelf::vertexless: vertexless_.remove(e); break;
@@ -236,12 +298,18 @@ void CFigureIndex::leave(Entry& e) {
     e.shelf = Shelf::none;
 }
 
-void CFigureIndex::noteChanged(Entry& e) {
+void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
     if (!e.damaged) {  // where it was painted last
         e.damaged = true;
+        e.marksOnly = marksOnly;
         damaged_.push_back(e.figure);
         e.damageSlot = damage_.reaches.size();
-        damage_.reaches.push_back({e.reach, e.figure});
+        damage_.reaches.push_back({marksOnly ? withoutLabel(e.reach) : e.reach, e.figure});
+    } else if (e.marksOnly && !marksOnly) {
+        // Its reach is renewed only after this, at the next query: it is still
+        // the reach it was painted with.
+        e.marksOnly = false;
+        damage_.reaches[e.damageSlot].reach = e.reach;
     }
     if (e.unseen) return;
     e.unseen = true;
@@ -304,16 +372,21 @@ void CFigureIndex::linkedBetween(Figure* f, const Figure* below, const Figure* a
 void CFigureIndex::unlinked(const Figure* f) {
     if (rebuildPending_) return;
     if (Entry* e = entryOf(f)) {
-        if (e->damaged) damage_.reaches[e->damageSlot].inPlace = nullptr;
-        else damage_.reaches.push_back({e->reach, nullptr});
+        if (e->damaged) {
+            DamagedReach& painted = damage_.reaches[e->damageSlot];
+            if (e->marksOnly) painted.reach = e->reach;  // its label goes as well
+            painted.inPlace = nullptr;
+        } else {
+            damage_.reaches.push_back({e->reach, nullptr});
+        }
         leave(*e);
         entries_.erase(f);
     }
 }
 
-void CFigureIndex::restyled(const Figure* f) {
+void CFigureIndex::remarked(const Figure* f) {
     if (rebuildPending_) return;
-    if (Entry* e = entryOf(f)) noteChanged(*e);
+    if (Entry* e = entryOf(f)) noteChanged(*e, true);
 }
 
 void CFigureIndex::changed(Figure* f) {
@@ -381,7 +454,7 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
     wide_.clear();
     vertexless_.clear();
     moving_.clear();
-    treeReaches_.fill(0);
+    treeReaches_.clear();
     std::vector<Tree::Value> packed;
     packed.reserve(all.size());
     for (Entry* e : all) {
@@ -390,7 +463,7 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
             moving_.add(*e);
         } else if (e->reach.hasVertices && farthest(e->reach) <= kTreeReach) {
             e->shelf = Shelf::tree;
-            ++treeReaches_[farthest(e->reach)];
+            treeReaches_.add(e->reach, 1);
             packed.push_back(Tree::valueOf(*e));
         } else {
             enter(*e);
@@ -445,10 +518,16 @@ void CFigureIndex::settle() {
     }
 }
 
-long long CFigureIndex::widestTreeReach() const {
-    long long widest = kTreeReach;
-    while (widest > 0 && treeReaches_[widest] == 0) --widest;
-    return widest;
+void CFigureIndex::TreeReaches::add(const FigureReach& r, int by) {
+    farthest[std::size_t(::farthest(r))] += by;
+    pixels[std::size_t(r.pixels)] += by;
+    pick[std::size_t(r.pick)] += by;
+}
+
+void CFigureIndex::TreeReaches::clear() {
+    farthest.fill(0);
+    pixels.fill(0);
+    pick.fill(0);
 }
 
 std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) {
@@ -476,6 +555,31 @@ bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const
     return allMeet(wide_) && allMeet(moving_);
 }
 
+struct CFigureIndex::Met {
+    std::int64_t key;
+    Figure* figure;
+    FigureReach reach;
+};
+
+// The entries with keys in [lowest, beyond) that meets takes, found in the
+// tree widened by the slacks and on the shelves, in stacking order.
+template <class Meets>
+std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const ViewTransform& view,
+                                                     long long acrossSlack, long long downSlack, std::int64_t lowest,
+                                                     std::int64_t beyond, Meets meets) {
+    std::vector<Met> met;
+    auto take = [&](const FigureReach& reach, const Entry& e) {
+        if (e.key >= lowest && e.key < beyond && meets(reach)) met.push_back({e.key, e.figure, reach});
+    };
+    tree_->rtree.query(
+        bgi::intersects(worldQuery(r, view, acrossSlack, downSlack)),
+        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), *v.second.entry); }));
+    for (const List* list : {&wide_, &moving_, &vertexless_})
+        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], *list->entries[i]);
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
+    return met;
+}
+
 // A window that shows the whole drawing takes the list as it stands, already
 // in stacking order.
 std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span,
@@ -486,22 +590,9 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
     const Entry* from = span.from ? entryOf(span.from) : nullptr;
     const Entry* until = span.until ? entryOf(span.until) : nullptr;
     using Keys = std::numeric_limits<std::int64_t>;
-    const std::int64_t lowest = from ? from->key : Keys::min(), beyond = until ? until->key : Keys::max();
-    struct Met {
-        std::int64_t key;
-        Figure* figure;
-        FigureReach reach;
-    };
-    std::vector<Met> met;
-    auto take = [&](const FigureReach& reach, const Entry& e) {
-        if (e.key >= lowest && e.key < beyond && reachMeets(reach, r, view)) met.push_back({e.key, e.figure, reach});
-    };
-    tree_->rtree.query(bgi::intersects(worldQuery(r, view, widestTreeReach())),
-                       boost::make_function_output_iterator(
-                           [&](const Tree::Value& v) { take(Tree::reachIn(v), *v.second.entry); }));
-    for (const List* list : {&wide_, &moving_, &vertexless_})
-        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], *list->entries[i]);
-    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
+    const std::vector<Met> met =
+        collect(r, view, widest(treeReaches_.farthest), widest(treeReaches_.pixels), from ? from->key : Keys::min(),
+                until ? until->key : Keys::max(), [&](const FigureReach& reach) { return reachMeets(reach, r, view); });
     std::vector<Figure*> figures;
     figures.reserve(met.size());
     if (reaches) reaches->reserve(met.size());
@@ -509,6 +600,40 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
         figures.push_back(m.figure);
         if (reaches) reaches->push_back(m.reach);
     }
+    return figures;
+}
+
+std::vector<Figure*> CFigureIndex::figuresPickableAt(Point p, const ViewTransform& view) {
+    flush();
+    const long long slack = widest(treeReaches_.pick);
+    using Keys = std::numeric_limits<std::int64_t>;
+    const std::vector<Met> met =
+        collect(PixelRect{p.x, p.y, p.x + 1, p.y + 1}, view, slack, slack, Keys::min(), Keys::max(),
+                [&](const FigureReach& reach) { return pickMeets(reach, p, view); });
+    std::vector<Figure*> figures;
+    figures.reserve(met.size());
+    for (const Met& m : met) figures.push_back(m.figure);
+    return figures;
+}
+
+// A few figures are sorted by their keys; very many of them are found in a
+// walk of the list, which costs about as much and needs no sort.
+std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
+    flush();
+    if (figures.size() > 1 && figures.size() > entries_.size() / 8) {
+        std::unordered_set<const Figure*> wanted(figures.begin(), figures.end());
+        figures.clear();
+        for (Figure* f = first_; f; f = f->next)
+            if (wanted.count(f)) figures.push_back(f);
+        return figures;
+    }
+    std::vector<std::pair<std::int64_t, Figure*>> keyed;
+    keyed.reserve(figures.size());
+    for (Figure* f : figures)
+        if (const Entry* e = entryOf(f)) keyed.push_back({e->key, f});
+    std::sort(keyed.begin(), keyed.end());
+    figures.clear();
+    for (const auto& [key, f] : keyed) figures.push_back(f);
     return figures;
 }
 
@@ -537,7 +662,7 @@ CFigureIndex::Damage CFigureIndex::takeDamage() {
         Entry* e = entryOf(f);
         if (!e || !e->damaged) continue;
         e->damaged = false;
-        damage_.reaches.push_back({e->reach, e->figure});
+        damage_.reaches.push_back({e->marksOnly ? withoutLabel(e->reach) : e->reach, e->figure});
     }
     damaged_.clear();
     Damage taken = std::move(damage_);

@@ -27,12 +27,17 @@ struct FigureReach {
     int left = 0, top = 0, right = 0, bottom = 0;  // world, inclusive
     long long pixels = 0;  // on every side
     long long across = 0;  // beyond pixels to the left and right only: a label wider than its figure
+    // How far beyond the box a press may land and still pick the figure (its
+    // handles, outline band or point's disc), within pixels.
+    long long pick = 0;
 };
 
 FigureReach reachOf(const Figure& f);
 
 // Whether a figure of this reach may show in or be picked in r at the view.
 bool reachMeets(const FigureReach& reach, const PixelRect& r, const ViewTransform& view);
+// Whether a press at p may pick a figure of this reach at the view.
+bool pickMeets(const FigureReach& reach, Point p, const ViewTransform& view);
 
 // How a paint finds the figures that reach its surface. The window's many
 // small paints ask the drawing's index. A picture or page of the whole sheet
@@ -66,13 +71,19 @@ public:
     void rebuildLater();
     // Whether the index stands built, or waits for its first query.
     bool built() const { return !rebuildPending_; }
+    // Builds it now and renews what changed, as the next query would.
+    void prepare() { flush(); }
+    // Exchanges everything with other, each keeping its drawing's pointer to
+    // the bottom figure: for drawings that exchange their lists.
+    void exchangeWith(CFigureIndex& other);
     void linkedAtTop(Figure* f, const Figure* below);
     void linkedAtBottom(Figure* f, const Figure* above);
     void linkedBetween(Figure* f, const Figure* below, const Figure* above);
     void unlinked(const Figure* f);
     void changed(Figure* f);
-    // f looks different in place (selection, colours): it must be painted again.
-    void restyled(const Figure* f);
+    // f's selection marks came or went: what they cover must be painted
+    // again, which leaves out the label beside the figure.
+    void remarked(const Figure* f);
     // The figures that moved step after step (a drag) have stopped: they go
     // back into the tree at once.
     void settle();
@@ -82,6 +93,12 @@ public:
     // whole span meets r: it is then left empty.
     std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
                                         std::vector<FigureReach>* reaches = nullptr);
+    // The linked figures a press at p may pick, by a handle or the body,
+    // bottom first: far fewer than figuresMeeting finds there, since what is
+    // drawn around a figure (labels, pens, marks) takes no press.
+    std::vector<Figure*> figuresPickableAt(Point p, const ViewTransform& view);
+    // The given linked figures in stacking order, bottom first.
+    std::vector<Figure*> inStackOrder(std::vector<Figure*> figures);
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b);
     // Figures added or changed since the last call, each once (all of them
@@ -111,6 +128,15 @@ private:
     static constexpr long long kTreeReach = 64;
     struct Entry;
     struct Tree;
+    struct Met;
+    // How many tree entries reach each number of pixels, so that a query is
+    // widened only by the widest reach the tree holds: across (labels) on
+    // the left and right, the pen and marks above and below, and a pick's.
+    struct TreeReaches {
+        std::array<int, kTreeReach + 1> farthest{}, pixels{}, pick{};
+        void add(const FigureReach& r, int by);
+        void clear();
+    };
     // Entries tested one by one, each knowing its place, so that it leaves at
     // once. Their reaches are kept beside them: a query reads them in a row
     // and visits only the entries it takes.
@@ -133,10 +159,12 @@ private:
     void renumber();
     void enter(Entry& e);
     void leave(Entry& e);
-    void noteChanged(Entry& e);
+    void noteChanged(Entry& e, bool marksOnly = false);
     std::vector<Figure*> everyFigure(StackSpan span);
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
-    long long widestTreeReach() const;
+    template <class Meets>
+    std::vector<Met> collect(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
+                             std::int64_t lowest, std::int64_t beyond, Meets meets);
 
     Figure* const& first_;
     bool rebuildPending_ = true;
@@ -149,9 +177,7 @@ private:
     // out of the tree and put it back.
     List moving_;
     std::uint64_t round_ = 0;  // flushes that renewed reaches, counted from 1
-    // How many tree entries reach each number of pixels, so that a query is
-    // widened only by the widest reach the tree holds.
-    std::array<int, kTreeReach + 1> treeReaches_{};
+    TreeReaches treeReaches_;
     std::vector<const Figure*> dirty_;  // reaches to renew
     std::vector<const Figure*> unseen_;  // changes not yet taken
     std::vector<const Figure*> damaged_;  // changed since the last damage taken

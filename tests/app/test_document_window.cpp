@@ -2,7 +2,10 @@
 // unsaved mark, the standard keys of the file commands, the recent drawings and
 // drawings dropped on the window.
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QWindow>
 
 #include "AppFixture.h"
@@ -228,4 +231,47 @@ TEST_F(DocumentWindowTest, OneDroppedMapFileOpensAndAnythingElseIsRefused) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view().document().filePath() == pathIn("a.map"); }, 2000));
     EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_EQ(fileMenuItems().mid(kBeforeRecent, 3), split("-|&1 a.map|&2 b.map"));
+}
+
+// A file read in the background shows its progress in the status bar with a
+// 取消 button beside it; the button and Escape each stop it, the drawing as
+// it was, and a read that is let run ends with the file's drawing.
+TEST_F(DocumentWindowTest, ALargeFileShowsItsProgressAndIsStoppedByTheButtonOrEscape) {
+    showAndActivate();
+    drawLine();
+    saveDrawingWithOneMoreLine("other.map");
+    drawLine();  // the drawing now differs from the file by one line, unsaved
+    const std::string before = view().document().snapshot();
+    view().backgroundOpenBytes = 0;
+    auto statusLine = [&] { return frame->statusBar()->findChildren<QLabel*>().first()->text(); };
+    auto cancelButton = [&]() -> QPushButton* {
+        for (QPushButton* b : frame->statusBar()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("取消")) return b;
+        return nullptr;
+    };
+    auto open = [&] {
+        view().openFile(QString::fromStdString(pathIn("other.map")));
+        ASSERT_TRUE(view().opening());
+        EXPECT_TRUE(statusLine().startsWith(QStringLiteral("正在打开… ")));
+        ASSERT_NE(cancelButton(), nullptr);
+        EXPECT_TRUE(cancelButton()->isVisible());
+    };
+
+    open();
+    QTest::mouseClick(cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view().opening());
+    EXPECT_FALSE(cancelButton()->isVisible());
+    open();
+    QTest::keyClick(frame->canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(view().opening());
+    QTest::qWait(100);  // the stopped reads end and their results are dropped
+    EXPECT_EQ(view().document().snapshot(), before);
+    EXPECT_EQ(view().document().modified(), 1);
+
+    open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view().opening(); }));
+    EXPECT_EQ(linesIn("other.map"), 2);
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
+    EXPECT_EQ(view().document().modified(), 0);
+    EXPECT_FALSE(cancelButton()->isVisible());
 }

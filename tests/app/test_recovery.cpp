@@ -333,7 +333,7 @@ protected:
     void nudge() {
         view().chooseTool(ToolKind::select);
         CCanvasBuilder(view()).currentFigure() = view().document().drawing().lastFigure;
-        CCanvasBuilder(view()).currentFigure()->selected = 1;
+        CCanvasBuilder(view()).drawing().setSelected(view().currentFigure(), 1);
         view().onKeyDown(vkRight);
     }
     void TearDown() override {

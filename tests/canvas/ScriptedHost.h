@@ -109,11 +109,34 @@ public:
         work();
         if (done) done();
     }
+    // Runs the pending work alone, its done calls left pending: the moment
+    // when a worker has finished and its result has not yet arrived.
+    void runPendingWorkOnly() {
+        for (auto& job : pendingWork) {
+            if (job.first) job.first();
+            job.first = nullptr;
+        }
+    }
+    // The progress line and the way to stop its work, while one is shown.
+    std::vector<QString> progressTexts;
+    std::function<void()> progressCancel;
+    std::vector<std::function<bool()>> ticks;
+    void repeatWhile(std::function<bool()> tick) override { ticks.push_back(std::move(tick)); }
+    void showProgress(const QString& text, std::function<void()> cancel) override {
+        statusText = text;
+        progressTexts.push_back(text);
+        progressCancel = std::move(cancel);
+    }
+    void endProgress() override { progressCancel = nullptr; }
+    // One round of the timer: each tick still wanted runs once.
+    void tick() {
+        std::erase_if(ticks, [](auto& t) { return !t(); });
+    }
     void runPendingWork() {
         auto jobs = std::move(pendingWork);
         pendingWork.clear();
         for (auto& [work, done] : jobs) {
-            work();
+            if (work) work();
             if (done) done();
         }
     }

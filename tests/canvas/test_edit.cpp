@@ -93,7 +93,7 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
     b->name = "b";
     CCanvasBuilder(canvas).currentFigure() = b;
     canvas.copyCurrentFigure();
-    a->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     CCanvasBuilder(canvas).grabbedVertex() = b->points->next;
     canvas.deleteCurrentFigure();
 

@@ -192,7 +192,7 @@ TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
     };
 
     // The file keeps no selection, so the canvas shows none either.
-    for (Figure* f : figures()) f->selected = 0;
+    for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);
     host.colorDepth = 24;
     const std::pair<int, Point> views[] = {{3, {700, 900}}, {7, {1300, -2050}}};
     for (auto [zoom, origin] : views) {

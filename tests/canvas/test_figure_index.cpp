@@ -9,6 +9,7 @@
 
 #include "CanvasBuilder.h"
 #include "MouseFixture.h"
+#include "canvas/HitTest.h"
 #include "canvas/PaintPlan.h"
 #include "model/Texts.h"
 #include "render/Surface.h"
@@ -209,6 +210,7 @@ protected:
     }
 
     void checkARepaintOfWhatChanged(double ratio);
+    void checkAPanEqualsAWholeRepaint(double ratio);
     void checkRepaintsOfManyScatteredAreas(double ratio);
 
     // A high-density screen's ratio, whole or fractional by the seed.
@@ -299,6 +301,81 @@ TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaint) { checkARe
 
 TEST_P(FigureIndexProperty, ARepaintOfWhatChangedEqualsAWholeRepaintAtADevicePixelRatio) {
     checkARepaintOfWhatChanged(denserRatio());
+}
+
+// A pan by whole pixels moves the kept window and paints only what the move
+// cannot carry. After every step of a series of wheel notches, pan drags and
+// moves of the origin, at zooms where they come to whole pixels and where
+// they do not, with zooms, edits, selections and gestures between, over the
+// sheet's corner, its title, grid or picture and the texture around it, and
+// with figures that reach beyond the 32-bit range of the window, the window
+// equals a whole repaint.
+void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    // Large figures reach across the window from beyond its edges, where a
+    // pan rounds their vertices differently; small ones mostly move with it.
+    figureSpan = coin() ? 0 : 30;
+    enableDrawing();
+    CCanvasBuilder(canvas).title("title");
+    CCanvasBuilder(canvas).showGrid() = coin();
+    CCanvasBuilder(canvas).backgroundPicture() = QImage(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) CCanvasBuilder(canvas).backgroundPicture().setPixel(x, y, qRgb(30 * x, 40 * y, 90));
+    randomView();
+    for (int i = 0; i < 60; ++i) addRandomFigure();
+    for (int i = 0; i < 4; ++i) {  // from near the window to far beyond what a window pixel can hold
+        const Point a = nearWindow();
+        add(Line, {a, i % 2 ? Point{2000000000, a.y + uniform(-3000, 3000)} : Point{a.x, -2000000000}});
+    }
+    // Lines, fills and circles reaching far beyond the window's right and
+    // bottom edges, cut where the picture's guard band ends, and wide pens
+    // that the painter strokes.
+    auto far = [&] {
+        const int d = 20000;
+        return canvas.view().screenToWorld({uniform(width / 2, d), uniform(height / 2, d)});
+    };
+    for (int i = 0; i < 6; ++i) {
+        const Point a = far(), c = i % 3 == 0 ? nearWindow() : far();
+        const int kinds[] = {Line, Quadrilateral, Circle};
+        Figure* f = add(kinds[i % 3], {a, {c.x, a.y}, c, {a.x, c.y}}, coin() ? kNoFill : 0x00FF00 + uniform(0, 255));
+        f->lineWidth = std::vector{1, 9, 30}[std::size_t(uniform(0, 2))];
+    }
+    QImage window = windowPicture(kWidth, kHeight, ratio), whole = windowPicture(kWidth, kHeight, ratio);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 120; ++step) {
+        const int offsets[] = {1, 5, 12, 40, 150, 300};
+        auto offset = [&] { return offsets[uniform(0, 5)] * (coin() ? 1 : -1); };
+        switch (uniform(0, 11)) {
+        case 0: randomEdit(); break;
+        case 1: CCanvasBuilder(canvas).showBackgroundPicture() = !canvas.showBackgroundPicture(); break;
+        case 2:
+        case 3:
+        case 4: canvas.onMouseWheel(120 * uniform(-2, 2), randomPixel()); break;
+        case 5:
+        case 6: {
+            const ToolKind was = canvas.tool();
+            canvas.chooseTool(ToolKind::pan);
+            const Point from = randomPixel();
+            dragFromTo(from, {from.x + offset(), from.y + (coin() ? 0 : offset())});
+            canvas.chooseTool(was);
+            break;
+        }
+        default:
+            CCanvasBuilder(canvas).view().worldOrigin.x += coin() ? offset() * 100 / canvas.view().zoomPercent : uniform(-500, 500);
+            if (coin()) CCanvasBuilder(canvas).view().worldOrigin.y += offset() * 100 / canvas.view().zoomPercent;
+            break;
+        }
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_TRUE(sameWindow(window, whole, ratio)) << "step " << step << qPrintable(paintDifference(window, whole));
+    }
+}
+
+TEST_P(FigureIndexProperty, APanEqualsAWholeRepaint) { checkAPanEqualsAWholeRepaint(1.0); }
+
+TEST_P(FigureIndexProperty, APanEqualsAWholeRepaintAtADevicePixelRatio) {
+    checkAPanEqualsAWholeRepaint(denserRatio());
 }
 
 // Small figures scattered over the window, many of them selected and dragged
@@ -520,6 +597,79 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
+    }
+}
+
+// What a press of the select tool picks, found by a walk over the whole
+// list: a handle of a selected figure, the earliest figure first; otherwise
+// the topmost body.
+struct Pick {
+    FigurePoint* handle = nullptr;
+    Figure* figure = nullptr;
+    friend bool operator==(const Pick&, const Pick&) = default;
+};
+
+Pick pickByWalk(const std::vector<Figure*>& list, const ViewTransform& view, Point p) {
+    for (Figure* f : list)
+        if (FigurePoint* handle = hittest::handleAt(*f, view, p)) return {handle, f};
+    for (auto f = list.rbegin(); f != list.rend(); ++f)
+        if (hittest::hitRegionContains(**f, view, p)) return {nullptr, *f};
+    return {};
+}
+
+// Presses all over the window and near vertices, where handles and outline
+// bands decide, and rubber bands, between random edits: the index finds what
+// the walk finds, and a miss or a band leaves exactly the figures selected
+// that a walk would.
+TEST_P(FigureIndexProperty, PicksAndBandsFindWhatAWalkOfTheListFinds) {
+    rng.seed(GetParam());
+    pictureNames = false;
+    enableDrawing();
+    randomView();
+    for (int i = 0; i < 80; ++i) addRandomFigure();
+    auto selection = [&] {
+        std::vector<Figure*> selected;
+        for (Figure* f : figures())
+            if (f->selected) selected.push_back(f);
+        return selected;
+    };
+    for (int step = 0; step < 60; ++step) {
+        randomEdit();
+        canvas.onLeftButtonUp(randomPixel());
+        for (int press = 0; press < 20; ++press) {
+            Point p = randomPixel();
+            if (coin() && !figures().empty())
+                if (const FigurePoint* v = anyOf(figures())->points) {
+                    const Point s = canvas.view().worldToScreen({v->x, v->y});
+                    p = {s.x + uniform(-4, 4), s.y + uniform(-4, 4)};
+                }
+            const Pick expected = pickByWalk(figures(), canvas.view(), p);
+            // A handle leaves the selection as it is, a body joins it, a miss clears it.
+            std::vector<Figure*> selectedAfter;
+            for (Figure* f : figures())
+                if (expected.figure && (f->selected || (!expected.handle && f == expected.figure)))
+                    selectedAfter.push_back(f);
+            canvas.pickAt(p);
+            ASSERT_EQ((Pick{canvas.grabbedVertex(), canvas.currentFigure()}), expected) << "step " << step;
+            ASSERT_EQ(selection(), selectedAfter) << "step " << step;
+        }
+        const Point from = randomPixel(), to = randomPixel();
+        std::vector<Figure*> inside;
+        for (Figure* f : figures()) {
+            bool all = true;
+            const FigurePoint* v = f->points;
+            for (int i = 0; i < f->positionCount() && v; ++i, v = v->next) {
+                const Point s = canvas.view().worldToScreen({v->x, v->y});
+                all = all && std::min(from.x, to.x) <= s.x && s.x < std::max(from.x, to.x) &&
+                      std::min(from.y, to.y) <= s.y && s.y < std::max(from.y, to.y);
+            }
+            if (all) inside.push_back(f);
+        }
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
+        CCanvasBuilder(canvas).pressPoint() = from;
+        canvas.selectInRubberBand(to);
+        ASSERT_EQ(selection(), inside) << "step " << step;
+        ASSERT_EQ(canvas.currentFigure(), inside.empty() ? nullptr : inside.back()) << "step " << step;
     }
 }
 

@@ -89,9 +89,9 @@ public:
         canvas.onRightButtonDown({700, 520});
     }
     void select(const char* letters) {
-        for (Figure* f : figures()) f->selected = 0;
+        for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);
         CCanvasBuilder(canvas).currentFigure() = letters[0] ? named(letters[0]) : nullptr;
-        for (const char* l = letters; *l; ++l) named(*l)->selected = 1;
+        for (const char* l = letters; *l; ++l) CCanvasBuilder(canvas).drawing().setSelected(named(*l), 1);
     }
     ScriptedHost& scripted() { return host; }
     CChildView& view() { return canvas; }
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepKindTest, ::testing::ValuesIn(kStepCases), [
 // ---- merging and the end of a gesture ----
 
 TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
-    a->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     CCanvasBuilder(canvas).currentFigure() = a;
     const std::string start = saved();
     canvas.onKeyDown(vkRight);
@@ -219,7 +219,7 @@ TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
 
     // A nudge of another selection is a step of its own.
     canvas.onKeyDown(vkDown);
-    b->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
     canvas.onKeyDown(vkDown);
     canvas.undo();
     EXPECT_TRUE(canvas.canUndo());
@@ -237,7 +237,7 @@ void PrintTo(const NudgeBreak& b, std::ostream* os) { *os << b.name; }
 class NudgeBreakTest : public HistoryTest, public ::testing::WithParamInterface<NudgeBreak> {};
 
 TEST_P(NudgeBreakTest, TheNextNudgeIsAStepOfItsOwn) {
-    a->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     CCanvasBuilder(canvas).currentFigure() = a;
     canvas.onKeyDown(vkRight);
     GetParam().between(canvas);
@@ -298,7 +298,7 @@ TEST_F(HistoryTest, UndoAndRedoOfNudgesRestoreEveryVertex) {
 }
 
 TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
-    a->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     const std::string start = saved();
     press({150, 150});
     move({170, 170});
@@ -316,7 +316,7 @@ TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
 // Closing from the keyboard while the button still holds a drag: the move so
 // far is a change, so the question comes and Cancel keeps the editor.
 TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
-    a->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     press({150, 150});
     move({190, 200});
     host.yesNoCancelAnswers = {Answer::cancel};
@@ -329,7 +329,7 @@ TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
 // Undo with a polyline half made drops it and nothing else; the next click
 // starts a new one, and the undo after that goes back a step as usual.
 TEST_F(HistoryTest, UndoDropsTheUnfinishedPolylineFirst) {
-    b->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
     CCanvasBuilder(canvas).currentFigure() = b;
     canvas.deleteCurrentFigure();
     const std::string afterDelete = saved();
@@ -363,7 +363,7 @@ TEST_F(HistoryTest, AnUnfinishedPolylineIsWhatUndoCanTakeBack) {
 }
 
 TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
-    b->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
     CCanvasBuilder(canvas).currentFigure() = b;
     canvas.deleteCurrentFigure();  // b is kept by its step
     canvas.undo();
@@ -779,7 +779,7 @@ protected:
 };
 
 TEST_F(RandomEditing, EverythingUndoesToTheStartAndRedoesToTheEndByteForByte) {
-    c->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(c, 1);
     CCanvasBuilder(canvas).currentFigure() = c;
     const std::string start = saved();
     for (int i = 0; i < 2500; ++i) {

@@ -1,7 +1,8 @@
 // What a frame paints, decided from plain facts: whole after anything that
 // spoils the kept window, else the damaged areas, through the below layer
 // while a drag is steady, and less what fills hide where that spares most of
-// the window.
+// the window; after a pan by whole pixels, the kept window moved and what the
+// move cannot carry.
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -39,6 +40,7 @@ struct Facts {
     CFigureIndex::Damage damage;
     std::vector<QRect> unhidden;  // what the occlusion walk would leave
     bool walked = false;
+    std::vector<QRect> uneven;  // where figures lie that a pan does not carry exactly
 
     Facts() {
         const PaintedWindow painted{7, 100, {0, 0}, SheetLook{}, 0, QRect()};
@@ -52,12 +54,21 @@ struct Facts {
         for (const QRect& r : rects) damage.reaches.push_back(damageOn(r));
     }
     void steadyDrag(bool belowLayerKept) { in.steady = {true, true, belowLayerKept}; }
+    // The view's origin moved from one world point to another.
+    void panned(Point from, Point to) {
+        in.last->origin = from;
+        in.now.origin = to;
+        in.view.worldOrigin = to;
+    }
+    // A pan of 5 pixels to the left with the sheet all over the window.
+    void pannedOverTheSheet() { panned({100, 100}, {105, 100}); }
     PaintPlan plan() {
         in.damage = &damage;
         in.unhiddenDamage = [this] {
             walked = true;
             return unhidden;
         };
+        in.unevenlyMoved = [this](QPoint) { return uneven; };
         return planPaint(in);
     }
 };
@@ -72,6 +83,7 @@ struct PlanCase {
     bool forgetLayers = false;
     bool walks = false;  // the plan asks what fills leave open
     bool remembered = true;
+    QPoint scroll = {};  // how far the kept picture moves first
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -100,6 +112,95 @@ const PlanCase kCases[] = {
      Paint::whole,
      {},
      true},
+    // The sheet's corner crosses the window's left edge, where pixels round
+    // the other way: it does not move by the same 5 pixels.
+    {"PannedAcrossTheSheetsCorner",
+     [](Facts& f) {
+         f.panned({-5, 0}, {5, 0});
+     },
+     Paint::whole,
+     {},
+     true},
+    {"PannedOverTheSheet",
+     [](Facts& f) { f.pannedOverTheSheet(); },
+     Paint::areas,
+     {{395, 0, 5, 300}},
+     true,
+     false,
+     true,
+     {-5, 0}},
+    // The texture around the sheet lies still on the window: it is painted
+    // again where the sheet's corner left it, with the strip brought in.
+    {"PannedBesideTheSheetsCorner",
+     [](Facts& f) {
+         f.panned({-20, -10}, {-25, -10});
+     },
+     Paint::areas,
+     {{0, 0, 25, 300}, {5, 0, 395, 10}},
+     true,
+     false,
+     true,
+     {5, 0}},
+    {"PannedWithFiguresThatRoundOtherwise",
+     [](Facts& f) {
+         f.pannedOverTheSheet();
+         f.uneven = {{100, 100, 20, 20}, {300, 290, 200, 50}};
+     },
+     Paint::areas,
+     {{395, 0, 5, 300}, {100, 100, 20, 20}, {300, 290, 100, 10}},
+     true,
+     false,
+     true,
+     {-5, 0}},
+    {"PannedWhereFiguresThatRoundOtherwiseCoverMost",
+     [](Facts& f) {
+         f.pannedOverTheSheet();
+         f.uneven = {kMost};
+     },
+     Paint::whole,
+     {},
+     true},
+    {"PannedFartherThanHalfTheWindow",
+     [](Facts& f) {
+         f.panned({100, 100}, {350, 100});
+     },
+     Paint::whole,
+     {},
+     true},
+    {"PannedByAFractionOfAPixel",
+     [](Facts& f) {
+         f.in.last->zoom = f.in.now.zoom = f.in.view.zoomPercent = 7;
+         f.panned({1000, 1000}, {1010, 1000});
+     },
+     Paint::whole,
+     {},
+     true},
+    {"PannedWhileTheDrawingChanged",
+     [](Facts& f) {
+         f.pannedOverTheSheet();
+         f.damaged({kSmall});
+     },
+     Paint::whole,
+     {},
+     true},
+    {"PannedWithAPreview",
+     [](Facts& f) {
+         f.pannedOverTheSheet();
+         f.in.now.preview = kSmall;
+     },
+     Paint::whole,
+     {},
+     true},
+    {"PannedWhenOnlyPartOfTheWindowIsAskedFor",
+     [](Facts& f) {
+         f.pannedOverTheSheet();
+         f.in.updateRect = kSmall;
+     },
+     Paint::whole,
+     {},
+     true,
+     false,
+     false},
     {"WindowResizedOrRepaintedElsewhere", [](Facts& f) { f.in.now.pictureKey = 8; }, Paint::whole, {}, true},
     {"TitleChanged", [](Facts& f) { f.in.now.sheet.title = "t"; }, Paint::whole, {}, true},
     {"EverythingDamaged", [](Facts& f) { f.damage.everything = true; }, Paint::whole, {}, true},
@@ -206,6 +307,7 @@ TEST_P(PaintPlanCase, PaintsWhatChanged) {
     EXPECT_EQ(plan.forgetBelowLayer, !facts.in.steady.steady) << "the below layer lasts while the drag is steady";
     EXPECT_EQ(facts.walked, c.walks);
     EXPECT_EQ(plan.rememberWindow, c.remembered);
+    EXPECT_EQ(plan.scroll, c.scroll);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PaintPlanCase, ::testing::ValuesIn(kCases),
@@ -253,6 +355,26 @@ TEST_F(PaintCheck, StopsAtTheFirstPixelAFrameLeftWrong) {
         "VEMO_CHECK_PAINT: window pixel \\(5, 3\\) is #[0-9a-f]+ where a whole paint gives #[0-9a-f]+");
     smallChange();
     EXPECT_NE(window.pixel(5, 3), shown) << "without the check the frame keeps the pixel";
+}
+
+// A wheel notch moves the kept picture 12 pixels down: a pixel that the
+// last frame left wrong moves with it, and everything else is as a whole
+// paint gives it.
+TEST_F(PaintCheck, AWheelNotchMovesTheKeptPictureWithTheSheet) {
+    pixelsAreWorldUnits();
+    add(Quadrilateral, {{20, 20}, {60, 20}, {60, 50}, {20, 50}}, 0xFF);
+    QImage window(120, 80, QImage::Format_RGB32), whole(120, 80, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    const QRgb wrong = ~window.pixel(5, 30) | 0xFF000000;
+    // Written past the picture's key, so that the next frame keeps the window.
+    const_cast<QRgb*>(reinterpret_cast<const QRgb*>(window.constScanLine(30)))[5] = wrong;
+    canvas.onMouseWheel(120, {60, 40});
+    ASSERT_EQ(canvas.view().worldOrigin, (Point{0, -12}));
+    canvas.onPaint(window, window.rect());
+    canvas.paintAfresh(whole);
+    EXPECT_EQ(window.pixel(5, 42), wrong);
+    whole.setPixel(5, 42, wrong);
+    EXPECT_EQ(window, whole);
 }
 
 }  // namespace

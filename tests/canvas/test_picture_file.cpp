@@ -8,12 +8,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include "CanvasBuilder.h"
-#include "EditFixture.h"
 #include "FileContent.h"
+#include "EditFixture.h"
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/Surface.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(PictureFileTest, EachFormatIsWrittenByAWorkerAndConfirmed) {
 TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
     CCanvasBuilder(canvas).view().worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
     CCanvasBuilder(canvas).view().zoomPercent = 3;
-    for (Figure* f : figures()) f->selected = 0;  // the BMP export alone shows the selection's marks
+    for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);  // the BMP export alone shows the selection's marks
     ASSERT_TRUE(exportTo(QStringLiteral("a.png")).contains(QStringLiteral("保存完毕")));
     EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
     ASSERT_TRUE(exportTo(QStringLiteral("a.bmp")).contains(QStringLiteral("保存完毕")));
@@ -107,7 +107,7 @@ TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
     const QImage selectedPage = page();
     const QImage shownSelected = bmpExportPicture();
 
-    figures().front()->selected = 0;
+    CCanvasBuilder(canvas).drawing().setSelected(figures().front(), 0);
     for (const char* name : names) {
         ASSERT_TRUE(exportTo(QString::fromUtf8(name)).contains(QStringLiteral("保存完毕"))) << name;
         EXPECT_TRUE(contentOf(folder.filePath(QString::fromUtf8(name))) == selected[name]) << name;

@@ -65,7 +65,7 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
 
     CCanvasBuilder(canvas).currentFigure() = addNamed("replaced");
     canvas.chooseTool(ToolKind::select);
-    CCanvasBuilder(canvas).currentFigure()->selected = 1;
+    CCanvasBuilder(canvas).drawing().setSelected(canvas.currentFigure(), 1);
     canvas.onKeyDown(vkRight);  // a step that names the figure about to go
     ASSERT_TRUE(canvas.canUndo());
     host.repaints = 0;

@@ -17,7 +17,7 @@ protected:
     // Selects f, presses on the handle of vertex index (at its screen position
     // unless `at` says otherwise), drags to `to` and releases there.
     void dragVertex(Figure* f, int index, Point to, std::optional<Point> at = std::nullopt) {
-        f->selected = 1;
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
         FigurePoint* v = f->vertex(index);
         press(at ? *at : canvas.view().worldToScreen({v->x, v->y}));
         ASSERT_EQ(canvas.grabbedVertex(), v);

@@ -1,7 +1,7 @@
 // Picking with the select tool: hit regions per kind, handles, the topmost
 // figure, the growing selection and the rubber band.
-#include "CanvasBuilder.h"
 #include "MouseFixture.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(SelectTest, HandleBoxIsSixBySixAroundTheVertex) {
         press(p);
         EXPECT_EQ(canvas.grabbedVertex(), grabbed ? f->points : nullptr);
         release(p);
-        f->selected = 1;
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(SelectTest, FirstOrLastHandleWinsByKind) {
         clearDrawing();
         Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = c.type;
-        f->selected = 1;
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
         for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         CCanvasBuilder(canvas).drawing().appendFigure(f);
         press({101, 101});

@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     CVemoApp app;
     app.initInstance(QString::fromLocal8Bit(argv[1]));
     CChildView& view = app.mainFrame()->view();
+    // A large drawing is read in the background; the steps below act on it.
+    while (view.opening()) qt.processEvents(QEventLoop::WaitForMoreEvents, 50);
     const bool offered = recoveryWasOffered(*watcher);
     report(offered ? "offered" : "not offered");
 

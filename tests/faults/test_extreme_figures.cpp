@@ -56,7 +56,7 @@ class ExtremeFigures : public ExtremeDrawing, public ::testing::WithParamInterfa
 TEST_F(ExtremeDrawing, ALineAcrossTheWholeRangeShowsItsDiagonal) {
     add({"diagonal", Line, {{kMin, kMin}, {kMax, kMax}}, 0});
     drawing.firstFigure->lineWidth = 1;
-    drawing.firstFigure->selected = 0;
+    drawing.setSelected(drawing.firstFigure, 0);
     drawing.firstFigure->name = texts::kUnnamed;
     QImage picture(120, 90, QImage::Format_RGB32);
     picture.fill(Qt::white);

@@ -206,3 +206,52 @@ TEST_F(FigureList, CheckInvariantsNamesBrokenLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two drawings that exchange their contents each end with the other's figures,
+// sheet and title, and an index that finds exactly those figures: built or
+// not, it went with them.
+TEST_F(FigureList, ExchangedContentsTakeTheirIndexAlong) {
+    add("a", 3);
+    add("b", 3);
+    map.setSelected(map.firstFigure, 1);
+    map.title = "mine";
+    ViewTransform otherView;
+    otherView.zoomPercent = 50;
+    CDrawMap other(otherView);
+    Figure* c = other.makeFigure();
+    c->type = Polyline;
+    c->name = "c";
+    c->selected = 1;
+    for (int i = 0; i < 3; ++i) other.appendPoint(c, other.makePoint(5000 + i, 5000));
+    other.appendFigure(c);
+    other.canvasWidth = 1234;
+    other.prepareFigureIndex();  // one built, one waiting to be built
+    const PixelRect everywhere{-100000, -100000, 100000, 100000};
+
+    map.exchangeContents(other);
+
+    EXPECT_EQ(forward(), "c");
+    EXPECT_EQ(backward(), "c");
+    EXPECT_EQ(map.canvasWidth, 1234);
+    EXPECT_EQ(map.title, "");
+    EXPECT_EQ(other.title, "mine");
+    EXPECT_EQ(view.zoomPercent, 1);  // views stay where they were
+    EXPECT_EQ(otherView.zoomPercent, 50);
+    EXPECT_TRUE(map.figureIndexBuilt());
+    EXPECT_EQ(map.figuresMeeting(everywhere), std::vector<Figure*>{c});
+    EXPECT_EQ(other.figuresMeeting(everywhere).size(), 2u);
+    EXPECT_EQ(map.selectedFigures(), std::vector<Figure*>{c});  // the selection goes with its figures
+    EXPECT_EQ(other.selectedFigures(), std::vector<Figure*>{other.firstFigure});
+    EXPECT_EQ(map.checkInvariants(), "");
+    EXPECT_EQ(other.checkInvariants(), "");
+    // Each drawing frees what it now holds; a figure made after the exchange
+    // comes from the store the list came with.
+    add("d", 1);
+    EXPECT_EQ(forward(), "cd");
+    other.clearFigures();
+    EXPECT_EQ(map.checkInvariants(), "");
+}
+
+}  // namespace
