@@ -224,23 +224,8 @@ public:
     void panRelease();
 
 private:
-    // The tools (tools/) are the canvas's own parts and work on its gesture state.
+    // The tools (tools/) work on the gesture state through their base.
     friend class CTool;
-    friend class CSelectTool;
-    friend class CCreateTool;
-    friend class CPolylineTool;
-    friend class CTriangleTool;
-    friend class CBitmapTool;
-    friend class CDragShapeTool;
-    friend class CLineTool;
-    friend class CQuadrilateralTool;
-    friend class CCircleTool;
-    friend class CPointTool;
-    friend class CPanTool;
-    friend class CZoomTool;
-    friend class CZoomInTool;
-    friend class CZoomOutTool;
-    friend class CMeasureTool;
     friend class CCanvasBuilder;  // tests/canvas/CanvasBuilder.h: the state tests start from
 
     ViewTransform view_;

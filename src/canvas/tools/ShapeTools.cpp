@@ -23,16 +23,16 @@ ToolPreview CLineTool::dragPreview(Point p, Point q) const {
 }
 
 void CLineTool::make() {
-    const Point press = canvas.pressPoint_;
-    if (isFlat(press, canvas.lastPoint_)) canvas.lastPoint_ = offset(press, 50, 0);
-    add(Line, {canvas.view_.screenToWorld(press), canvas.view_.screenToWorld(canvas.lastPoint_)});
+    const Point press = pressPoint();
+    if (isFlat(press, lastPoint())) lastPoint() = offset(press, 50, 0);
+    add(Line, {canvas.view().screenToWorld(press), canvas.view().screenToWorld(lastPoint())});
 }
 
 void CDragShapeTool::makeBox(int type) {
-    const Point press = canvas.pressPoint_;
-    if (isFlat(press, canvas.lastPoint_)) canvas.lastPoint_ = offset(press, 50, 50);
-    const Point p = canvas.view_.screenToWorld(press);
-    const Point l = canvas.view_.screenToWorld(canvas.lastPoint_);
+    const Point press = pressPoint();
+    if (isFlat(press, lastPoint())) lastPoint() = offset(press, 50, 50);
+    const Point p = canvas.view().screenToWorld(press);
+    const Point l = canvas.view().screenToWorld(lastPoint());
     add(type, {{p.x, p.y}, {l.x, p.y}, {l.x, l.y}, {p.x, l.y}});
 }
 
@@ -59,7 +59,7 @@ ToolPreview CPointTool::dragPreview(Point p, Point q) const {
 }
 
 void CPointTool::make() {
-    const PixelCircle circle = pointDragCircle(canvas.pressPoint_, canvas.lastPoint_);
+    const PixelCircle circle = pointDragCircle(pressPoint(), lastPoint());
     // the second vertex holds the radius in pixels
-    add(PointFigure, {canvas.view_.screenToWorld(circle.centre), {circle.radius, 0}});
+    add(PointFigure, {canvas.view().screenToWorld(circle.centre), {circle.radius, 0}});
 }
