@@ -6,10 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QtGlobal>
 
 namespace {
+
+void stopCrew();
 
 std::mutex splitMutex;
 std::optional<PaintSplit> setSplit;
@@ -18,13 +21,22 @@ std::optional<PaintSplit> setSplit;
 // the program; an idle crew costs nothing but its stacks.
 class CPaintCrew {
 public:
-    ~CPaintCrew() {
+    ~CPaintCrew() { stop(); }
+
+    // Ends the threads; a later call makes them again. Qt keeps the fonts of
+    // each thread until it ends, so they end while the application still
+    // lives to free them.
+    void stop() {
+        std::lock_guard busy(serving_);
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_all();
         for (std::thread& t : threads_) t.join();
+        std::lock_guard lock(mutex_);
+        threads_.clear();
+        stopping_ = false;
     }
 
     void run(int count, const std::function<void(int)>& task) {
@@ -35,6 +47,7 @@ public:
         }
         {
             std::lock_guard lock(mutex_);
+            if (threads_.empty() && QCoreApplication::instance()) qAddPostRoutine(stopCrew);
             while (int(threads_.size()) < count - 1)
                 threads_.emplace_back([this, n = int(threads_.size())] { serve(n + 1); });
             task_ = &task;
@@ -77,6 +90,13 @@ private:
     bool stopping_ = false;
 };
 
+CPaintCrew& crew() {
+    static CPaintCrew crew;
+    return crew;
+}
+
+void stopCrew() { crew().stop(); }
+
 }  // namespace
 
 PaintSplit paintSplit() {
@@ -99,7 +119,4 @@ bool paintSplitSet() {
     return setSplit.has_value();
 }
 
-void runOnPaintCrew(int count, const std::function<void(int)>& task) {
-    static CPaintCrew crew;
-    crew.run(count, task);
-}
+void runOnPaintCrew(int count, const std::function<void(int)>& task) { crew().run(count, task); }
