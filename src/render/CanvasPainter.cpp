@@ -1,8 +1,11 @@
 #include "render/CanvasPainter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "files/Saturate.h"
@@ -10,6 +13,7 @@
 #include "model/Gbk.h"
 #include "model/ViewTransform.h"
 #include "render/FigureRenderer.h"
+#include "render/PaintCrew.h"
 #include "render/Surface.h"
 
 namespace {
@@ -127,6 +131,163 @@ CanvasLayers sheetLayers(SelectionMarks marks) {
     layers.marks = marks == SelectionMarks::shown;
     layers.lookup = FigureLookup::list;
     return layers;
+}
+
+// ---- bands painted side by side ----
+
+// Areas smaller than this are painted in one pass: starting the crew costs
+// more than it spares.
+constexpr long long kLeastBandedPixels = 256 * 256;
+constexpr int kLeastBandRows = 16;
+// Bands of varied cost even out when each thread takes a few.
+constexpr int kBandsPerThread = 3;
+
+// The bands of rows area is painted in, or none for one pass.
+std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split) {
+    if (split.threads <= 1 || area.isEmpty()) return {};
+    int rows = split.bandRows;
+    if (rows <= 0) {
+        if (!paintSplitSet() && 1ll * area.width() * area.height() < kLeastBandedPixels) return {};
+        const int bands = split.threads * kBandsPerThread;
+        rows = std::max(kLeastBandRows, (area.height() + bands - 1) / bands);
+    }
+    if (area.height() <= rows) return {};
+    std::vector<QRect> bands;
+    for (long long top = area.top(); top <= area.bottom(); top += rows)
+        bands.emplace_back(area.left(), int(top), area.width(),
+                           int(std::min<long long>(rows, area.bottom() + 1ll - top)));
+    return bands;
+}
+
+// How a paint of drawing splits. On a denser picture than the window's points
+// a band's clip through a label changes the shades of its anti-aliased edges,
+// so that paint stays one pass, the same whatever the threads do.
+PaintSplit paintSplitFor(const CDrawMap& drawing) {
+    if (drawing.view().deviceScale != 1.0) return PaintSplit{.threads = 1};
+    return paintSplit();
+}
+
+// What the bands draw: the figures of the span and maybe the title.
+struct BandWork {
+    StackSpan span;
+    bool marks = true;
+    FigureLookup lookup = FigureLookup::index;
+    bool title = false;
+    COLORREF titleColor = kTitleColor;
+    bool wholeSurface = false;  // every figure of the picture: the hidden share is renewed
+};
+
+// Copies the rows of r (on the picture) from one picture's pixels to
+// another's of the same size.
+void copyRows(uchar* to, const uchar* from, qsizetype stride, const QRect& r) {
+    const std::size_t bytes = std::size_t(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to + y * stride + r.left() * 4, from + y * stride + r.left() * 4, bytes);
+}
+
+// The picture a band is painted on before it is copied over: the size of the
+// whole picture, so that every primitive meets the picture it meets in one
+// pass. One a thread, kept for the next paint.
+QImage& bandPicture(const QSize& size) {
+    thread_local QImage picture;
+    if (picture.size() != size) picture = QImage(size, QImage::Format_RGB32);
+    return picture;
+}
+
+// Where the title paints.
+QRect titleArea(const SheetLook& sheet, CDrawMap& drawing) {
+    const auto [t0, t1] = titleCorners(sheet, drawing);
+    return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
+}
+
+// Each band of picture (pixel (0, 0) at window point origin) from under's
+// pixels there, then the work's figures that reach it and the title where it
+// meets it, exactly as one paint of them gives its pixels. The bands are
+// painted side by side, each by a band renderer of its own on a picture of
+// its own; under may be picture itself.
+void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
+                  const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
+    Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
+    const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
+    QRect all;
+    for (const QRect& band : bands) all |= band;
+    // The index answers once, on this thread; the bands sort its answer.
+    std::vector<FigureReach> reaches;
+    const std::vector<Figure*> near = drawing.isEmpty()
+                                          ? std::vector<Figure*>{}
+                                          : renderer.figuresNear(drawing, all, work.span, work.lookup, reaches);
+    // Each slot sorts its share of the figures (their places in near) into
+    // the bands their reach may meet, a row wider; the shares, in stacking
+    // order, make up each band's candidates.
+    const bool findReaches = reaches.size() != near.size();
+    if (findReaches) reaches.resize(near.size());
+    const int rows = bands.front().height();
+    using Candidates = std::vector<std::uint32_t>;
+    std::vector<std::vector<Candidates>> shares(std::size_t(threads), std::vector<Candidates>(bands.size()));
+    runOnPaintCrew(threads, [&](int slot) {
+        const std::size_t from = near.size() * slot / threads, to = near.size() * (slot + 1) / threads;
+        std::vector<Candidates>& share = shares[std::size_t(slot)];
+        const int last = int(bands.size()) - 1;
+        for (std::size_t i = from; i < to; ++i) {
+            if (findReaches) reaches[i] = reachOf(*near[i]);
+            const QRect r = onWindow(reaches[i], drawing.view(), all);
+            if (r.isNull()) continue;
+            const int first = std::clamp((r.top() - 1 - all.top()) / rows, 0, last);
+            const int end = std::clamp((r.bottom() + 1 - all.top()) / rows, 0, last);
+            for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
+        }
+    });
+    for (int slot = 0; slot < threads; ++slot) renderer.bandRenderer(slot);
+    uchar* const pixels = picture.bits();
+    const uchar* const underPixels = &under == &picture ? pixels : under.constBits();
+    const qsizetype stride = picture.bytesPerLine();
+    const QRect title = work.title ? titleArea(sheet, drawing) : QRect();
+    std::vector<CFigureRenderer::BandCount> counts(bands.size());
+    std::atomic<std::size_t> next{0};
+    runOnPaintCrew(threads, [&](int slot) {
+        CFigureRenderer& band = renderer.bandRenderer(slot);
+        QImage& scratch = bandPicture(picture.size());
+        uchar* const scratchPixels = scratch.bits();
+        Candidates candidates;
+        for (std::size_t b; (b = next.fetch_add(1)) < bands.size();) {
+            const QRect& area = bands[b];
+            candidates.clear();
+            for (const std::vector<Candidates>& share : shares)
+                candidates.insert(candidates.end(), share[b].begin(), share[b].end());
+            const QRect rows = area.translated(-origin);
+            copyRows(scratchPixels, underPixels, stride, rows);
+            {
+                CSurface surface(scratch, origin, &band.caches());
+                counts[b] = band.drawBand(drawing, surface, area, near, reaches, candidates, work.marks);
+                if (title.intersects(area)) paintTitle(surface, sheet, drawing, work.titleColor);
+            }
+            copyRows(pixels, scratchPixels, stride, rows);
+        }
+    });
+    renderer.finishBands(drawing, work.lookup, counts, work.wholeSurface);
+}
+
+// paintCanvas on picture, whose pixel (0, 0) shows window point origin; a
+// large picture gets its figures and title in bands on every core.
+void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                   const CanvasLayers& layers) {
+    const std::vector<QRect> bands = layers.figures && layers.figureArea.isNull()
+                                         ? bandsOf(QRect(origin, picture.size()), paintSplitFor(drawing))
+                                         : std::vector<QRect>{};
+    {
+        CSurface surface(picture, origin, &renderer.caches());
+        CanvasLayers under = layers;
+        if (!bands.empty()) under.figures = under.title = false;
+        paintCanvas(surface, sheet, drawing, renderer, under);
+    }
+    if (bands.empty()) return;
+    BandWork work;
+    work.marks = layers.marks;
+    work.lookup = layers.lookup;
+    work.title = layers.title;
+    work.titleColor = layers.titleColor.value_or(kTitleColor);
+    work.wholeSurface = true;
+    paintInBands(picture, origin, picture, bands, work, sheet, drawing, renderer);
 }
 
 }  // namespace
@@ -300,10 +461,7 @@ void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet
     // The window's own picture is the work picture: its size is the window's
     // whatever the zoom, and what is outside it never shows.
     if (window.isNull() || !updateRect.intersects(window.rect())) return;
-    {
-        CSurface picture(window, QPoint(0, 0), &renderer.caches());
-        paintCanvas(picture, sheet, drawing, renderer);
-    }
+    paintCanvasOn(window, QPoint(0, 0), sheet, drawing, renderer, CanvasLayers{});
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview, drawing.view().deviceScale);
 }
@@ -327,9 +485,7 @@ void paintArea(QImage& picture, QImage& scratch, const QImage& under, StackSpan 
     {
         CSurface surface(target, QPoint(0, 0), &renderer.caches());
         if (!drawing.isEmpty()) renderer.drawAll(drawing, surface, area, span);
-        const auto [t0, t1] = titleCorners(sheet, drawing);
-        const QRect title = QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
-        if (title.intersects(area)) paintTitle(surface, sheet, drawing, kTitleColor);
+        if (titleArea(sheet, drawing).intersects(area)) paintTitle(surface, sheet, drawing, kTitleColor);
     }
     if (&target != &picture) copyArea(picture, scratch, area);
 }
@@ -351,8 +507,15 @@ void keepBelowChanging(WindowAreaPictures& kept, const Figure* changingFrom, CDr
     if (kept.changingFrom == changingFrom && kept.belowChanging.size() == kept.sheet.size()) return;
     kept.belowChanging = kept.sheet.copy();
     kept.changingFrom = changingFrom;
+    const StackSpan below{nullptr, changingFrom};
+    if (const std::vector<QRect> bands = bandsOf(kept.belowChanging.rect(), paintSplitFor(drawing)); !bands.empty()) {
+        BandWork work;
+        work.span = below;
+        paintInBands(kept.belowChanging, QPoint(0, 0), kept.belowChanging, bands, work, SheetLook{}, drawing, renderer);
+        return;
+    }
     CSurface picture(kept.belowChanging, QPoint(0, 0), &renderer.caches());
-    renderer.drawAll(drawing, picture, QRect(), StackSpan{nullptr, changingFrom});
+    renderer.drawAll(drawing, picture, QRect(), below);
 }
 
 }  // namespace
@@ -369,7 +532,15 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     const StackSpan span{changingFrom, nullptr};
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
-        if (!renewed.isEmpty()) paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
+        if (renewed.isEmpty()) continue;
+        if (const std::vector<QRect> bands = bandsOf(renewed, paintSplitFor(drawing)); !bands.empty()) {
+            BandWork work;
+            work.span = span;
+            work.title = true;
+            paintInBands(window, QPoint(0, 0), under, bands, work, sheet, drawing, renderer);
+        } else {
+            paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
+        }
     }
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview, drawing.view().deviceScale);
@@ -406,10 +577,7 @@ QImage renderSheetPicture(const SheetLook& sheet, CDrawMap& drawing, CFigureRend
         if (problem) *problem = QStringLiteral("内存不足，无法生成 %1×%2 像素的图片。").arg(w).arg(h);
         return QImage();
     }
-    {
-        CSurface surface(picture, QPoint(k0.x, k0.y), &renderer.caches());
-        paintCanvas(surface, sheet, drawing, renderer, sheetLayers(marks));
-    }
+    paintCanvasOn(picture, QPoint(k0.x, k0.y), sheet, drawing, renderer, sheetLayers(marks));
     return picture;
 }
 
@@ -434,10 +602,7 @@ bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRendere
     for (long long done = 0; done < h; done += rows) {
         const long long top = order == BandOrder::topDown ? done : h - done - rows;
         parts.beginPart();
-        {
-            CSurface surface(band, QPoint(k0.x, saturate(k0.y + top)), &renderer.caches());
-            paintCanvas(surface, sheet, drawing, renderer, sheetLayers(marks));
-        }
+        paintCanvasOn(band, QPoint(k0.x, saturate(k0.y + top)), sheet, drawing, renderer, sheetLayers(marks));
         if (!take(band, int(std::min<long long>(rows, h - done)))) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "files/Saturate.h"
@@ -67,7 +68,30 @@ CDib& CFigureRenderer::dib() { return *dib_; }
 
 // ---- picture cache ----
 
+CFigureRenderer::CFigureRenderer(CFigureRenderer& source) : dib_(std::make_unique<CDib>()), pictureSource_(&source) {}
+
+CFigureRenderer& CFigureRenderer::bandRenderer(int slot) {
+    while (int(bands_.size()) <= slot) bands_.push_back(std::unique_ptr<CFigureRenderer>(new CFigureRenderer(*this)));
+    return *bands_[std::size_t(slot)];
+}
+
 const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
+    if (!pictureSource_) {
+        std::lock_guard lock(pictureMutex_);
+        return lookupPictureIn(gbkName, folderListings_);
+    }
+    // The source's slots may change under another band: the band keeps its
+    // own reference to the picture for the rest of its paint.
+    auto kept = borrowed_.find(gbkName);
+    if (kept == borrowed_.end()) {
+        std::lock_guard lock(pictureSource_->pictureMutex_);
+        const QImage* picture = pictureSource_->lookupPictureIn(gbkName, folderListings_);
+        kept = borrowed_.emplace(gbkName, picture ? *picture : QImage()).first;
+    }
+    return kept->second.isNull() ? nullptr : &kept->second;
+}
+
+const QImage* CFigureRenderer::lookupPictureIn(const std::string& gbkName, CFolderListings* listings) {
     if (auto found = slotOfName_.find(gbkName); found != slotOfName_.end()) {
         const QImage& picture = bitmapHandles[found->second];
         return picture.isNull() ? nullptr : &picture;
@@ -77,7 +101,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
         // A file that cannot be read keeps its slot without a picture and is
         // not tried again.
         bitmapNames[i] = gbkName;
-        bitmapHandles[i] = pictures_.picture(picturePathFromName(gbkName), folderListings_);
+        bitmapHandles[i] = pictures_.picture(picturePathFromName(gbkName), listings);
         slotOfName_.emplace(gbkName, i);
         return bitmapHandles[i].isNull() ? nullptr : &bitmapHandles[i];
     }
@@ -86,7 +110,7 @@ const QImage* CFigureRenderer::lookupPicture(const std::string& gbkName) {
     auto found = overflow_.find(gbkName);
     if (found == overflow_.end()) {
         if (overflow_.size() >= kMaxOverflowPictures) overflow_.clear();
-        found = overflow_.emplace(gbkName, pictures_.picture(picturePathFromName(gbkName), folderListings_)).first;
+        found = overflow_.emplace(gbkName, pictures_.picture(picturePathFromName(gbkName), listings)).first;
     }
     return found->second.isNull() ? nullptr : &found->second;
 }
@@ -184,13 +208,8 @@ void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect&
     // A surface with pixels is painted only with the figures that can show on it.
     const QRect shown = area.isNull() ? surface.bounds() : area.intersected(surface.bounds());
     if (shown.isEmpty()) return;
-    const PixelRect r{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
-                      saturate(shown.top() + 1ll * shown.height())};
-    // A walk leaves the reaches to be worked out again: a vector of them
-    // would take much of what leaving the index unbuilt spares.
     std::vector<FigureReach> reaches;
-    const std::vector<Figure*> near = lookup == FigureLookup::list ? listMeeting(drawing, r, span)
-                                                                    : drawing.figuresMeeting(r, span, &reaches);
+    const std::vector<Figure*> near = figuresNear(drawing, shown, span, lookup, reaches);
     // A label may reach across the whole window: it is laid out only where the area needs it.
     surface.renewOnly(area);
     const std::vector<Figure*> drawn = withoutHidden(drawing, near, reaches, shown);
@@ -198,6 +217,59 @@ void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect&
         hiddenShare_ = near.empty() ? 0.0 : 1.0 - double(drawn.size()) / double(near.size());
     drawFigures(drawing, drawn, surface);
     surface.renewOnly(QRect());
+}
+
+namespace {
+
+PixelRect pixelRectOf(const QRect& shown) {
+    return PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
+                     saturate(shown.top() + 1ll * shown.height())};
+}
+
+}  // namespace
+
+std::vector<Figure*> CFigureRenderer::figuresNear(CDrawMap& drawing, const QRect& shown, StackSpan span,
+                                                  FigureLookup lookup, std::vector<FigureReach>& reaches) {
+    // A walk leaves the reaches to be worked out again: a vector of them
+    // would take much of what leaving the index unbuilt spares.
+    reaches.clear();
+    return lookup == FigureLookup::list ? listMeeting(drawing, pixelRectOf(shown), span)
+                                        : drawing.figuresMeeting(pixelRectOf(shown), span, &reaches);
+}
+
+CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area,
+                                                     const std::vector<Figure*>& near,
+                                                     const std::vector<FigureReach>& reaches,
+                                                     const std::vector<std::uint32_t>& candidates, bool marks) {
+    Q_ASSERT(pictureSource_ && near.size() == reaches.size());
+    marks_ = marks;
+    const QRect shown = area.intersected(surface.bounds());
+    if (shown.isEmpty()) return {};
+    // The figures a query of the band would find: those whose reach meets it.
+    const PixelRect r = pixelRectOf(shown);
+    std::vector<Figure*> met;
+    std::vector<FigureReach> metReaches;
+    for (const std::uint32_t i : candidates)
+        if (reachMeets(reaches[i], r, drawing.view())) {
+            met.push_back(near[i]);
+            metReaches.push_back(reaches[i]);
+        }
+    surface.renewOnly(area);
+    const std::vector<Figure*> drawn = withoutHidden(drawing, met, metReaches, shown);
+    drawFigures(drawing, drawn, surface);
+    surface.renewOnly(QRect());
+    borrowed_.clear();
+    return {met.size(), drawn.size()};
+}
+
+void CFigureRenderer::finishBands(CDrawMap& drawing, FigureLookup lookup, const std::vector<BandCount>& counts,
+                                  bool wholeSurface) {
+    lookup_ = lookup;
+    settlePictureQuadrilaterals(drawing);
+    if (!wholeSurface) return;
+    BandCount all;
+    for (const BandCount& c : counts) all.near += c.near, all.drawn += c.drawn;
+    hiddenShare_ = all.near == 0 ? 0.0 : 1.0 - double(all.drawn) / double(all.near);
 }
 
 void CFigureRenderer::drawEvery(CDrawMap& drawing, CSurface& surface) {
@@ -226,7 +298,8 @@ void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>&
         drawOne(drawing, *figures[i], surface);
     }
     folderListings_ = nullptr;
-    settlePictureQuadrilaterals(drawing);
+    // Bands leave the widths to the paint that made them (finishBands).
+    if (!pictureSource_) settlePictureQuadrilaterals(drawing);
 }
 
 void CFigureRenderer::drawOne(CDrawMap& drawing, Figure& f, CSurface& surface) {
@@ -371,7 +444,7 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
             // the figure, and the vertex drag (ChildView_Reshape.cpp) reads it
             // to keep the picture's rectangle. This paint's pen keeps the width
             // it was made with.
-            f.lineWidth = 0;
+            if (!pictureSource_) f.lineWidth = 0;
             if (const QImage* picture = lookupPicture(f.name))
                 s.stretchCopy(a.x, a.y, saturate(static_cast<long long>(c.x) - a.x),
                               saturate(static_cast<long long>(c.y) - a.y), *picture);

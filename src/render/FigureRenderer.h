@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +61,33 @@ public:
     // picture (kept aside), never with another name's. The pointer stays valid
     // until the next lookup.
     const QImage* lookupPicture(const std::string& gbkName);
+    // The figures of the span that may show in shown, bottom first, found as
+    // drawAll finds them; with their reaches, or with none to work them out.
+    std::vector<Figure*> figuresNear(CDrawMap& drawing, const QRect& shown, StackSpan span, FigureLookup lookup,
+                                     std::vector<FigureReach>& reaches);
+
+    // ---- painting in bands ----
+    // The renderer that paints band slot i of a parallel paint of this
+    // drawing: its own surface caches, label texts and work pictures, and the
+    // pictures of this one, borrowed. Made on first use; lives as long as
+    // this renderer.
+    CFigureRenderer& bandRenderer(int slot);
+    // What a band drew of the figures near it.
+    struct BandCount {
+        std::size_t near = 0, drawn = 0;
+    };
+    // On a band renderer: the figures of near (bottom first, with their
+    // reaches) that reach area of the surface, as drawAll(area) draws them,
+    // looked for among the candidates (places in near, in stacking order),
+    // except that picture quadrilaterals keep their widths and the index is
+    // not told; several bands may paint at once.
+    BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& near,
+                       const std::vector<FigureReach>& reaches, const std::vector<std::uint32_t>& candidates,
+                       bool marks);
+    // After the bands of one paint: what drawAll leaves, the picture
+    // quadrilaterals at width 0 and, for a whole surface, the hidden share.
+    void finishBands(CDrawMap& drawing, FigureLookup lookup, const std::vector<BandCount>& counts, bool wholeSurface);
+
     // Why pictures were refused since the last call, for the status bar; empty
     // when nothing new was refused.
     QString takePictureNotice() { return pictures_.takeNotice(); }
@@ -72,6 +101,9 @@ public:
     SurfaceCaches& caches() { return caches_; }
 
 private:
+    // A band renderer borrowing the pictures of source.
+    explicit CFigureRenderer(CFigureRenderer& source);
+    const QImage* lookupPictureIn(const std::string& gbkName, CFolderListings* listings);
     void drawFigures(CDrawMap& drawing, const std::vector<Figure*>& figures, CSurface& surface);
     // reaches: those of figures, or empty to work them out.
     static std::vector<Figure*> withoutHidden(CDrawMap& drawing, std::vector<Figure*> figures,
@@ -132,6 +164,13 @@ private:
     // which a long polyline would otherwise make afresh every time.
     std::vector<Point> v_;
     std::unique_ptr<CSurface> paths_;
+    // Of a band renderer: the renderer whose pictures it borrows, and what it
+    // borrowed in this paint.
+    CFigureRenderer* pictureSource_ = nullptr;
+    std::map<std::string, QImage> borrowed_;
+    // Band renderers take pictures one at a time.
+    std::mutex pictureMutex_;
+    std::vector<std::unique_ptr<CFigureRenderer>> bands_;
     // Per drawAll call: the folders listed for names that differ from their
     // files in letter case or name none, so that a folder is listed once a
     // paint and a file added later is found by a later paint.

@@ -11,6 +11,7 @@
 #include "model/ViewTransform.h"
 #include "render/CanvasPainter.h"
 #include "render/FigureRenderer.h"
+#include "render/PaintCrew.h"
 
 // The sanitizers reserve terabytes of address space up front, so under them the
 // memory ceiling would stop the run before it starts; they also report crashes
@@ -88,6 +89,9 @@ void boundThumbnailRun(int exitCode) {
     // Each thread's own malloc arena would reserve 64 MB of address space, and
     // Qt's scaling threads would soon fail to start under the ceiling.
     mallopt(M_ARENA_MAX, 1);
+    // Bands side by side would each hold the working memory of a paint under
+    // the one ceiling: a thumbnail is painted in one pass.
+    setPaintSplit(PaintSplit{1, 0});
 #ifndef VEMO_RESERVES_ADDRESS_SPACE
     setLimit(RLIMIT_AS, rlim_t(kThumbnailMemoryBytes));
     for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) handle(signal, onFatalSignal);
