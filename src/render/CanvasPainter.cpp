@@ -271,7 +271,7 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
 // large picture gets its figures and title in bands on every core.
 void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
                    const CanvasLayers& layers) {
-    const std::vector<QRect> bands = layers.figures && layers.figureArea.isNull()
+    const std::vector<QRect> bands = layers.onEveryCore && layers.figures && layers.figureArea.isNull()
                                          ? bandsOf(QRect(origin, picture.size()), paintSplitFor(drawing))
                                          : std::vector<QRect>{};
     {
@@ -602,7 +602,9 @@ bool paintSheetInBands(const SheetLook& sheet, CDrawMap& drawing, CFigureRendere
     for (long long done = 0; done < h; done += rows) {
         const long long top = order == BandOrder::topDown ? done : h - done - rows;
         parts.beginPart();
-        paintCanvasOn(band, QPoint(k0.x, saturate(k0.y + top)), sheet, drawing, renderer, sheetLayers(marks));
+        CanvasLayers layers = sheetLayers(marks);
+        layers.onEveryCore = false;
+        paintCanvasOn(band, QPoint(k0.x, saturate(k0.y + top)), sheet, drawing, renderer, layers);
         if (!take(band, int(std::min<long long>(rows, h - done)))) return false;
     }
     return true;

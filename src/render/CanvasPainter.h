@@ -97,6 +97,10 @@ struct CanvasLayers {
     // list: a picture or page of the whole sheet, which leaves the drawing's
     // index unbuilt.
     FigureLookup lookup = FigureLookup::index;
+    // false: one pass, for pictures painted in streamed bands of their own,
+    // where a scratch band per thread would cost more memory than the
+    // export is allowed.
+    bool onEveryCore = true;
 };
 
 // The one painting of the canvas, used by the window, the picture export and
