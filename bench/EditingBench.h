@@ -9,6 +9,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "canvas/ChildView.h"
 
 namespace bench {
@@ -39,7 +40,7 @@ inline void scatterFigures(CChildView& canvas, int count, int selected) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> x(5000, 90000), y(5000, 50000);
     std::uniform_int_distribution<int> kind(Polyline, Bitmap);
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     for (int i = 0; i < count; ++i) {
         Figure* f = drawing.makeFigure();
         f->type = kind(random);
@@ -61,8 +62,8 @@ inline void scatterFigures(CChildView& canvas, int count, int selected) {
         }
         drawing.appendFigure(f);
     }
-    canvas.view.zoomPercent = 2;
-    canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
+    CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
     canvas.toggleDrawing();
 }
 
@@ -80,12 +81,12 @@ inline int runBenchmarks(int argc, char** argv) {
 // A filled square on top of the drawing, so that a press in its middle hits
 // it and the release has no band.
 inline Figure* addFilledSquareOnTop(CChildView& canvas) {
-    Figure* top = canvas.drawing.makeFigure();
+    Figure* top = CCanvasBuilder(canvas).drawing().makeFigure();
     top->type = Quadrilateral;
     top->fillColor = 0xFF;
     for (Point v : {Point{50000, 30000}, Point{52000, 30000}, Point{52000, 32000}, Point{50000, 32000}})
-        canvas.drawing.appendPoint(top, canvas.drawing.makePoint(v.x, v.y));
-    canvas.drawing.appendFigure(top);
+        CCanvasBuilder(canvas).appendVertex(top, v.x, v.y);
+    CCanvasBuilder(canvas).drawing().appendFigure(top);
     return top;
 }
 
@@ -94,7 +95,7 @@ inline Figure* addFilledSquareOnTop(CChildView& canvas) {
 inline void pressSquareRepeatedly(benchmark::State& state, CChildView& canvas, Figure* top) {
     QImage window(1920, 1080, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
-    const Point press = canvas.view.worldToScreen({51000, 31000});
+    const Point press = canvas.view().worldToScreen({51000, 31000});
     canvas.onMouseMove(press);
     for (auto _ : state) {
         canvas.onLeftButtonDown(press);
@@ -103,7 +104,7 @@ inline void pressSquareRepeatedly(benchmark::State& state, CChildView& canvas, F
         benchmark::DoNotOptimize(window.constBits());
         top->selected = 0;  // keep its handles out of the next press
     }
-    if (canvas.currentFigure != top) state.SkipWithError("the press missed the top figure");
+    if (canvas.currentFigure() != top) state.SkipWithError("the press missed the top figure");
 }
 
 // Reading the file, and with paint also painting a full-HD window once at the
@@ -113,7 +114,7 @@ inline void openFile(benchmark::State& state, const std::string& path, bool pain
         QuietHost host;
         auto canvas = std::make_unique<CChildView>(host);
         QImage window(1920, 1080, QImage::Format_RGB32);
-        canvas->drawing.loadFromFile(path);
+        CCanvasBuilder(*canvas).drawing().loadFromFile(path);
         if (paint) canvas->onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
         state.PauseTiming();

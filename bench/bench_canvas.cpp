@@ -12,6 +12,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "canvas/ChildView.h"
 
@@ -34,11 +35,11 @@ BENCHMARK(BM_PressWithRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 // Drag steps of the selection held by `pressed`, to and fro by 10 pixels, each
 // with the repaint of a full-HD window.
 void timeDragSteps(benchmark::State& state, CChildView& canvas, Figure* pressed, Point at) {
-    canvas.currentFigure = pressed;
+    CCanvasBuilder(canvas).currentFigure() = pressed;
     QImage window(1920, 1080, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     canvas.onMouseMove(at);
-    canvas.pressPoint = at;  // a press on the selection, already made
+    CCanvasBuilder(canvas).pressPoint() = at;  // a press on the selection, already made
     int step = 1;
     for (auto _ : state) {
         at.x += step * 10;
@@ -56,7 +57,7 @@ void BM_DragStepWithRepaint(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
     scatterFigures(canvas, int(state.range(0)), int(state.range(1)));
-    timeDragSteps(state, canvas, canvas.drawing.firstFigure, {900, 500});
+    timeDragSteps(state, canvas, canvas.document().drawing().firstFigure, {900, 500});
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(state.range(1));
 }
@@ -70,9 +71,9 @@ void BM_DragStepOfTheTopmostSpread(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
     scatterFigures(canvas, int(state.range(0)), 0);
-    Figure* f = canvas.drawing.lastFigure;
-    for (int i = 0; i < state.range(1) && f; ++i, f = f->prev) canvas.drawing.setSelected(f, 1);
-    timeDragSteps(state, canvas, canvas.drawing.lastFigure, {900, 500});
+    Figure* f = canvas.document().drawing().lastFigure;
+    for (int i = 0; i < state.range(1) && f; ++i, f = f->prev) CCanvasBuilder(canvas).drawing().setSelected(f, 1);
+    timeDragSteps(state, canvas, canvas.document().drawing().lastFigure, {900, 500});
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(state.range(1));
 }
@@ -95,16 +96,17 @@ void BM_DragStepOfARubberBandSelection(benchmark::State& state) {
     };
     auto countInSquare = [&](int half) {
         int count = 0;
-        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next) count += inSquare(*f, half) ? 1 : 0;
+        for (const Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
+            count += inSquare(*f, half) ? 1 : 0;
         return count;
     };
     int half = 500;
     while (countInSquare(half) < state.range(1)) half += 100;
     int taken = 0;
     Figure* pressed = nullptr;
-    for (Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+    for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
         if (inSquare(*f, half)) {
-            canvas.drawing.setSelected(f, 1);
+            CCanvasBuilder(canvas).drawing().setSelected(f, 1);
             pressed = f;
             ++taken;
         }
@@ -117,9 +119,9 @@ BENCHMARK(BM_DragStepOfARubberBandSelection)->Args({10000, 1000})->Args({100000,
 
 // A drag of the selection from press to release, which makes one step.
 void dragSelection(CChildView& canvas, Figure* pressed, Point from, Point to) {
-    canvas.currentFigure = pressed;
+    CCanvasBuilder(canvas).currentFigure() = pressed;
     canvas.onMouseMove(from);
-    canvas.pressPoint = from;  // a press on the selection, already made
+    CCanvasBuilder(canvas).pressPoint() = from;  // a press on the selection, already made
     canvas.onMouseMove({(from.x + to.x) / 2, (from.y + to.y) / 2});
     canvas.onMouseMove(to);
     canvas.onLeftButtonUp(to);
@@ -132,7 +134,7 @@ void undoOrRedoOfDrag(benchmark::State& state) {
     QuietHost host;
     CChildView canvas(host);
     scatterFigures(canvas, 100000, 1000);
-    dragSelection(canvas, canvas.drawing.firstFigure, {900, 500}, {960, 540});
+    dragSelection(canvas, canvas.document().drawing().firstFigure, {900, 500}, {960, 540});
     if (!canvas.canUndo()) state.SkipWithError("the drag made no step");
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -166,17 +168,17 @@ void BM_MemoryOf1000SingleFigureMovesIn100000(benchmark::State& state) {
         QuietHost host;
         CChildView canvas(host);
         scatterFigures(canvas, 100000, 0);
-        Figure* f = canvas.drawing.firstFigure;
+        Figure* f = canvas.document().drawing().firstFigure;
         const std::size_t heapBefore = mallinfo2().uordblks;
         for (int i = 0; i < 1000; ++i, f = f->next) {
-            canvas.drawing.setSelected(f, 1);
+            CCanvasBuilder(canvas).drawing().setSelected(f, 1);
             dragSelection(canvas, f, {900, 500}, {905 + i % 7, 503});
-            canvas.drawing.setSelected(f, 0);
+            CCanvasBuilder(canvas).drawing().setSelected(f, 0);
         }
         const std::size_t heapAfter = mallinfo2().uordblks;
-        if (canvas.history.size() != 1000) state.SkipWithError("not one step per move");
+        if (canvas.document().history().size() != 1000) state.SkipWithError("not one step per move");
         state.counters["heap_bytes"] = static_cast<double>(heapAfter - heapBefore);
-        state.counters["history_bytes"] = static_cast<double>(canvas.history.bytes());
+        state.counters["history_bytes"] = static_cast<double>(canvas.document().history().bytes());
     }
 }
 BENCHMARK(BM_MemoryOf1000SingleFigureMovesIn100000)->Iterations(1)->Unit(benchmark::kMillisecond);

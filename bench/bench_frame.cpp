@@ -21,6 +21,7 @@
 #include "EditingBench.h"
 #include "RoomPlan.h"
 #include "canvas/ChildView.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ struct Frame {
     QImage window{1920, 1080, QImage::Format_RGB32};
 
     explicit Frame(int n) {
-        bench::fillRoomPlan(canvas.drawing, n);
-        canvas.view.zoomPercent = 1;
-        canvas.view.worldOrigin = {-40000, -20000};
+        bench::fillRoomPlan(CCanvasBuilder(canvas).drawing(), n);
+        CCanvasBuilder(canvas).view().zoomPercent = 1;
+        CCanvasBuilder(canvas).view().worldOrigin = {-40000, -20000};
         canvas.toggleDrawing();
         paint();
     }
@@ -61,8 +62,8 @@ struct Frame {
     // Selects every `every`-th figure, bottom first.
     void select(int every) {
         int i = 0;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next, ++i) f->selected = i % every == 0;
-        canvas.currentFigure = canvas.drawing.firstFigure;
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next, ++i) f->selected = i % every == 0;
+        CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
         // The selection shows: one whole paint, as after a selection change.
         QImage other(window.size(), QImage::Format_RGB32);
         canvas.onPaint(other, other.rect());
@@ -102,7 +103,7 @@ void timeDrags(benchmark::State& state, Frame& frame, int steps) {
     double first = 0, step = 0, release = 0, slowest = 0;
     for (auto _ : state) {
         canvas.onMouseMove(at);
-        canvas.pressPoint = at;  // a press on the selection
+        CCanvasBuilder(canvas).pressPoint() = at;  // a press on the selection
         auto start = Clock::now();
         at.x += 10;
         canvas.onMouseMove(at);
@@ -162,7 +163,7 @@ void BM_UndoRedoOfMoveOfAll100000(benchmark::State& state) {
     frame.select(1);
     CChildView& canvas = frame.canvas;
     canvas.onMouseMove({1000, 500});
-    canvas.pressPoint = {1000, 500};
+    CCanvasBuilder(canvas).pressPoint() = {1000, 500};
     canvas.onMouseMove({1030, 520});
     frame.paint();
     canvas.onLeftButtonUp({1030, 520});

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "canvas/ChildView.h"
 
@@ -50,8 +51,8 @@ LargeCanvas& largeCanvas() {
 
 void BM_NothingVisibleFrameIn1000000(benchmark::State& state) {
     LargeCanvas& large = largeCanvas();
-    large.canvas.view.zoomPercent = 2;
-    large.canvas.view.worldOrigin = {-500000, -500000};
+    CCanvasBuilder(large.canvas).view().zoomPercent = 2;
+    CCanvasBuilder(large.canvas).view().worldOrigin = {-500000, -500000};
     large.paint();
     for (auto _ : state) large.paint();
 }
@@ -59,7 +60,7 @@ BENCHMARK(BM_NothingVisibleFrameIn1000000)->Unit(benchmark::kMillisecond)->Repet
 
 void BM_FrameAtZoomIn1000000(benchmark::State& state) {
     LargeCanvas& large = largeCanvas();
-    centreView(large.canvas.view, int(state.range(0)));
+    centreView(CCanvasBuilder(large.canvas).view(), int(state.range(0)));
     large.paint();
     for (auto _ : state) large.paint();
     state.counters["zoom"] = double(state.range(0));
@@ -98,7 +99,7 @@ struct ItemScene {
 
 void BM_QGraphicsSceneFrameAtZoomIn1000000(benchmark::State& state) {
     LargeCanvas& large = largeCanvas();
-    static ItemScene items(large.canvas.drawing);
+    static ItemScene items(large.canvas.document().drawing());
     ViewTransform view;
     centreView(view, int(state.range(0)));
     items.render(view);
@@ -114,8 +115,8 @@ const std::string& largeFile() {
     static const std::string path = [] {
         const std::string p = folder.filePath(QStringLiteral("large.map")).toStdString();
         LargeCanvas& large = largeCanvas();
-        centreView(large.canvas.view, 10);
-        large.canvas.drawing.saveToFile(p);
+        centreView(CCanvasBuilder(large.canvas).view(), 10);
+        large.canvas.document().drawing().saveToFile(p);
         return p;
     }();
     return path;

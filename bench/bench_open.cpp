@@ -100,8 +100,8 @@ void openAndPaint(benchmark::State& state, bool inBackground) {
         const auto again = std::chrono::steady_clock::now();
         canvas->paintAfresh(window);
         againMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - again).count();
-        built += canvas->drawing.figureIndexBuilt();
-        if (canvas->drawing.figureCount() != kFigures) state.SkipWithError("the drawing did not open");
+        built += canvas->document().drawing().figureIndexBuilt();
+        if (canvas->document().drawing().figureCount() != kFigures) state.SkipWithError("the drawing did not open");
         canvas.reset();
         state.ResumeTiming();
     }

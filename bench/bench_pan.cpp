@@ -12,6 +12,7 @@
 #include "RoomPlan.h"
 #include "canvas/ChildView.h"
 #include "canvas/tools/ToolKind.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ struct PanCanvas {
     CChildView canvas{host};
     QImage window{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
     explicit PanCanvas(int figures) {
-        bench::fillRoomPlan(canvas.drawing, figures);
-        canvas.view = fittingView({0, 0, canvas.canvasWidth, canvas.canvasHeight}, kWindowWidth, kWindowHeight, 1);
+        bench::fillRoomPlan(canvas.document().drawing(), figures);
+        CCanvasBuilder(canvas).view() = fittingView({0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
     }
     void paint() {
         canvas.onPaint(window, window.rect());
@@ -38,7 +39,7 @@ struct PanCanvas {
 PanCanvas& panCanvas(int figures) {
     static std::vector<std::unique_ptr<PanCanvas>> made;
     for (const auto& c : made)
-        if (c->canvas.drawing.figureCount() == figures) return *c;
+        if (c->canvas.document().drawing().figureCount() == figures) return *c;
     return *made.emplace_back(std::make_unique<PanCanvas>(figures));
 }
 

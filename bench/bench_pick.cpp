@@ -11,6 +11,7 @@
 #include "EditingBench.h"
 #include "RoomPlan.h"
 #include "canvas/ChildView.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ struct PlanCanvas {
     CChildView canvas{host};
     QImage window{1920, 1080, QImage::Format_RGB32};
     explicit PlanCanvas(int n, bool labelEvery = false) {
-        bench::fillRoomPlan(canvas.drawing, n);
+        bench::fillRoomPlan(canvas.document().drawing(), n);
         if (labelEvery)
-            for (Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+            for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
                 if (f->name == texts::kUnnamed) f->name = std::string("L").append(std::to_string(f->points->x % 1000));
-        canvas.view.zoomPercent = 1;
-        canvas.view.worldOrigin = {0, 0};
+        CCanvasBuilder(canvas).view().zoomPercent = 1;
+        CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
         canvas.toggleDrawing();
         paint();
     }
@@ -43,7 +44,7 @@ struct PlanCanvas {
         paint();
     }
     // The sheet's extent in window pixels.
-    Point sheetEnd() const { return canvas.view.worldToScreen({canvas.canvasWidth, canvas.canvasHeight}); }
+    Point sheetEnd() const { return canvas.view().worldToScreen({canvas.document().sheet().width, canvas.document().sheet().height}); }
 };
 
 // Clicks at places drawn from a fixed seed over the whole sheet: a hit adds
@@ -55,9 +56,9 @@ void pressAtRandomPlaces(benchmark::State& state, PlanCanvas& plan) {
     int hits = 0;
     for (auto _ : state) {
         plan.click({x(random), y(random)});
-        hits += plan.canvas.currentFigure ? 1 : 0;
+        hits += plan.canvas.currentFigure() ? 1 : 0;
     }
-    state.counters["figures"] = double(plan.canvas.drawing.figureCount());
+    state.counters["figures"] = double(plan.canvas.document().drawing().figureCount());
     state.counters["hit_share"] = double(hits) / double(state.iterations());
 }
 
@@ -93,10 +94,10 @@ BENCHMARK(BM_PressAmongLabelledFigures)
 void BM_RubberBandOverEverythingThenClear(benchmark::State& state) {
     PlanCanvas plan(int(state.range(0)));
     CChildView& canvas = plan.canvas;
-    canvas.canvasWidth = CDrawMap::kDefaultCanvasWidth / 10 * 11;
+    CCanvasBuilder(canvas).sheetWidth(CDrawMap::kDefaultCanvasWidth / 10 * 11);
     plan.paint();
     const Point end = plan.sheetEnd(), from{end.x, 0}, to{0, end.y};
-    const Point empty{canvas.view.worldToScreen({CDrawMap::kDefaultCanvasWidth, 0}).x / 2 + end.x / 2, end.y / 2};
+    const Point empty{canvas.view().worldToScreen({CDrawMap::kDefaultCanvasWidth, 0}).x / 2 + end.x / 2, end.y / 2};
     auto band = [&] {
         canvas.onMouseMove(from);
         canvas.onLeftButtonDown(from);
@@ -106,13 +107,13 @@ void BM_RubberBandOverEverythingThenClear(benchmark::State& state) {
     };
     band();
     int taken = 0;
-    for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next) taken += f->selected;
+    for (const Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) taken += f->selected;
     plan.click(empty);
     for (auto _ : state) {
         band();
         plan.click(empty);
     }
-    if (canvas.currentFigure) state.SkipWithError("the clearing click hit a figure");
+    if (canvas.currentFigure()) state.SkipWithError("the clearing click hit a figure");
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(taken);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "canvas/ChildView.h"
 
@@ -16,7 +17,7 @@ constexpr int kVertices = 5'000'000;
 // A serpentine that fills most of the window at zoom 2: rows of 5,000
 // vertices a third of a pixel apart, rows a pixel apart, from world (5000, 5000).
 Figure* addLongPolyline(CChildView& canvas, bool filled) {
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     Figure* f = drawing.makeFigure();
     f->type = Polyline;
     f->name.assign(1, 'n');
@@ -41,12 +42,12 @@ struct LongPolylineEditor {
 
     LongPolylineEditor(bool selected, bool filled) {
         polyline = addLongPolyline(canvas, filled);
-        canvas.view.zoomPercent = 2;
-        canvas.view.worldOrigin = {0, 0};
+        CCanvasBuilder(canvas).view().zoomPercent = 2;
+        CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
         canvas.toggleDrawing();
         if (selected) {
-            canvas.drawing.setSelected(polyline, 1);
-            canvas.currentFigure = polyline;
+            CCanvasBuilder(canvas).drawing().setSelected(polyline, 1);
+            CCanvasBuilder(canvas).currentFigure() = polyline;
         }
         canvas.onPaint(window, window.rect());
     }
@@ -67,14 +68,14 @@ struct LongPolylineEditor {
 void BM_PressOnLongPolyline(benchmark::State& state) {
     const bool selected = state.range(0) != 0;
     LongPolylineEditor editor(selected, false);
-    const Point on = editor.canvas.view.worldToScreen({5000 + 17 * 200, 5000});
+    const Point on = editor.canvas.view().worldToScreen({5000 + 17 * 200, 5000});
     for (auto _ : state) {
         editor.press(on);
-        if (editor.canvas.currentFigure != editor.polyline) state.SkipWithError("the press missed the polyline");
+        if (editor.canvas.currentFigure() != editor.polyline) state.SkipWithError("the press missed the polyline");
         if (!selected) {
             state.PauseTiming();
-            editor.canvas.drawing.setSelected(editor.polyline, 0);
-            editor.canvas.currentFigure = nullptr;
+            CCanvasBuilder(editor.canvas).drawing().setSelected(editor.polyline, 0);
+            CCanvasBuilder(editor.canvas).currentFigure() = nullptr;
             editor.canvas.onPaint(editor.window, editor.window.rect());
             state.ResumeTiming();
         }
@@ -88,7 +89,7 @@ void BM_PressBesideLongPolyline(benchmark::State& state) {
     LongPolylineEditor editor(false, false);
     const Point beside{1900, 1060};
     for (auto _ : state) editor.press(beside);
-    if (editor.canvas.currentFigure) state.SkipWithError("the press hit something");
+    if (editor.canvas.currentFigure()) state.SkipWithError("the press hit something");
     state.counters["vertices"] = kVertices;
 }
 BENCHMARK(BM_PressBesideLongPolyline)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "canvas/ChildView.h"
 
@@ -33,7 +34,7 @@ std::string longName(std::mt19937& random) {
 
 void labelEveryFigure(CChildView& canvas) {
     std::mt19937 random(11);
-    for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) f->name = longName(random);
+    for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) f->name = longName(random);
 }
 
 // The labelled drawing saved once, with the view the figures were scattered for.
@@ -45,7 +46,7 @@ const std::string& labelledFile() {
         bench::scatterFigures(canvas, kLabelledFigures, 0);
         labelEveryFigure(canvas);
         const std::string p = folder.filePath(QStringLiteral("labels.map")).toStdString();
-        canvas.drawing.saveToFile(p);
+        canvas.document().drawing().saveToFile(p);
         return p;
     }();
     return path;
@@ -80,7 +81,7 @@ const QString& crowdedFolder() {
 
 // 300 picture quadrilaterals over the window whose names find no file.
 void addMissingPictures(CChildView& canvas) {
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     for (int i = 0; i < 300; ++i) {
         Figure* f = drawing.makeFigure();
         f->type = Quadrilateral;
@@ -91,8 +92,8 @@ void addMissingPictures(CChildView& canvas) {
             drawing.appendPoint(f, drawing.makePoint(p.x, p.y));
         drawing.appendFigure(f);
     }
-    canvas.view.zoomPercent = 2;
-    canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
+    CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
 }
 
 void BM_FirstPaintWith300MissingPicturesIn100000Files(benchmark::State& state) {

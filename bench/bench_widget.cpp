@@ -12,6 +12,7 @@
 #include "RoomPlan.h"
 #include "app/CanvasWidget.h"
 #include "canvas/ChildView.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ struct ShownCanvas {
     CChildView canvas{host};
     CCanvasWidget widget;
     ShownCanvas() {
-        bench::fillRoomPlan(canvas.drawing, 100000);
-        canvas.view = fittingView({0, 0, canvas.canvasWidth, canvas.canvasHeight}, kWindowWidth, kWindowHeight, 1);
+        bench::fillRoomPlan(canvas.document().drawing(), 100000);
+        CCanvasBuilder(canvas).view() = fittingView({0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
         widget.resize(kWindowWidth, kWindowHeight);
         widget.attach(&canvas);
         widget.show();

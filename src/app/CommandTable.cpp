@@ -24,10 +24,10 @@ template <ToolKind code>
 bool toolEnabled(const CommandTarget& t) {
     return t.view().toolCommandEnabled(code);
 }
-bool drawingOn(const CommandTarget& t) { return t.view().drawingEnabled != 0; }
-bool gridOn(const CommandTarget& t) { return t.view().showGrid != 0; }
+bool drawingOn(const CommandTarget& t) { return t.view().drawingEnabled() != 0; }
+bool gridOn(const CommandTarget& t) { return t.view().showGrid() != 0; }
 bool backgroundPictureOn(const CommandTarget& t) {
-    return t.view().showBackgroundPicture != 0;
+    return t.view().showBackgroundPicture() != 0;
 }
 bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
 bool toolBarOn(const CommandTarget& t) { return t.toolBarShown(); }

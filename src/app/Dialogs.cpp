@@ -217,7 +217,7 @@ QFont songFont(int pointSize) {
     return font;
 }
 
-// ---- 151 设置属性 ----
+// ---- dialog 151, the sheet's settings (设置属性) ----
 
 CSettingsDialog::CSettingsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("设置属性"));
@@ -262,7 +262,7 @@ void CSettingsDialog::accept() {
     QDialog::accept();
 }
 
-// ---- 149 设置属性 (figure) ----
+// ---- dialog 149, the current figure's properties (设置属性) ----
 
 CFigurePropertiesDialog::CFigurePropertiesDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("设置属性"));
@@ -305,7 +305,7 @@ void CFigurePropertiesDialog::accept() {
     QDialog::accept();
 }
 
-// ---- 100 关于 Vemo ----
+// ---- dialog 100, the about box (关于 Vemo) ----
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("关于 Vemo"));

@@ -56,6 +56,6 @@ void offerInterruptedSaves(const std::string& folder, EditorHost& host) {
 
 void prepareSavesInPlace(CChildView& view, EditorHost& host) {
     const std::string folder = savesFolder();
-    view.drawing.keepPreviousCopiesIn(folder);
+    view.document().drawing().keepPreviousCopiesIn(folder);
     offerInterruptedSaves(folder, host);
 }

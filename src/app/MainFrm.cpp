@@ -99,8 +99,10 @@ void CMainFrame::createToolBar() {
     toolBar_->setObjectName(QStringLiteral("toolBar"));
     toolBar_->setMovable(false);
     buildToolBar(*toolBar_, *menuBar());
-    // Every gesture on the canvas may change what the buttons allow.
+    // Every gesture on the canvas may change what the buttons allow; every
+    // change of the document may change them and the title.
     connect(canvas_, &CCanvasWidget::handled, this, &CMainFrame::updateFromEditor);
+    view_->document().listen([this](const DocumentChange&) { updateFromEditor(); });
 }
 
 void CMainFrame::updateFromEditor() {

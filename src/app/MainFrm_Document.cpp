@@ -29,16 +29,16 @@ QString draggedMapFile(const QMimeData* data) {
 
 // "plan.map - 平面示意图", with Qt's mark for unsaved changes.
 void CMainFrame::showDocumentTitle() {
-    const std::string& path = view_->filePath;
+    const std::string& path = view_->document().filePath();
     QString name = path.empty() ? QStringLiteral("无标题") : QFileInfo(QString::fromStdString(path)).fileName();
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));  // a literal "[*]" in a file name
     setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, QString::fromUtf8(texts::kMainCaption)));
-    setWindowModified(view_->modified != 0);
+    setWindowModified(view_->document().modified());
 }
 
 // The drawing's file, once it is on disk, is the newest of the recent ones.
 void CMainFrame::noteCurrentFile() {
-    const QString path = QString::fromStdString(view_->filePath);
+    const QString path = QString::fromStdString(view_->document().filePath());
     if (path.isEmpty() || path == notedFile_ || !QFileInfo::exists(path)) return;
     notedFile_ = path;
     recent_.add(QFileInfo(path).absoluteFilePath());

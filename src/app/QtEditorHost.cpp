@@ -28,7 +28,6 @@
 #include "app/CommandTable.h"
 #include "app/Dialogs.h"
 #include "app/Menus.h"
-#include "app/RecoveryKeeper.h"
 #include "model/Texts.h"
 #include "render/SheetFiles.h"
 #include "render/Surface.h"
@@ -65,11 +64,9 @@ QtEditorHost::~QtEditorHost() {
 
 void QtEditorHost::setCanvas(QWidget* canvas) { canvas_ = canvas; }
 void QtEditorHost::setMessagePane(QLabel* pane) { messagePane_ = pane; }
-void QtEditorHost::setRecoveryKeeper(CRecoveryKeeper* keeper) { recoveryKeeper_ = keeper; }
 
 void QtEditorHost::requestRepaint() {
     if (canvas_) canvas_->update();  // pending repaints coalesce into one paint
-    if (recoveryKeeper_) recoveryKeeper_->drawingMayHaveChanged();
 }
 
 void QtEditorHost::offerToClipboard(const ClipboardOffer& offer) {
@@ -101,10 +98,6 @@ std::string QtEditorHost::figuresOnClipboard() {
 bool QtEditorHost::clipboardHoldsFigures() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && data->hasFormat(QString::fromLatin1(kFiguresMimeType));
-}
-
-void QtEditorHost::drawingSettled() {
-    if (recoveryKeeper_) recoveryKeeper_->drawingSettled();
 }
 
 void QtEditorHost::setStatusText(const QString& text) {

@@ -15,7 +15,6 @@ class QPushButton;
 class QThread;
 class QWidget;
 class CommandTarget;
-class CRecoveryKeeper;
 
 // The editor's requests answered with Qt widgets: message boxes, the colour and
 // file dialogs (the desktop's own where the platform offers them, else Qt's),
@@ -30,7 +29,6 @@ public:
     void setCanvas(QWidget* canvas);
     void setMessagePane(QLabel* pane);
     // Told of changes and saves from now on; nullptr stops that.
-    void setRecoveryKeeper(CRecoveryKeeper* keeper);
 
     // The popup "快速操作", built from the command table (not yet shown).
     QMenu* buildContextMenu();
@@ -57,7 +55,6 @@ public:
     void endProgress() override;
     void print(const PrintJob& job, bool preview) override;
     int displayColorDepth() override;
-    void drawingSettled() override;
     void offerToClipboard(const ClipboardOffer& offer) override;
     std::string figuresOnClipboard() override;
     bool clipboardHoldsFigures() override;
@@ -77,7 +74,6 @@ private:
     CommandTarget& commands_;
     QPointer<QWidget> canvas_;
     QPointer<QLabel> messagePane_;
-    CRecoveryKeeper* recoveryKeeper_ = nullptr;
     std::unique_ptr<QObject> threadReceiver_;  // delivers the done calls on the GUI thread
     std::vector<QThread*> workers_;
     // The 取消 button beside the status line, while work shows its progress.

@@ -5,7 +5,7 @@
 
 #include <QDateTime>
 
-#include "canvas/ChildView.h"
+#include "canvas/Document.h"
 
 CRecoveryWriter::CRecoveryWriter(CRecoveryStore& store) : store_(store), thread_([this] { run(); }) {}
 
@@ -60,16 +60,25 @@ std::size_t hashOf(const std::string& bytes) { return std::hash<std::string_view
 
 }  // namespace
 
-CRecoveryKeeper::CRecoveryKeeper(CChildView& view, CRecoveryStore& store, Timing timing)
-    : view_(view), writer_(store), timing_(timing), settledHash_(hashOf(view.recoverySnapshot())) {
+CRecoveryKeeper::CRecoveryKeeper(CDocument& document, CRecoveryStore& store, Timing timing)
+    : document_(document),
+      listening_(document.listen([this](const DocumentChange& change) { documentChanged(change); })),
+      writer_(store),
+      timing_(timing),
+      settledHash_(hashOf(document.snapshot())) {
     quiet_.setSingleShot(true);
     connect(&quiet_, &QTimer::timeout, this, &CRecoveryKeeper::takeCopy);
 }
 
-CRecoveryKeeper::~CRecoveryKeeper() = default;
+CRecoveryKeeper::~CRecoveryKeeper() { document_.stopListening(listening_); }
+
+void CRecoveryKeeper::documentChanged(const DocumentChange& change) {
+    if (change.settled) drawingSettled();
+    else drawingMayHaveChanged();
+}
 
 void CRecoveryKeeper::drawingMayHaveChanged() {
-    if (!view_.modified && !copiedHash_) return;  // nothing to copy, nothing to drop
+    if (!document_.modified() && !copiedHash_) return;  // nothing to copy, nothing to drop
     if (!firstUncopiedChange_.isValid()) firstUncopiedChange_.start();
     if (firstUncopiedChange_.elapsed() >= timing_.longestMs) {
         takeCopy();
@@ -79,7 +88,7 @@ void CRecoveryKeeper::drawingMayHaveChanged() {
 }
 
 void CRecoveryKeeper::drawingSettled() {
-    settledHash_ = hashOf(view_.recoverySnapshot());
+    settledHash_ = hashOf(document_.snapshot());
     quiet_.stop();
     firstUncopiedChange_.invalidate();
     dropCopy();
@@ -99,14 +108,14 @@ void CRecoveryKeeper::discard() {
 void CRecoveryKeeper::takeCopy() {
     quiet_.stop();
     firstUncopiedChange_.invalidate();
-    if (!view_.modified) return dropCopy();
-    std::string bytes = view_.recoverySnapshot();
+    if (!document_.modified()) return dropCopy();
+    std::string bytes = document_.snapshot();
     const std::size_t hash = hashOf(bytes);
     if (bytes.empty()) return;  // no memory for a copy now: the last one stays
     if (hash == settledHash_) return dropCopy();
     if (copiedHash_ == hash) return;
     copiedHash_ = hash;
-    writer_.keep(RecoveryCopy{view_.filePath, QDateTime::currentMSecsSinceEpoch(), std::move(bytes)});
+    writer_.keep(RecoveryCopy{document_.filePath(), QDateTime::currentMSecsSinceEpoch(), std::move(bytes)});
 }
 
 void CRecoveryKeeper::dropCopy() {

@@ -11,7 +11,8 @@
 
 #include "app/RecoveryStore.h"
 
-class CChildView;
+class CDocument;
+struct DocumentChange;
 
 // Writes and removes this editor's recovery copy on a thread of its own, so no
 // write ever holds up editing. Only the newest request matters: one that has
@@ -49,6 +50,7 @@ private:
 // copied while changes keep coming, and at once when asked (a signal). A copy
 // is kept only while the drawing is modified and differs from what was last
 // saved, opened or made new; the copy is dropped when that is no longer so.
+// It learns of changes from the document it watches.
 class CRecoveryKeeper : public QObject {
 public:
     struct Timing {
@@ -56,24 +58,24 @@ public:
         int longestMs = 30000;
     };
 
-    CRecoveryKeeper(CChildView& view, CRecoveryStore& store, Timing timing);
-    CRecoveryKeeper(CChildView& view, CRecoveryStore& store) : CRecoveryKeeper(view, store, Timing{}) {}
-    ~CRecoveryKeeper() override;
-
-    // Every change of the drawing repaints, so each repaint request may be one.
-    void drawingMayHaveChanged();
-    // The drawing was saved or replaced (see EditorHost::drawingSettled).
-    void drawingSettled();
+    CRecoveryKeeper(CDocument& document, CRecoveryStore& store, Timing timing);
+    CRecoveryKeeper(CDocument& document, CRecoveryStore& store) : CRecoveryKeeper(document, store, Timing{}) {}
+    ~CRecoveryKeeper() override;  // stops listening
     // Copies now and waits until the copy is on disk: the process may be gone soon.
     void keepNow();
     // The editor ends cleanly: no copy is left behind.
     void discard();
 
 private:
+    void documentChanged(const DocumentChange& change);
+    void drawingMayHaveChanged();
+    // Saved or replaced (DocumentChange::settled): nothing unsaved is left.
+    void drawingSettled();
     void takeCopy();
     void dropCopy();
 
-    CChildView& view_;
+    CDocument& document_;
+    int listening_;
     CRecoveryWriter writer_;
     Timing timing_;
     QTimer quiet_;

@@ -29,9 +29,7 @@ void useChineseFonts() {
 }  // namespace
 
 CVemoApp::CVemoApp() = default;
-CVemoApp::~CVemoApp() {
-    if (frame_) frame_->host().setRecoveryKeeper(nullptr);
-}
+CVemoApp::~CVemoApp() = default;
 
 void CVemoApp::prepareProcess() {
     QApplication::setApplicationName(QString::fromUtf8(texts::kAppName));
@@ -66,8 +64,7 @@ void CVemoApp::initInstance(const QString& fileToOpen) {
     recoveryStore_ = std::make_unique<CRecoveryStore>(defaultRecoveryFolder());
     recoveryStore_->adoptCopiesFrom(formerRecoveryFolder());
     if (!recoveryStore_->usable()) frame_->host().setStatusText(recoveryStore_->problem());
-    recoveryKeeper_ = std::make_unique<CRecoveryKeeper>(frame_->view(), *recoveryStore_);
-    frame_->host().setRecoveryKeeper(recoveryKeeper_.get());
+    recoveryKeeper_ = std::make_unique<CRecoveryKeeper>(frame_->view().document(), *recoveryStore_);
     prepareSavesInPlace(frame_->view(), frame_->host());
     const bool restored = offerRecoveryCopies(*recoveryStore_, *recoveryKeeper_, frame_->view(), frame_->host());
     if (!restored && !fileToOpen.isEmpty()) frame_->view().openAtStart(fileToOpen);

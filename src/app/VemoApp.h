@@ -34,5 +34,5 @@ private:
     QTranslator qtTranslator_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<CRecoveryStore> recoveryStore_;
-    std::unique_ptr<CRecoveryKeeper> recoveryKeeper_;  // watches the frame's canvas: goes first
+    std::unique_ptr<CRecoveryKeeper> recoveryKeeper_;  // watches the frame's document: goes first
 };

@@ -11,34 +11,34 @@
 #include "model/Texts.h"
 #include "render/Pictures.h"
 
-CChildView::CChildView(EditorHost& editorHost) : host(editorHost), tool_(makeTool(ToolKind::select, *this)) {
-    title = texts::kDefaultTitle;
-    filePath.clear();
+CChildView::CChildView(EditorHost& editorHost)
+    : document_(view_, editorHost), host(editorHost), tool_(makeTool(ToolKind::select, *this)) {
+    document_.listen([this](const DocumentChange& change) { documentChanged(change); });
     const QString pictureFile = QString::fromUtf8(texts::kBackgroundPictureFile);
     const PictureRead read = readPictureFile(pictureFile);
-    backgroundPicture = read.picture;
+    backgroundPicture_ = read.picture;
     // A picture too large to show is there: the status bar says why it is not
     // shown instead of a box that says it is missing.
     if (read.problem == PictureProblem::tooLarge) {
         host.setStatusText(pictureProblemText(read.problem, pictureFile));
-    } else if (backgroundPicture.isNull()) {
+    } else if (backgroundPicture_.isNull()) {
         // The picture is optional: its absence is news, not an error.
         host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                          QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::information);
     }
 }
 
+// The document frees its figures and the steps that own some.
 CChildView::~CChildView() {
     if (opening_) opening_->stop();  // the host waits for its worker, which then ends soon
-    clearHistory();
-    currentFigure = nullptr;
-    grabbedVertex = nullptr;
-    drawing.clearFigures();
+    openDrag.reset();
+    currentFigure_ = nullptr;
+    grabbedVertex_ = nullptr;
 }
 
 // ---- tools ----
 
-bool CChildView::toolCommandEnabled(ToolKind code) const { return !toolNeedsDrawing(code) || drawingEnabled == 1; }
+bool CChildView::toolCommandEnabled(ToolKind code) const { return !toolNeedsDrawing(code) || drawingEnabled_ == 1; }
 
 void CChildView::chooseTool(ToolKind code) {
     if (!toolCommandEnabled(code)) return;
@@ -53,26 +53,26 @@ ToolKind CChildView::tool() const { return tool_->kind(); }
 ToolPreview CChildView::toolPreview() const { return tool_->preview(); }
 
 void CChildView::toggleDrawing() {
-    drawingEnabled = drawingEnabled ? 0 : 1;
+    drawingEnabled_ = drawingEnabled_ ? 0 : 1;
     endDragStep();
-    pressPoint.x = -1;
+    pressPoint_.x = -1;
     host.requestRepaint();
 }
 
 // ---- pointer ----
 
 Point CChildView::trackPointer(Point p) {
-    Point w = view.screenToWorld(p);
-    pointerOutside = 0;
-    const Point clamped{std::clamp(w.x, 0, canvasWidth), std::clamp(w.y, 0, canvasHeight)};
-    if (clamped != w) pointerOutside = 1;
+    Point w = view_.screenToWorld(p);
+    pointerOutside_ = 0;
+    const Point clamped{std::clamp(w.x, 0, sheetWidth()), std::clamp(w.y, 0, sheetHeight())};
+    if (clamped != w) pointerOutside_ = 1;
     w = clamped;
     host.setStatusText(tool_->prompt(w));
-    return view.worldToScreen(w);
+    return view_.worldToScreen(w);
 }
 
 CursorShape CChildView::cursorShape() const {
-    if (pointerOutside) return CursorShape::forbidden;
+    if (pointerOutside_) return CursorShape::forbidden;
     return tool_->cursor();
 }
 
@@ -81,9 +81,9 @@ CursorShape CChildView::cursorShape() const {
 void CChildView::onLeftButtonDown(Point p) {
     if (holdForOpen()) return;  // no press in progress: its release is ignored too
     endDragStep();
-    pressPoint = p;
-    lastPoint = p;
-    if (pointerOutside) tool_->pressOutside(p);
+    pressPoint_ = p;
+    lastPoint_ = p;
+    if (pointerOutside_) tool_->pressOutside(p);
     else tool_->press(p);
 }
 
@@ -91,9 +91,9 @@ void CChildView::onLeftButtonDown(Point p) {
 // or one after the drawing switch was flipped mid-drag) has no gesture to end:
 // it neither makes a figure nor pans nor selects.
 void CChildView::onLeftButtonUp(Point p) {
-    if (!pointerOutside) lastPoint = p;
-    if (pressPoint.x != -1) tool_->release(p);
-    pressPoint.x = -1;
+    if (!pointerOutside_) lastPoint_ = p;
+    if (pressPoint_.x != -1) tool_->release(p);
+    pressPoint_.x = -1;
     endDragStep();
 }
 
@@ -108,12 +108,12 @@ void CChildView::onLeftButtonDoubleClick(Point p) {
 
 SheetLook CChildView::sheetLook() const {
     SheetLook look;
-    look.canvasWidth = canvasWidth;
-    look.canvasHeight = canvasHeight;
-    look.backgroundColor = backgroundColor;
-    look.showGrid = showGrid != 0;
-    look.showBackgroundPicture = showBackgroundPicture != 0;
-    look.backgroundPicture = &backgroundPicture;
-    look.title = title;
+    look.canvasWidth = sheetWidth();
+    look.canvasHeight = sheetHeight();
+    look.backgroundColor = backgroundColor_;
+    look.showGrid = showGrid_ != 0;
+    look.showBackgroundPicture = showBackgroundPicture_ != 0;
+    look.backgroundPicture = &backgroundPicture_;
+    look.title = document_.sheet().title;
     return look;
 }

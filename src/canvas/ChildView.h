@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 
+#include "canvas/Document.h"
 #include "canvas/EditorHost.h"
 #include "canvas/History.h"
 #include "canvas/PaintPlan.h"
@@ -27,8 +28,8 @@ class CDrawingLoad;         // canvas/DrawingLoad.h
 // Windows virtual-key codes of the keys the canvas handles itself.
 enum VirtualKey : int { vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
 
-// The canvas: the drawing, every piece of editor state, every event handler and
-// command. It reaches the window system only through its EditorHost.
+// The canvas: the document it edits, the editor's own state, every event
+// handler and command. It reaches the window system only through its EditorHost.
 //
 // The handlers live in one file per concern:
 //   ChildView.cpp           construction, pointer tracking, the current tool, events
@@ -40,11 +41,12 @@ enum VirtualKey : int { vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkD
 //   ChildView_Edit.cpp      copy, cut, paste, delete, stacking, alignment
 //   ChildView_Keys.cpp      arrow keys
 //   ChildView_Figure.cpp    right button, context menu, properties, colours
-//   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit
+//   ChildView_Document.cpp  New, Open, Save, Save As, the question at exit, a copy of
+//                           unsaved work brought back (the document, Document.cpp, reads
+//                           and writes the file)
 //   ChildView_Sheet.cpp     settings, grid, background picture and colour
 //   ChildView_Export.cpp    the picture export
 //   ChildView_History.cpp   undo and redo: the steps every change of the drawing is made of
-//   ChildView_Recovery.cpp  the drawing as bytes in memory, for copies of unsaved work
 // What each tool makes of the mouse lives in its class in tools/ (Tools.h).
 class CChildView {
 public:
@@ -53,37 +55,34 @@ public:
     CChildView(const CChildView&) = delete;
     CChildView& operator=(const CChildView&) = delete;
 
-    // ---- state (public: the editor's state is what its tests look at) ----
-    ViewTransform view;
-    CDrawMap drawing{view};
-    CFigureRenderer renderer;
-
-    Figure* currentFigure = nullptr;       // not owning
+    // ---- state ----
+    // The drawing, its sheet and file, its history and saved state.
+    CDocument& document() { return document_; }
+    const CDocument& document() const { return document_; }
+    // The editor's own state: the view, the current figure and grabbed vertex,
+    // the attributes of new figures, the gesture and the sheet's look.
+    const ViewTransform& view() const { return view_; }
+    Figure* currentFigure() const { return currentFigure_; }
+    FigurePoint* grabbedVertex() const { return grabbedVertex_; }
     // What Copy took, as the text of a .map file: the figures as they were
     // then, whatever becomes of them. Empty when nothing was copied.
-    std::string copiedFigures;
-    FigurePoint* grabbedVertex = nullptr;  // not owning
-    int backgroundColor = kDefaultBackgroundColor;
-    int currentLineColor = 0;
-    int currentFillColor = 0xFFFFFF;
-    int currentTextColor = 0;
-    int currentLineWidth = 1;
-    int currentTextSize = 15;
-    Point pressPoint{-1, 0};
-    Point lastPoint{0, 0};
-    std::vector<Point> polylinePoints;
-    int canvasWidth = CDrawMap::kDefaultCanvasWidth;
-    int canvasHeight = CDrawMap::kDefaultCanvasHeight;
-    std::string title;     // GBK
-    std::string filePath;  // file-system path (UTF-8); empty = no file yet
-    int showGrid = 0;
-    int showBackgroundPicture = 0;
-    int drawingEnabled = 0;
-    int pointerOutside = 0;
-    QImage backgroundPicture;  // null when none is loaded
-    int exportPending = 0;
-    int modified = 0;  // the drawing is not as last saved; only the history sets it
-    CHistory history;  // after drawing: its steps may own figures taken out of it
+    const std::string& copiedFigures() const { return copiedFigures_; }
+    int currentLineColor() const { return currentLineColor_; }
+    int currentFillColor() const { return currentFillColor_; }
+    int currentTextColor() const { return currentTextColor_; }
+    int currentLineWidth() const { return currentLineWidth_; }
+    int currentTextSize() const { return currentTextSize_; }
+    Point pressPoint() const { return pressPoint_; }  // x == -1: no press in progress
+    Point lastPoint() const { return lastPoint_; }
+    const std::vector<Point>& polylinePoints() const { return polylinePoints_; }
+    int backgroundColor() const { return backgroundColor_; }
+    const QImage& backgroundPicture() const { return backgroundPicture_; }  // null when none is loaded
+    int showGrid() const { return showGrid_; }
+    int showBackgroundPicture() const { return showBackgroundPicture_; }
+    int drawingEnabled() const { return drawingEnabled_; }
+    int pointerOutside() const { return pointerOutside_; }
+    int exportPending() const { return exportPending_; }  // the export waits for the next paint
+    const CFigureRenderer& renderer() const { return renderer_; }
 
     // ---- events (canvas pixels; onContextMenu takes a global screen point) ----
     void onLeftButtonDown(Point p);
@@ -108,12 +107,11 @@ public:
     bool confirmClose();
 
     // ---- enable rules ----
-    bool hasFigures() const { return !drawing.isEmpty(); }
-    bool hasCurrentFigure() const { return currentFigure != nullptr; }
+    bool hasFigures() const { return document_.hasFigures(); }
+    bool hasCurrentFigure() const { return currentFigure_ != nullptr; }
     // Something to paste: a copy made here, or figures on the system clipboard.
     bool hasCopiedFigure() const;
-    // Save and Save As: an emptied drawing has a change to save too.
-    bool canSave() const { return hasFigures() || modified != 0; }
+    bool canSave() const { return document_.canSave(); }
     bool toolCommandEnabled(ToolKind code) const;
 
     // ---- commands ----
@@ -193,7 +191,7 @@ public:
     // Undo and redo; the prompts name the step, as in "撤消：移动". A figure
     // the tool has half made is what undo drops first.
     bool canUndo() const;
-    bool canRedo() const { return history.toRedo() != nullptr; }
+    bool canRedo() const { return document_.history().toRedo() != nullptr; }
     QString undoPrompt() const;
     QString redoPrompt() const;
     // The names of the steps undo and redo would take (UTF-8); nullptr for none.
@@ -202,11 +200,8 @@ public:
     void undo();
     void redo();
 
-    // The bytes a save would write now, taken without touching any file; empty
-    // when they could not be made.
-    std::string recoverySnapshot();
-    // Replaces the drawing with such bytes as unsaved work that Save writes to
-    // originalPath; false (and reported) when they are not a drawing.
+    // Replaces the drawing with a copy of unsaved work (CDocument::snapshot)
+    // that Save writes to originalPath; false (and reported) when it is not a drawing.
     bool restoreRecoverySnapshot(const std::string& bytes, const std::string& originalPath);
 
     // ---- the steps the tools (tools/) are made of ----
@@ -229,9 +224,43 @@ public:
     void panRelease();
 
 private:
+    // The tools (tools/) work on the gesture state through their base.
+    friend class CTool;
+    friend class CCanvasBuilder;  // tests/canvas/CanvasBuilder.h: the state tests start from
+
+    ViewTransform view_;
+    CDocument document_;                      // shares view_
+    CDrawMap& drawing = document_.drawing();  // the document's, as the handlers name it
+    CFigureRenderer renderer_;
+    Figure* currentFigure_ = nullptr;  // not owning
+    std::string copiedFigures_;
+    FigurePoint* grabbedVertex_ = nullptr;  // not owning
+    int backgroundColor_ = kDefaultBackgroundColor;
+    int currentLineColor_ = 0;
+    int currentFillColor_ = 0xFFFFFF;
+    int currentTextColor_ = 0;
+    int currentLineWidth_ = 1;
+    int currentTextSize_ = 15;
+    Point pressPoint_{-1, 0};
+    Point lastPoint_{0, 0};
+    std::vector<Point> polylinePoints_;
+    int showGrid_ = 0;
+    int showBackgroundPicture_ = 0;
+    int drawingEnabled_ = 0;
+    int pointerOutside_ = 0;
+    QImage backgroundPicture_;
+    int exportPending_ = 0;
+
     // pointer tracking: clamps to the sheet, sets pointerOutside, shows the status
     Point trackPointer(Point p);
     SheetLook sheetLook() const;
+    int sheetWidth() const { return document_.sheet().width; }
+    int sheetHeight() const { return document_.sheet().height; }
+    // What the canvas does when the document changes: it forgets figures that
+    // are gone, and repaints for changes that its own steps did not make (their
+    // gestures and commands repaint themselves, the selection with them).
+    void documentChanged(const DocumentChange& change);
+    bool makingStep_ = false;  // a step of the canvas is being kept, undone or redone
     // What the last paint left in the window, to repaint only what changed.
     std::optional<PaintedWindow> painted_;
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
@@ -262,29 +291,14 @@ private:
     void applyChosenColor(int& currentColor, int Figure::*field, const char* stepName);
 
     // documents (ChildView_Document.cpp)
-    void copyIn();
-    void copyOut();
-    bool saveTo(const std::string& path);  // reports a failure to the user
     // Reads path in place of the drawing, on a worker when it is large, then
     // runs opened; a failure is reported and leaves the drawing as it was.
     void openDrawing(const std::string& path, std::function<void()> opened);
-    // Takes the drawing load read over, or reports why it cannot be.
-    bool takeOver(CDrawingLoad& load);
     void finishOpen(const std::shared_ptr<CDrawingLoad>& load, const std::function<void()>& opened);
     // Whether the user stopped the file being read, when one is (asked).
     bool stopOpenIfAsked();
     std::shared_ptr<CDrawingLoad> opening_;  // the file being read in the background
     bool settleUnsavedChanges();             // the question before changes could be lost
-    std::optional<std::string> chooseSaveAsPath();
-    // The file as this drawing last read or wrote it, so that a Save can tell
-    // whether something else has written it since.
-    struct KnownFile {
-        std::string path;
-        std::optional<FileStamp> stamp;
-    };
-    KnownFile knownFile_;
-    void noteFileOnDisk(const std::string& path) { knownFile_ = {path, stampOf(path)}; }
-    bool mayOverwrite();  // asks when the drawing's file changed on disk
     void forgetFigureReferences();
     void forgetReferencesTo(const Figure* f);
 
@@ -302,7 +316,7 @@ private:
     void relinkStep(Figure* f, Relink where, const char* name);
     void editFigures(Edit kind, const char* name, const std::vector<Figure*>& figures,
                      const std::function<void()>& change);
-    void editSheet(const std::function<void()>& change);  // extent and title
+    void editSheet(const Sheet& sheet);  // extent and title
     // A drag changes the figures at every pointer move and is one step from the
     // press to the release.
     void beginDragStep(const char* name, const std::vector<Figure*>& figures);
@@ -314,9 +328,8 @@ private:
     void groupSteps(const char* name, Figure* current, const std::function<void()>& make);
     std::vector<std::unique_ptr<CStep>>* gathering_ = nullptr;  // where record puts steps meanwhile
     void settleAfter(const CStep& step);
-    void clearHistory();
-    void markSaved();
-    void followSavedState();  // modified, from where the history stands
+    // Undoes or redoes step on the document, as the history then notes.
+    void replay(CStep& step, bool back);
     std::vector<Figure*> selectedFigures() const;
     std::unique_ptr<CStep> openDrag;  // the drag in progress, kept at its release
     std::vector<Figure*> dragged;     // the figures openDrag records, which its steps move

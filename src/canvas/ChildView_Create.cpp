@@ -7,11 +7,11 @@ Figure* CChildView::newFigure(int type) {
     Figure* f = drawing.makeFigure();
     f->type = type;
     f->name = type == Bitmap ? texts::kDemoPictureName : texts::kUnnamed;
-    f->lineColor = currentLineColor;
-    f->fillColor = currentFillColor;
-    f->textColor = currentTextColor;
-    f->lineWidth = currentLineWidth;
-    f->textSize = type == Line ? 0 : currentTextSize;  // a line's text size is its arrow head
+    f->lineColor = currentLineColor_;
+    f->fillColor = currentFillColor_;
+    f->textColor = currentTextColor_;
+    f->lineWidth = currentLineWidth_;
+    f->textSize = type == Line ? 0 : currentTextSize_;  // a line's text size is its arrow head
     f->selected = 1;
     return f;
 }
@@ -34,6 +34,6 @@ const char* drawingStepName(int type) {
 
 void CChildView::addNewFigure(Figure* f) {
     addFigureStep(f, drawingStepName(f->type));
-    currentFigure = f;
+    currentFigure_ = f;
     host.requestRepaint();
 }

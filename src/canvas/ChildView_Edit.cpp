@@ -35,8 +35,8 @@ Figure* duplicateFigure(CDrawMap& drawing, const Figure& source, int offset = 0)
 }  // namespace
 
 std::vector<Figure*> CChildView::figuresToCopy() const {
-    if (!currentFigure) return {};
-    if (currentFigure->selected != 1) return {currentFigure};
+    if (!currentFigure_) return {};
+    if (currentFigure_->selected != 1) return {currentFigure_};
     return selectedFigures();
 }
 
@@ -48,21 +48,21 @@ void CChildView::copyCurrentFigure() {
 // The copy is the figures' .map text, the clipboard's own format, so that a
 // copy made here and one from another window paste alike.
 void CChildView::copyFigures(const std::vector<Figure*>& figures) {
-    ViewTransform copyView = view;
+    ViewTransform copyView = view_;
     CDrawMap copied{copyView};
     for (const Figure* f : figures) copied.appendFigure(duplicateFigure(copied, *f));
-    copiedFigures = copied.toMapText();
+    copiedFigures_ = copied.toMapText();
     // A renderer of its own: the window's keeps what it painted of the drawing.
     CFigureRenderer pictureRenderer;
     FiguresPictures pictures = renderFiguresPictures(sheetLook(), copied, pictureRenderer);
-    host.offerToClipboard({copiedFigures, std::move(pictures.picture), std::move(pictures.svg)});
+    host.offerToClipboard({copiedFigures_, std::move(pictures.picture), std::move(pictures.svg)});
 }
 
 void CChildView::cutCurrentFigure() {
     const std::vector<Figure*> figures = figuresToCopy();
     if (figures.empty()) return;
     copyFigures(figures);
-    groupSteps("剪切", currentFigure, [&] {
+    groupSteps("剪切", currentFigure_, [&] {
         for (Figure* f : figures) {
             forgetReferencesTo(f);
             relinkStep(f, Relink::outside, "剪切");
@@ -71,14 +71,14 @@ void CChildView::cutCurrentFigure() {
     host.requestRepaint();
 }
 
-bool CChildView::hasCopiedFigure() const { return !copiedFigures.empty() || host.clipboardHoldsFigures(); }
+bool CChildView::hasCopiedFigure() const { return !copiedFigures_.empty() || host.clipboardHoldsFigures(); }
 
 // What another window copied is on the system clipboard, and so is a copy made
 // here while the clipboard keeps it; the copy kept here serves when the
 // clipboard holds nothing of ours.
 void CChildView::pasteCopiedFigure() {
     std::string text = host.figuresOnClipboard();
-    if (text.empty()) text = copiedFigures;
+    if (text.empty()) text = copiedFigures_;
     ViewTransform sourceView;
     CDrawMap source{sourceView};
     if (text.empty() || !source.readMapText(text) || source.isEmpty()) return;
@@ -86,13 +86,13 @@ void CChildView::pasteCopiedFigure() {
     // The pasted figures alone are selected, so that the arrow keys move them.
     drawing.clearSelection();
     // Ten screen pixels at the view scale, in world units.
-    const int pasteOffset = 1000 / view.zoomPercent;
+    const int pasteOffset = 1000 / view_.zoomPercent;
     groupSteps("粘贴", nullptr, [&] {
         for (const Figure* from = source.firstFigure; from; from = from->next) {
             Figure* copy = duplicateFigure(drawing, *from, pasteOffset);
             copy->selected = 1;
             addFigureStep(copy, "粘贴");
-            currentFigure = copy;
+            currentFigure_ = copy;
         }
     });
     host.requestRepaint();
@@ -100,31 +100,31 @@ void CChildView::pasteCopiedFigure() {
 
 // The deleted figure stays with its step, so that an undo can bring it back.
 void CChildView::deleteCurrentFigure() {
-    if (currentFigure) removeCurrentFigure("删除");
+    if (currentFigure_) removeCurrentFigure("删除");
 }
 
 void CChildView::removeCurrentFigure(const char* stepName) {
-    Figure* f = currentFigure;
+    Figure* f = currentFigure_;
     forgetReferencesTo(f);
     relinkStep(f, Relink::outside, stepName);
     host.requestRepaint();
 }
 
 void CChildView::sendToBottom() {
-    if (!currentFigure || currentFigure == drawing.firstFigure) return;
-    relinkStep(currentFigure, Relink::bottom, "置底");
+    if (!currentFigure_ || currentFigure_ == drawing.firstFigure) return;
+    relinkStep(currentFigure_, Relink::bottom, "置底");
     host.requestRepaint();
 }
 
 void CChildView::bringToTop() {
-    if (!currentFigure || currentFigure == drawing.lastFigure) return;
-    relinkStep(currentFigure, Relink::top, "置顶");
+    if (!currentFigure_ || currentFigure_ == drawing.lastFigure) return;
+    relinkStep(currentFigure_, Relink::top, "置顶");
     host.requestRepaint();
 }
 
 void CChildView::alignFirstPointsTop() {
-    if (!currentFigure || !currentFigure->points) return;
-    const int a = currentFigure->points->y;
+    if (!currentFigure_ || !currentFigure_->points) return;
+    const int a = currentFigure_->points->y;
     const std::vector<Figure*> selection = selectedFigures();
     editFigures(Edit::vertices, "第一点顶对齐", selection, [&] {
         for (Figure* f : selection) alignFirstVertex(*f, &FigurePoint::y, a);
@@ -133,8 +133,8 @@ void CChildView::alignFirstPointsTop() {
 }
 
 void CChildView::alignFirstPointsLeft() {
-    if (!currentFigure || !currentFigure->points) return;
-    const int a = currentFigure->points->x;
+    if (!currentFigure_ || !currentFigure_->points) return;
+    const int a = currentFigure_->points->x;
     const std::vector<Figure*> selection = selectedFigures();
     editFigures(Edit::vertices, "第一点左对齐", selection, [&] {
         for (Figure* f : selection) alignFirstVertex(*f, &FigurePoint::x, a);
@@ -143,11 +143,11 @@ void CChildView::alignFirstPointsLeft() {
 }
 
 void CChildView::makeQuadrilateralsSameSize() {
-    if (!currentFigure || currentFigure->type != Quadrilateral) return;
-    const FigurePoint* p1 = currentFigure->vertex(0);
+    if (!currentFigure_ || currentFigure_->type != Quadrilateral) return;
+    const FigurePoint* p1 = currentFigure_->vertex(0);
     Point offsets[3];
     for (int i = 0; i < 3; ++i) {
-        const FigurePoint* pi = currentFigure->vertex(i + 1);
+        const FigurePoint* pi = currentFigure_->vertex(i + 1);
         if (!p1 || !pi) return;  // a damaged quadrilateral has no shape to copy
         offsets[i] = {pi->x - p1->x, pi->y - p1->y};
     }

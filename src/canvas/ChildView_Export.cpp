@@ -71,15 +71,15 @@ void CChildView::exportPicture() {
         host.showMessage(QString(), problem, MessageIcon::warning);
         return;
     }
-    exportPending = 1;
+    exportPending_ = 1;
     // The view stays so after the export.
-    bringSheetCornerIntoView(view);
+    bringSheetCornerIntoView(view_);
     host.requestRepaint();
 }
 
 void CChildView::exportIfPending() {
-    if (!exportPending) return;
-    exportPending = 0;
+    if (!exportPending_) return;
+    exportPending_ = 0;
     // Both would write the same file; the second waits for the user to ask again.
     if (exportRunning) {
         host.showMessage(QString(), QStringLiteral("上一次的“效果图.bmp”还在保存，请稍后再导出。"),
@@ -109,7 +109,7 @@ void CChildView::exportPictureFile() {
         host.showMessage(QString(), problem, MessageIcon::warning);
         return;
     }
-    bringSheetCornerIntoView(view);
+    bringSheetCornerIntoView(view_);
     host.requestRepaint();
     const QString name = QFileInfo(*path).fileName();
     exportInBackground(*format, SelectionMarks::leftOut, *path, QStringLiteral("“%1”文件保存完毕！").arg(name),
@@ -149,12 +149,13 @@ void CChildView::exportInBackground(PictureFormat format, SelectionMarks marks, 
 
 PrintJob CChildView::printJob() {
     PrintJob job;
-    job.title = QString::fromStdString(gbk::toUtf8(title));
-    if (!filePath.empty())
-        job.pdfFileName = QString::fromStdString(std::filesystem::path(filePath).replace_extension(".pdf").string());
-    job.landscape = canvasWidth > canvasHeight;
+    job.title = QString::fromStdString(gbk::toUtf8(document_.sheet().title));
+    if (!document_.filePath().empty())
+        job.pdfFileName =
+            QString::fromStdString(std::filesystem::path(document_.filePath()).replace_extension(".pdf").string());
+    job.landscape = sheetWidth() > sheetHeight();
     job.paintPage = [this](QPainter& painter, const QRectF& page) {
-        paintSheetOnPage(painter, page, sheetLook(), drawing, renderer);
+        paintSheetOnPage(painter, page, sheetLook(), drawing, renderer_);
     };
     return job;
 }

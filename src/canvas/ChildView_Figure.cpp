@@ -13,17 +13,17 @@ void CChildView::onRightButtonDown(Point) {
         finishedByRightPress_ = true;  // its release opens no menu either
         return;
     }
-    finishedByRightPress_ = drawingEnabled && tool_->unfinished() != nullptr;
-    if (drawingEnabled) tool_->cancel();
+    finishedByRightPress_ = drawingEnabled_ && tool_->unfinished() != nullptr;
+    if (drawingEnabled_) tool_->cancel();
     setTool(ToolKind::select);
-    if (drawingEnabled) host.requestRepaint();  // the polyline preview goes with its tool
+    if (drawingEnabled_) host.requestRepaint();  // the polyline preview goes with its tool
 }
 
 // A right click that finished a figure has done its work: its release opens
 // no menu over the new figure.
 void CChildView::onContextMenu(Point screenPosition) {
     if (std::exchange(finishedByRightPress_, false)) return;
-    if (currentFigure) host.showContextMenu(screenPosition);
+    if (currentFigure_) host.showContextMenu(screenPosition);
 }
 
 // A chosen colour becomes the colour of new figures and of every selected one.
@@ -38,24 +38,24 @@ void CChildView::applyChosenColor(int& currentColor, int Figure::*field, const c
     host.requestRepaint();
 }
 
-void CChildView::pickLineColor() { applyChosenColor(currentLineColor, &Figure::lineColor, "边线色"); }
-void CChildView::pickFillColor() { applyChosenColor(currentFillColor, &Figure::fillColor, "填充色"); }
-void CChildView::pickTextColor() { applyChosenColor(currentTextColor, &Figure::textColor, "字符色"); }
+void CChildView::pickLineColor() { applyChosenColor(currentLineColor_, &Figure::lineColor, "边线色"); }
+void CChildView::pickFillColor() { applyChosenColor(currentFillColor_, &Figure::fillColor, "填充色"); }
+void CChildView::pickTextColor() { applyChosenColor(currentTextColor_, &Figure::textColor, "字符色"); }
 
 // Unlike the colour picks, only the current figure loses its fill.
 void CChildView::removeFill() {
-    currentFillColor = kNoFill;
-    if (!currentFigure) return;
-    editFigures(Edit::attributes, "无填充", {currentFigure}, [&] { currentFigure->fillColor = kNoFill; });
+    currentFillColor_ = kNoFill;
+    if (!currentFigure_) return;
+    editFigures(Edit::attributes, "无填充", {currentFigure_}, [&] { currentFigure_->fillColor = kNoFill; });
     host.requestRepaint();
 }
 
 void CChildView::editProperties() {
-    if (!currentFigure) return;
+    if (!currentFigure_) return;
     PropertiesValues values;
-    values.name = QString::fromStdString(gbk::toUtf8(currentFigure->name));
-    values.lineWidth = currentFigure->lineWidth;
-    values.textSize = currentFigure->textSize;
+    values.name = QString::fromStdString(gbk::toUtf8(currentFigure_->name));
+    values.lineWidth = currentFigure_->lineWidth;
+    values.textSize = currentFigure_->textSize;
     if (!host.runPropertiesDialog(values)) return;
 
     // The dialog keeps itself open on these; a name that slipped through would
@@ -67,12 +67,12 @@ void CChildView::editProperties() {
                          MessageIcon::warning);
         return;
     }
-    editFigures(Edit::attributes, "属性", {currentFigure}, [&] {
-        currentFigure->name = name->empty() ? std::string(texts::kUnnamed) : *name;
-        currentFigure->lineWidth = values.lineWidth;
-        currentFigure->textSize = values.textSize;
+    editFigures(Edit::attributes, "属性", {currentFigure_}, [&] {
+        currentFigure_->name = name->empty() ? std::string(texts::kUnnamed) : *name;
+        currentFigure_->lineWidth = values.lineWidth;
+        currentFigure_->textSize = values.textSize;
     });
-    currentLineWidth = values.lineWidth;
-    currentTextSize = values.textSize;
+    currentLineWidth_ = values.lineWidth;
+    currentTextSize_ = values.textSize;
     host.requestRepaint();
 }

@@ -25,11 +25,11 @@ public:
     ~CAddFigure() override {
         if (!inside_) drawing_.freeFigure(figure_);
     }
-    void redo(CChildView&) override {
+    void redo(CDocument&) override {
         drawing_.appendFigure(figure_);
         inside_ = true;
     }
-    void undo(CChildView&) override {
+    void undo(CDocument&) override {
         drawing_.unlinkFigure(figure_);
         inside_ = false;
     }
@@ -56,14 +56,14 @@ public:
     ~CRelinkFigure() override {
         if (where_ == outside && applied_) drawing_.freeFigure(figure_);
     }
-    void redo(CChildView&) override {
+    void redo(CDocument&) override {
         below_ = figure_->prev;
         if (where_ == outside) drawing_.unlinkFigure(figure_);
         if (where_ == top) drawing_.moveToTop(figure_);
         if (where_ == bottom) drawing_.moveToBottom(figure_);
         applied_ = true;
     }
-    void undo(CChildView&) override {
+    void undo(CDocument&) override {
         if (where_ != outside) drawing_.unlinkFigure(figure_);
         drawing_.linkFigureAfter(below_, figure_);
         applied_ = false;
@@ -132,10 +132,10 @@ public:
         countBytes();
         return !entries_.empty();
     }
-    void undo(CChildView&) override {
+    void undo(CDocument&) override {
         for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) e->before.restore(drawing_, *e->figure);
     }
-    void redo(CChildView&) override {
+    void redo(CDocument&) override {
         for (Entry& e : entries_) e.after.restore(drawing_, *e.figure);
     }
     std::size_t bytes() const override { return bytes_; }
@@ -179,10 +179,10 @@ public:
         selection_.shrink_to_fit();
         return !entries_.empty();
     }
-    void undo(CChildView&) override {
+    void undo(CDocument&) override {
         for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) shift(*e->figure, -e->dx, -e->dy);
     }
-    void redo(CChildView&) override {
+    void redo(CDocument&) override {
         for (Entry& e : entries_) shift(*e.figure, e.dx, e.dy);
     }
     std::size_t bytes() const override {
@@ -240,11 +240,16 @@ public:
     ~CStepGroup() override {
         while (!steps_.empty()) steps_.pop_back();  // newest first, as the history drops them
     }
-    void undo(CChildView& view) override {
-        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)->undo(view);
+    void undo(CDocument& document) override {
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)->undo(document);
     }
-    void redo(CChildView& view) override {
-        for (auto& step : steps_) step->redo(view);
+    void redo(CDocument& document) override {
+        for (auto& step : steps_) step->redo(document);
+    }
+    DocumentChange changes() const override {
+        DocumentChange all;
+        for (const auto& step : steps_) all |= step->changes();
+        return all;
     }
     std::size_t bytes() const override { return bytes_; }
     void collectTouched(std::vector<Figure*>& out) const override {
@@ -262,29 +267,16 @@ private:
 // The sheet's extent and title, which travel with the file.
 class CSheetChange : public CStep {
 public:
-    struct Sheet {
-        int width = 0, height = 0;
-        std::string title;
-        bool operator==(const Sheet&) const = default;
-    };
-    CSheetChange(const char* name, CChildView& view) : CStep(name, nullptr), view_(view), before_(of(view)) {}
-    bool seal() override {
-        after_ = of(view_);
-        return !(after_ == before_);
-    }
-    void undo(CChildView& view) override { put(before_, view); }
-    void redo(CChildView& view) override { put(after_, view); }
+    CSheetChange(const char* name, const CDocument& document, const Sheet& after)
+        : CStep(name, nullptr), before_(document.sheet()), after_(after) {}
+    bool seal() override { return !(after_ == before_); }
+    void undo(CDocument& document) override { document.setSheet(before_); }
+    void redo(CDocument& document) override { document.setSheet(after_); }
+    DocumentChange changes() const override { return {.sheet = true}; }
     std::size_t bytes() const override { return sizeof(*this) + before_.title.capacity() + after_.title.capacity(); }
     void collectTouched(std::vector<Figure*>&) const override {}
 
 private:
-    static Sheet of(const CChildView& view) { return {view.canvasWidth, view.canvasHeight, view.title}; }
-    static void put(const Sheet& sheet, CChildView& view) {
-        view.canvasWidth = sheet.width;
-        view.canvasHeight = sheet.height;
-        view.title = sheet.title;
-    }
-    CChildView& view_;
     Sheet before_, after_;
 };
 
@@ -300,13 +292,28 @@ QString prompt(const char* action, const char* stepName) {
 
 std::vector<Figure*> CChildView::selectedFigures() const { return drawing.selectedFigures(); }
 
+// The canvas's own steps repaint with what made them; the history tells
+// everyone else.
 void CChildView::record(std::unique_ptr<CStep> step) {
     if (gathering_) {
         gathering_->push_back(std::move(step));
         return;
     }
-    history.add(std::move(step));
-    followSavedState();
+    makingStep_ = true;
+    document_.history().add(std::move(step));
+    makingStep_ = false;
+}
+
+void CChildView::replay(CStep& step, bool back) {
+    makingStep_ = true;
+    if (back) {
+        step.undo(document_);
+        document_.history().wentBack();
+    } else {
+        step.redo(document_);
+        document_.history().wentForward();
+    }
+    makingStep_ = false;
 }
 
 void CChildView::groupSteps(const char* name, Figure* current, const std::function<void()>& make) {
@@ -331,7 +338,7 @@ void CChildView::groupSteps(const char* name, Figure* current, const std::functi
 void CChildView::addFigureStep(Figure* f, const char* name) {
     endDragStep();
     auto step = std::make_unique<CAddFigure>(name, drawing, f);
-    step->redo(*this);
+    step->redo(document_);
     record(std::move(step));
 }
 
@@ -341,7 +348,7 @@ void CChildView::relinkStep(Figure* f, Relink where, const char* name) {
                     : where == Relink::top   ? CRelinkFigure::top
                                              : CRelinkFigure::bottom;
     auto step = std::make_unique<CRelinkFigure>(name, drawing, f, at);
-    step->redo(*this);
+    step->redo(document_);
     record(std::move(step));
 }
 
@@ -350,27 +357,28 @@ void CChildView::editFigures(Edit kind, const char* name, const std::vector<Figu
     endDragStep();
     std::unique_ptr<CStep> step;
     switch (kind) {
-    case Edit::vertices: step = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures); break;
+    case Edit::vertices: step = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures); break;
     case Edit::attributes:
-        step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure, drawing, figures);
+        step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure_, drawing, figures);
         break;
-    case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure, drawing, figures); break;
+    case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure_, drawing, figures); break;
     }
     change();
     for (Figure* f : figures) drawing.figureChanged(f);
     if (step->seal()) record(std::move(step));
 }
 
-void CChildView::editSheet(const std::function<void()>& change) {
+void CChildView::editSheet(const Sheet& sheet) {
     endDragStep();
-    auto step = std::make_unique<CSheetChange>("设置", *this);
-    change();
-    if (step->seal()) record(std::move(step));
+    auto step = std::make_unique<CSheetChange>("设置", document_, sheet);
+    if (!step->seal()) return;
+    step->redo(document_);
+    record(std::move(step));
 }
 
 void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures) {
     if (openDrag) return;
-    openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure, drawing, figures);
+    openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures);
     dragged = figures;
 }
 
@@ -383,13 +391,17 @@ void CChildView::endDragStep() {
 
 // ---- undo and redo ----
 
-bool CChildView::canUndo() const { return tool_->unfinished() || history.toUndo(); }
+bool CChildView::canUndo() const { return tool_->unfinished() || document_.history().toUndo(); }
 
 const char* CChildView::undoStepName() const {
     if (const char* figure = tool_->unfinished()) return figure;
-    return history.toUndo() ? history.toUndo()->name() : nullptr;
+    const CStep* step = document_.history().toUndo();
+    return step ? step->name() : nullptr;
 }
-const char* CChildView::redoStepName() const { return history.toRedo() ? history.toRedo()->name() : nullptr; }
+const char* CChildView::redoStepName() const {
+    const CStep* step = document_.history().toRedo();
+    return step ? step->name() : nullptr;
+}
 
 QString CChildView::undoPrompt() const { return prompt("撤消", undoStepName()); }
 QString CChildView::redoPrompt() const { return prompt("重做", redoStepName()); }
@@ -402,29 +414,26 @@ void CChildView::undo() {
         return;
     }
     endDragStep();
-    pressPoint.x = -1;
-    CStep* step = history.toUndo();
+    pressPoint_.x = -1;
+    CStep* step = document_.history().toUndo();
     if (!step) return;
-    step->undo(*this);
-    history.wentBack();
+    replay(*step, true);
     settleAfter(*step);
 }
 
 void CChildView::redo() {
     endDragStep();
-    pressPoint.x = -1;
-    CStep* step = history.toRedo();
+    pressPoint_.x = -1;
+    CStep* step = document_.history().toRedo();
     if (!step) return;
-    step->redo(*this);
-    history.wentForward();
+    replay(*step, false);
     settleAfter(*step);
 }
 
 // The figures the step touched become the selection and its figure the current
 // one; nothing keeps pointing at a figure the step took out of the drawing.
 void CChildView::settleAfter(const CStep& step) {
-    followSavedState();
-    grabbedVertex = nullptr;
+    grabbedVertex_ = nullptr;
     std::vector<const Figure*> outsideList;
     step.collectOutside(outsideList);
     for (const Figure* f : outsideList) forgetReferencesTo(f);
@@ -433,34 +442,26 @@ void CChildView::settleAfter(const CStep& step) {
     step.collectTouched(touched);
     if (!touched.empty()) {
         Figure* current = step.current() ? step.current() : touched.front();
-        currentFigure = outside.contains(current) ? nullptr : current;
+        currentFigure_ = outside.contains(current) ? nullptr : current;
         std::erase_if(touched, [&](Figure* f) { return outside.contains(f); });
-        if (currentFigure) touched.push_back(currentFigure);
+        if (currentFigure_) touched.push_back(currentFigure_);
         drawing.selectOnly(touched);
     }
     host.requestRepaint();
 }
 
 void CChildView::forgetReferencesTo(const Figure* f) {
-    if (currentFigure == f) currentFigure = nullptr;
-    if (grabbedVertex && grabbedVertex->owner == f) grabbedVertex = nullptr;
+    if (currentFigure_ == f) currentFigure_ = nullptr;
+    if (grabbedVertex_ && grabbedVertex_->owner == f) grabbedVertex_ = nullptr;
 }
 
-// ---- the saved state ----
+// ---- what the document tells ----
 
-void CChildView::markSaved() {
-    endDragStep();
-    history.markSaved();
-    followSavedState();
-}
-
-// Only steps change the drawing, so the flag is the history's position: a
-// tool chosen or a gesture that made nothing leaves it alone.
-void CChildView::followSavedState() { modified = history.atSavedState() ? 0 : 1; }
-
-// New and Open start a history of their own. An unsaved drawing stays unsaved.
-void CChildView::clearHistory() {
-    openDrag.reset();
-    dragged.clear();
-    history.clear(modified == 0);
+void CChildView::documentChanged(const DocumentChange& change) {
+    if (change.replaced) {
+        openDrag.reset();
+        dragged.clear();
+        forgetFigureReferences();
+    }
+    if (!makingStep_ && (change.figures || change.sheet)) host.requestRepaint();
 }

@@ -65,14 +65,14 @@ void CChildView::onKeyDown(int virtualKey) {
 }
 
 void CChildView::nudgeSelection(int virtualKey) {
-    if (drawing.isEmpty() || !currentFigure) return;
+    if (drawing.isEmpty() || !currentFigure_) return;
     if (virtualKey < vkLeft || virtualKey > vkDown) {
         host.requestRepaint();
         return;
     }
 
-    const Point origin = view.screenToWorld({0, 0});
-    const Point onePixel = view.screenToWorld({1, 1});
+    const Point origin = view_.screenToWorld({0, 0});
+    const Point onePixel = view_.screenToWorld({1, 1});
     // A step narrowed at one figure stays narrowed for the later ones.
     int stepX = onePixel.x - origin.x;
     int stepY = onePixel.y - origin.y;
@@ -84,8 +84,8 @@ void CChildView::nudgeSelection(int virtualKey) {
             switch (virtualKey) {
             case vkLeft: goOn = nudgeTowardsZero(*f, &FigurePoint::x, stepX); break;
             case vkUp: goOn = nudgeTowardsZero(*f, &FigurePoint::y, stepY); break;
-            case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, canvasWidth, stepX); break;
-            default: nudgeTowardsEdge(*f, &FigurePoint::y, canvasHeight, stepY); break;
+            case vkRight: nudgeTowardsEdge(*f, &FigurePoint::x, sheetWidth(), stepX); break;
+            default: nudgeTowardsEdge(*f, &FigurePoint::y, sheetHeight(), stepY); break;
             }
             // Figures before the blocked one have moved already; show them.
             if (!goOn) break;

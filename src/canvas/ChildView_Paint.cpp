@@ -200,12 +200,12 @@ private:
 
 
 void CChildView::onPaint(QImage& window, const QRect& updateRect) {
-    PictureScale scale(view, window);
+    PictureScale scale(view_, window);
     const ToolPreview preview = toolPreview();
     const CFigureIndex::Damage damage = drawing.takeDamage();
     const SheetLook look = sheetLook();
-    const QRect previewExtent = onPicture(toolPreviewExtent(preview), view.deviceScale);
-    PaintedWindow now{window.cacheKey(),     view.zoomPercent, view.worldOrigin, look,
+    const QRect previewExtent = onPicture(toolPreviewExtent(preview), view_.deviceScale);
+    PaintedWindow now{window.cacheKey(),     view_.zoomPercent, view_.worldOrigin, look,
                       backgroundKeyOf(look), previewExtent};
     const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
@@ -215,9 +215,9 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         .window = window.rect(),
         .updateRect = updateRect,
         .damage = &damage,
-        .view = view,
+        .view = view_,
         .steady = {steady, lowest != drawing.firstFigure, areaPictures_.changingFrom == lowest},
-        .hiddenShare = renderer.hiddenShare(),
+        .hiddenShare = renderer_.hiddenShare(),
         .unhiddenDamage =
             [&] { return unhiddenDamage(damage, drawing, window.rect(), steady ? &steadyChange_ : nullptr); },
         .unevenlyMoved = [&](QPoint by) { return unevenlyMoved(drawing, window.rect(), by); },
@@ -225,22 +225,22 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
     if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll);
-    if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer);
+    if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else
-        paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer,
+        paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer_,
                          plan.fromBelowLayer ? lowest : nullptr);
-    if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer);
+    if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer_);
     painted_.reset();
     if (plan.rememberWindow) {
         now.pictureKey = window.cacheKey();
         painted_ = std::move(now);
     }
     scale.end();  // the export paints its own picture
-    if (const QString notice = renderer.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
+    if (const QString notice = renderer_.takePictureNotice(); !notice.isEmpty()) host.setStatusText(notice);
     exportIfPending();
 }
 
 void CChildView::paintAfresh(QImage& window) {
-    const PictureScale scale(view, window);
-    paintWindow(window, window.rect(), sheetLook(), toolPreview(), drawing, renderer);
+    const PictureScale scale(view_, window);
+    paintWindow(window, window.rect(), sheetLook(), toolPreview(), drawing, renderer_);
 }

@@ -136,8 +136,8 @@ FigurePoint* moveChainVertex(CDrawMap& drawing, Figure& f, FigurePoint* v, int i
 }  // namespace
 
 void CChildView::dragStep(Point s) {
-    if (pressPoint.x == -1) return;
-    if (grabbedVertex) moveVertex(s);
+    if (pressPoint_.x == -1) return;
+    if (grabbedVertex_) moveVertex(s);
     else moveSelection(s);
     host.requestRepaint();
 }
@@ -147,59 +147,58 @@ void CChildView::dragStep(Point s) {
 // that stopped. The selection is taken once, at the drag's first step: the
 // steps after it move what that step records.
 void CChildView::moveSelection(Point s) {
-    const Point from = view.screenToWorld(pressPoint);
-    const Point to = view.screenToWorld(s);
+    const Point from = view_.screenToWorld(pressPoint_);
+    const Point to = view_.screenToWorld(s);
     Delta d{(long long)to.x - from.x, (long long)to.y - from.y};
     if (!openDrag) beginDragStep("移动", selectedFigures());
     for (Figure* f : dragged) {
         const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
-        clampDelta(d, f->points, limit, canvasWidth, canvasHeight);
+        clampDelta(d, f->points, limit, sheetWidth(), sheetHeight());
         shift(f->points, limit, d);
         drawing.figureChanged(f);
     }
-    if (currentFigure) pressPoint = s;
-    else lastPoint = s;  // the rubber band's corner
+    if (currentFigure_) pressPoint_ = s;
+    else lastPoint_ = s;  // the rubber band's corner
 }
 
 void CChildView::moveVertex(Point s) {
     // the handle's own figure, which the handle press made current
-    Figure& f = grabbedVertex->owner ? *grabbedVertex->owner : *currentFigure;
+    Figure& f = grabbedVertex_->owner ? *grabbedVertex_->owner : *currentFigure_;
     beginDragStep("移动顶点", {&f});
-    const Point from = view.screenToWorld(pressPoint);
-    const Point to = view.screenToWorld(s);
-    const Point n{clampToRange((long long)grabbedVertex->x + to.x - from.x, canvasWidth),
-                  clampToRange((long long)grabbedVertex->y + to.y - from.y, canvasHeight)};
-    const int index = indexOf(f, grabbedVertex);
+    const Point from = view_.screenToWorld(pressPoint_);
+    const Point to = view_.screenToWorld(s);
+    const Point n{clampToRange((long long)grabbedVertex_->x + to.x - from.x, sheetWidth()),
+                  clampToRange((long long)grabbedVertex_->y + to.y - from.y, sheetHeight())};
+    const int index = indexOf(f, grabbedVertex_);
     switch (f.type) {
     case PointFigure:
-        if (index == 0) place(grabbedVertex, n);
-        if (index == 1) growRadius(grabbedVertex, s.x - pressPoint.x);
+        if (index == 0) place(grabbedVertex_, n);
+        if (index == 1) growRadius(grabbedVertex_, s.x - pressPoint_.x);
         break;
     case Circle:
         if (index == 2) {
-            place(grabbedVertex, n);
+            place(grabbedVertex_, n);
             keepRectangle(f);
         }
         break;
-    default:
-        grabbedVertex = moveChainVertex(drawing, f, grabbedVertex, index, n, canvasWidth, canvasHeight);
+    default: grabbedVertex_ = moveChainVertex(drawing, f, grabbedVertex_, index, n, sheetWidth(), sheetHeight());
     }
     drawing.figureChanged(&f);
-    pressPoint = s;
+    pressPoint_ = s;
 }
 
 // A double click near a segment of the current polyline, or of the current
 // bitmap's outline, adds a vertex where the user clicked. The closing segment
 // back to the first vertex is not offered.
 bool CChildView::insertVertexAt(Point p) {
-    Figure* f = currentFigure;
+    Figure* f = currentFigure_;
     if (!f || (f->type != Polyline && f->type != Bitmap)) return false;
     FigurePoint* first = f->type == Polyline ? f->points : f->vertex(4);
     for (FigurePoint* a = first; a && a->next; a = a->next) {
-        const Point sa = view.worldToScreen({a->x, a->y});
-        const Point sb = view.worldToScreen({a->next->x, a->next->y});
+        const Point sa = view_.worldToScreen({a->x, a->y});
+        const Point sb = view_.worldToScreen({a->next->x, a->next->y});
         if (!hittest::segmentBandContains(sa, sb, p, hittest::kInsertBandHalfWidth)) continue;
-        const Point w = view.screenToWorld(p);
+        const Point w = view_.screenToWorld(p);
         editFigures(Edit::vertices, "插入顶点", {f},
                     [&] { drawing.insertPointAfter(f, a, drawing.makePoint(w.x, w.y)); });
         host.requestRepaint();

@@ -34,21 +34,21 @@ bool whollyInside(const Figure& f, const ViewTransform& view, Point from, Point 
 // A handle of a selected figure wins over every body, the earliest figure in
 // the list first; otherwise the topmost body wins and joins the selection.
 void CChildView::pickAt(Point p) {
-    grabbedVertex = nullptr;
+    grabbedVertex_ = nullptr;
     // Only figures whose handles or body come near the pixel can be hit, bottom first.
     const std::vector<Figure*> near = drawing.figuresPickableAt(p);
     for (Figure* f : near) {
-        if (FigurePoint* handle = hittest::handleAt(*f, view, p)) {
-            grabbedVertex = handle;
-            currentFigure = f;
+        if (FigurePoint* handle = hittest::handleAt(*f, view_, p)) {
+            grabbedVertex_ = handle;
+            currentFigure_ = f;
             return;  // the vertex drag shows itself at the first move
         }
     }
-    if (Figure* hit = topmostHit(near, view, p)) {
-        currentFigure = hit;
+    if (Figure* hit = topmostHit(near, view_, p)) {
+        currentFigure_ = hit;
         drawing.setSelected(hit, 1);
     } else {
-        currentFigure = nullptr;
+        currentFigure_ = nullptr;
         drawing.clearSelection();
     }
     host.requestRepaint();
@@ -56,13 +56,13 @@ void CChildView::pickAt(Point p) {
 
 // Only figures that reach into the band can lie wholly inside it.
 void CChildView::selectInRubberBand(Point release) {
-    if (currentFigure) return;  // the press hit a figure: this was a move, not a band
-    const PixelRect band{std::min(pressPoint.x, release.x), std::min(pressPoint.y, release.y),
-                         std::max(pressPoint.x, release.x), std::max(pressPoint.y, release.y)};
+    if (currentFigure_) return;  // the press hit a figure: this was a move, not a band
+    const PixelRect band{std::min(pressPoint_.x, release.x), std::min(pressPoint_.y, release.y),
+                         std::max(pressPoint_.x, release.x), std::max(pressPoint_.y, release.y)};
     std::vector<Figure*> inside;
     for (Figure* f : drawing.figuresMeeting(band))
-        if (whollyInside(*f, view, pressPoint, release)) inside.push_back(f);
+        if (whollyInside(*f, view_, pressPoint_, release)) inside.push_back(f);
     drawing.selectOnly(inside);
-    if (!inside.empty()) currentFigure = inside.back();
+    if (!inside.empty()) currentFigure_ = inside.back();
     host.requestRepaint();
 }

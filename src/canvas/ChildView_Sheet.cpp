@@ -20,9 +20,9 @@ void CChildView::editSettings() { runSettings(); }
 
 bool CChildView::runSettings() {
     SettingsValues values;
-    values.title = QString::fromStdString(gbk::toUtf8(title));
-    values.length = canvasWidth / kWorldUnitsPerDialogUnit;
-    values.width = canvasHeight / kWorldUnitsPerDialogUnit;
+    values.title = QString::fromStdString(gbk::toUtf8(document_.sheet().title));
+    values.length = sheetWidth() / kWorldUnitsPerDialogUnit;
+    values.width = sheetHeight() / kWorldUnitsPerDialogUnit;
     if (!host.runSettingsDialog(values)) return false;
 
     // The dialog keeps itself open on these; values that slipped through would
@@ -34,26 +34,23 @@ bool CChildView::runSettings() {
                          MessageIcon::warning);
         return false;
     }
-    editSheet([&] {
-        title = newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle;
-        canvasWidth = values.length * kWorldUnitsPerDialogUnit;
-        canvasHeight = values.width * kWorldUnitsPerDialogUnit;
-    });
+    editSheet({values.length * kWorldUnitsPerDialogUnit, values.width * kWorldUnitsPerDialogUnit,
+               newTitle->empty() ? std::string(texts::kDefaultTitle) : *newTitle});
 
-    view.zoomPercent = std::max(1, kFitWidthZoomNumerator / canvasWidth);
-    view.worldOrigin = {0, 0};
-    view.worldOrigin = view.screenToWorld({0, -kTopMarginPixels});
+    view_.zoomPercent = std::max(1, kFitWidthZoomNumerator / sheetWidth());
+    view_.worldOrigin = {0, 0};
+    view_.worldOrigin = view_.screenToWorld({0, -kTopMarginPixels});
     host.requestRepaint();
     return true;
 }
 
 void CChildView::toggleGrid() {
-    showGrid = showGrid ? 0 : 1;
+    showGrid_ = showGrid_ ? 0 : 1;
     host.requestRepaint();
 }
 
 void CChildView::toggleBackgroundPicture() {
-    showBackgroundPicture = showBackgroundPicture ? 0 : 1;
+    showBackgroundPicture_ = showBackgroundPicture_ ? 0 : 1;
     host.requestRepaint();
 }
 
@@ -61,8 +58,8 @@ void CChildView::toggleBackgroundPicture() {
 void CChildView::changeBackgroundPicture() {
     if (const std::optional<QString> path = host.chooseFile(FileDialogKind::backgroundPicture)) {
         const PictureRead read = readPictureFile(*path);
-        backgroundPicture = read.picture;
-        if (backgroundPicture.isNull()) {
+        backgroundPicture_ = read.picture;
+        if (backgroundPicture_.isNull()) {
             host.setStatusText(pictureProblemText(read.problem, *path));
             host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
                              QString::fromUtf8(texts::kOpenFileFailed), MessageIcon::error);
@@ -74,6 +71,6 @@ void CChildView::changeBackgroundPicture() {
 void CChildView::changeBackgroundColor() {
     const std::optional<int> chosen = host.chooseColor();
     if (!chosen) return;
-    backgroundColor = *chosen;
+    backgroundColor_ = *chosen;
     host.requestRepaint();
 }

@@ -30,47 +30,47 @@ int zoomLimit(int canvasWidth, int canvasHeight) {
 // keeping the world point under c in place. It never goes below 1, and never
 // above the limit when it goes up.
 void CChildView::stepZoomBy(int step, Point c) {
-    int zoom = std::max(1, view.zoomPercent + step);
-    if (step > 0) zoom = std::min(zoom, std::max(view.zoomPercent, zoomLimit(canvasWidth, canvasHeight)));
-    if (zoom == view.zoomPercent) return;
-    const Point before = view.screenToWorld(c);
-    view.zoomPercent = zoom;
-    const Point after = view.screenToWorld(c);
-    view.worldOrigin.x = saturate((long long)view.worldOrigin.x + before.x - after.x);
-    view.worldOrigin.y = saturate((long long)view.worldOrigin.y + before.y - after.y);
+    int zoom = std::max(1, view_.zoomPercent + step);
+    if (step > 0) zoom = std::min(zoom, std::max(view_.zoomPercent, zoomLimit(sheetWidth(), sheetHeight())));
+    if (zoom == view_.zoomPercent) return;
+    const Point before = view_.screenToWorld(c);
+    view_.zoomPercent = zoom;
+    const Point after = view_.screenToWorld(c);
+    view_.worldOrigin.x = saturate((long long)view_.worldOrigin.x + before.x - after.x);
+    view_.worldOrigin.y = saturate((long long)view_.worldOrigin.y + before.y - after.y);
 }
 
 // The zoom-in tool and the wheel stop at the limit, where screen positions of
 // the sheet are still far inside 32 bits.
 void CChildView::zoomInAt(Point c) {
-    const int limit = zoomLimit(canvasWidth, canvasHeight);
-    if (view.zoomPercent >= limit) return;
-    const int before = view.zoomPercent;
+    const int limit = zoomLimit(sheetWidth(), sheetHeight());
+    if (view_.zoomPercent >= limit) return;
+    const int before = view_.zoomPercent;
     drawing.zoomAbout(kZoomInFactor, c);
-    if (view.zoomPercent == before) stepZoomBy(+1, c);
-    if (view.zoomPercent > limit) stepZoomBy(limit - view.zoomPercent, c);
+    if (view_.zoomPercent == before) stepZoomBy(+1, c);
+    if (view_.zoomPercent > limit) stepZoomBy(limit - view_.zoomPercent, c);
     host.requestRepaint();
 }
 
 void CChildView::zoomOutAt(Point c) {
-    if (view.zoomPercent <= 1) return;
-    const int before = view.zoomPercent;
+    if (view_.zoomPercent <= 1) return;
+    const int before = view_.zoomPercent;
     drawing.zoomAbout(kZoomOutFactor, c);
-    if (view.zoomPercent == before) stepZoomBy(-1, c);
+    if (view_.zoomPercent == before) stepZoomBy(-1, c);
     host.requestRepaint();
 }
 
 // A forward notch tries ever larger factors (k times 1.1) until the zoom moves.
 void CChildView::wheelZoomIn(Point c) {
-    const int limit = zoomLimit(canvasWidth, canvasHeight);
-    if (view.zoomPercent >= limit) return;
-    const int before = view.zoomPercent;
-    for (int k = 1; k <= 100 && view.zoomPercent == before; ++k) {
+    const int limit = zoomLimit(sheetWidth(), sheetHeight());
+    if (view_.zoomPercent >= limit) return;
+    const int before = view_.zoomPercent;
+    for (int k = 1; k <= 100 && view_.zoomPercent == before; ++k) {
         const float factor = static_cast<float>(k) * kZoomInFactor;
         drawing.zoomAbout(factor, c);
     }
-    if (view.zoomPercent == before) stepZoomBy(+1, c);
-    if (view.zoomPercent > limit) stepZoomBy(limit - view.zoomPercent, c);
+    if (view_.zoomPercent == before) stepZoomBy(+1, c);
+    if (view_.zoomPercent > limit) stepZoomBy(limit - view_.zoomPercent, c);
 }
 
 Point CChildView::windowCentre() const {
@@ -84,11 +84,11 @@ void CChildView::zoomOutStep() { zoomOutAt(windowCentre()); }
 void CChildView::fitInWindow(WorldBox box) {
     const QSize window = host.canvasWindowSize();
     if (window.isEmpty()) return;
-    view = fittingView(box, window.width(), window.height(), zoomLimit(canvasWidth, canvasHeight));
+    view_ = fittingView(box, window.width(), window.height(), zoomLimit(sheetWidth(), sheetHeight()));
     host.requestRepaint();
 }
 
-void CChildView::zoomToSheet() { fitInWindow({0, 0, canvasWidth, canvasHeight}); }
+void CChildView::zoomToSheet() { fitInWindow({0, 0, sheetWidth(), sheetHeight()}); }
 
 // The box of the selected figures' positions.
 void CChildView::zoomToSelection() {
@@ -114,16 +114,16 @@ void CChildView::onMouseWheel(int delta, Point p) {
 
 void CChildView::wheelScroll(int delta) {
     // about 12 pixels per notch at every zoom
-    const long long scroll = (long long)delta * 10 / view.zoomPercent;
-    view.worldOrigin.y = saturate(view.worldOrigin.y - scroll);
+    const long long scroll = (long long)delta * 10 / view_.zoomPercent;
+    view_.worldOrigin.y = saturate(view_.worldOrigin.y - scroll);
 }
 
 // The picture follows the drag: the world point under the press ends up under
 // the release.
 void CChildView::panRelease() {
-    const Point from = view.screenToWorld(pressPoint);
-    const Point to = view.screenToWorld(lastPoint);
-    view.worldOrigin.x = saturate((long long)view.worldOrigin.x - (to.x - (long long)from.x));
-    view.worldOrigin.y = saturate((long long)view.worldOrigin.y - (to.y - (long long)from.y));
+    const Point from = view_.screenToWorld(pressPoint_);
+    const Point to = view_.screenToWorld(lastPoint_);
+    view_.worldOrigin.x = saturate((long long)view_.worldOrigin.x - (to.x - (long long)from.x));
+    view_.worldOrigin.y = saturate((long long)view_.worldOrigin.y - (to.y - (long long)from.y));
     host.requestRepaint();
 }

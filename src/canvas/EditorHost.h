@@ -154,9 +154,6 @@ public:
     // Bits per pixel of the display (depth times planes), which sets the depth of
     // an exported picture.
     virtual int displayColorDepth() { return 32; }
-    // The drawing was written to its file, or replaced by New or Open: no
-    // unsaved change of it is left to keep a copy of.
-    virtual void drawingSettled() {}
     // Puts the offer on the system clipboard, in place of what it held.
     virtual void offerToClipboard(const ClipboardOffer& offer) { static_cast<void>(offer); }
     // The figures (.map text) on the system clipboard, copied in this window or

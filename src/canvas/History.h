@@ -1,15 +1,18 @@
 #pragma once
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
-struct Figure;
-class CChildView;
+#include "canvas/DocumentChange.h"
 
-// One change of the drawing. It reverts and reapplies itself on the canvas it
-// was made on; the history guarantees that the drawing is then exactly as the
-// step left it, so a step may keep plain pointers to the figures it touched.
+struct Figure;
+class CDocument;
+
+// One change of the document. It reverts and reapplies itself on the document
+// it was made on; the history guarantees that the document is then exactly as
+// the step left it, so a step may keep plain pointers to the figures it touched.
 class CStep {
 public:
     CStep(const char* name, Figure* current) : name_(name), current_(current) {}
@@ -17,8 +20,10 @@ public:
     CStep(const CStep&) = delete;
     CStep& operator=(const CStep&) = delete;
 
-    virtual void undo(CChildView& view) = 0;
-    virtual void redo(CChildView& view) = 0;
+    virtual void undo(CDocument& document) = 0;
+    virtual void redo(CDocument& document) = 0;
+    // What undoing or redoing it changes; the figures, unless it says otherwise.
+    virtual DocumentChange changes() const { return {.figures = true}; }
     // Called once the change is complete; false when it changed nothing.
     virtual bool seal() { return true; }
     // Bytes the step keeps, counted against the history's budget when it is
@@ -47,12 +52,16 @@ private:
 };
 
 // The steps made so far and the place of the drawing among them. Unlimited in
-// depth within a memory budget; the oldest steps go first.
+// depth within a memory budget; the oldest steps go first. Every step kept,
+// undone or redone, and every turn of the saved state, is told to the listener:
+// the document's change notification.
 class CHistory {
 public:
     static constexpr std::size_t kDefaultBudget = std::size_t{256} << 20;
+    using Listener = std::function<void(const DocumentChange&)>;
 
     explicit CHistory(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+    void setListener(Listener listener) { listener_ = std::move(listener); }
     CHistory(const CHistory&) = delete;
     CHistory& operator=(const CHistory&) = delete;
 
@@ -66,6 +75,9 @@ public:
     void wentForward();  // toRedo() has been redone
 
     void markSaved();
+    // The drawing differs from what was saved though no step says so, as a
+    // recovered copy does: no undo or redo reaches the saved state any more.
+    void markUnsaved();
     bool atSavedState() const { return saved_ == static_cast<long long>(done_); }
     // Forgets every step; savedHere tells whether the drawing is as saved.
     void clear(bool savedHere);
@@ -75,6 +87,8 @@ public:
     void setBudget(std::size_t budget);
 
 private:
+    // Tells the listener of change, and of a turn of the saved state since wasSaved.
+    void tell(DocumentChange change, bool wasSaved);
     void dropUndone();
     void keepWithinBudget();
 
@@ -90,4 +104,5 @@ private:
     std::size_t bytes_ = 0;
     std::size_t budget_;
     bool mayAbsorb_ = false;  // nothing but add() happened since the last add()
+    Listener listener_;
 };

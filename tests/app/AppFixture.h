@@ -72,7 +72,7 @@ protected:
 
     // A line drawn with the mouse tools: the drawing gets a current figure.
     void drawLine() {
-        if (!view().drawingEnabled) view().toggleDrawing();
+        if (!view().drawingEnabled()) view().toggleDrawing();
         view().chooseTool(ToolKind::line);
         view().onMouseMove({40, 40});
         view().onLeftButtonDown({40, 40});
@@ -83,7 +83,7 @@ protected:
     // The same line drawn through the window: the menu's switch and tool, then a
     // drag with the mouse on the canvas widget.
     void dragLineOnCanvas() {
-        if (!view().drawingEnabled) action(cmd::toggleDrawing)->trigger();
+        if (!view().drawingEnabled()) action(cmd::toggleDrawing)->trigger();
         action(cmd::toolLine)->trigger();
         CCanvasWidget* canvas = frame->canvas();
         QTest::mouseMove(canvas, QPoint(40, 40));

@@ -6,6 +6,7 @@
 
 #include "MouseFixture.h"
 #include "app/CanvasWidget.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ class CanvasAtScale : public MouseFixture {
 protected:
     CanvasAtScale() {
         pixelsAreWorldUnits();
-        canvas.view.worldOrigin = {-20, -60};  // the sheet's corner and its title show
-        canvas.title = "title";
-        canvas.showGrid = 1;
+        CCanvasBuilder(canvas).view().worldOrigin = {-20, -60};  // the sheet's corner and its title show
+        CCanvasBuilder(canvas).title("title");
+        CCanvasBuilder(canvas).showGrid() = 1;
         enableDrawing();
         box = add(Quadrilateral, {{40, 40}, {140, 40}, {140, 110}, {40, 110}}, 0x00C0FF);
         ring = add(Circle, {{160, 30}, {230, 30}, {230, 100}, {160, 100}});
@@ -69,13 +70,13 @@ TEST_F(CanvasAtScale, APressPicksWhatItPicksAtRatioOne) {
         {{60, 200}, line}, {{60, 201}, line},    {{60, 215}, nullptr},
     };
     for (const Case& c : cases) {
-        canvas.currentFigure = nullptr;
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
         QTest::mouseMove(&widget, c.at);
         QTest::mouseClick(&widget, Qt::LeftButton, {}, c.at);
-        const Figure* byWidget = canvas.currentFigure;
-        canvas.currentFigure = nullptr;
+        const Figure* byWidget = canvas.currentFigure();
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
         click({c.at.x(), c.at.y()});  // the canvas itself, in window points at ratio 1
-        EXPECT_EQ(byWidget, canvas.currentFigure) << c.at.x() << ", " << c.at.y();
+        EXPECT_EQ(byWidget, canvas.currentFigure()) << c.at.x() << ", " << c.at.y();
         EXPECT_EQ(byWidget, c.picked) << c.at.x() << ", " << c.at.y();
     }
 }

@@ -21,6 +21,7 @@
 #include "canvas/ChildView.h"
 #include "app/CommandIds.h"
 #include "model/Texts.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ public:
         std::filesystem::current_path(folder.path().toStdString());
         add(Quadrilateral, "A", {{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, 1);
         Figure* b = add(Quadrilateral, "B", {{5000, 4000}, {9000, 4000}, {9000, 7000}, {5000, 7000}}, 1);
-        canvas.currentFigure = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
+        CCanvasBuilder(canvas).currentFigure() = add(Line, "C", {{20000, 3000}, {25000, 5000}}, 0);
         canvas.copyCurrentFigure();
-        canvas.currentFigure = b;
-        canvas.drawingEnabled = 1;
-        canvas.filePath = at("plan.map");
+        CCanvasBuilder(canvas).currentFigure() = b;
+        CCanvasBuilder(canvas).drawingEnabled() = 1;
+        CCanvasBuilder(canvas).filePath(at("plan.map"));
     }
     ~Bench() override { std::filesystem::current_path(previous_); }
 
@@ -66,13 +67,13 @@ public:
     // The figures' names from bottom to top.
     std::string order() const {
         std::string names;
-        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next) names += f->name;
+        for (const Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) names += f->name;
         return names;
     }
     // The figure of that name, or an empty one when it is gone.
     const Figure& figure(const char* name) const {
         static const Figure missing;
-        for (const Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+        for (const Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
             if (f->name == name) return *f;
         return missing;
     }
@@ -81,7 +82,7 @@ public:
         ViewTransform view;
         CDrawMap copied{view};
         std::string names;
-        if (copied.readMapText(canvas.copiedFigures))
+        if (copied.readMapText(canvas.copiedFigures()))
             for (const Figure* f = copied.firstFigure; f; f = f->next) names += f->name;
         return names;
     }
@@ -91,9 +92,9 @@ public:
         return list;
     }
     std::string summary() const {
-        return "figures " + order() + ", current " + (canvas.currentFigure ? canvas.currentFigure->name : "none") +
+        return "figures " + order() + ", current " + (canvas.currentFigure() ? canvas.currentFigure()->name : "none") +
                ", copied " + copiedNames() + ", tool " +
-               std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.filePath;
+               std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.document().filePath();
     }
 
     QTemporaryDir folder;
@@ -107,16 +108,16 @@ public:
 
 private:
     Figure* add(int type, const char* name, std::vector<Point> points, int selected) {
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = name;
         f->fillColor = kSceneFill;
         f->lineWidth = 1;
         f->textSize = 15;
         f->selected = selected;
-        for (Point p : points) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(p.x, p.y));
+        for (Point p : points) CCanvasBuilder(canvas).appendVertex(f, p.x, p.y);
         f->pointCount = static_cast<int>(points.size());
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         return f;
     }
 
@@ -171,14 +172,14 @@ Effect choosesTool(const char* what, int row, ToolKind code) {
             [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool() == code}}); }};
 }
 
-Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int CChildView::*current) {
+Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int (CChildView::*current)() const) {
     return {what, std::move(rows), [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
             [field, current](Bench& b) {
                 return facts({{"both selected figures take the colour",
                                b.figure("A").*field == kChosenColor && b.figure("B").*field == kChosenColor},
                               {"the unselected one keeps its own", b.figure("C").*field != kChosenColor &&
                                                                        !b.figure("C").name.empty()},
-                              {"new figures take it", b.canvas.*current == kChosenColor}});
+                              {"new figures take it", (b.canvas.*current)() == kChosenColor}});
             }};
 }
 
@@ -188,14 +189,14 @@ Effect reshapesA(const char* what, int row, const char* fact, std::vector<Point>
             [fact, expected](Bench& b) { return facts({{fact, Bench::vertices(b.figure("A")) == expected}}); }};
 }
 
-void startsZoomedIn(Bench& b) { b.canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent; }
+void startsZoomedIn(Bench& b) { CCanvasBuilder(b.canvas).view().zoomPercent = ViewTransform::kMaxZoomPercent; }
 void atZoom100(Bench& b) {
-    b.canvas.view.zoomPercent = 100;
-    b.canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(b.canvas).view().zoomPercent = 100;
+    CCanvasBuilder(b.canvas).view().worldOrigin = {0, 0};
 }
 // Whether the world point shows at the scripted window's centre pixel, within a pixel.
 bool centredAt(const Bench& b, Point world) {
-    const Point s = b.canvas.view.worldToScreen(world);
+    const Point s = b.canvas.view().worldToScreen(world);
     const QSize window = b.host.canvasWindowSize();
     return std::abs(s.x - window.width() / 2) <= 1 && std::abs(s.y - window.height() / 2) <= 1;
 }
@@ -206,7 +207,7 @@ const std::vector<Effect> kEffects = {
      [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
      [](Bench& b) {
          return facts({{"the figures are gone", b.order().empty()},
-                       {"no file any more", b.canvas.filePath.empty()}});
+                       {"no file any more", b.canvas.document().filePath().empty()}});
      }},
     {"open", {cmd::fileOpen},
      [](Bench& b) {
@@ -215,19 +216,19 @@ const std::vector<Effect> kEffects = {
      },
      [](Bench& b) {
          return facts({{"the chosen file's figures are shown", b.order() == "D"},
-                       {"the chosen file is the drawing's", b.canvas.filePath == b.at("other.map")}});
+                       {"the chosen file is the drawing's", b.canvas.document().filePath() == b.at("other.map")}});
      }},
-    {"save", {cmd::fileSave}, [](Bench& b) { b.canvas.modified = 1; },
+    {"save", {cmd::fileSave}, [](Bench& b) { CCanvasBuilder(b.canvas).unsaved(); },
      [](Bench& b) {
          return facts({{"the drawing's own file holds it", namesInFile(b.at("plan.map")) == "ABC"},
                        {"no file was asked for", b.host.fileDialogs.empty()},
-                       {"the changes count as saved", b.canvas.modified == 0}});
+                       {"the changes count as saved", b.canvas.document().modified() == 0}});
      }},
     {"save as", {cmd::fileSaveAs},
      [](Bench& b) { b.host.fileAnswers = {QString::fromStdString(b.at("copy"))}; },
      [](Bench& b) {
          return facts({{"the chosen file holds the drawing", namesInFile(b.at("copy.map")) == "ABC"},
-                       {"the chosen file is the drawing's", b.canvas.filePath == b.at("copy.map")}});
+                       {"the chosen file is the drawing's", b.canvas.document().filePath() == b.at("copy.map")}});
      }},
     {"export picture", {cmd::exportPicture}, nullptr,
      [](Bench& b) {
@@ -239,9 +240,9 @@ const std::vector<Effect> kEffects = {
     {"settings", {cmd::settings},
      [](Bench& b) { b.host.settingsAnswers = {SettingsValues{QStringLiteral("plan2"), 500, 400}}; },
      [](Bench& b) {
-         return facts({{"the title is the entered one", b.canvas.title == "plan2"},
+         return facts({{"the title is the entered one", b.canvas.document().sheet().title == "plan2"},
                        {"the sheet has the entered size",
-                        b.canvas.canvasWidth == 50000 && b.canvas.canvasHeight == 40000},
+                        b.canvas.document().sheet().width == 50000 && b.canvas.document().sheet().height == 40000},
                        {"the figures stay", b.order() == "ABC"}});
      }},
     {"export a picture file", {cmd::exportPictureFile},
@@ -282,9 +283,9 @@ const std::vector<Effect> kEffects = {
      }},
     {"paste the copied figure", {cmd::editPaste, cmd::ctxPaste}, nullptr,
      [](Bench& b) {
-         const Figure* top = b.canvas.drawing.lastFigure;
+         const Figure* top = b.canvas.document().drawing().lastFigure;
          return facts({{"a copy of the copied figure is on top", b.order() == "ABCC"},
-                       {"the copy is current", b.canvas.currentFigure == top},
+                       {"the copy is current", b.canvas.currentFigure() == top},
                        {"the copy lies ten pixels off",
                         top && Bench::vertices(*top) == std::vector<Point>{{21000, 4000}, {26000, 6000}}}});
      }},
@@ -307,9 +308,9 @@ const std::vector<Effect> kEffects = {
     {"tool bar switch", {cmd::viewToolBar}, nullptr,
      [](Bench& b) { return facts({{"the tool bar is hidden", !b.toolBar}}); }},
     {"grid switch", {cmd::toggleGrid}, nullptr,
-     [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid == 1}}); }},
+     [](Bench& b) { return facts({{"the grid is shown", b.canvas.showGrid() == 1}}); }},
     {"background picture switch", {cmd::toggleBackgroundPicture}, nullptr,
-     [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture == 1}}); }},
+     [](Bench& b) { return facts({{"the background picture is shown", b.canvas.showBackgroundPicture() == 1}}); }},
     {"change background picture", {cmd::changeBackgroundPicture},
      [](Bench& b) {
          QImage picture(6, 4, QImage::Format_RGB32);
@@ -318,35 +319,35 @@ const std::vector<Effect> kEffects = {
          b.host.fileAnswers = {QString::fromStdString(b.at("back.bmp"))};
      },
      [](Bench& b) {
-         return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture.size() == QSize(6, 4)}});
+         return facts({{"the chosen picture is loaded", b.canvas.backgroundPicture().size() == QSize(6, 4)}});
      }},
     {"change background colour", {cmd::changeBackgroundColor},
      [](Bench& b) { b.host.colorAnswers = {kChosenColor}; },
-     [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor == kChosenColor}}); }},
+     [](Bench& b) { return facts({{"the sheet takes the colour", b.canvas.backgroundColor() == kChosenColor}}); }},
     {"fit the sheet", {cmd::zoomToSheet}, startsZoomedIn,
      [](Bench& b) {
-         return facts({{"the default sheet is too wide at 2", b.canvas.view.zoomPercent == 1},
+         return facts({{"the default sheet is too wide at 2", b.canvas.view().zoomPercent == 1},
                        {"its centre is in the window's", centredAt(b, {101900 / 2, 66800 / 2})}});
      }},
     {"fit the selection", {cmd::zoomToSelection}, startsZoomedIn,
      [](Bench& b) {
-         return facts({{"A and B fit at 9", b.canvas.view.zoomPercent == 9},
+         return facts({{"A and B fit at 9", b.canvas.view().zoomPercent == 9},
                        {"their centre is in the window's", centredAt(b, {5000, 4000})}});
      }},
     {"zoom step in", {cmd::zoomInStep}, atZoom100,
      [](Bench& b) {
-         return facts({{"the zoom tool's step", b.canvas.view.zoomPercent == 110},
+         return facts({{"the zoom tool's step", b.canvas.view().zoomPercent == 110},
                        {"about the window's centre", centredAt(b, {400, 300})}});
      }},
     {"zoom step out", {cmd::zoomOutStep}, atZoom100,
      [](Bench& b) {
-         return facts({{"the zoom tool's step", b.canvas.view.zoomPercent == 90},
+         return facts({{"the zoom tool's step", b.canvas.view().zoomPercent == 90},
                        {"about the window's centre", centredAt(b, {400, 300})}});
      }},
 
     // 基本图形绘制
     {"drawing switch", {cmd::toggleDrawing}, nullptr,
-     [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled == 0}}); }},
+     [](Bench& b) { return facts({{"drawing is switched off", b.canvas.drawingEnabled() == 0}}); }},
     choosesTool("line tool", cmd::toolLine, ToolKind::line),
     choosesTool("triangle tool", cmd::toolTriangle, ToolKind::triangle),
     choosesTool("quadrilateral tool", cmd::toolQuadrilateral, ToolKind::quadrilateral),
@@ -393,7 +394,7 @@ const std::vector<Effect> kEffects = {
     {"properties", {cmd::ctxProperties},
      [](Bench& b) { b.host.propertiesAnswers = {PropertiesValues{QStringLiteral("door"), 3, 20}}; },
      [](Bench& b) {
-         const Figure* f = b.canvas.currentFigure;
+         const Figure* f = b.canvas.currentFigure();
          return facts({{"the current figure takes the entered values",
                         f != nullptr && f->name == "door" && f->lineWidth == 3 && f->textSize == 20}});
      }},

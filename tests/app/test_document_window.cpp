@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 #include "app/RecentFiles.h"
 #include "model/Texts.h"
 
@@ -25,7 +26,7 @@ protected:
     // One more line, then the drawing saved under a name in the folder with 保存.
     void saveDrawingWithOneMoreLine(const char* name) {
         drawLine();
-        view().filePath = pathIn(name);
+        CCanvasBuilder(view()).filePath(pathIn(name));
         ASSERT_TRUE(runCommand(cmd::fileSave, *frame));
         ASSERT_TRUE(QFile::exists(QString::fromStdString(pathIn(name))));
     }
@@ -58,14 +59,14 @@ TEST_F(DocumentWindowTest, TitleNamesTheFileAndMarksUnsavedChanges) {
     dragLineOnCanvas();
     EXPECT_EQ(shownTitle(), QStringLiteral("无标题* - 平面示意图"));
 
-    view().filePath = pathIn("plan.map");
+    CCanvasBuilder(view()).filePath(pathIn("plan.map"));
     press(Qt::Key_S);
-    ASSERT_TRUE(QFile::exists(QString::fromStdString(view().filePath)));
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(view().document().filePath())));
     EXPECT_EQ(shownTitle(), QStringLiteral("plan.map - 平面示意图"));
     dragLineOnCanvas();
     EXPECT_EQ(shownTitle(), QStringLiteral("plan.map* - 平面示意图"));
 
-    view().filePath = pathIn("a[*]b.map");  // Qt's placeholder inside a name is shown as it is
+    CCanvasBuilder(view()).filePath(pathIn("a[*]b.map"));  // Qt's placeholder inside a name is shown as it is
     press(Qt::Key_S);
     EXPECT_EQ(shownTitle(), QStringLiteral("a[*]b.map - 平面示意图"));
 }
@@ -76,7 +77,7 @@ TEST_F(DocumentWindowTest, ALineDrawnOnTheCanvasIsSavedFromTheFileMenu) {
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     dragLineOnCanvas();
-    view().filePath = pathIn("plan.map");
+    CCanvasBuilder(view()).filePath(pathIn("plan.map"));
     openedMenu(0);
     ASSERT_TRUE(action(cmd::fileSave)->isEnabled());
     action(cmd::fileSave)->trigger();
@@ -89,7 +90,7 @@ TEST_F(DocumentWindowTest, ADrawingWhoseLastFigureWasDeletedIsSavedWithCtrlS) {
     saveDrawingWithOneMoreLine("plan.map");
     ASSERT_TRUE(view().hasCurrentFigure());
     press(Qt::Key_Delete, Qt::NoModifier);
-    ASSERT_TRUE(view().drawing.isEmpty());
+    ASSERT_TRUE(view().document().drawing().isEmpty());
     EXPECT_EQ(shownTitle(), QStringLiteral("plan.map* - 平面示意图"));
     openedMenu(0);
     EXPECT_TRUE(action(cmd::fileSave)->isEnabled());
@@ -110,16 +111,16 @@ TEST_F(DocumentWindowTest, StandardKeysRunTheFileCommandsWithinTheirEnableRules)
     showAndActivate();  // back from the dialog
 
     dragLineOnCanvas();
-    ASSERT_EQ(view().drawing.figureCount(), 1);
+    ASSERT_EQ(view().document().drawing().figureCount(), 1);
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(watcher.seen.size(), 2u);
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("QFileDialog"));
     showAndActivate();  // back from the dialog
-    view().modified = 0;
+    CCanvasBuilder(view()).saved();
     press(Qt::Key_N);
     ASSERT_EQ(watcher.seen.size(), 3u);
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("CSettingsDialog"));
-    EXPECT_EQ(view().drawing.figureCount(), 1);  // the watcher cancels the settings, and with them New
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);  // the watcher cancels the settings, and with them New
     showAndActivate();  // back from the dialog
 
     press(Qt::Key_Q);
@@ -182,8 +183,8 @@ TEST_F(DocumentWindowTest, ARecentDrawingOpensThroughOpensStepsAndComesFirst) {
     frame->recentFileActions().at(1)->trigger();  // "&2 a.map"
     ASSERT_EQ(watcher.seen.size(), 1u);
     EXPECT_EQ(watcher.seen[0].text, QString::fromUtf8(texts::kAskSaveModified));
-    EXPECT_EQ(view().filePath, pathIn("a.map"));
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().filePath(), pathIn("a.map"));
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_EQ(linesIn("b.map"), 3);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("a.map[*] - 平面示意图"));
     EXPECT_EQ(fileMenuItems().mid(kBeforeRecent, 3), split("-|&1 a.map|&2 b.map"));
@@ -197,8 +198,8 @@ TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
     frame->recentFileActions().at(1)->trigger();
     ASSERT_FALSE(watcher.seen.empty());
     EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("已不存在"))) << watcher.seen.back().text.toStdString();
-    EXPECT_EQ(view().filePath, pathIn("b.map"));  // the drawing stays
-    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_EQ(view().document().filePath(), pathIn("b.map"));  // the drawing stays
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
     EXPECT_EQ(fileMenuItems().mid(kBeforeRecent), split("-|&1 b.map|-|退出(&X)\tCtrl+Q"));
     EXPECT_EQ(CRecentFiles().paths(), QStringList{QString::fromStdString(pathIn("b.map"))});
 }
@@ -227,8 +228,8 @@ TEST_F(DocumentWindowTest, OneDroppedMapFileOpensAndAnythingElseIsRefused) {
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view().filePath == pathIn("a.map"); }, 2000));
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().document().filePath() == pathIn("a.map"); }, 2000));
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_EQ(fileMenuItems().mid(kBeforeRecent, 3), split("-|&1 a.map|&2 b.map"));
 }
 
@@ -240,7 +241,7 @@ TEST_F(DocumentWindowTest, ALargeFileShowsItsProgressAndIsStoppedByTheButtonOrEs
     drawLine();
     saveDrawingWithOneMoreLine("other.map");
     drawLine();  // the drawing now differs from the file by one line, unsaved
-    const std::string before = view().recoverySnapshot();
+    const std::string before = view().document().snapshot();
     view().backgroundOpenBytes = 0;
     auto statusLine = [&] { return frame->statusBar()->findChildren<QLabel*>().first()->text(); };
     auto cancelButton = [&]() -> QPushButton* {
@@ -264,13 +265,13 @@ TEST_F(DocumentWindowTest, ALargeFileShowsItsProgressAndIsStoppedByTheButtonOrEs
     QTest::keyClick(frame->canvas(), Qt::Key_Escape);
     EXPECT_FALSE(view().opening());
     QTest::qWait(100);  // the stopped reads end and their results are dropped
-    EXPECT_EQ(view().recoverySnapshot(), before);
-    EXPECT_EQ(view().modified, 1);
+    EXPECT_EQ(view().document().snapshot(), before);
+    EXPECT_EQ(view().document().modified(), 1);
 
     open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view().opening(); }));
     EXPECT_EQ(linesIn("other.map"), 2);
-    EXPECT_EQ(view().drawing.figureCount(), 2);
-    EXPECT_EQ(view().modified, 0);
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
+    EXPECT_EQ(view().document().modified(), 0);
     EXPECT_FALSE(cancelButton()->isVisible());
 }

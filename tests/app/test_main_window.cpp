@@ -13,14 +13,15 @@
 #include <QTreeView>
 #include <QWheelEvent>
 
+#include <QTextBrowser>
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 #include "app/CanvasWidget.h"
+#include "app/CommandIds.h"
 #include "app/Dialogs.h"
 #include "app/HelpWindow.h"
 #include "app/QtEditorHost.h"
 #include "app/VemoApp.h"
-#include <QTextBrowser>
-#include "app/CommandIds.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
     ASSERT_FALSE(action(cmd::toolLine)->isEnabled());
 
     action(cmd::toggleDrawing)->trigger();
-    EXPECT_EQ(view().drawingEnabled, 1);
+    EXPECT_EQ(view().drawingEnabled(), 1);
     drawLine();
     ASSERT_TRUE(view().hasCurrentFigure());
 
@@ -111,7 +112,7 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
     action(cmd::toggleGrid)->trigger();
     openedMenu(2);
     EXPECT_TRUE(action(cmd::toggleGrid)->isChecked());
-    EXPECT_EQ(view().showGrid, 1);
+    EXPECT_EQ(view().showGrid(), 1);
 }
 
 TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighlighted) {
@@ -157,7 +158,7 @@ TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("撤消：绘制直线"));
 
     action(cmd::editUndo)->trigger();
-    EXPECT_TRUE(view().drawing.isEmpty());
+    EXPECT_TRUE(view().document().drawing().isEmpty());
     openedMenu(1);
     EXPECT_FALSE(action(cmd::editUndo)->isEnabled());
     EXPECT_TRUE(action(cmd::editRedo)->isEnabled());
@@ -166,7 +167,7 @@ TEST_F(MainWindowTest, UndoAndRedoItemsNameTheirStepAndAreEnabledOnlyWithOne) {
     action(cmd::editRedo)->showStatusText(frame.get());
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("重做：绘制直线"));
     action(cmd::editRedo)->trigger();
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }
 
 TEST_F(MainWindowTest, StatusBarToggleHidesAndShowsTheBarWithItsCheckMark) {
@@ -206,19 +207,19 @@ TEST_F(MainWindowTest, FocusGivenToTheFrameGoesToTheCanvas) {
 TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
     showAndActivate();
     drawLine();
-    Figure* line = view().currentFigure;
+    Figure* line = view().currentFigure();
     ASSERT_NE(line, nullptr);
 
     QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // nothing copied: no paste
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_FALSE(view().copiedFigures.empty());
+    EXPECT_FALSE(view().copiedFigures().empty());
     QTest::keyClick(frame.get(), Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
 
     for (auto [key, modifiers] : {std::pair{Qt::Key_F6, Qt::NoModifier}, {Qt::Key_F6, Qt::ShiftModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
-        EXPECT_EQ(view().drawing.figureCount(), 2) << key;
+        EXPECT_EQ(view().document().drawing().figureCount(), 2) << key;
     }
     // Undo and redo of the paste, by each of their keys; nothing is left to redo at the end.
     struct Key { Qt::Key key; Qt::KeyboardModifiers modifiers; int figures; };
@@ -227,15 +228,15 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
                          Key{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 2},
                          Key{Qt::Key_Y, Qt::ControlModifier, 2}}) {
         QTest::keyClick(frame.get(), k.key, k.modifiers);
-        EXPECT_EQ(view().drawing.figureCount(), k.figures) << k.key;
+        EXPECT_EQ(view().document().drawing().figureCount(), k.figures) << k.key;
     }
     EXPECT_FALSE(view().canRedo());
-    view().currentFigure = line;
+    CCanvasBuilder(view()).currentFigure() = line;
     QTest::keyClick(frame.get(), Qt::Key_Delete, Qt::ShiftModifier);
-    EXPECT_EQ(view().drawing.figureCount(), 1);
-    EXPECT_EQ(view().currentFigure, nullptr);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
+    EXPECT_EQ(view().currentFigure(), nullptr);
     QTest::keyClick(frame.get(), Qt::Key_Delete);  // no current figure: nothing to delete
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }
 
 // Cut and Delete need a current figure: without one their keys change neither
@@ -244,14 +245,14 @@ TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
     showAndActivate();
     drawLine();
     view().copyCurrentFigure();
-    const std::string copied = view().copiedFigures;
-    view().currentFigure = nullptr;
+    const std::string copied = view().copiedFigures();
+    CCanvasBuilder(view()).currentFigure() = nullptr;
     for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
                                   {Qt::Key_Delete, Qt::NoModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
-        EXPECT_EQ(view().copiedFigures, copied) << key;
+        EXPECT_EQ(view().copiedFigures(), copied) << key;
     }
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_FALSE(view().canRedo());
 }
 
@@ -261,11 +262,11 @@ TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
     QTest::mouseMove(canvas, QPoint(10, 20));
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("x=1000 y=2000 放大倍数=1"));
 
-    const int y = view().view.worldOrigin.y;
+    const int y = view().view().worldOrigin.y;
     QWheelEvent notch(QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas, &notch);
-    EXPECT_EQ(view().view.worldOrigin.y, y - 1200);
+    EXPECT_EQ(view().view().worldOrigin.y, y - 1200);
 
     view().chooseTool(ToolKind::measure);
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(30, 30));
@@ -336,7 +337,7 @@ TEST_F(MainWindowTest, ManualCommandOpensTheHelpWindowAtTopic102) {
 TEST_F(MainWindowTest, ExitClosesTheWindowAndAsksAboutUnsavedChanges) {
     showAndActivate();
     drawLine();
-    ASSERT_EQ(view().modified, 1);
+    ASSERT_EQ(view().document().modified(), 1);
     action(cmd::appExit)->trigger();
     EXPECT_FALSE(frame->isVisible());
     ASSERT_FALSE(watcher.seen.empty());
@@ -496,11 +497,11 @@ TEST_F(MainWindowTest, CanvasWidgetShowsThePaintedSheetAndHandsOnDoubleClicks) {
         view().onLeftButtonUp(p);
     }
     view().onRightButtonDown({130, 30});
-    ASSERT_NE(view().currentFigure, nullptr);
-    ASSERT_EQ(view().currentFigure->pointCount, 2);
+    ASSERT_NE(view().currentFigure(), nullptr);
+    ASSERT_EQ(view().currentFigure()->pointCount, 2);
 
     QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 30));
-    EXPECT_EQ(view().currentFigure->pointCount, 3);  // a vertex inserted on the segment
+    EXPECT_EQ(view().currentFigure()->pointCount, 3);  // a vertex inserted on the segment
 }
 
 TEST_F(MainWindowTest, BackgroundWorkRunsOnAWorkerAndItsCompletionOnTheGuiThread) {
@@ -592,7 +593,7 @@ TEST(ExitQuestion, EscapeAndTheCloseBoxKeepTheEditorOpen) {
     {
         CMainFrame frame;
         frame.show();
-        frame.view().modified = 1;
+        CCanvasBuilder(frame.view()).unsaved();
         struct Case {
             const char* what;
             std::function<void(QMessageBox&)> act;
@@ -652,12 +653,12 @@ TEST_F(MainWindowTest, CopyPutsTheFigureAndItsPicturesOnTheSystemClipboard) {
     showAndActivate();
     drawLine();  // from (40, 40) to (120, 90), its end pixel left out
     QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
-    ASSERT_FALSE(view().copiedFigures.empty());
+    ASSERT_FALSE(view().copiedFigures().empty());
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     const QByteArray figures = data->data(QString::fromLatin1(kFiguresMimeType));
-    EXPECT_EQ(figures.toStdString(), view().copiedFigures);
+    EXPECT_EQ(figures.toStdString(), view().copiedFigures());
     EXPECT_TRUE(figures.startsWith("Vemo "));
     QImage png;
     ASSERT_TRUE(png.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
@@ -677,8 +678,8 @@ TEST_F(MainWindowTest, CopyOfASelectionPutsAllOfItOnTheSystemClipboard) {
     view().onLeftButtonDown({200, 150});
     view().onMouseMove({250, 200});
     view().onLeftButtonUp({250, 200});  // diagonal: its last pixel is (249, 199)
-    ASSERT_EQ(view().drawing.figureCount(), 2);
-    for (Figure* f = view().drawing.firstFigure; f; f = f->next) view().drawing.setSelected(f, 1);
+    ASSERT_EQ(view().document().drawing().figureCount(), 2);
+    for (Figure* f = view().document().drawing().firstFigure; f; f = f->next) CCanvasBuilder(view()).drawing().setSelected(f, 1);
     QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -698,17 +699,17 @@ TEST_F(MainWindowTest, CopyOfASelectionPutsAllOfItOnTheSystemClipboard) {
 TEST_F(MainWindowTest, ASecondWindowPastesTheFigureCopiedInTheFirst) {
     showAndActivate();
     drawLine();
-    view().currentFigure->name = "line";
+    CCanvasBuilder(view()).currentFigure()->name = "line";
     CMainFrame second;
     EXPECT_FALSE(runCommand(cmd::editPaste, second));  // nothing on the clipboard yet
 
     QTest::keyClick(frame.get(), Qt::Key_X, Qt::ControlModifier);
-    EXPECT_TRUE(view().drawing.isEmpty());
+    EXPECT_TRUE(view().document().drawing().isEmpty());
     ASSERT_TRUE(runCommand(cmd::editPaste, second));
-    ASSERT_EQ(second.view().drawing.figureCount(), 1);
-    EXPECT_EQ(second.view().drawing.firstFigure->name, "line");
-    EXPECT_EQ(second.view().drawing.firstFigure->type, Line);
+    ASSERT_EQ(second.view().document().drawing().figureCount(), 1);
+    EXPECT_EQ(second.view().document().drawing().firstFigure->name, "line");
+    EXPECT_EQ(second.view().document().drawing().firstFigure->type, Line);
 
     QTest::keyClick(frame.get(), Qt::Key_V, Qt::ControlModifier);  // and back into the first
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ TEST_F(MainWindowTest, ThePrintDialogPrintsTheSheetToAPdfFileAndTellsWhenItCanno
     view().onLeftButtonDown({40, 40});
     view().onMouseMove({300, 140});
     view().onLeftButtonUp({300, 140});
-    ASSERT_NE(view().currentFigure, nullptr);
-    view().currentFigure->name = "corridor";
-    view().title = "plan";
+    ASSERT_NE(view().currentFigure(), nullptr);
+    CCanvasBuilder(view()).currentFigure()->name = "corridor";
+    CCanvasBuilder(view()).title("plan");
     const QString pdf = QDir::current().absoluteFilePath(QStringLiteral("printed.pdf"));
     for (const QString& named : {pdf, QDir::currentPath()}) {
         bool seenDialog = false;
@@ -64,7 +65,7 @@ TEST_F(MainWindowTest, ThePrintDialogPrintsTheSheetToAPdfFileAndTellsWhenItCanno
 TEST_F(MainWindowTest, ThePrintDialogProposesAPdfFileBesideTheDrawing) {
     showAndActivate();
     drawLine();
-    view().filePath = QDir(folder.path()).filePath(QStringLiteral("plans/plan.map")).toStdString();
+    CCanvasBuilder(view()).filePath(QDir(folder.path()).filePath(QStringLiteral("plans/plan.map")).toStdString());
     QString proposed;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());

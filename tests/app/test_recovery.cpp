@@ -21,6 +21,7 @@
 
 #include "AddressSanitizer.h"
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 #include "app/QtEditorHost.h"
 #include "app/RecoveryKeeper.h"
 #include "app/RecoveryStore.h"
@@ -325,19 +326,17 @@ protected:
         useTiming({40, 300});
     }
     void useTiming(CRecoveryKeeper::Timing timing) {
-        frame->host().setRecoveryKeeper(nullptr);
-        keeper = std::make_unique<CRecoveryKeeper>(view(), store, timing);
-        frame->host().setRecoveryKeeper(keeper.get());
+        keeper.reset();
+        keeper = std::make_unique<CRecoveryKeeper>(view().document(), store, timing);
     }
     // An arrow-key nudge of the line drawLine made: a change that repaints.
     void nudge() {
         view().chooseTool(ToolKind::select);
-        view().currentFigure = view().drawing.lastFigure;
-        view().drawing.setSelected(view().currentFigure, 1);
+        CCanvasBuilder(view()).currentFigure() = view().document().drawing().lastFigure;
+        CCanvasBuilder(view()).drawing().setSelected(view().currentFigure(), 1);
         view().onKeyDown(vkRight);
     }
     void TearDown() override {
-        frame->host().setRecoveryKeeper(nullptr);
         keeper.reset();
         MainWindowTest::TearDown();
     }
@@ -355,12 +354,12 @@ TEST_F(RecoveryKeeperTest, ChangesAreCopiedSoonAfterAndASaveDropsTheCopy) {
     ASSERT_TRUE(waitForCopy(true));
     const std::optional<RecoveryCopy> copy = decodeRecoveryFile(readBytes(store.copyPath()));
     ASSERT_TRUE(copy.has_value());
-    EXPECT_EQ(copy->mapBytes, view().recoverySnapshot());
+    EXPECT_EQ(copy->mapBytes, view().document().snapshot());
     EXPECT_TRUE(copy->originalPath.empty());
     EXPECT_LE(std::abs(copy->takenAtMs - QDateTime::currentMSecsSinceEpoch()), 60000);
 
     const std::string path = QDir(folder.path()).filePath(QStringLiteral("线.map")).toStdString();
-    view().filePath = path;
+    CCanvasBuilder(view()).filePath(path);
     view().fileSave();
     EXPECT_TRUE(waitForCopy(false));
     EXPECT_EQ(readBytes(path), copy->mapBytes);  // the user's file came from the save alone
@@ -382,9 +381,9 @@ TEST_F(RecoveryKeeperTest, ChangesThatNeverPauseAreStillCopied) {
 
 TEST_F(RecoveryKeeperTest, NothingIsCopiedWhileTheDrawingIsAsLastSavedOrMadeNew) {
     drawLine();
-    view().filePath = QDir(folder.path()).filePath(QStringLiteral("线.map")).toStdString();
+    CCanvasBuilder(view()).filePath(QDir(folder.path()).filePath(QStringLiteral("线.map")).toStdString());
     view().fileSave();
-    view().modified = 1;  // set without a change, as New leaves it
+    CCanvasBuilder(view()).unsaved();  // set without a change, as New leaves it
     keeper->keepNow();
     EXPECT_FALSE(fs::exists(store.copyPath()));
 
@@ -404,9 +403,9 @@ protected:
     std::string leaveKilledEditorsCopy(const std::string& name = "777-7", const std::string& forFile = {},
                                        long long ageMs = 0, fs::path folder = {}) {
         if (folder.empty()) folder = recoveryFolder();
-        if (view().drawing.isEmpty()) drawLine();
+        if (view().document().drawing().isEmpty()) drawLine();
         RecoveryCopy copy{forFile.empty() ? planPath : forFile, QDateTime::currentMSecsSinceEpoch() - ageMs,
-                          view().recoverySnapshot()};
+                          view().document().snapshot()};
         fs::create_directories(folder);
         fs::permissions(folder, fs::perms::owner_all);
         writeBytes(folder / (name + ".recovery"), encodeRecoveryFile(copy, 777));
@@ -426,9 +425,9 @@ TEST_F(RecoveryOfferTest, YesRestoresTheWorkAsUnsavedForItsOwnFile) {
     EXPECT_TRUE(watcher.seen[0].text.startsWith(QStringLiteral("发现上次未保存的图形，是否恢复？")));
     EXPECT_TRUE(watcher.seen[0].text.contains(QStringLiteral("plan.map")));
     CChildView& restored = app.mainFrame()->view();
-    EXPECT_EQ(restored.drawing.figureCount(), 1);
-    EXPECT_EQ(restored.filePath, planPath);
-    EXPECT_EQ(restored.modified, 1);
+    EXPECT_EQ(restored.document().drawing().figureCount(), 1);
+    EXPECT_EQ(restored.document().filePath(), planPath);
+    EXPECT_EQ(restored.document().modified(), 1);
     EXPECT_FALSE(fs::exists(planPath));  // nothing written to the user's file
     // The work is this editor's copy now; the old one is gone.
     const std::vector<fs::path> copies = copiesIn(recoveryFolder());
@@ -449,7 +448,7 @@ TEST_F(RecoveryOfferTest, NoDeletesTheCopies) {
     EXPECT_EQ(watcher.seen[0].buttons.size(), 3);
     for (const char* answer : {"恢复", "以后再说", "丢弃"})
         EXPECT_TRUE(watcher.seen[0].buttons.contains(QString::fromUtf8(answer))) << answer;
-    EXPECT_TRUE(app.mainFrame()->view().drawing.isEmpty());
+    EXPECT_TRUE(app.mainFrame()->view().document().drawing().isEmpty());
     EXPECT_TRUE(copiesIn(recoveryFolder()).empty());
 }
 
@@ -485,8 +484,8 @@ TEST_F(RecoveryOfferTest, ForSeveralCopiesEachAnswerDoesWhatItSays) {
                 EXPECT_TRUE(watcher.seen[1].text.contains(QStringLiteral("全部 2 份")));
             }
             const CChildView& view = app.mainFrame()->view();
-            EXPECT_EQ(view.filePath, c.restored ? newerPath : std::string());
-            EXPECT_EQ(view.drawing.isEmpty(), !c.restored);
+            EXPECT_EQ(view.document().filePath(), c.restored ? newerPath : std::string());
+            EXPECT_EQ(view.document().drawing().isEmpty(), !c.restored);
             app.endCleanly();
         }
         std::vector<std::string> left;

@@ -1,6 +1,7 @@
 // Start-up of the application object: the maximized frame with its caption, and
 // the optional drawing named on the command line.
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 #include "app/VemoApp.h"
 
 #include <QCalendarWidget>
@@ -18,29 +19,29 @@ TEST_F(StartUpTest, ShowsTheFrameMaximizedWithItsCaptionAndAnEmptyUnnamedDrawing
     EXPECT_TRUE(started->windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(started->isVisible());
     EXPECT_EQ(started->windowHandle()->title(), QStringLiteral("无标题 - 平面示意图"));
-    EXPECT_TRUE(started->view().drawing.isEmpty());
-    EXPECT_TRUE(started->view().filePath.empty());
+    EXPECT_TRUE(started->view().document().drawing().isEmpty());
+    EXPECT_TRUE(started->view().document().filePath().empty());
 }
 
 TEST_F(StartUpTest, OpensTheDrawingNamedOnTheCommandLineAsOpenWould) {
     drawLine();
     const QString path = QDir(folder.path()).filePath(QStringLiteral("线.map"));
-    view().filePath = path.toStdString();
+    CCanvasBuilder(view()).filePath(path.toStdString());
     view().fileSave();
-    ASSERT_EQ(view().modified, 0);
+    ASSERT_EQ(view().document().modified(), 0);
 
     CVemoApp app;
     app.initInstance(path);
-    EXPECT_EQ(app.mainFrame()->view().drawing.figureCount(), 1);
-    EXPECT_EQ(app.mainFrame()->view().filePath, path.toStdString());
+    EXPECT_EQ(app.mainFrame()->view().document().drawing().figureCount(), 1);
+    EXPECT_EQ(app.mainFrame()->view().document().filePath(), path.toStdString());
 }
 
 TEST_F(StartUpTest, AMissingFileStartsAnEmptyDrawingUnderThatNameAsOpenWould) {
     const QString path = QDir(folder.path()).filePath(QStringLiteral("新图.map"));
     CVemoApp app;
     app.initInstance(path);
-    EXPECT_TRUE(app.mainFrame()->view().drawing.isEmpty());
-    EXPECT_EQ(app.mainFrame()->view().filePath, path.toStdString());  // Save creates it
+    EXPECT_TRUE(app.mainFrame()->view().document().drawing().isEmpty());
+    EXPECT_EQ(app.mainFrame()->view().document().filePath(), path.toStdString());  // Save creates it
 }
 
 TEST_F(StartUpTest, AFileOfAnotherFormatIsReportedAndNotTakenOn) {
@@ -52,8 +53,8 @@ TEST_F(StartUpTest, AFileOfAnotherFormatIsReportedAndNotTakenOn) {
 
     CVemoApp app;
     app.initInstance(path);
-    EXPECT_TRUE(app.mainFrame()->view().drawing.isEmpty());
-    EXPECT_TRUE(app.mainFrame()->view().filePath.empty());
+    EXPECT_TRUE(app.mainFrame()->view().document().drawing().isEmpty());
+    EXPECT_TRUE(app.mainFrame()->view().document().filePath().empty());
     ASSERT_FALSE(watcher.seen.empty());
     EXPECT_EQ(watcher.seen.back().text, QStringLiteral("文件格式不正确，无法打开。"));
 }

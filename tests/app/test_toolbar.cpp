@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "AppFixture.h"
+#include "CanvasBuilder.h"
 #include "app/ToolIcons.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     EXPECT_TRUE(enabled(cmd::toolZoomIn));
 
     click(cmd::toggleDrawing);
-    EXPECT_EQ(view().drawingEnabled, 1);
+    EXPECT_EQ(view().drawingEnabled(), 1);
     EXPECT_TRUE(down(cmd::toggleDrawing));
     EXPECT_TRUE(enabled(cmd::toolLine));
     EXPECT_TRUE(down(cmd::toolSelect));
@@ -106,7 +107,7 @@ TEST_F(ToolBarTest, ButtonsFollowTheEnableRulesAndTheCurrentToolsButtonIsDown) {
     EXPECT_TRUE(down(cmd::toolLine));
 
     dragLineOnCanvas();  // the canvas's gestures reach the buttons too
-    ASSERT_EQ(view().drawing.figureCount(), 1);
+    ASSERT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_TRUE(enabled(cmd::fileSave));
     EXPECT_TRUE(enabled(cmd::editUndo));
     EXPECT_TRUE(enabled(cmd::editCut));
@@ -120,16 +121,16 @@ TEST_F(ToolBarTest, AClickRunsTheSameCommandAsTheMenuItem) {
     showAndActivate();
     dragLineOnCanvas();
     click(cmd::editCopy);
-    EXPECT_FALSE(view().copiedFigures.empty());
+    EXPECT_FALSE(view().copiedFigures().empty());
     EXPECT_TRUE(enabled(cmd::editPaste));
     click(cmd::editPaste);
-    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
     click(cmd::editCut);
-    EXPECT_EQ(view().drawing.figureCount(), 1);
+    EXPECT_EQ(view().document().drawing().figureCount(), 1);
     EXPECT_FALSE(enabled(cmd::editCut));
     EXPECT_FALSE(enabled(cmd::editRedo));
     click(cmd::editUndo);
-    EXPECT_EQ(view().drawing.figureCount(), 2);
+    EXPECT_EQ(view().document().drawing().figureCount(), 2);
     EXPECT_TRUE(enabled(cmd::editRedo));
 
     click(cmd::toolZoomIn);
@@ -260,4 +261,22 @@ TEST_F(ToolBarTest, EveryControlOfTheWindowHasAPlainNameAndTheButtonsTheirPrompt
         const QString description = promptOf(command).isEmpty() ? toolTipOf(command) : promptOf(command);
         EXPECT_EQ(accessible->text(QAccessible::Description), description) << command.id;
     }
+}
+
+// The title and the buttons follow the document whatever changes it, also
+// outside a command or a gesture: here work restored from a copy of it.
+TEST_F(ToolBarTest, TitleAndButtonsFollowTheDocumentOutsideCommands) {
+    drawLine();
+    const std::string copy = view().document().snapshot();
+    CCanvasBuilder(view()).saved();
+    frame->updateFromEditor();
+    ASSERT_FALSE(frame->isWindowModified());
+
+    const std::string path = QDir(folder.path()).filePath(QStringLiteral("kept.map")).toStdString();
+    ASSERT_TRUE(view().restoreRecoverySnapshot(copy, path));
+    EXPECT_TRUE(frame->isWindowModified());
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("kept.map[*]")));
+    EXPECT_TRUE(enabled(cmd::fileSave));
+    EXPECT_FALSE(enabled(cmd::editUndo)) << "a restored drawing has a history of its own";
+    EXPECT_FALSE(enabled(cmd::editCut)) << "no figure is current";
 }

@@ -12,10 +12,15 @@ class CanvasFixture : public ::testing::Test {
 protected:
     ScriptedHost host;
     CChildView canvas{host};
+    int settled = 0;  // changes that left nothing unsaved, as the keeper of recovery copies hears them
+
+    CanvasFixture() {
+        canvas.document().listen([this](const DocumentChange& change) { settled += change.settled ? 1 : 0; });
+    }
 
     std::vector<Figure*> figures() const {
         std::vector<Figure*> list;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f);
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) list.push_back(f);
         return list;
     }
     static std::vector<Point> vertices(const Figure* f) {
@@ -25,10 +30,10 @@ protected:
     }
     // The references of the canvas point into its list or are empty.
     ::testing::AssertionResult referencesValid() const {
-        bool current = !canvas.currentFigure, grabbed = !canvas.grabbedVertex;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) {
-            current = current || f == canvas.currentFigure;
-            for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex;
+        bool current = !canvas.currentFigure(), grabbed = !canvas.grabbedVertex();
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) {
+            current = current || f == canvas.currentFigure();
+            for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex();
         }
         if (current && grabbed) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "dangling:" << (current ? "" : " currentFigure")

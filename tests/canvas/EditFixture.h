@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "CanvasBuilder.h"
 #include "CanvasFixture.h"
 #include "WorkingFolder.h"
 
@@ -12,13 +13,13 @@
 class EditFixture : public CanvasFixture {
 protected:
     Figure* addFigure(int type, std::initializer_list<Point> vertices, int selected = 0) {
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = "fig";
-        for (Point v : vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        for (Point v : vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         f->pointCount = static_cast<int>(vertices.size());
         f->selected = selected;
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         return f;
     }
 };

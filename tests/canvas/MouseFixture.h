@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "CanvasBuilder.h"
 #include "CanvasFixture.h"
 
 // A canvas driven by pointer gestures, with figures put on it directly.
@@ -10,23 +11,23 @@ class MouseFixture : public CanvasFixture {
 protected:
     // At zoom 100 with the origin at (0, 0) one pixel is one world unit.
     void pixelsAreWorldUnits() {
-        canvas.view.zoomPercent = 100;
-        canvas.view.worldOrigin = {0, 0};
+        CCanvasBuilder(canvas).view().zoomPercent = 100;
+        CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
     }
     void enableDrawing() {
-        if (!canvas.drawingEnabled) canvas.toggleDrawing();
+        if (!canvas.drawingEnabled()) canvas.toggleDrawing();
     }
 
     Figure* add(int type, std::initializer_list<Point> vertices, int fill = kNoFill,
                 int selected = 0) {
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = "fig";
         f->fillColor = fill;
         f->lineWidth = 1;
-        for (Point v : vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        for (Point v : vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         f->selected = selected;
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         return f;
     }
 

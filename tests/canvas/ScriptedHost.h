@@ -20,7 +20,6 @@ public:
     };
 
     int repaints = 0;
-    int settled = 0;  // drawingSettled calls
     QString statusText;
     QSize windowSize{800, 600};
     std::vector<Message> messages;
@@ -142,7 +141,6 @@ public:
         }
     }
     int displayColorDepth() override { return colorDepth; }
-    void drawingSettled() override { ++settled; }
 
 private:
     template <class T>

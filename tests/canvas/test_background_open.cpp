@@ -9,6 +9,7 @@
 #include "FileContent.h"
 #include "canvas/DrawingLoad.h"
 #include "model/Texts.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct EditorState {
 
 EditorState stateOf(CChildView& canvas) {
     const char* step = canvas.undoStepName();
-    return {canvas.recoverySnapshot(), canvas.filePath, canvas.modified, step ? step : ""};
+    return {canvas.document().snapshot(), canvas.document().filePath(), canvas.document().modified(), step ? step : ""};
 }
 
 class BackgroundOpenTest : public FolderFixture {
@@ -39,14 +40,14 @@ protected:
         ScriptedHost otherHost;
         CChildView other(otherHost);
         for (const char* name : {"a", "b", "c"}) {
-            Figure* f = other.drawing.makeFigure();
+            Figure* f = CCanvasBuilder(other).drawing().makeFigure();
             f->type = Quadrilateral;
             f->name = name;
             for (Point p : {Point{10, 20}, Point{300, 20}, Point{300, 400}, Point{10, 400}})
-                other.drawing.appendPoint(f, other.drawing.makePoint(p.x, p.y));
-            other.drawing.appendFigure(f);
+                CCanvasBuilder(other).appendVertex(f, p.x, p.y);
+            CCanvasBuilder(other).drawing().appendFigure(f);
         }
-        other.view.zoomPercent = 7;
+        CCanvasBuilder(other).view().zoomPercent = 7;
         otherHost.fileAnswers = {q(at("other.map"))};
         other.fileSaveAs();
         return at("other.map");
@@ -54,17 +55,17 @@ protected:
 
     // A drawing with a file, and a change since it was saved with its undo step.
     static void edit(CChildView& view, ScriptedHost& viewHost, const std::string& path) {
-        Figure* f = view.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(view).drawing().makeFigure();
         f->type = Line;
         f->name = "mine";
-        view.drawing.appendPoint(f, view.drawing.makePoint(1, 2));
-        view.drawing.appendPoint(f, view.drawing.makePoint(3, 4));
-        view.drawing.appendFigure(f);
+        CCanvasBuilder(view).appendVertex(f, 1, 2);
+        CCanvasBuilder(view).appendVertex(f, 3, 4);
+        CCanvasBuilder(view).drawing().appendFigure(f);
         viewHost.fileAnswers = {q(path)};
         view.fileSaveAs();
         viewHost.settingsAnswers = {SettingsValues{"改过", 500, 300}};
         view.editSettings();
-        ASSERT_EQ(view.modified, 1);
+        ASSERT_EQ(view.document().modified(), 1);
     }
 
     // The open starts on a worker that waits until the test lets it run.
@@ -79,7 +80,7 @@ protected:
 
     std::vector<std::string> names() const {
         std::vector<std::string> list;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f->name);
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) list.push_back(f->name);
         return list;
     }
 };
@@ -112,7 +113,7 @@ TEST_P(CancelOpenTest, LeavesTheDrawingItsHistoryAndItsSavedStateAsTheyWere) {
     canvas.fileSaveAs();
     EXPECT_EQ(contentOf(q(at("after.map"))).toStdString(), before.bytes);
     canvas.undo();
-    EXPECT_EQ(canvas.title, std::string(texts::kDefaultTitle));
+    EXPECT_EQ(canvas.document().sheet().title, std::string(texts::kDefaultTitle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CancelOpenTest,
@@ -158,7 +159,7 @@ TEST_P(InputDuringOpenTest, AsksWhetherToStopAndDoesNotReachEitherDrawing) {
     EXPECT_EQ(stateOf(canvas), before);
     host.runPendingWork();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_FALSE(canvas.canUndo());
 }
 
@@ -200,6 +201,8 @@ TEST_P(SameAsPlainOpenTest, EndsAsAnOpenAtOnceEnds) {
 
     ScriptedHost plainHost;
     CChildView plain(plainHost);
+    int plainSettled = 0;  // counted as the fixture counts the canvas's
+    plain.document().listen([&](const DocumentChange& change) { plainSettled += change.settled ? 1 : 0; });
     plainHost.messages.clear();  // the start-up notice about the background picture
     edit(plain, plainHost, at("plain.map"));
     plainHost.deferBackgroundWork = true;
@@ -217,12 +220,12 @@ TEST_P(SameAsPlainOpenTest, EndsAsAnOpenAtOnceEnds) {
     EXPECT_FALSE(canvas.opening());
     EXPECT_EQ(stateOf(canvas), stateOf(plain));
     EXPECT_EQ(canvas.canUndo(), plain.canUndo());
-    EXPECT_EQ(canvas.title, plain.title);
-    EXPECT_EQ(canvas.canvasWidth, plain.canvasWidth);
-    EXPECT_EQ(canvas.view.zoomPercent, plain.view.zoomPercent);
+    EXPECT_EQ(canvas.document().sheet().title, plain.document().sheet().title);
+    EXPECT_EQ(canvas.document().sheet().width, plain.document().sheet().width);
+    EXPECT_EQ(canvas.view().zoomPercent, plain.view().zoomPercent);
     ASSERT_EQ(host.messages.size(), plainHost.messages.size());
     for (std::size_t i = 0; i < host.messages.size(); ++i) EXPECT_EQ(host.messages[i].text, plainHost.messages[i].text);
-    EXPECT_EQ(host.settled, plainHost.settled);
+    EXPECT_EQ(settled, plainSettled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SameAsPlainOpenTest,
@@ -260,11 +263,11 @@ TEST_F(BackgroundOpenTest, TheCommandLinesFileIsReadInTheBackgroundToo) {
     host.deferBackgroundWork = true;
     canvas.openAtStart(q(other));
     EXPECT_TRUE(canvas.opening());
-    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
     host.runPendingWork();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(canvas.filePath, other);
-    EXPECT_EQ(canvas.view.zoomPercent, 7);
+    EXPECT_EQ(canvas.document().filePath(), other);
+    EXPECT_EQ(canvas.view().zoomPercent, 7);
 }
 
 }  // namespace

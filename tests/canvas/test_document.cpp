@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 
@@ -37,15 +38,15 @@ protected:
     std::string makeMapFile(const std::string& name, const std::string& figureName) {
         ScriptedHost otherHost;
         CChildView other(otherHost);
-        Figure* f = other.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(other).drawing().makeFigure();
         f->type = Line;
         f->name = figureName;
-        other.drawing.appendPoint(f, other.drawing.makePoint(10, 20));
-        other.drawing.appendPoint(f, other.drawing.makePoint(30, 40));
-        other.drawing.appendFigure(f);
+        CCanvasBuilder(other).appendVertex(f, 10, 20);
+        CCanvasBuilder(other).appendVertex(f, 30, 40);
+        CCanvasBuilder(other).drawing().appendFigure(f);
         otherHost.fileAnswers = {q(at(name))};
         other.fileSaveAs();
-        EXPECT_EQ(other.modified, 0);
+        EXPECT_EQ(other.document().modified(), 0);
         return at(name);
     }
 
@@ -56,7 +57,7 @@ protected:
         otherHost.fileAnswers = {q(path)};
         other.fileOpen();
         std::vector<std::string> names;
-        for (Figure* f = other.drawing.firstFigure; f; f = f->next) names.push_back(f->name);
+        for (Figure* f = other.document().drawing().firstFigure; f; f = f->next) names.push_back(f->name);
         return names;
     }
 
@@ -71,7 +72,7 @@ protected:
 
     std::vector<std::string> names() const {
         std::vector<std::string> list;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next) list.push_back(f->name);
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next) list.push_back(f->name);
         return list;
     }
 
@@ -87,10 +88,10 @@ TEST_F(DocumentTest, SaveWritesTheNamedFile) {
     host.fileAnswers = {q(at("plan.map"))};
     canvas.fileSaveAs();
     addNamed("second");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     canvas.fileSave();
     EXPECT_EQ(host.fileDialogs.size(), 1u);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_EQ(namesInFile(at("plan.map")), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(fileNames(), std::vector<std::string>{"plan.map"});
 }
@@ -107,12 +108,12 @@ class SaveAsExtensionTest : public DocumentTest, public ::testing::WithParamInte
 TEST_P(SaveAsExtensionTest, MapIsAppendedUnlessItOccursAfterTheFirstCharacter) {
     fs::create_directory(at("old.map"));
     addNamed("x");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     host.fileAnswers = {q(at(GetParam().chosen))};
     canvas.fileSaveAs();
-    EXPECT_EQ(canvas.filePath, at(GetParam().saved));
+    EXPECT_EQ(canvas.document().filePath(), at(GetParam().saved));
     EXPECT_TRUE(fs::is_regular_file(at(GetParam().saved)));
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveAsExtensionTest,
@@ -127,12 +128,12 @@ TEST_F(DocumentTest, CancelledSaveAsWritesNothing) {
     addNamed("x");
     for (auto command : {&CChildView::fileSaveAs, &CChildView::fileSave}) {
         host.fileDialogs.clear();
-        canvas.modified = 1;
+        CCanvasBuilder(canvas).unsaved();
         (canvas.*command)();
         EXPECT_EQ(host.fileDialogs, std::vector<FileDialogKind>{FileDialogKind::saveMap});
-        EXPECT_TRUE(canvas.filePath.empty());
-        EXPECT_EQ(canvas.modified, 1);
-        EXPECT_EQ(host.settled, 0);
+        EXPECT_TRUE(canvas.document().filePath().empty());
+        EXPECT_EQ(canvas.document().modified(), 1);
+        EXPECT_EQ(settled, 0);
         EXPECT_TRUE(fs::is_empty(folder.path().toStdString()));
     }
 }
@@ -150,7 +151,7 @@ TEST_F(DocumentTest, OpenLeavesTheFileOfAnUnchangedDrawingAsItWas) {
 
     host.fileAnswers = {q(handMade), q(other)};
     canvas.fileOpen();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     canvas.fileOpen();
     EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
     EXPECT_EQ(readBytes(handMade), bytes);
@@ -161,16 +162,16 @@ TEST_F(DocumentTest, CancelledOpenChangesNothing) {
     const std::string file = makeMapFile("plan.map", "saved");
     for (const std::string& named : {std::string(), file}) {
         SCOPED_TRACE(named);
-        canvas.filePath = named;
+        CCanvasBuilder(canvas).filePath(named);
         Figure* unsaved = addNamed("unsaved");
-        canvas.currentFigure = unsaved;
-        canvas.modified = 1;
+        CCanvasBuilder(canvas).currentFigure() = unsaved;
+        CCanvasBuilder(canvas).unsaved();
         const std::vector<std::string> before = names();
         canvas.fileOpen();  // cancelled
         EXPECT_EQ(names(), before);
-        EXPECT_EQ(canvas.filePath, named);
-        EXPECT_EQ(canvas.currentFigure, unsaved);
-        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(canvas.document().filePath(), named);
+        EXPECT_EQ(canvas.currentFigure(), unsaved);
+        EXPECT_EQ(canvas.document().modified(), 1);
         EXPECT_TRUE(host.messages.empty());
         EXPECT_TRUE(host.questions.empty());
     }
@@ -203,9 +204,9 @@ TEST_P(OpenQuestionTest, UnsavedChangesAreSettledFirstAndNothingElseIsWritten) {
     const std::string bystanderBytes = readBytes(bystander);
     if (c.blockSave) writeBytes(at("block"), "not a folder");
     const std::string own = c.named ? at(c.blockSave ? "block/mine.map" : "mine.map") : std::string();
-    canvas.filePath = own;
+    CCanvasBuilder(canvas).filePath(own);
     addNamed("work");
-    canvas.modified = c.modified;
+    CCanvasBuilder(canvas).modified(c.modified);
     std::vector<std::string> expectedFiles = fileNames();
     if (c.savedTo) expectedFiles.push_back(c.savedTo);
     std::sort(expectedFiles.begin(), expectedFiles.end());
@@ -227,12 +228,12 @@ TEST_P(OpenQuestionTest, UnsavedChangesAreSettledFirstAndNothingElseIsWritten) {
     }
     if (c.opened) {
         EXPECT_EQ(names(), std::vector<std::string>{"theirs"});
-        EXPECT_EQ(canvas.filePath, other);
-        EXPECT_EQ(canvas.modified, 0);
+        EXPECT_EQ(canvas.document().filePath(), other);
+        EXPECT_EQ(canvas.document().modified(), 0);
     } else {
         EXPECT_EQ(names(), std::vector<std::string>{"work"});
-        EXPECT_EQ(canvas.filePath, own);
-        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(canvas.document().filePath(), own);
+        EXPECT_EQ(canvas.document().modified(), 1);
     }
 }
 
@@ -268,7 +269,7 @@ TEST_F(DocumentTest, AVemoDataMapFileIsOpenedAndSavedLikeAnyOther) {
     canvas.fileOpen();
     EXPECT_EQ(names(), std::vector<std::string>{"ondisk"});
     addNamed("more");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     canvas.fileSave();
     EXPECT_EQ(namesInFile(file), (std::vector<std::string>{"ondisk", "more"}));
     EXPECT_EQ(host.fileDialogs.size(), 1u);
@@ -284,7 +285,7 @@ TEST_F(DocumentTest, AFileThatCannotBeOpenedIsReportedAndNotTakenOn) {
     EXPECT_TRUE(host.messages[0].text.contains(q(at("gone.map"))));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
     EXPECT_EQ(names(), std::vector<std::string>{"mine"});
-    EXPECT_EQ(canvas.filePath, mineFile);
+    EXPECT_EQ(canvas.document().filePath(), mineFile);
 }
 
 TEST_F(DocumentTest, FileOfAnotherFormatIsRefusedAndNotTakenOn) {
@@ -293,16 +294,16 @@ TEST_F(DocumentTest, FileOfAnotherFormatIsRefusedAndNotTakenOn) {
     writeBytes(foreign, "shopping list\nmilk\n");
     host.fileAnswers = {q(mineFile), q(foreign)};
     canvas.fileOpen();
-    canvas.title = "t";
+    CCanvasBuilder(canvas).title("t");
     canvas.fileOpen();
 
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, QString::fromUtf8(texts::kUnexpectedFormat));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
     EXPECT_EQ(names(), std::vector<std::string>{"mine"});
-    EXPECT_EQ(canvas.title, "t");
+    EXPECT_EQ(canvas.document().sheet().title, "t");
     // A later Save goes to the drawing's own file, not over the foreign one.
-    EXPECT_EQ(canvas.filePath, mineFile);
+    EXPECT_EQ(canvas.document().filePath(), mineFile);
     canvas.fileSave();
     EXPECT_EQ(readBytes(foreign), "shopping list\nmilk\n");
 }
@@ -319,13 +320,13 @@ TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
     writeBytes(bad, bytes);
     host.fileAnswers = {q(mine)};
     canvas.fileOpen();
-    canvas.view.zoomPercent = 40;
-    canvas.view.worldOrigin = {300, 400};
+    CCanvasBuilder(canvas).view().zoomPercent = 40;
+    CCanvasBuilder(canvas).view().worldOrigin = {300, 400};
     host.settingsAnswers = {SettingsValues{"我的图", 500, 300}};
     canvas.editSettings();  // an unsaved change with its undo step
-    canvas.view.zoomPercent = 40;
-    canvas.view.worldOrigin = {300, 400};
-    const std::string title = canvas.title;
+    CCanvasBuilder(canvas).view().zoomPercent = 40;
+    CCanvasBuilder(canvas).view().worldOrigin = {300, 400};
+    const std::string title = canvas.document().sheet().title;
 
     host.fileAnswers = {q(bad)};
     host.yesNoCancelAnswers = {Answer::no};
@@ -335,13 +336,13 @@ TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
     EXPECT_TRUE(host.messages[0].text.startsWith(QString::fromUtf8(texts::kIllegalData)));
     EXPECT_TRUE(host.messages[0].text.contains(q(bad)));
     EXPECT_EQ(names(), std::vector<std::string>{"mine"});
-    EXPECT_EQ(canvas.filePath, mine);
-    EXPECT_EQ(canvas.title, title);
-    EXPECT_EQ(canvas.canvasWidth, 50000);
-    EXPECT_EQ(canvas.canvasHeight, 30000);
-    EXPECT_EQ(canvas.view.zoomPercent, 40);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{300, 400}));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().filePath(), mine);
+    EXPECT_EQ(canvas.document().sheet().title, title);
+    EXPECT_EQ(canvas.document().sheet().width, 50000);
+    EXPECT_EQ(canvas.document().sheet().height, 30000);
+    EXPECT_EQ(canvas.view().zoomPercent, 40);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{300, 400}));
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canUndo());
     // What a save writes is the drawing as it was, extent included.
     canvas.fileSave();
@@ -349,14 +350,14 @@ TEST_F(DocumentTest, AnIllegalSecondLineIsReportedByNameAndKeepsTheDrawing) {
     CChildView other(otherHost);
     otherHost.fileAnswers = {q(mine)};
     other.fileOpen();
-    EXPECT_EQ(other.canvasWidth, 50000);
-    EXPECT_EQ(other.canvasHeight, 30000);
+    EXPECT_EQ(other.document().sheet().width, 50000);
+    EXPECT_EQ(other.document().sheet().height, 30000);
 }
 
 // What the dialogs accept comes back from the file as it was typed.
 TEST_F(DocumentTest, SheetTitleAndNamesTravelWithTheFile) {
     Figure* f = addNamed("x");
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     host.settingsAnswers = {SettingsValues{"平面示意图", 500, 300}};
     canvas.editSettings();
     host.propertiesAnswers = {PropertiesValues{"大门,东", 2, 18}};
@@ -368,35 +369,35 @@ TEST_F(DocumentTest, SheetTitleAndNamesTravelWithTheFile) {
     CChildView other(otherHost);
     otherHost.fileAnswers = {q(at("plan.map"))};
     other.fileOpen();
-    EXPECT_EQ(other.title, canvas.title);
-    EXPECT_EQ(other.canvasWidth, 50000);
-    EXPECT_EQ(other.canvasHeight, 30000);
-    ASSERT_EQ(other.drawing.figureCount(), 1);
-    EXPECT_EQ(other.drawing.firstFigure->name, f->name);
-    EXPECT_EQ(other.drawing.firstFigure->lineWidth, 2);
+    EXPECT_EQ(other.document().sheet().title, canvas.document().sheet().title);
+    EXPECT_EQ(other.document().sheet().width, 50000);
+    EXPECT_EQ(other.document().sheet().height, 30000);
+    ASSERT_EQ(other.document().drawing().figureCount(), 1);
+    EXPECT_EQ(other.document().drawing().firstFigure->name, f->name);
+    EXPECT_EQ(other.document().drawing().firstFigure->lineWidth, 2);
 }
 
 TEST_F(DocumentTest, NewRunsTheSettingsAndClearsTheDrawing) {
     const std::string file = makeMapFile("plan.map", "x");
     host.fileAnswers = {q(file)};
     canvas.fileOpen();
-    canvas.currentFigure = canvas.drawing.firstFigure;
+    CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
     canvas.copyCurrentFigure();
-    canvas.grabbedVertex = canvas.currentFigure->points;
+    CCanvasBuilder(canvas).grabbedVertex() = canvas.currentFigure()->points;
     host.settingsAnswers = {SettingsValues{"新图", 500, 300}};
     canvas.fileNew();
 
     EXPECT_EQ(host.settingsShown.size(), 1u);
-    EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
-    EXPECT_TRUE(canvas.filePath.empty());
-    EXPECT_EQ(canvas.canvasWidth, 50000);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
+    EXPECT_TRUE(canvas.document().filePath().empty());
+    EXPECT_EQ(canvas.document().sheet().width, 50000);
+    EXPECT_EQ(canvas.document().modified(), 0);
     canvas.pasteCopiedFigure();  // the copy outlives the drawing it came from
     EXPECT_EQ(names(), std::vector<std::string>{"x"});
     canvas.deleteCurrentFigure();
-    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
 }
 
 struct NewCase {
@@ -419,9 +420,9 @@ TEST_P(NewQuestionTest, UnsavedChangesAreSettledFirstAndEitherDialogCancelsNew) 
     const NewCase& c = GetParam();
     const std::string file = c.blockSave ? at("plan.map/inside.map") : at("plan.map");
     if (c.blockSave) writeBytes(at("plan.map"), "not a folder");
-    canvas.filePath = file;
+    CCanvasBuilder(canvas).filePath(file);
     addNamed("work");
-    canvas.modified = c.modified;
+    CCanvasBuilder(canvas).modified(c.modified);
     host.yesNoCancelAnswers = {c.answer};
     if (c.settingsOk) host.settingsAnswers = {SettingsValues{"新图", 500, 300}};
 
@@ -429,11 +430,11 @@ TEST_P(NewQuestionTest, UnsavedChangesAreSettledFirstAndEitherDialogCancelsNew) 
 
     EXPECT_EQ(host.questions.size(), c.asked ? 1u : 0u) << c.name;
     EXPECT_EQ(host.settingsShown.size(), c.settingsShown ? 1u : 0u) << c.name;
-    EXPECT_EQ(canvas.drawing.isEmpty(), c.cleared) << c.name;
+    EXPECT_EQ(canvas.document().drawing().isEmpty(), c.cleared) << c.name;
     EXPECT_EQ(fs::exists(file), c.saved) << c.name;
     if (!c.cleared) {
         EXPECT_EQ(names(), std::vector<std::string>{"work"}) << c.name;
-        EXPECT_EQ(canvas.filePath, file) << c.name;
+        EXPECT_EQ(canvas.document().filePath(), file) << c.name;
     }
 }
 
@@ -477,7 +478,7 @@ TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSavingAndCancelKeepsTheEdito
     host.fileAnswers = {q(at("plan.map"))};
     canvas.fileSaveAs();  // an empty drawing can be saved at exit
     addNamed("late");
-    canvas.modified = c.modified;
+    CCanvasBuilder(canvas).modified(c.modified);
     host.yesNoCancelAnswers = {c.answer};
     EXPECT_EQ(canvas.confirmClose(), c.closes);
 
@@ -488,7 +489,7 @@ TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSavingAndCancelKeepsTheEdito
         EXPECT_EQ(host.questions[0].icon, MessageIcon::error);
     }
     EXPECT_EQ(namesInFile(at("plan.map")), c.saved ? std::vector<std::string>{"late"} : std::vector<std::string>{});
-    EXPECT_EQ(canvas.modified, c.modified && !c.saved ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), c.modified && !c.saved ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
@@ -507,17 +508,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
 // a change such as deleting the last of them.
 TEST_F(DocumentTest, AnEmptiedDrawingCanBeSaved) {
     EXPECT_FALSE(canvas.canSave());
-    canvas.currentFigure = addNamed("last");
+    CCanvasBuilder(canvas).currentFigure() = addNamed("last");
     EXPECT_TRUE(canvas.canSave());
     host.fileAnswers = {q(at("plan.map"))};
     canvas.fileSaveAs();
     canvas.deleteCurrentFigure();
-    ASSERT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.modified, 1);
+    ASSERT_TRUE(canvas.document().drawing().isEmpty());
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canSave());
     canvas.fileSave();
     EXPECT_EQ(namesInFile(at("plan.map")), std::vector<std::string>{});
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_FALSE(canvas.canSave());
 }
 
@@ -525,30 +526,30 @@ TEST_F(DocumentTest, FailedSaveIsReportedAndKeepsTheChanges) {
     const std::string unwritable = at("missing/plan.map");
     addNamed("work");
     host.fileAnswers = {q(unwritable)};
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     canvas.fileSaveAs();
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_TRUE(host.messages[0].text.contains(q(unwritable)));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
     canvas.fileSave();
     EXPECT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
     // At exit Yes tries the file again; it fails, and the editor stays open
     // so that the work can go somewhere else.
     host.yesNoCancelAnswers = {Answer::yes};
     EXPECT_FALSE(canvas.confirmClose());
     EXPECT_EQ(host.messages.size(), 3u);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_EQ(names(), std::vector<std::string>{"work"});
 }
 
 TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAFileTheDialogNeverNamed) {
     const std::string existing = makeMapFile("plan.map", "old");
     addNamed("new");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     // "plan" becomes plan.map, which exists: No shows the dialog again.
     host.fileAnswers = {q(at("plan")), q(at("plan"))};
     host.yesNoAnswers = {false, true};
@@ -557,17 +558,17 @@ TEST_F(DocumentTest, SaveAsAsksBeforeReplacingAFileTheDialogNeverNamed) {
     ASSERT_EQ(host.questions.size(), 2u);
     EXPECT_TRUE(host.questions[0].text.contains(QStringLiteral("plan.map")));
     EXPECT_EQ(namesInFile(existing), std::vector<std::string>{"new"});
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 
     // The dialog has asked about the name it returns itself: no second question.
     addNamed("newer");
     host.fileAnswers = {q(existing)};
     host.yesNoAnswers = {false};
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     canvas.fileSaveAs();
     EXPECT_EQ(host.questions.size(), 2u);
     EXPECT_EQ(namesInFile(existing), (std::vector<std::string>{"new", "newer"}));
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 struct DiskChangeCase {
@@ -589,7 +590,7 @@ TEST_P(DiskChangeTest, SavingOverAFileChangedSinceItWasOpenedAsksFirst) {
     host.fileAnswers = {q(file)};
     canvas.fileOpen();
     addNamed("mine");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     c.change(file);
     const std::string changed = fs::exists(file) ? readBytes(file) : std::string();
     host.yesNoAnswers = {false, true};
@@ -599,17 +600,17 @@ TEST_P(DiskChangeTest, SavingOverAFileChangedSinceItWasOpenedAsksFirst) {
     if (c.asked) {
         EXPECT_EQ(host.questions[0].text, QStringLiteral("文件“%1”已在磁盘上被修改，是否覆盖？").arg(q(file)));
         EXPECT_EQ(readBytes(file), changed);
-        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(canvas.document().modified(), 1);
         canvas.fileSave();
         EXPECT_EQ(host.questions.size(), 2u);
     }
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_EQ(namesInFile(file), (std::vector<std::string>{"theirs", "mine"}));
     addNamed("more");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     canvas.fileSave();  // its own save is no change to ask about
     EXPECT_EQ(host.questions.size(), c.asked ? 2u : 0u);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 // The file's time moved on by a few seconds.
@@ -648,12 +649,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DocumentTest, AFileMadeUnderANewDrawingsNameIsAskedAbout) {
     canvas.openAtStart(q(at("new.map")));
     addNamed("mine");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     writeBytes(at("new.map"), "someone else's");
     canvas.fileSave();
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(readBytes(at("new.map")), "someone else's");
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 // Whatever changes what the file holds counts as an unsaved change, so that
@@ -681,14 +682,15 @@ TEST_F(DocumentTest, EveryChangeOfTheDrawingIsAnUnsavedChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
-        canvas.currentFigure = addFigure(Quadrilateral, {{300, 300}, {500, 300}, {500, 400}, {300, 400}}, 1);
+        CCanvasBuilder(canvas).currentFigure() =
+            addFigure(Quadrilateral, {{300, 300}, {500, 300}, {500, 400}, {300, 400}}, 1);
         addFigure(Line, {{600, 600}, {700, 700}}, 1);  // the current figure is in the middle of the list
-        canvas.copiedFigures.clear();
-        canvas.modified = 0;
+        CCanvasBuilder(canvas).copiedFigures().clear();
+        CCanvasBuilder(canvas).saved();
         c.change();
-        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(canvas.document().modified(), 1);
     }
 }
 

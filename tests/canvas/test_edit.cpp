@@ -3,6 +3,7 @@
 
 #include "EditFixture.h"
 #include "model/Texts.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -18,19 +19,19 @@ void PrintTo(const PasteCase& c, std::ostream* os) { *os << "zoom " << c.zoomPer
 class PasteOffsetTest : public EditFixture, public ::testing::WithParamInterface<PasteCase> {};
 
 TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
-    canvas.view.zoomPercent = GetParam().zoomPercent;
+    CCanvasBuilder(canvas).view().zoomPercent = GetParam().zoomPercent;
     Figure* source = addFigure(Triangle, {{100, 200}, {300, 200}, {200, 400}}, 1);
     source->lineColor = 0x112233;
     source->fillColor = -1;
     source->textColor = 0x445566;
     source->lineWidth = 3;
     source->textSize = 20;
-    canvas.currentFigure = source;
+    CCanvasBuilder(canvas).currentFigure() = source;
     canvas.copyCurrentFigure();
     canvas.pasteCopiedFigure();
 
     const int d = GetParam().expectedOffset;
-    Figure* copy = canvas.drawing.lastFigure;
+    Figure* copy = canvas.document().drawing().lastFigure;
     ASSERT_NE(copy, source);
     EXPECT_EQ(vertices(copy), (std::vector<Point>{{100 + d, 200 + d}, {300 + d, 200 + d}, {200 + d, 400 + d}}));
     EXPECT_EQ(copy->type, Triangle);
@@ -41,9 +42,9 @@ TEST_P(PasteOffsetTest, CopyLiesTenPixelsFromTheSource) {
     EXPECT_EQ(copy->lineWidth, 3);
     EXPECT_EQ(copy->textSize, 20);
     EXPECT_EQ(copy->pointCount, 3);
-    EXPECT_EQ(canvas.currentFigure, copy);
+    EXPECT_EQ(canvas.currentFigure(), copy);
     EXPECT_EQ(source->selected, 0);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, PasteOffsetTest,
@@ -53,16 +54,16 @@ INSTANTIATE_TEST_SUITE_P(Zooms, PasteOffsetTest,
 
 TEST_F(EditTest, PastedPointFigureKeepsItsSize) {
     Figure* point = addFigure(PointFigure, {{500, 600}, {7, 7}}, 1);
-    canvas.currentFigure = point;
+    CCanvasBuilder(canvas).currentFigure() = point;
     canvas.copyCurrentFigure();
     canvas.pasteCopiedFigure();
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{1500, 1600}, {7, 7}}));
 }
 
 TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
     Figure* source = addFigure(Line, {{0, 0}, {100, 0}}, 1);
     Figure* other = addFigure(Line, {{0, 50}, {100, 50}});
-    canvas.currentFigure = source;
+    CCanvasBuilder(canvas).currentFigure() = source;
     canvas.copyCurrentFigure();
     source->points->x = 50;  // edited after Copy: the copy does not follow
     for (int i = 0; i < 3; ++i) canvas.pasteCopiedFigure();
@@ -73,7 +74,7 @@ TEST_F(EditTest, PastingThriceStacksCopiesOfTheFigureAsItWasCopied) {
     EXPECT_EQ(list[1], other);
     for (int i = 2; i <= 4; ++i) EXPECT_EQ(vertices(list[i]), (std::vector<Point>{{1000, 1000}, {1100, 1000}}));
     EXPECT_EQ(selectedFigures(), std::vector<Figure*>{list[4]});  // the last paste alone
-    EXPECT_EQ(canvas.currentFigure, list[4]);
+    EXPECT_EQ(canvas.currentFigure(), list[4]);
 }
 
 TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
@@ -82,7 +83,7 @@ TEST_F(EditTest, CopyAndPasteNeedTheirFigure) {
     canvas.pasteCopiedFigure();
     EXPECT_FALSE(canvas.hasCopiedFigure());
     EXPECT_TRUE(host.clipboardOffers.empty());
-    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -90,34 +91,34 @@ TEST_F(EditTest, DeleteRemovesOnlyTheCurrentFigureAndTheCopySurvivesIt) {
     Figure* a = addFigure(Line, {{0, 0}, {100, 0}});
     Figure* b = addFigure(Line, {{0, 10}, {100, 10}}, 1);
     b->name = "b";
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.copyCurrentFigure();
-    canvas.drawing.setSelected(a, 1);
-    canvas.grabbedVertex = b->points->next;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    CCanvasBuilder(canvas).grabbedVertex() = b->points->next;
     canvas.deleteCurrentFigure();
 
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
     EXPECT_EQ(a->selected, 1);
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
     ASSERT_TRUE(canvas.hasCopiedFigure());
     EXPECT_EQ(host.clipboardOffers.size(), 1u);  // Delete offers nothing
 
     canvas.pasteCopiedFigure();
-    ASSERT_EQ(canvas.drawing.figureCount(), 2);
-    EXPECT_EQ(canvas.drawing.lastFigure->name, "b");
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{1000, 1010}, {1100, 1010}}));
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 2);
+    EXPECT_EQ(canvas.document().drawing().lastFigure->name, "b");
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{1000, 1010}, {1100, 1010}}));
 }
 
 TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {100, 0}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {100, 0}});
     canvas.copyCurrentFigure();
-    canvas.currentFigure = nullptr;
+    CCanvasBuilder(canvas).currentFigure() = nullptr;
     host.repaints = 0;
     canvas.deleteCurrentFigure();
     canvas.cutCurrentFigure();
-    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
     EXPECT_TRUE(canvas.hasCopiedFigure());
     EXPECT_EQ(host.clipboardOffers.size(), 1u);
     EXPECT_FALSE(canvas.canUndo());
@@ -125,10 +126,10 @@ TEST_F(EditTest, DeleteWithNothingCurrentDoesNothing) {
 }
 
 TEST_F(EditTest, DeletingTheOnlyFigureEmptiesTheList) {
-    canvas.currentFigure = addFigure(Circle, {{0, 0}, {100, 100}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Circle, {{0, 0}, {100, 100}});
     canvas.deleteCurrentFigure();
-    EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.drawing.lastFigure, nullptr);
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
+    EXPECT_EQ(canvas.document().drawing().lastFigure, nullptr);
     EXPECT_FALSE(canvas.hasFigures());
 }
 
@@ -139,14 +140,14 @@ TEST_F(EditTest, CutCopiesThenDeletesAsOneStep) {
     Figure* b = addFigure(Triangle, {{0, 10}, {100, 10}, {50, 60}}, 1);
     b->name = "b";
     b->lineColor = 0x0000FF;
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.cutCurrentFigure();
 
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
-    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：剪切"));
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
-    EXPECT_EQ(host.clipboardOffers[0].figures, canvas.copiedFigures);
+    EXPECT_EQ(host.clipboardOffers[0].figures, canvas.copiedFigures());
 
     canvas.undo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{a, b}));
@@ -155,13 +156,13 @@ TEST_F(EditTest, CutCopiesThenDeletesAsOneStep) {
     EXPECT_EQ(figures(), std::vector<Figure*>{a});
 
     canvas.pasteCopiedFigure();
-    Figure* pasted = canvas.drawing.lastFigure;
+    Figure* pasted = canvas.document().drawing().lastFigure;
     ASSERT_NE(pasted, a);
     EXPECT_EQ(pasted->type, Triangle);
     EXPECT_EQ(pasted->name, "b");
     EXPECT_EQ(pasted->lineColor, 0x0000FF);
     EXPECT_EQ(vertices(pasted), (std::vector<Point>{{1000, 1010}, {1100, 1010}, {1050, 1060}}));
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 // Copy takes the whole selection when the current figure is in it, in
@@ -175,10 +176,10 @@ TEST_F(EditTest, CopyOfTheSelectionSurvivesItsDeletionAndPastesAsOneStep) {
     a->name = "a";
     c->name = "c";
     d->name = "d";
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).currentFigure() = c;
     canvas.copyCurrentFigure();
     for (Figure* f : {d, c, a}) {
-        canvas.currentFigure = f;
+        CCanvasBuilder(canvas).currentFigure() = f;
         canvas.deleteCurrentFigure();
     }
     ASSERT_EQ(figures(), std::vector<Figure*>{b});
@@ -191,17 +192,17 @@ TEST_F(EditTest, CopyOfTheSelectionSurvivesItsDeletionAndPastesAsOneStep) {
     EXPECT_EQ(list[3]->name, "d");
     EXPECT_EQ(vertices(list[2]), (std::vector<Point>{{1000, 1020}, {1100, 1020}, {1050, 1070}}));
     EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{list[1], list[2], list[3]}));
-    EXPECT_EQ(canvas.currentFigure, list[3]);
+    EXPECT_EQ(canvas.currentFigure(), list[3]);
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：粘贴"));
 
     canvas.undo();
     EXPECT_EQ(figures(), std::vector<Figure*>{b});
-    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：删除"));
     canvas.redo();
     EXPECT_EQ(figures(), list);
     EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{list[1], list[2], list[3]}));
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 // A current figure outside the selection is copied alone, as with nothing else selected.
@@ -209,11 +210,11 @@ TEST_F(EditTest, CopyOfACurrentFigureOutsideTheSelectionTakesItAlone) {
     addFigure(Line, {{0, 0}, {100, 0}}, 1);
     Figure* b = addFigure(Line, {{0, 10}, {100, 10}});
     b->name = "b";
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.copyCurrentFigure();
     ViewTransform readView;
     CDrawMap read{readView};
-    ASSERT_TRUE(read.readMapText(canvas.copiedFigures));
+    ASSERT_TRUE(read.readMapText(canvas.copiedFigures()));
     ASSERT_EQ(read.figureCount(), 1);
     EXPECT_EQ(read.firstFigure->name, "b");
 }
@@ -223,30 +224,30 @@ TEST_F(EditTest, CopyOfACurrentFigureOutsideTheSelectionTakesItAlone) {
 TEST_F(EditTest, CutOfTheSelectionIsOneStep) {
     std::vector<Figure*> all;
     for (int i = 0; i < 5; ++i) all.push_back(addFigure(Line, {{0, 10 * i}, {100, 10 * i}}, i % 2 == 0 ? 1 : 0));
-    canvas.currentFigure = all[2];
-    canvas.grabbedVertex = all[4]->points;
+    CCanvasBuilder(canvas).currentFigure() = all[2];
+    CCanvasBuilder(canvas).grabbedVertex() = all[4]->points;
     canvas.cutCurrentFigure();
 
     EXPECT_EQ(figures(), (std::vector<Figure*>{all[1], all[3]}));
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：剪切"));
     ViewTransform readView;
     CDrawMap read{readView};
-    ASSERT_TRUE(read.readMapText(canvas.copiedFigures));
+    ASSERT_TRUE(read.readMapText(canvas.copiedFigures()));
     EXPECT_EQ(read.figureCount(), 3);
 
     canvas.undo();
     EXPECT_EQ(figures(), all);
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{all[0], all[2], all[4]}));
-    EXPECT_EQ(canvas.currentFigure, all[2]);
+    EXPECT_EQ(canvas.currentFigure(), all[2]);
     canvas.redo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{all[1], all[3]}));
-    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
     canvas.undo();
     EXPECT_EQ(figures(), all);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 // The pictures of a selection hold all of it: as large as where its figures
@@ -259,13 +260,13 @@ TEST_F(EditTest, CopyOfTheSelectionOffersPicturesOfAllOfIt) {
         f->fillColor = 0x00FF00;
         f->name = texts::kUnnamed;
     }
-    canvas.currentFigure = second;
+    CCanvasBuilder(canvas).currentFigure() = second;
     canvas.copyCurrentFigure();
 
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
     const ClipboardOffer& offer = host.clipboardOffers[0];
-    const Point corner = canvas.view.worldToScreen({1000, 1000});
-    const Point across = canvas.view.worldToScreen({9000, 6000});
+    const Point corner = canvas.view().worldToScreen({1000, 1000});
+    const Point across = canvas.view().worldToScreen({9000, 6000});
     ASSERT_FALSE(offer.picture.isNull());
     EXPECT_EQ(offer.picture.size(), QSize(across.x - corner.x + 1, across.y - corner.y + 1));
     EXPECT_EQ(offer.picture.pixel(offer.picture.width() - 3, offer.picture.height() - 3) & 0xFFFFFF, 0x00FF00u);
@@ -279,7 +280,7 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
     Figure* f = addFigure(Quadrilateral, {{1000, 1000}, {5000, 1000}, {5000, 3000}, {1000, 3000}}, 1);
     f->fillColor = 0x00FF00;
     f->name = texts::kUnnamed;  // no label
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.copyCurrentFigure();
 
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
@@ -290,8 +291,8 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
     ASSERT_EQ(read.figureCount(), 1);
     EXPECT_EQ(read.firstFigure->fillColor, 0x00FF00);
 
-    const Point corner = canvas.view.worldToScreen({1000, 1000});
-    const Point across = canvas.view.worldToScreen({5000, 3000});
+    const Point corner = canvas.view().worldToScreen({1000, 1000});
+    const Point across = canvas.view().worldToScreen({5000, 3000});
     ASSERT_FALSE(offer.picture.isNull());
     // The rectangle with its one-pixel outline, no more: no selection marks.
     EXPECT_EQ(offer.picture.size(), QSize(across.x - corner.x + 1, across.y - corner.y + 1));
@@ -303,8 +304,8 @@ TEST_F(EditTest, CopyOffersTheFigureAndItsPictures) {
 
 // A picture too large to make is left out; the figure is still offered.
 TEST_F(EditTest, AFigureTooLargeForAPictureIsOfferedWithoutOne) {
-    canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent;
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {100000, 60000}});
+    CCanvasBuilder(canvas).view().zoomPercent = ViewTransform::kMaxZoomPercent;
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {100000, 60000}});
     canvas.copyCurrentFigure();
     ASSERT_EQ(host.clipboardOffers.size(), 1u);
     EXPECT_FALSE(host.clipboardOffers[0].figures.empty());
@@ -317,29 +318,29 @@ TEST_F(EditTest, AFigureTooLargeForAPictureIsOfferedWithoutOne) {
 TEST_F(EditTest, PasteTakesTheFiguresOnTheSystemClipboard) {
     ScriptedHost otherHost;
     CChildView other(otherHost);
-    Figure* theirs = other.drawing.makeFigure();
+    Figure* theirs = CCanvasBuilder(other).drawing().makeFigure();
     theirs->type = Circle;
     theirs->name = "theirs";
-    other.drawing.appendPoint(theirs, other.drawing.makePoint(2000, 2000));
-    other.drawing.appendPoint(theirs, other.drawing.makePoint(2500, 2000));
+    CCanvasBuilder(other).appendVertex(theirs, 2000, 2000);
+    CCanvasBuilder(other).appendVertex(theirs, 2500, 2000);
     theirs->pointCount = 2;
-    other.drawing.appendFigure(theirs);
-    other.currentFigure = theirs;
+    CCanvasBuilder(other).drawing().appendFigure(theirs);
+    CCanvasBuilder(other).currentFigure() = theirs;
     other.copyCurrentFigure();
     ASSERT_EQ(otherHost.clipboardOffers.size(), 1u);
 
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {100, 0}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {100, 0}});
     canvas.copyCurrentFigure();  // an older copy of this window's own
     host.clipboardFigures = otherHost.clipboardOffers[0].figures;
     canvas.pasteCopiedFigure();
-    ASSERT_EQ(canvas.drawing.figureCount(), 2);
-    EXPECT_EQ(canvas.drawing.lastFigure->name, "theirs");
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure), (std::vector<Point>{{3000, 3000}, {3500, 3000}}));
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 2);
+    EXPECT_EQ(canvas.document().drawing().lastFigure->name, "theirs");
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure), (std::vector<Point>{{3000, 3000}, {3500, 3000}}));
 
     // A clipboard without figures of ours leaves this window's copy to paste.
     host.clipboardFigures.clear();
     canvas.pasteCopiedFigure();
-    EXPECT_EQ(canvas.drawing.lastFigure->name, "fig");
+    EXPECT_EQ(canvas.document().drawing().lastFigure->name, "fig");
 }
 
 struct StackCase {
@@ -358,7 +359,7 @@ TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
     const StackCase& c = GetParam();
     std::vector<Figure*> abc;
     for (int i = 0; i < 3; ++i) abc.push_back(addFigure(Line, {{0, i}, {10, i}}));
-    canvas.currentFigure = abc[c.current];
+    CCanvasBuilder(canvas).currentFigure() = abc[c.current];
     if (c.toTop) canvas.bringToTop();
     else canvas.sendToBottom();
 
@@ -366,7 +367,7 @@ TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
     for (int i : c.expectedOrder) expected.push_back(abc[i]);
     EXPECT_EQ(figures(), expected);
     EXPECT_EQ(host.repaints, c.repainted ? 1 : 0);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -379,10 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, StackingASingleFigureChangesNothing) {
-    canvas.currentFigure = addFigure(Line, {{0, 0}, {10, 0}});
+    CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {10, 0}});
     canvas.sendToBottom();
     canvas.bringToTop();
-    EXPECT_EQ(canvas.drawing.figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -403,8 +404,8 @@ TEST_P(AlignTest, SelectedFiguresMeetTheReferenceFirstVertex) {
     Figure* moved = addFigure(Triangle, {{300, 400}, {600, 400}, {450, 900}}, 1);
     Figure* point = addFigure(PointFigure, {{50, 60}, {5, 5}}, 1);
     Figure* untouched = addFigure(Line, {{7, 8}, {9, 10}}, 0);
-    canvas.currentFigure = reference;
-    canvas.drawingEnabled = 0;  // the switch does not matter
+    CCanvasBuilder(canvas).currentFigure() = reference;
+    CCanvasBuilder(canvas).drawingEnabled() = 0;  // the switch does not matter
     if (top) canvas.alignFirstPointsTop();
     else canvas.alignFirstPointsLeft();
 
@@ -417,7 +418,7 @@ TEST_P(AlignTest, SelectedFiguresMeetTheReferenceFirstVertex) {
         EXPECT_EQ(vertices(point), (std::vector<Point>{{1000, 60}, {5, 5}}));
     }
     EXPECT_EQ(vertices(untouched), (std::vector<Point>{{7, 8}, {9, 10}}));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_EQ(host.repaints, 1);
 }
 
@@ -437,7 +438,7 @@ TEST_F(EditTest, SelectedQuadrilateralsTakeTheReferenceShape) {
     Figure* quad = addFigure(Quadrilateral, {{1000, 1000}, {1100, 1000}, {1100, 1050}, {1000, 1050}}, 1);
     Figure* triangle = addFigure(Triangle, {{0, 0}, {10, 0}, {5, 5}}, 1);
     Figure* unselected = addFigure(Quadrilateral, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0);
-    canvas.currentFigure = reference;
+    CCanvasBuilder(canvas).currentFigure() = reference;
     canvas.makeQuadrilateralsSameSize();
 
     EXPECT_EQ(vertices(quad), (std::vector<Point>{{1000, 1000}, {1400, 1000}, {1400, 1300}, {1000, 1300}}));
@@ -449,7 +450,7 @@ TEST_F(EditTest, SelectedQuadrilateralsTakeTheReferenceShape) {
 TEST_F(EditTest, SameSizeWithATriangleCurrentDoesNothing) {
     Figure* triangle = addFigure(Triangle, {{0, 0}, {10, 0}, {5, 5}}, 1);
     Figure* quad = addFigure(Quadrilateral, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1);
-    canvas.currentFigure = triangle;
+    CCanvasBuilder(canvas).currentFigure() = triangle;
     canvas.makeQuadrilateralsSameSize();
     EXPECT_EQ(vertices(quad), (std::vector<Point>{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     EXPECT_EQ(host.repaints, 0);
@@ -468,8 +469,8 @@ TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
         const auto list = figures();
         if (!list.empty() && random() % 3 == 0) {
             Figure* f = list[random() % list.size()];
-            canvas.currentFigure = f;
-            if (random() % 2) canvas.grabbedVertex = f->points;
+            CCanvasBuilder(canvas).currentFigure() = f;
+            if (random() % 2) CCanvasBuilder(canvas).grabbedVertex() = f->points;
         }
         switch (random() % 7) {
         case 0: canvas.copyCurrentFigure(); break;
@@ -481,9 +482,9 @@ TEST_F(EditTest, NoSequenceOfCommandsLeavesADanglingReference) {
         case 6: canvas.makeQuadrilateralsSameSize(); break;
         }
         ASSERT_TRUE(referencesValid()) << "after step " << step;
-        ASSERT_EQ(canvas.drawing.checkInvariants(), "") << "after step " << step;
+        ASSERT_EQ(canvas.document().drawing().checkInvariants(), "") << "after step " << step;
     }
-    EXPECT_EQ(canvas.modified, canvas.canUndo() ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), canvas.canUndo() ? 1 : 0);
 }
 
 }  // namespace

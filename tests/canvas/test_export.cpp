@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 #include "render/BmpWriter.h"
@@ -31,8 +32,8 @@ class ExportTest : public FolderFixture {
 protected:
     void SetUp() override {
         FolderFixture::SetUp();
-        canvas.canvasWidth = 20000;
-        canvas.canvasHeight = 10000;
+        CCanvasBuilder(canvas).sheetWidth(20000);
+        CCanvasBuilder(canvas).sheetHeight(10000);
         Figure* q = addFigure(Quadrilateral, {{1000, 1000}, {9000, 1000}, {9000, 6000}, {1000, 6000}}, 1);
         q->lineColor = 0x0000FF;
         q->fillColor = 0x00FFFF;
@@ -58,9 +59,9 @@ protected:
 };
 
 TEST_F(ExportTest, NeedsFigures) {
-    canvas.drawing.clearFigures();
+    CCanvasBuilder(canvas).drawing().clearFigures();
     canvas.exportPicture();
-    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.exportPending(), 0);
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -73,20 +74,20 @@ TEST_F(ExportTest, OriginIsClampedSoTheSheetStartsInsideTheWindow) {
     const ClampCase cases[] = {{{500, 300}, {0, 0}}, {{-500, 300}, {-500, 0}},
                                {{500, -300}, {0, -300}}, {{-500, -300}, {-500, -300}}};
     for (const ClampCase& c : cases) {
-        canvas.view.worldOrigin = c.before;
+        CCanvasBuilder(canvas).view().worldOrigin = c.before;
         canvas.exportPicture();
-        EXPECT_EQ(canvas.view.worldOrigin, c.after);
-        EXPECT_EQ(canvas.exportPending, 1);
-        canvas.exportPending = 0;
+        EXPECT_EQ(canvas.view().worldOrigin, c.after);
+        EXPECT_EQ(canvas.exportPending(), 1);
+        CCanvasBuilder(canvas).exportPending() = 0;
     }
 }
 
 TEST_F(ExportTest, NextPaintWritesTheSheetAndConfirmsOnTheUserInterfaceThread) {
     host.deferBackgroundWork = true;
-    canvas.view.zoomPercent = 2;
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
     canvas.exportPicture();
     paint();
-    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.exportPending(), 0);
     ASSERT_EQ(host.pendingWork.size(), 1u);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_FALSE(QFileInfo::exists(exportFile()));
@@ -120,8 +121,9 @@ TEST_F(ExportTest, NextPaintWritesTheSheetAndConfirmsOnTheUserInterfaceThread) {
 // The worker paints the sheet as it stood at the export: edits made while the
 // file is being painted reach neither the file nor, through it, the drawing.
 TEST_F(ExportTest, EditsWhileTheWorkerPaintsDoNotReachTheFile) {
-    canvas.view.zoomPercent = 2;
-    canvas.drawing.setSelected(canvas.drawing.firstFigure, 1);  // its marks are exported too
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
+    CCanvasBuilder(canvas).drawing().setSelected(canvas.document().drawing().firstFigure,
+                                                 1);  // its marks are exported too
     canvas.exportPicture();
     paint();
     const QByteArray asked = readFile(exportFile());
@@ -131,11 +133,11 @@ TEST_F(ExportTest, EditsWhileTheWorkerPaintsDoNotReachTheFile) {
     canvas.exportPicture();
     paint();
     ASSERT_EQ(host.pendingWork.size(), 1u);
-    Figure* moved = canvas.drawing.firstFigure;
+    Figure* moved = canvas.document().drawing().firstFigure;
     for (FigurePoint* p = moved->points; p; p = p->next) p->x += 3000;
-    canvas.drawing.figureChanged(moved);
-    canvas.drawing.setSelected(moved, 0);
-    canvas.drawing.lastFigure->lineColor = 0xFF0000;
+    CCanvasBuilder(canvas).drawing().figureChanged(moved);
+    CCanvasBuilder(canvas).drawing().setSelected(moved, 0);
+    canvas.document().drawing().lastFigure->lineColor = 0xFF0000;
     host.runPendingWork();
 
     EXPECT_EQ(readFile(exportFile()), asked);
@@ -156,20 +158,20 @@ TEST_F(ExportTest, FileDepthFollowsTheDisplay) {
 }
 
 TEST_F(ExportTest, SameBytesAsRenderingTheSheetAndWritingItDirectly) {
-    canvas.view.zoomPercent = 3;
-    canvas.view.worldOrigin = {0, -1000};
-    canvas.showGrid = 1;
+    CCanvasBuilder(canvas).view().zoomPercent = 3;
+    CCanvasBuilder(canvas).view().worldOrigin = {0, -1000};
+    CCanvasBuilder(canvas).showGrid() = 1;
     canvas.exportPicture();
     paint();
 
     SheetLook sheet;
-    sheet.canvasWidth = canvas.canvasWidth;
-    sheet.canvasHeight = canvas.canvasHeight;
-    sheet.backgroundColor = canvas.backgroundColor;
+    sheet.canvasWidth = canvas.document().sheet().width;
+    sheet.canvasHeight = canvas.document().sheet().height;
+    sheet.backgroundColor = canvas.backgroundColor();
     sheet.showGrid = true;
-    sheet.title = canvas.title;
+    sheet.title = canvas.document().sheet().title;
     CFigureRenderer renderer;
-    const QByteArray expected = encodeBmp(renderSheetPicture(sheet, canvas.drawing, renderer), 32);
+    const QByteArray expected = encodeBmp(renderSheetPicture(sheet, canvas.document().drawing(), renderer), 32);
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_TRUE(readFile(exportFile()) == expected);
 }
@@ -190,13 +192,13 @@ TEST_F(ExportTest, SameBytesAsVemoExportOfTheSameDrawingAndView) {
     };
 
     // The file keeps no selection, so the canvas shows none either.
-    for (Figure* f : figures()) canvas.drawing.setSelected(f, 0);
+    for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);
     host.colorDepth = 24;
     const std::pair<int, Point> views[] = {{3, {700, 900}}, {7, {1300, -2050}}};
     for (auto [zoom, origin] : views) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom << " origin " << origin);
-        canvas.view.zoomPercent = zoom;
-        canvas.view.worldOrigin = origin;
+        CCanvasBuilder(canvas).view().zoomPercent = zoom;
+        CCanvasBuilder(canvas).view().worldOrigin = origin;
         const QString plan = QStringLiteral("plan%1").arg(zoom), clamped = QStringLiteral("clamped%1").arg(zoom);
         host.fileAnswers = {folder.filePath(plan + ".map")};
         canvas.fileSaveAs();
@@ -223,13 +225,13 @@ TEST_F(ExportTest, UnwritableFileIsReported) {
 }
 
 TEST_F(ExportTest, SheetTooLargeAtThisZoomIsRefusedBeforeTheViewMoves) {
-    canvas.canvasWidth = 1000000;
-    canvas.canvasHeight = 1000000;
-    canvas.view.zoomPercent = 100;  // 10^6 × 10^6 pixels
-    canvas.view.worldOrigin = {5000, 7000};
+    CCanvasBuilder(canvas).sheetWidth(1000000);
+    CCanvasBuilder(canvas).sheetHeight(1000000);
+    CCanvasBuilder(canvas).view().zoomPercent = 100;  // 10^6 × 10^6 pixels
+    CCanvasBuilder(canvas).view().worldOrigin = {5000, 7000};
     canvas.exportPicture();
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{5000, 7000}));
-    EXPECT_EQ(canvas.exportPending, 0);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{5000, 7000}));
+    EXPECT_EQ(canvas.exportPending(), 0);
     EXPECT_EQ(host.messages.size(), 1u);
     paint();
     EXPECT_TRUE(host.pendingWork.empty());

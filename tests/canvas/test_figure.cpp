@@ -1,6 +1,7 @@
 // The right button, the quick menu, the properties dialog and the colours.
 #include <climits>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 
@@ -16,32 +17,32 @@ TEST_F(FigureTest, RightButtonWithDrawingOffOnlyChoosesSelect) {
 }
 
 TEST_F(FigureTest, RightButtonBeforeAnyPolylineClickMakesNoFigure) {
-    canvas.drawingEnabled = 1;
+    CCanvasBuilder(canvas).drawingEnabled() = 1;
     canvas.setTool(ToolKind::polyline);
-    canvas.polylinePoints = {{40, 40}};
+    CCanvasBuilder(canvas).polylinePoints() = {{40, 40}};
     canvas.onRightButtonDown({40, 40});
-    EXPECT_TRUE(canvas.drawing.isEmpty());
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
     EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
 TEST_F(FigureTest, RightButtonFinishesThePolylineInProgress) {
-    canvas.drawingEnabled = 1;
+    CCanvasBuilder(canvas).drawingEnabled() = 1;
     canvas.setTool(ToolKind::polyline);
-    canvas.polylinePoints = {{90, 90}, {10, 10}, {50, 10}, {50, 60}};
+    CCanvasBuilder(canvas).polylinePoints() = {{90, 90}, {10, 10}, {50, 10}, {50, 60}};
     canvas.onRightButtonDown({90, 90});
-    ASSERT_EQ(canvas.drawing.figureCount(), 1);
-    EXPECT_EQ(canvas.drawing.firstFigure->type, Polyline);
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 1);
+    EXPECT_EQ(canvas.document().drawing().firstFigure->type, Polyline);
     EXPECT_EQ(canvas.tool(), ToolKind::select);
 }
 
 // The release after the press that finished the polyline opens no menu over
 // it; the next right click does.
 TEST_F(FigureTest, RightClickThatFinishesAPolylineOpensNoMenu) {
-    canvas.drawingEnabled = 1;
+    CCanvasBuilder(canvas).drawingEnabled() = 1;
     canvas.setTool(ToolKind::polyline);
-    canvas.polylinePoints = {{90, 90}, {10, 10}, {50, 10}};
+    CCanvasBuilder(canvas).polylinePoints() = {{90, 90}, {10, 10}, {50, 10}};
     canvas.onRightButtonDown({90, 90});
-    ASSERT_NE(canvas.currentFigure, nullptr);
+    ASSERT_NE(canvas.currentFigure(), nullptr);
     canvas.onContextMenu({300, 400});
     EXPECT_TRUE(host.contextMenus.empty());
     canvas.onRightButtonDown({90, 90});
@@ -53,7 +54,7 @@ TEST_F(FigureTest, ContextMenuOpensOnlyForACurrentFigure) {
     Figure* f = addFigure(Line, {{0, 0}, {10, 0}});
     canvas.onContextMenu({300, 400});
     EXPECT_TRUE(host.contextMenus.empty());
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.onContextMenu({300, 400});
     EXPECT_EQ(host.contextMenus, (std::vector<Point>{Point{300, 400}}));
 }
@@ -61,7 +62,7 @@ TEST_F(FigureTest, ContextMenuOpensOnlyForACurrentFigure) {
 struct ColorCase {
     const char* name;
     void (CChildView::*pick)();
-    int CChildView::*current;
+    int (CChildView::*current)() const;
     int Figure::*field;
 };
 
@@ -75,24 +76,24 @@ TEST_P(ColorTest, ChosenColourGoesToNewFiguresAndTheWholeSelection) {
     Figure* b = addFigure(Triangle, {{0, 0}, {9, 0}, {5, 5}}, 1);
     Figure* unselected = addFigure(Triangle, {{0, 0}, {9, 0}, {5, 5}}, 0);
     unselected->*c.field = 0x010101;
-    canvas.currentFigure = a;
-    canvas.drawingEnabled = 0;  // the switch does not matter
+    CCanvasBuilder(canvas).currentFigure() = a;
+    CCanvasBuilder(canvas).drawingEnabled() = 0;  // the switch does not matter
 
     host.colorAnswers = {0x00FF00};
     (canvas.*c.pick)();
-    EXPECT_EQ(canvas.*c.current, 0x00FF00);
+    EXPECT_EQ((canvas.*c.current)(), 0x00FF00);
     EXPECT_EQ(a->*c.field, 0x00FF00);
     EXPECT_EQ(b->*c.field, 0x00FF00);
     EXPECT_EQ(unselected->*c.field, 0x010101);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
-    canvas.modified = 0;
+    CCanvasBuilder(canvas).saved();
     host.colorAnswers = {std::nullopt};
     (canvas.*c.pick)();
-    EXPECT_EQ(canvas.*c.current, 0x00FF00);
+    EXPECT_EQ((canvas.*c.current)(), 0x00FF00);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,19 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FigureTest, RemoveFillClearsOnlyTheCurrentFigure) {
     Figure* a = addFigure(Circle, {{0, 0}, {9, 9}}, 1);
     Figure* b = addFigure(Circle, {{0, 0}, {9, 9}}, 1);
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).currentFigure() = b;
     host.colorAnswers = {0x0000FF};
     canvas.pickFillColor();
     canvas.removeFill();
     EXPECT_EQ(a->fillColor, 0x0000FF);
     EXPECT_EQ(b->fillColor, -1);
-    EXPECT_EQ(canvas.currentFillColor, -1);
+    EXPECT_EQ(canvas.currentFillColor(), -1);
     EXPECT_EQ(host.repaints, 2);
 
-    canvas.currentFigure = nullptr;
-    canvas.currentFillColor = 0xFFFFFF;
+    CCanvasBuilder(canvas).currentFigure() = nullptr;
+    CCanvasBuilder(canvas).currentFillColor() = 0xFFFFFF;
     canvas.removeFill();
-    EXPECT_EQ(canvas.currentFillColor, -1);
+    EXPECT_EQ(canvas.currentFillColor(), -1);
     EXPECT_EQ(host.repaints, 2);
 }
 
@@ -143,7 +144,7 @@ class PropertiesNameTest : public EditFixture, public ::testing::WithParamInterf
 TEST_P(PropertiesNameTest, NameStaysOneReadableToken) {
     const NameCase& c = GetParam();
     Figure* f = addFigure(Quadrilateral, {{0, 0}, {9, 0}, {9, 9}, {0, 9}});
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     host.propertiesAnswers = {PropertiesValues{QString::fromStdString(c.typed), 2, 18}};
     canvas.editProperties();
     if (c.refused) {
@@ -179,7 +180,7 @@ TEST_F(FigureTest, PropertiesShowTheFigureAndStoreTheNumbersAsEntered) {
     f->name = "\xb4\xf3\xc3\xc5";  // 大门
     f->lineWidth = 3;
     f->textSize = 12;
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     host.propertiesAnswers = {PropertiesValues{"a b", 1, 1}, PropertiesValues{"gate", -4, 0}};
     canvas.editProperties();
 
@@ -191,19 +192,19 @@ TEST_F(FigureTest, PropertiesShowTheFigureAndStoreTheNumbersAsEntered) {
     EXPECT_EQ(f->name, "gate");
     EXPECT_EQ(f->lineWidth, -4);
     EXPECT_EQ(f->textSize, 0);  // a line without its arrow head
-    EXPECT_EQ(canvas.currentLineWidth, -4);
-    EXPECT_EQ(canvas.currentTextSize, 0);
+    EXPECT_EQ(canvas.currentLineWidth(), -4);
+    EXPECT_EQ(canvas.currentTextSize(), 0);
     EXPECT_EQ(host.repaints, 1);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 TEST_F(FigureTest, CancelledPropertiesChangeNothing) {
     Figure* f = addFigure(Line, {{0, 0}, {9, 0}});
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.editProperties();
     EXPECT_EQ(f->name, "fig");
-    EXPECT_EQ(canvas.currentLineWidth, 1);
-    EXPECT_EQ(canvas.currentTextSize, 15);
+    EXPECT_EQ(canvas.currentLineWidth(), 1);
+    EXPECT_EQ(canvas.currentTextSize(), 15);
     EXPECT_EQ(host.repaints, 0);
 }
 

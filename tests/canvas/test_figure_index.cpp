@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "canvas/HitTest.h"
 #include "canvas/PaintPlan.h"
@@ -34,7 +35,7 @@ protected:
     // A place near the window at the current view, often just beyond its edges.
     Point nearWindow() {
         const Point s{uniform(-width / 2, width * 3 / 2), uniform(-height / 2, height * 3 / 2)};
-        return canvas.view.screenToWorld(s);
+        return canvas.view().screenToWorld(s);
     }
 
     std::string randomName() {
@@ -57,8 +58,8 @@ protected:
     // A place near a at the current view, or anywhere near the window.
     Point nextVertex(Point a) {
         if (figureSpan == 0) return nearWindow();
-        const Point s = canvas.view.worldToScreen(a);
-        return canvas.view.screenToWorld(
+        const Point s = canvas.view().worldToScreen(a);
+        return canvas.view().screenToWorld(
             {s.x + uniform(-figureSpan, figureSpan), s.y + uniform(-figureSpan, figureSpan)});
     }
 
@@ -82,7 +83,7 @@ protected:
 
     void addRandomFigure() {
         const int type = uniform(0, 15) == 0 ? 8 : uniform(Polyline, Bitmap);  // 8: a kind not known
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = randomName();
         f->lineWidth = uniform(0, 9);
@@ -91,8 +92,8 @@ protected:
         f->lineColor = uniform(0, 0xFFFFFF);
         f->textColor = uniform(0, 0xFFFFFF);
         f->selected = uniform(0, 3) == 0;
-        for (Point v : randomVertices(type)) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
-        canvas.drawing.appendFigure(f);
+        for (Point v : randomVertices(type)) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
     }
 
     // Figures taken out of the list, each with the figure below it; put back
@@ -101,7 +102,7 @@ protected:
 
     void takeOut(Figure* f) {
         takenOut.emplace_back(f, f->prev);
-        canvas.drawing.unlinkFigure(f);
+        CCanvasBuilder(canvas).drawing().unlinkFigure(f);
     }
 
     // The figure taken out last, linked again where it was; null when none is out.
@@ -109,12 +110,12 @@ protected:
         if (takenOut.empty()) return nullptr;
         const auto [f, below] = takenOut.back();
         takenOut.pop_back();
-        canvas.drawing.linkFigureAfter(below, f);
+        CCanvasBuilder(canvas).drawing().linkFigureAfter(below, f);
         return f;
     }
 
     void TearDown() override {
-        for (const auto& [f, below] : takenOut) canvas.drawing.freeFigure(f);
+        for (const auto& [f, below] : takenOut) CCanvasBuilder(canvas).drawing().freeFigure(f);
     }
 
     Figure* anyOf(const std::vector<Figure*>& some) { return some[std::size_t(uniform(0, int(some.size()) - 1))]; }
@@ -126,7 +127,7 @@ protected:
             v->x += dx;
             v->y += dy;
         }
-        canvas.drawing.figureChanged(f);
+        CCanvasBuilder(canvas).drawing().figureChanged(f);
     }
 
     // A filled rectangle or ellipse somewhere over the window: small, or up to
@@ -148,13 +149,13 @@ protected:
         width = 3 * kWidth;
         height = 3 * kHeight;
         enableDrawing();
-        canvas.view.zoomPercent = 100;
+        CCanvasBuilder(canvas).view().zoomPercent = 100;
     }
 
     void randomView() {
         const int zooms[] = {1, 7, 25, 100, 400};
-        canvas.view.zoomPercent = zooms[uniform(0, 4)];
-        canvas.view.worldOrigin = {uniform(-2000, 6000), uniform(-2000, 6000)};
+        CCanvasBuilder(canvas).view().zoomPercent = zooms[uniform(0, 4)];
+        CCanvasBuilder(canvas).view().worldOrigin = {uniform(-2000, 6000), uniform(-2000, 6000)};
     }
 
     Point randomPixel() { return {uniform(0, width - 1), uniform(0, height - 1)}; }
@@ -199,7 +200,7 @@ protected:
     std::vector<Figure*> byWalk(const PixelRect& r) const {
         std::vector<Figure*> met;
         for (Figure* f : figures())
-            if (reachMeets(reachOf(*f), r, canvas.view)) met.push_back(f);
+            if (reachMeets(reachOf(*f), r, canvas.view())) met.push_back(f);
         return met;
     }
 
@@ -243,9 +244,9 @@ protected:
     QImage painted(bool everyFigure, FigureLookup lookup = FigureLookup::index, const QRect& area = QRect()) {
         QImage picture(kWidth, kHeight, QImage::Format_RGB32);
         picture.fill(Qt::gray);
-        CSurface surface(picture, QPoint(0, 0), &canvas.renderer.caches());
-        if (everyFigure) canvas.renderer.drawEvery(canvas.drawing, surface);
-        else canvas.renderer.drawAll(canvas.drawing, surface, area, {}, true, lookup);
+        CSurface surface(picture, QPoint(0, 0), &CCanvasBuilder(canvas).renderer().caches());
+        if (everyFigure) CCanvasBuilder(canvas).renderer().drawEvery(canvas.document().drawing(), surface);
+        else CCanvasBuilder(canvas).renderer().drawAll(canvas.document().drawing(), surface, area, {}, true, lookup);
         return picture;
     }
 };
@@ -257,13 +258,13 @@ TEST_P(FigureIndexProperty, QueriesAndPaintingsAgreeWithTheWholeList) {
     for (int i = 0; i < 80; ++i) addRandomFigure();
     for (int step = 0; step < 80; ++step) {
         randomEdit();
-        ASSERT_EQ(canvas.drawing.checkInvariants(), "");
+        ASSERT_EQ(canvas.document().drawing().checkInvariants(), "");
         for (int q = 0; q < 4; ++q) {
             // The second holds every figure: the index may answer with the whole list.
             const PixelRect r = q == 0   ? PixelRect{0, 0, kWidth, kHeight}
                                 : q == 1 ? PixelRect{-(1 << 24), -(1 << 24), 1 << 24, 1 << 24}
                                          : randomRect();
-            ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+            ASSERT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r)) << "step " << step;
         }
         if (step % 6 != 0) continue;
         painted(true);  // settles what a first paint settles
@@ -316,11 +317,11 @@ void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
     // pan rounds their vertices differently; small ones mostly move with it.
     figureSpan = coin() ? 0 : 30;
     enableDrawing();
-    canvas.title = "title";
-    canvas.showGrid = coin();
-    canvas.backgroundPicture = QImage(7, 5, QImage::Format_RGB32);
+    CCanvasBuilder(canvas).title("title");
+    CCanvasBuilder(canvas).showGrid() = coin();
+    CCanvasBuilder(canvas).backgroundPicture() = QImage(7, 5, QImage::Format_RGB32);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) canvas.backgroundPicture.setPixel(x, y, qRgb(30 * x, 40 * y, 90));
+        for (int x = 0; x < 7; ++x) CCanvasBuilder(canvas).backgroundPicture().setPixel(x, y, qRgb(30 * x, 40 * y, 90));
     randomView();
     for (int i = 0; i < 60; ++i) addRandomFigure();
     for (int i = 0; i < 4; ++i) {  // from near the window to far beyond what a window pixel can hold
@@ -332,7 +333,7 @@ void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
     // that the painter strokes.
     auto far = [&] {
         const int d = 20000;
-        return canvas.view.screenToWorld({uniform(width / 2, d), uniform(height / 2, d)});
+        return canvas.view().screenToWorld({uniform(width / 2, d), uniform(height / 2, d)});
     };
     for (int i = 0; i < 6; ++i) {
         const Point a = far(), c = i % 3 == 0 ? nearWindow() : far();
@@ -347,7 +348,7 @@ void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
         auto offset = [&] { return offsets[uniform(0, 5)] * (coin() ? 1 : -1); };
         switch (uniform(0, 11)) {
         case 0: randomEdit(); break;
-        case 1: canvas.showBackgroundPicture = !canvas.showBackgroundPicture; break;
+        case 1: CCanvasBuilder(canvas).showBackgroundPicture() = !canvas.showBackgroundPicture(); break;
         case 2:
         case 3:
         case 4: canvas.onMouseWheel(120 * uniform(-2, 2), randomPixel()); break;
@@ -361,8 +362,8 @@ void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
             break;
         }
         default:
-            canvas.view.worldOrigin.x += coin() ? offset() * 100 / canvas.view.zoomPercent : uniform(-500, 500);
-            if (coin()) canvas.view.worldOrigin.y += offset() * 100 / canvas.view.zoomPercent;
+            CCanvasBuilder(canvas).view().worldOrigin.x += coin() ? offset() * 100 / canvas.view().zoomPercent : uniform(-500, 500);
+            if (coin()) CCanvasBuilder(canvas).view().worldOrigin.y += offset() * 100 / canvas.view().zoomPercent;
             break;
         }
         canvas.onPaint(window, window.rect());
@@ -384,9 +385,9 @@ TEST_P(FigureIndexProperty, APanEqualsAWholeRepaintAtADevicePixelRatio) {
 void FigureIndexProperty::checkRepaintsOfManyScatteredAreas(double ratio) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    canvas.view.worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
-    canvas.title = "title";
-    canvas.showGrid = 1;
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
+    CCanvasBuilder(canvas).title("title");
+    CCanvasBuilder(canvas).showGrid() = 1;
     for (int i = 0; i < 150; ++i) addRandomFigure();
     // On top, selected: a press on its middle hits its body and drags the selection.
     Figure* handle = add(Quadrilateral, {{300, 200}, {340, 200}, {340, 240}, {300, 240}}, 0xFF, 1);
@@ -394,9 +395,9 @@ void FigureIndexProperty::checkRepaintsOfManyScatteredAreas(double ratio) {
     canvas.onPaint(window, window.rect());
     const ToolKind tools[] = {ToolKind::line, ToolKind::circle, ToolKind::measure, ToolKind::quadrilateral};
     for (int gesture = 0; gesture < 12; ++gesture) {
-        for (Figure* f : figures()) canvas.drawing.setSelected(f, f == handle || uniform(0, 15) == 0);
+        for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, f == handle || uniform(0, 15) == 0);
         canvas.chooseTool(gesture % 2 ? ToolKind::select : tools[uniform(0, 3)]);
-        const Point middle = canvas.view.worldToScreen(
+        const Point middle = canvas.view().worldToScreen(
             {(handle->points->x + handle->vertex(2)->x) / 2, (handle->points->y + handle->vertex(2)->y) / 2});
         Point at = canvas.tool() == ToolKind::select ? middle : randomPixel();
         press(at);
@@ -429,7 +430,7 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
     enableDrawing();
     randomView();
     for (int i = 0; i < 80; ++i) addRandomFigure();
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     std::vector<Figure*> group;
     QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
@@ -461,8 +462,8 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
         case 6: drawing.setSelected(anyOf(figures()), coin()); break;
         case 7: randomView(); break;
         default: {  // a step of the drag; now and then a figure stays where it is
-            const Point d = canvas.view.screenToWorld({uniform(-20, 20), uniform(-20, 20)});
-            const Point o = canvas.view.screenToWorld({0, 0});
+            const Point d = canvas.view().screenToWorld({uniform(-20, 20), uniform(-20, 20)});
+            const Point o = canvas.view().screenToWorld({0, 0});
             for (Figure* f : group)
                 if (uniform(0, 7) != 0) moveBy(f, d.x - o.x, d.y - o.y);
         }
@@ -484,7 +485,7 @@ TEST_P(FigureIndexProperty, FiguresMovedStepAfterStepAreFoundWhereTheyAre) {
 TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemShows) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
     for (int i = 0; i < 300; ++i) addRandomFigure();
     std::vector<Figure*> group = figures(), amongFills;
     for (Figure* f : group)
@@ -500,7 +501,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
         if (moves) amongFills.push_back(f);
     }
     group.insert(group.end(), amongFills.begin(), amongFills.end());
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 24; ++step) {
@@ -549,7 +550,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
 TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAWholeRepaint) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    canvas.view.worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-40, 0), uniform(-40, 0)};
     for (int i = 0; i < 2400; ++i) {  // most of the window under many fills
         if (uniform(0, 3) == 0) addRandomFigure();
         else addFill(false);
@@ -560,7 +561,7 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
     const std::vector<Figure*> stretch(all.begin() + from, all.begin() + from + size);
     std::vector<Figure*> outside(all.begin(), all.begin() + from);
     outside.insert(outside.end(), all.begin() + from + size, all.end());
-    CDrawMap& drawing = canvas.drawing;
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     QImage window(width, height, QImage::Format_RGB32), whole(width, height, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 30; ++step) {
@@ -590,7 +591,7 @@ TEST_P(FigureIndexProperty, AStretchOfTheStackDraggedRoundAfterRoundRepaintsAsAW
             addRandomFigure();
             outside.push_back(drawing.lastFigure);
             break;
-        case 7: canvas.view.worldOrigin.x += uniform(-30, 30); break;
+        case 7: CCanvasBuilder(canvas).view().worldOrigin.x += uniform(-30, 30); break;
         default: break;
         }
         canvas.onPaint(window, window.rect());
@@ -639,17 +640,17 @@ TEST_P(FigureIndexProperty, PicksAndBandsFindWhatAWalkOfTheListFinds) {
             Point p = randomPixel();
             if (coin() && !figures().empty())
                 if (const FigurePoint* v = anyOf(figures())->points) {
-                    const Point s = canvas.view.worldToScreen({v->x, v->y});
+                    const Point s = canvas.view().worldToScreen({v->x, v->y});
                     p = {s.x + uniform(-4, 4), s.y + uniform(-4, 4)};
                 }
-            const Pick expected = pickByWalk(figures(), canvas.view, p);
+            const Pick expected = pickByWalk(figures(), canvas.view(), p);
             // A handle leaves the selection as it is, a body joins it, a miss clears it.
             std::vector<Figure*> selectedAfter;
             for (Figure* f : figures())
                 if (expected.figure && (f->selected || (!expected.handle && f == expected.figure)))
                     selectedAfter.push_back(f);
             canvas.pickAt(p);
-            ASSERT_EQ((Pick{canvas.grabbedVertex, canvas.currentFigure}), expected) << "step " << step;
+            ASSERT_EQ((Pick{canvas.grabbedVertex(), canvas.currentFigure()}), expected) << "step " << step;
             ASSERT_EQ(selection(), selectedAfter) << "step " << step;
         }
         const Point from = randomPixel(), to = randomPixel();
@@ -658,17 +659,17 @@ TEST_P(FigureIndexProperty, PicksAndBandsFindWhatAWalkOfTheListFinds) {
             bool all = true;
             const FigurePoint* v = f->points;
             for (int i = 0; i < f->positionCount() && v; ++i, v = v->next) {
-                const Point s = canvas.view.worldToScreen({v->x, v->y});
+                const Point s = canvas.view().worldToScreen({v->x, v->y});
                 all = all && std::min(from.x, to.x) <= s.x && s.x < std::max(from.x, to.x) &&
                       std::min(from.y, to.y) <= s.y && s.y < std::max(from.y, to.y);
             }
             if (all) inside.push_back(f);
         }
-        canvas.currentFigure = nullptr;
-        canvas.pressPoint = from;
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
+        CCanvasBuilder(canvas).pressPoint() = from;
         canvas.selectInRubberBand(to);
         ASSERT_EQ(selection(), inside) << "step " << step;
-        ASSERT_EQ(canvas.currentFigure, inside.empty() ? nullptr : inside.back()) << "step " << step;
+        ASSERT_EQ(canvas.currentFigure(), inside.empty() ? nullptr : inside.back()) << "step " << step;
     }
 }
 
@@ -683,7 +684,7 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     pictureNames = false;
     figureSpan = 12;
     enableDrawing();
-    canvas.view.zoomPercent = 100;
+    CCanvasBuilder(canvas).view().zoomPercent = 100;
     for (int i = 0; i < 6000; ++i) addRandomFigure();
     const std::vector<Figure*> all = figures();
     const std::vector<Figure*> group(all.begin() + 1000, all.end());
@@ -692,17 +693,17 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     canvas.onPaint(window, window.rect());
     for (int step = 0; step < 9; ++step) {
         for (std::size_t i = 0; i < group.size(); i += everyGroup[step]) moveBy(group[i], 7, -3);
-        if (step == 6) canvas.drawing.dragEnded();
+        if (step == 6) CCanvasBuilder(canvas).drawing().dragEnded();
         for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
-            ASSERT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+            ASSERT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r)) << "step " << step;
         if (step % 3 != 2) continue;  // the damage of several steps at once
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step;
     }
-    canvas.drawing.dragEnded();
+    CCanvasBuilder(canvas).drawing().dragEnded();
     const PixelRect r = randomRect();
-    EXPECT_EQ(canvas.drawing.figuresMeeting(r), byWalk(r));
+    EXPECT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r));
 }
 
 // A paint leaves a picture quadrilateral with width 0 even where it is not
@@ -713,9 +714,9 @@ TEST_F(FigureIndexProperty, PictureQuadrilateralsFarFromTheWindowAreSettledByAPa
     Figure* near = add(Quadrilateral, {{10, 10}, {100, 10}, {100, 100}, {10, 100}});
     far->name = near->name = "x.bmp";
     far->lineWidth = near->lineWidth = 4;
-    canvas.drawing.figureChanged(far);
-    canvas.drawing.figureChanged(near);
-    EXPECT_EQ(canvas.drawing.figuresMeeting({0, 0, kWidth, kHeight}), std::vector<Figure*>{near});
+    CCanvasBuilder(canvas).drawing().figureChanged(far);
+    CCanvasBuilder(canvas).drawing().figureChanged(near);
+    EXPECT_EQ(canvas.document().drawing().figuresMeeting({0, 0, kWidth, kHeight}), std::vector<Figure*>{near});
     painted(false);
     EXPECT_EQ(far->lineWidth, 0);
     EXPECT_EQ(near->lineWidth, 0);

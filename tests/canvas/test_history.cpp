@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
@@ -16,23 +17,10 @@ namespace {
 // The drawing as a save would write it. The view is written too, and view
 // changes are no steps, so it is written as one fixed view.
 std::string serialised(CChildView& canvas) {
-    const ViewTransform kept = canvas.view;
-    canvas.view = ViewTransform{};
-    canvas.drawing.canvasWidth = canvas.canvasWidth;
-    canvas.drawing.canvasHeight = canvas.canvasHeight;
-    canvas.drawing.title = canvas.title;
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    {
-        CTextArchive archive(file, CTextArchive::Mode::store);
-        canvas.drawing.serialize(archive);
-        archive.close();
-    }
-    std::fclose(file);
-    std::string text(data, size);
-    std::free(data);
-    canvas.view = kept;
+    const ViewTransform kept = canvas.view();
+    CCanvasBuilder(canvas).view() = ViewTransform{};
+    std::string text = canvas.document().snapshot();
+    CCanvasBuilder(canvas).view() = kept;
     return text;
 }
 
@@ -54,7 +42,7 @@ protected:
         case 'a': return a;
         case 'b': return b;
         case 'c': return c;
-        case 'n': return canvas.drawing.lastFigure;
+        case 'n': return canvas.document().drawing().lastFigure;
         default: return nullptr;
         }
     }
@@ -67,7 +55,7 @@ protected:
         return letters;
     }
     char currentLetter() {
-        Figure* f = canvas.currentFigure;
+        Figure* f = canvas.currentFigure();
         return !f ? '-' : f == a ? 'a' : f == b ? 'b' : f == c ? 'c' : 'n';
     }
 };
@@ -101,9 +89,9 @@ public:
         canvas.onRightButtonDown({700, 520});
     }
     void select(const char* letters) {
-        for (Figure* f : figures()) canvas.drawing.setSelected(f, 0);
-        canvas.currentFigure = letters[0] ? named(letters[0]) : nullptr;
-        for (const char* l = letters; *l; ++l) canvas.drawing.setSelected(named(*l), 1);
+        for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);
+        CCanvasBuilder(canvas).currentFigure() = letters[0] ? named(letters[0]) : nullptr;
+        for (const char* l = letters; *l; ++l) CCanvasBuilder(canvas).drawing().setSelected(named(*l), 1);
     }
     ScriptedHost& scripted() { return host; }
     CChildView& view() { return canvas; }
@@ -118,7 +106,7 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     const std::string after = saved();
     ASSERT_NE(after, before) << "the command changed nothing";
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：") + QString::fromUtf8(row.step));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
     canvas.undo();
     EXPECT_EQ(saved(), before);
@@ -127,7 +115,7 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     EXPECT_EQ(selectionLetters(), row.selectedAfterUndo);
     EXPECT_EQ(currentLetter(), row.currentAfterUndo);
     EXPECT_TRUE(referencesValid());
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 
     canvas.redo();
     EXPECT_EQ(saved(), after);
@@ -135,8 +123,8 @@ TEST_P(StepKindTest, UndoAndRedoRestoreTheDrawingAndSelectWhatTheStepTouched) {
     EXPECT_EQ(selectionLetters(), row.selectedAfterRedo);
     EXPECT_EQ(currentLetter(), row.currentAfterRedo);
     EXPECT_TRUE(referencesValid());
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 void copyThenPaste(StepKindTest& t) {
@@ -214,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepKindTest, ::testing::ValuesIn(kStepCases), [
 // ---- merging and the end of a gesture ----
 
 TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
-    canvas.drawing.setSelected(a, 1);
-    canvas.currentFigure = a;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    CCanvasBuilder(canvas).currentFigure() = a;
     const std::string start = saved();
     canvas.onKeyDown(vkRight);
     canvas.onKeyDown(vkRight);
@@ -231,7 +219,7 @@ TEST_F(HistoryTest, NudgesMergeOnlyWhileNothingElseHappensBetween) {
 
     // A nudge of another selection is a step of its own.
     canvas.onKeyDown(vkDown);
-    canvas.drawing.setSelected(b, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
     canvas.onKeyDown(vkDown);
     canvas.undo();
     EXPECT_TRUE(canvas.canUndo());
@@ -249,8 +237,8 @@ void PrintTo(const NudgeBreak& b, std::ostream* os) { *os << b.name; }
 class NudgeBreakTest : public HistoryTest, public ::testing::WithParamInterface<NudgeBreak> {};
 
 TEST_P(NudgeBreakTest, TheNextNudgeIsAStepOfItsOwn) {
-    canvas.drawing.setSelected(a, 1);
-    canvas.currentFigure = a;
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    CCanvasBuilder(canvas).currentFigure() = a;
     canvas.onKeyDown(vkRight);
     GetParam().between(canvas);
     const std::string beforeSecond = saved();
@@ -260,37 +248,38 @@ TEST_P(NudgeBreakTest, TheNextNudgeIsAStepOfItsOwn) {
     EXPECT_EQ(saved(), beforeSecond);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Between, NudgeBreakTest,
-    ::testing::Values(NudgeBreak{"AnUndoAndARedo",
-                                 [](CChildView& v) {
-                                     v.undo();
-                                     v.redo();
-                                 }},
-                      NudgeBreak{"AnotherStepUndone",
-                                 [](CChildView& v) {
-                                     v.bringToTop();
-                                     v.undo();
-                                 }},
-                      NudgeBreak{"AnotherStep", [](CChildView& v) { v.bringToTop(); }},
-                      NudgeBreak{"ASave",
-                                 [](CChildView& v) {
-                                     const WorkingFolder folder;
-                                     v.filePath = folder.filePath(QStringLiteral("plan.map")).toStdString();
-                                     v.fileSave();
-                                     ASSERT_EQ(v.modified, 0);
-                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Between, NudgeBreakTest,
+                         ::testing::Values(NudgeBreak{"AnUndoAndARedo",
+                                                      [](CChildView& v) {
+                                                          v.undo();
+                                                          v.redo();
+                                                      }},
+                                           NudgeBreak{"AnotherStepUndone",
+                                                      [](CChildView& v) {
+                                                          v.bringToTop();
+                                                          v.undo();
+                                                      }},
+                                           NudgeBreak{"AnotherStep", [](CChildView& v) { v.bringToTop(); }},
+                                           NudgeBreak{
+                                               "ASave",
+                                               [](CChildView& v) {
+                                                   const WorkingFolder folder;
+                                                   CCanvasBuilder(v).filePath(
+                                                       folder.filePath(QStringLiteral("plan.map")).toStdString());
+                                                   v.fileSave();
+                                                   ASSERT_EQ(v.document().modified(), 0);
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Nudges stopped or narrowed at the sheet's edge, of a polyline and of a point
 // whose second vertex is its radius: undone, every vertex is back; redone,
 // every vertex is where the nudges left it.
 TEST_F(HistoryTest, UndoAndRedoOfNudgesRestoreEveryVertex) {
-    canvas.view.zoomPercent = 1;  // a nudge is 100 units
+    CCanvasBuilder(canvas).view().zoomPercent = 1;  // a nudge is 100 units
     Figure* point = add(PointFigure, {{500, 300}, {7, 9}});
-    canvas.drawing.setSelected(c, 1);
-    canvas.drawing.setSelected(point, 1);
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).drawing().setSelected(c, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(point, 1);
+    CCanvasBuilder(canvas).currentFigure() = c;
     const std::vector<Point> polylineBefore = vertices(c), pointBefore = vertices(point);
     const std::string start = saved();
     // The polyline reaches 0 at the first press and blocks the next two.
@@ -309,14 +298,14 @@ TEST_F(HistoryTest, UndoAndRedoOfNudgesRestoreEveryVertex) {
 }
 
 TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
-    canvas.drawing.setSelected(a, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     const std::string start = saved();
     press({150, 150});
     move({170, 170});
     move({190, 200});
     canvas.undo();
     EXPECT_EQ(saved(), start);
-    EXPECT_EQ(canvas.pressPoint.x, -1);
+    EXPECT_EQ(canvas.pressPoint().x, -1);
     move({250, 250});  // the button is still down, but the drag is over
     release({250, 250});
     EXPECT_EQ(saved(), start);
@@ -327,21 +316,21 @@ TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
 // Closing from the keyboard while the button still holds a drag: the move so
 // far is a change, so the question comes and Cancel keeps the editor.
 TEST_F(HistoryTest, ClosingDuringADragAsksAboutWhatItMoved) {
-    canvas.drawing.setSelected(a, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     press({150, 150});
     move({190, 200});
     host.yesNoCancelAnswers = {Answer::cancel};
     EXPECT_FALSE(canvas.confirmClose());
     EXPECT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canUndo());
 }
 
 // Undo with a polyline half made drops it and nothing else; the next click
 // starts a new one, and the undo after that goes back a step as usual.
 TEST_F(HistoryTest, UndoDropsTheUnfinishedPolylineFirst) {
-    canvas.drawing.setSelected(b, 1);
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.deleteCurrentFigure();
     const std::string afterDelete = saved();
     canvas.chooseTool(ToolKind::polyline);
@@ -355,8 +344,8 @@ TEST_F(HistoryTest, UndoDropsTheUnfinishedPolylineFirst) {
     EXPECT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：删除"));
     click({300, 300});
     canvas.onRightButtonDown({300, 300});
-    ASSERT_EQ(canvas.drawing.figureCount(), 3);
-    EXPECT_EQ(vertices(canvas.drawing.lastFigure).size(), 1u);  // the dropped clicks are not in it
+    ASSERT_EQ(canvas.document().drawing().figureCount(), 3);
+    EXPECT_EQ(vertices(canvas.document().drawing().lastFigure).size(), 1u);  // the dropped clicks are not in it
     canvas.undo();
     canvas.undo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{a, b, c}));
@@ -370,18 +359,18 @@ TEST_F(HistoryTest, AnUnfinishedPolylineIsWhatUndoCanTakeBack) {
     EXPECT_TRUE(canvas.canUndo());
     canvas.undo();
     EXPECT_FALSE(canvas.canUndo());
-    EXPECT_EQ(canvas.drawing.figureCount(), 3);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 3);
 }
 
 TEST_F(HistoryTest, ANewStepAfterAnUndoDropsWhatCouldBeRedone) {
-    canvas.drawing.setSelected(b, 1);
-    canvas.currentFigure = b;
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
+    CCanvasBuilder(canvas).currentFigure() = b;
     canvas.deleteCurrentFigure();  // b is kept by its step
     canvas.undo();
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).currentFigure() = c;
     canvas.deleteCurrentFigure();
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.drawing.figureCount(), 2);
+    EXPECT_EQ(canvas.document().drawing().figureCount(), 2);
     canvas.undo();
     EXPECT_EQ(figures(), (std::vector<Figure*>{a, b, c}));
 }
@@ -394,39 +383,40 @@ protected:
         FolderFixture::SetUp();
         f = addFigure(Quadrilateral, {{100, 100}, {200, 100}, {200, 200}, {100, 200}}, 1);
         addFigure(Line, {{0, 0}, {50, 50}});
-        canvas.currentFigure = f;
-        canvas.filePath = "plan.map";
+        CCanvasBuilder(canvas).currentFigure() = f;
+        CCanvasBuilder(canvas).filePath("plan.map");
     }
     Figure* f = nullptr;
 };
 
 TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
     canvas.bringToTop();
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     canvas.fileSave();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     canvas.removeFill();
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 0);  // back at the save
+    EXPECT_EQ(canvas.document().modified(), 0);  // back at the save
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 1);  // past it
+    EXPECT_EQ(canvas.document().modified(), 1);  // past it
     canvas.redo();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     EXPECT_TRUE(canvas.confirmClose());
     EXPECT_TRUE(host.questions.empty()) << "nothing to save at exit";
     canvas.redo();
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 
     // Undone past the save, a new step makes the saved state unreachable.
     canvas.undo();
     canvas.undo();
     canvas.bringToTop();
-    EXPECT_EQ(canvas.modified, 1) << "another change, as many steps from the start as the save, counts as saved";
+    EXPECT_EQ(canvas.document().modified(), 1)
+        << "another change, as many steps from the start as the save, counts as saved";
     ASSERT_TRUE(canvas.canUndo());
     while (canvas.canUndo()) {
         canvas.undo();
-        EXPECT_EQ(canvas.modified, 1);
+        EXPECT_EQ(canvas.document().modified(), 1);
     }
 }
 
@@ -434,30 +424,30 @@ TEST_F(SavedStateTest, ModifiedFollowsTheSavedStateThroughUndoAndRedo) {
 // change made after the save still asks at closing, and its undo is as saved.
 TEST_F(SavedStateTest, AChangeAfterTheSaveAsksAtClosingWhileOldStepsGo) {
     canvas.bringToTop();
-    canvas.history.setBudget(3 * canvas.history.bytes());  // three steps of the same size
+    canvas.document().history().setBudget(3 * canvas.document().history().bytes());  // three steps of the same size
     canvas.sendToBottom();
     canvas.bringToTop();
     canvas.fileSave();
-    ASSERT_EQ(canvas.modified, 0);
+    ASSERT_EQ(canvas.document().modified(), 0);
     canvas.sendToBottom();
-    ASSERT_EQ(canvas.history.size(), 3u) << "the oldest step stayed";
-    EXPECT_EQ(canvas.modified, 1);
+    ASSERT_EQ(canvas.document().history().size(), 3u) << "the oldest step stayed";
+    EXPECT_EQ(canvas.document().modified(), 1);
     host.yesNoCancelAnswers = {Answer::cancel};
     EXPECT_FALSE(canvas.confirmClose());
     EXPECT_EQ(host.questions.size(), 1u);
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 TEST_F(SavedStateTest, AFailedSaveKeepsTheHistoryAndTheFlag) {
     canvas.bringToTop();
-    canvas.filePath = (std::filesystem::current_path() / "missing" / "plan.map").string();
+    CCanvasBuilder(canvas).filePath((std::filesystem::current_path() / "missing" / "plan.map").string());
     canvas.fileSave();
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_TRUE(canvas.canUndo());
     canvas.undo();
-    EXPECT_EQ(canvas.modified, 0);  // the state of the last good save, the start
+    EXPECT_EQ(canvas.document().modified(), 0);  // the state of the last good save, the start
 }
 
 TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
@@ -469,17 +459,17 @@ TEST_F(SavedStateTest, NewAndOpenStartAFreshHistory) {
     canvas.fileOpen();
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 
-    canvas.currentFigure = canvas.drawing.firstFigure;
+    CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
     canvas.deleteCurrentFigure();
     host.yesNoCancelAnswers = {Answer::no};  // let the change go
     host.settingsAnswers = {SettingsValues{QStringLiteral("新图"), 1019, 668}};
     canvas.fileNew();
-    ASSERT_TRUE(canvas.drawing.isEmpty());
+    ASSERT_TRUE(canvas.document().drawing().isEmpty());
     EXPECT_FALSE(canvas.canUndo());
     EXPECT_FALSE(canvas.canRedo());
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
 }
 
 // Only a step marks the drawing unsaved: a gesture that leaves the figures and
@@ -507,19 +497,19 @@ public:
     }
     // OK in the settings with the title and extent they showed.
     void confirmSettingsAsShown() {
-        host.settingsAnswers = {SettingsValues{QString::fromStdString(gbk::toUtf8(canvas.title)),
-                                               canvas.canvasWidth / kWorldUnitsPerDialogUnit,
-                                               canvas.canvasHeight / kWorldUnitsPerDialogUnit}};
+        host.settingsAnswers = {SettingsValues{QString::fromStdString(gbk::toUtf8(canvas.document().sheet().title)),
+                                               canvas.document().sheet().width / kWorldUnitsPerDialogUnit,
+                                               canvas.document().sheet().height / kWorldUnitsPerDialogUnit}};
         canvas.editSettings();
         ASSERT_EQ(host.settingsShown.size(), 1u);
         ASSERT_TRUE(host.settingsAnswers.empty());
     }
     // The current figure is not selected: the colour only goes to new figures.
     void pickLineColorWithNothingSelected(int color) {
-        canvas.currentFigure = a;
+        CCanvasBuilder(canvas).currentFigure() = a;
         host.colorAnswers = {color};
         canvas.pickLineColor();
-        EXPECT_EQ(canvas.currentLineColor, color);
+        EXPECT_EQ(canvas.currentLineColor(), color);
     }
 };
 
@@ -528,12 +518,12 @@ TEST_P(GestureTest, OnlyAChangeOfTheDrawingMarksItModified) {
     const std::string before = saved();
     row.gesture(*this);
     EXPECT_EQ(saved() != before, row.changesTheDrawing);
-    EXPECT_EQ(canvas.modified, row.changesTheDrawing ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), row.changesTheDrawing ? 1 : 0);
     // A polyline half made is no step, though undo may drop it.
-    EXPECT_EQ(canvas.history.toUndo() != nullptr, row.changesTheDrawing);
+    EXPECT_EQ(canvas.document().history().toUndo() != nullptr, row.changesTheDrawing);
     if (row.changesTheDrawing) {
         canvas.undo();
-        EXPECT_EQ(canvas.modified, 0);
+        EXPECT_EQ(canvas.document().modified(), 0);
     }
     host.yesNoCancelAnswers = {Answer::no};
     EXPECT_TRUE(canvas.confirmClose());
@@ -557,32 +547,32 @@ INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestureCase
 // ---- the memory budget ----
 
 TEST_F(HistoryTest, OldestStepsGoWhenTheBudgetIsReached) {
-    canvas.history.setBudget(4096);
+    canvas.document().history().setBudget(4096);
     for (int i = 0; i < 200; ++i) {
-        canvas.currentFigure = a;
+        CCanvasBuilder(canvas).currentFigure() = a;
         canvas.copyCurrentFigure();
         canvas.pasteCopiedFigure();
         canvas.deleteCurrentFigure();  // the copy is kept by its step and counts against the budget
     }
-    EXPECT_LE(canvas.history.bytes(), 4096u);
-    EXPECT_GT(canvas.history.size(), 1u);
-    EXPECT_LT(canvas.history.size(), 200u);
+    EXPECT_LE(canvas.document().history().bytes(), 4096u);
+    EXPECT_GT(canvas.document().history().size(), 1u);
+    EXPECT_LT(canvas.document().history().size(), 200u);
     std::size_t undone = 0;
     while (canvas.canUndo()) {
         canvas.undo();
         ++undone;
     }
-    EXPECT_EQ(undone, canvas.history.size());
-    EXPECT_EQ(canvas.modified, 1);  // the start fell out of reach
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(undone, canvas.document().history().size());
+    EXPECT_EQ(canvas.document().modified(), 1);  // the start fell out of reach
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 // The history alone, with steps of a known size that change nothing.
 class SizedStep : public CStep {
 public:
     explicit SizedStep(std::size_t bytes) : CStep("step", nullptr), bytes_(bytes) {}
-    void undo(CChildView&) override {}
-    void redo(CChildView&) override {}
+    void undo(CDocument&) override {}
+    void redo(CDocument&) override {}
     std::size_t bytes() const override { return bytes_; }
     void collectTouched(std::vector<Figure*>&) const override {}
 
@@ -672,7 +662,7 @@ protected:
     Point vertexOf(Figure* f) {
         FigurePoint* v = f->vertex(below(f->pointCount));
         if (f->type == PointFigure) v = f->points;
-        return canvas.view.worldToScreen({v->x, v->y});
+        return canvas.view().worldToScreen({v->x, v->y});
     }
     // A press somewhere on or near a figure, or anywhere.
     Point target() {
@@ -691,13 +681,13 @@ protected:
     }
     // A vertex of the current figure dropped onto its neighbour, which may merge them.
     void merge() {
-        Figure* f = canvas.currentFigure;
+        Figure* f = canvas.currentFigure();
         if (!f || f->pointCount < 2 || f->type == PointFigure) return;
         const int k = 1 + below(f->pointCount - 1);
         const FigurePoint* v = f->vertex(k);
         const FigurePoint* w = v->prev;
-        press(canvas.view.worldToScreen({v->x, v->y}));
-        release(canvas.view.worldToScreen({w->x, w->y}));
+        press(canvas.view().worldToScreen({v->x, v->y}));
+        release(canvas.view().worldToScreen({w->x, w->y}));
     }
     // Commands while the button is still down.
     void interruptedDrag() {
@@ -726,11 +716,11 @@ protected:
         canvas.chooseTool(ToolKind::select);
     }
     void insertVertex() {
-        Figure* f = canvas.currentFigure;
+        Figure* f = canvas.currentFigure();
         if (!f || f->pointCount < 2) return;
         const FigurePoint* p = f->type == Bitmap ? f->vertex(4) : f->points;
         if (!p || !p->next) return;
-        const Point s = canvas.view.worldToScreen({(p->x + p->next->x) / 2, (p->y + p->next->y) / 2});
+        const Point s = canvas.view().worldToScreen({(p->x + p->next->x) / 2, (p->y + p->next->y) / 2});
         canvas.onLeftButtonDoubleClick(s);
     }
     void dialogs(int which) {
@@ -780,17 +770,17 @@ protected:
     }
 
     ::testing::AssertionResult consistent() {
-        if (std::string broken = canvas.drawing.checkInvariants(); !broken.empty())
+        if (std::string broken = canvas.document().drawing().checkInvariants(); !broken.empty())
             return ::testing::AssertionFailure() << broken;
-        for (Figure* f = canvas.drawing.firstFigure; f; f = f->next)
+        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
             if (!isKnownFigureType(f->type)) return ::testing::AssertionFailure() << "type " << f->type;
         return referencesValid();
     }
 };
 
 TEST_F(RandomEditing, EverythingUndoesToTheStartAndRedoesToTheEndByteForByte) {
-    canvas.drawing.setSelected(c, 1);
-    canvas.currentFigure = c;
+    CCanvasBuilder(canvas).drawing().setSelected(c, 1);
+    CCanvasBuilder(canvas).currentFigure() = c;
     const std::string start = saved();
     for (int i = 0; i < 2500; ++i) {
         anyCommand();
@@ -804,13 +794,13 @@ TEST_F(RandomEditing, EverythingUndoesToTheStartAndRedoesToTheEndByteForByte) {
     }
     while (canvas.canRedo()) canvas.redo();
     const std::string end = saved();
-    ASSERT_GT(canvas.history.size(), 100u);
+    ASSERT_GT(canvas.document().history().size(), 100u);
     while (canvas.canUndo()) {
         canvas.undo();
         ASSERT_TRUE(consistent());
     }
     EXPECT_EQ(saved(), start);
-    EXPECT_EQ(canvas.modified, 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
     while (canvas.canRedo()) {
         canvas.redo();
         ASSERT_TRUE(consistent());

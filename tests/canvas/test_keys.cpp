@@ -1,4 +1,5 @@
 // The arrow keys nudge the selected figures and keep them on the sheet.
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 
 namespace {
@@ -22,12 +23,12 @@ void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.name; }
 class NudgeTest : public EditFixture, public ::testing::WithParamInterface<NudgeCase> {
 protected:
     Figure* add(const Shape& s) {
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = s.type;
-        for (Point v : s.points) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        for (Point v : s.points) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         f->pointCount = static_cast<int>(s.points.size());
         f->selected = s.selected;
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         return f;
     }
 };
@@ -35,17 +36,17 @@ protected:
 // The sheet is 101900 × 66800 in every case.
 TEST_P(NudgeTest, MovesSelectedFiguresWithinTheSheet) {
     const NudgeCase& c = GetParam();
-    canvas.view.zoomPercent = c.zoomPercent;
+    CCanvasBuilder(canvas).view().zoomPercent = c.zoomPercent;
     std::vector<Figure*> list;
     for (const Shape& s : c.before) list.push_back(add(s));
-    canvas.currentFigure = list.front();
+    CCanvasBuilder(canvas).currentFigure() = list.front();
     for (int key : c.keys) canvas.onKeyDown(key);
 
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(vertices(list[i]), c.after[i]) << "figure " << i;
     EXPECT_EQ(host.repaints, static_cast<int>(c.keys.size()));
     bool moved = false;
     for (std::size_t i = 0; i < list.size(); ++i) moved = moved || c.before[i].points != c.after[i];
-    EXPECT_EQ(canvas.modified, moved ? 1 : 0);
+    EXPECT_EQ(canvas.document().modified(), moved ? 1 : 0);
 }
 
 constexpr int W = 101900;
@@ -100,23 +101,23 @@ class KeysTest : public EditFixture {};
 TEST_F(KeysTest, KeysNeedTheSelectToolACurrentFigureAndFigures) {
     Figure* f = addFigure(Line, {{100, 100}, {200, 200}}, 1);
     canvas.setTool(ToolKind::line);
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.onKeyDown(vkRight);
     canvas.setTool(ToolKind::select);
-    canvas.currentFigure = nullptr;
+    CCanvasBuilder(canvas).currentFigure() = nullptr;
     canvas.onKeyDown(vkRight);
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {200, 200}}));
     EXPECT_EQ(host.repaints, 0);
 
-    canvas.drawing.clearFigures();
+    CCanvasBuilder(canvas).drawing().clearFigures();
     canvas.onKeyDown(vkRight);
     EXPECT_EQ(host.repaints, 0);
 }
 
 TEST_F(KeysTest, KeysIgnoreTheDrawingSwitch) {
     Figure* f = addFigure(Line, {{100, 100}, {200, 200}}, 1);
-    canvas.currentFigure = f;
-    canvas.drawingEnabled = 0;
+    CCanvasBuilder(canvas).currentFigure() = f;
+    CCanvasBuilder(canvas).drawingEnabled() = 0;
     canvas.onKeyDown(vkDown);
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 200}, {200, 300}}));
 }

@@ -369,7 +369,7 @@ TEST_F(PaintCheck, AWheelNotchMovesTheKeptPictureWithTheSheet) {
     // Written past the picture's key, so that the next frame keeps the window.
     const_cast<QRgb*>(reinterpret_cast<const QRgb*>(window.constScanLine(30)))[5] = wrong;
     canvas.onMouseWheel(120, {60, 40});
-    ASSERT_EQ(canvas.view.worldOrigin, (Point{0, -12}));
+    ASSERT_EQ(canvas.view().worldOrigin, (Point{0, -12}));
     canvas.onPaint(window, window.rect());
     canvas.paintAfresh(whole);
     EXPECT_EQ(window.pixel(5, 42), wrong);

@@ -13,6 +13,7 @@
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/Surface.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ class PictureFileTest : public FolderFixture {
 protected:
     void SetUp() override {
         FolderFixture::SetUp();
-        canvas.canvasWidth = 20000;
-        canvas.canvasHeight = 10000;
-        canvas.title = "plan";
+        CCanvasBuilder(canvas).sheetWidth(20000);
+        CCanvasBuilder(canvas).sheetHeight(10000);
+        CCanvasBuilder(canvas).title("plan");
         Figure* q = addFigure(Quadrilateral, {{1000, 1000}, {9000, 1000}, {9000, 6000}, {1000, 6000}}, 1);
         q->fillColor = 0x00FFFF;
         q->name = "room";
@@ -71,11 +72,11 @@ TEST_F(PictureFileTest, EachFormatIsWrittenByAWorkerAndConfirmed) {
 }
 
 TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
-    canvas.view.worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
-    canvas.view.zoomPercent = 3;
-    for (Figure* f : figures()) canvas.drawing.setSelected(f, 0);  // the BMP export alone shows the selection's marks
+    CCanvasBuilder(canvas).view().worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
+    CCanvasBuilder(canvas).view().zoomPercent = 3;
+    for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);  // the BMP export alone shows the selection's marks
     ASSERT_TRUE(exportTo(QStringLiteral("a.png")).contains(QStringLiteral("保存完毕")));
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
     ASSERT_TRUE(exportTo(QStringLiteral("a.bmp")).contains(QStringLiteral("保存完毕")));
     const QImage reference = bmpExportPicture();
     ASSERT_EQ(reference.size(), QSize(600, 300));
@@ -86,7 +87,7 @@ TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
 // The selected quadrilateral's marks are on the canvas as "存为Bmp文件" takes
 // it, and nowhere else: every file and page is what it is with nothing selected.
 TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
-    canvas.view.zoomPercent = 3;
+    CCanvasBuilder(canvas).view().zoomPercent = 3;
     ASSERT_EQ(figures().front()->selected, 1);
     const char* const names[] = {"a.png", "a.svg", "a.bmp"};
     auto page = [&] {
@@ -106,7 +107,7 @@ TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
     const QImage selectedPage = page();
     const QImage shownSelected = bmpExportPicture();
 
-    canvas.drawing.setSelected(figures().front(), 0);
+    CCanvasBuilder(canvas).drawing().setSelected(figures().front(), 0);
     for (const char* name : names) {
         ASSERT_TRUE(exportTo(QString::fromUtf8(name)).contains(QStringLiteral("保存完毕"))) << name;
         EXPECT_TRUE(contentOf(folder.filePath(QString::fromUtf8(name))) == selected[name]) << name;
@@ -130,7 +131,7 @@ TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
 TEST_F(PictureFileTest, RefusalsAndFailuresAreToldAndWriteNothing) {
     EXPECT_TRUE(exportTo(QStringLiteral("a.gif")).contains(QStringLiteral("不支持的图片格式")));
     EXPECT_TRUE(exportTo(QStringLiteral("no/such/folder/a.svg")).contains(QStringLiteral("图片没有保存")));
-    canvas.view.zoomPercent = 10000;  // far beyond the picture budget, but a document has no pixels
+    CCanvasBuilder(canvas).view().zoomPercent = 10000;  // far beyond the picture budget, but a document has no pixels
     EXPECT_TRUE(exportTo(QStringLiteral("big.png")).contains(QStringLiteral("图片过大")));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("big.png"))));
     EXPECT_TRUE(exportTo(QStringLiteral("big.svg")).contains(QStringLiteral("保存完毕")));
@@ -139,7 +140,7 @@ TEST_F(PictureFileTest, RefusalsAndFailuresAreToldAndWriteNothing) {
     host.messages.clear();
     canvas.exportPictureFile();
     EXPECT_TRUE(host.messages.empty());
-    canvas.drawing.clearFigures();
+    CCanvasBuilder(canvas).drawing().clearFigures();
     const std::size_t dialogs = host.fileDialogs.size();
     canvas.exportPictureFile();
     EXPECT_EQ(host.fileDialogs.size(), dialogs);  // an empty drawing asks nothing
@@ -158,7 +159,7 @@ TEST_F(PictureFileTest, PrintingProposesAPdfFileBesideTheDrawing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filePath);
-        canvas.filePath = c.filePath;
+        CCanvasBuilder(canvas).filePath(c.filePath);
         canvas.printSheet();
         ASSERT_FALSE(host.printJobs.empty());
         EXPECT_EQ(host.printJobs.back().first.pdfFileName, c.proposed);
@@ -194,7 +195,7 @@ TEST_F(PictureFileTest, PrintJobsFitTheSheetWithItsTitleAndTurnWithItsShape) {
         for (int x = 0; x < 500; ++x) titleInk += qGray(page.pixel(x, y)) < 64;
     EXPECT_GT(titleInk, 100);
 
-    canvas.canvasHeight = 30000;
+    CCanvasBuilder(canvas).sheetHeight(30000);
     canvas.printSheet();
     EXPECT_FALSE(host.printJobs.back().first.landscape);
 }

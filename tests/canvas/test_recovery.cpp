@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 
 namespace {
@@ -33,15 +34,15 @@ protected:
 TEST_F(RecoverySnapshotTest, IsWhatASaveWritesAndLeavesTheDrawingsOwnSheetAlone) {
     addNamed("a");
     addFigure(Circle, {{50, 60}, {70, 80}})->name = "b";
-    canvas.title = "plan";
-    canvas.canvasWidth = 5000;
-    canvas.view.zoomPercent = 250;
-    const std::string copy = canvas.recoverySnapshot();
+    CCanvasBuilder(canvas).title("plan");
+    CCanvasBuilder(canvas).sheetWidth(5000);
+    CCanvasBuilder(canvas).view().zoomPercent = 250;
+    const std::string copy = canvas.document().snapshot();
     // What a failed Open copies out later must not depend on when copies were taken.
-    EXPECT_EQ(canvas.drawing.canvasWidth, 101900);
-    EXPECT_TRUE(canvas.drawing.title.empty());
+    EXPECT_EQ(canvas.document().drawing().canvasWidth, 101900);
+    EXPECT_TRUE(canvas.document().drawing().title.empty());
 
-    canvas.filePath = at("plan.map");
+    CCanvasBuilder(canvas).filePath(at("plan.map"));
     canvas.fileSave();
     EXPECT_EQ(readBytes(at("plan.map")), copy);
 }
@@ -50,21 +51,21 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
     ScriptedHost sourceHost;
     CChildView source(sourceHost);
     for (const char* name : {"a", "b", "c"}) {
-        Figure* f = source.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(source).drawing().makeFigure();
         f->type = Quadrilateral;
         f->name = name;
         for (Point v : {Point{1, 1}, Point{90, 1}, Point{90, 50}, Point{1, 50}})
-            source.drawing.appendPoint(f, source.drawing.makePoint(v.x, v.y));
-        source.drawing.appendFigure(f);
+            CCanvasBuilder(source).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(source).drawing().appendFigure(f);
     }
-    source.title = "plan";
-    source.canvasHeight = 4000;
-    source.view.worldOrigin = {120, -30};
-    const std::string copy = source.recoverySnapshot();
+    CCanvasBuilder(source).title("plan");
+    CCanvasBuilder(source).sheetHeight(4000);
+    CCanvasBuilder(source).view().worldOrigin = {120, -30};
+    const std::string copy = source.document().snapshot();
 
-    canvas.currentFigure = addNamed("replaced");
+    CCanvasBuilder(canvas).currentFigure() = addNamed("replaced");
     canvas.chooseTool(ToolKind::select);
-    canvas.drawing.setSelected(canvas.currentFigure, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(canvas.currentFigure(), 1);
     canvas.onKeyDown(vkRight);  // a step that names the figure about to go
     ASSERT_TRUE(canvas.canUndo());
     host.repaints = 0;
@@ -72,27 +73,27 @@ TEST_F(RecoverySnapshotTest, RestoresTheSameDrawingAsUnsavedWorkForItsOwnFile) {
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(referencesValid());
     EXPECT_FALSE(canvas.canUndo());
-    EXPECT_EQ(canvas.title, "plan");
-    EXPECT_EQ(canvas.canvasHeight, 4000);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{120, -30}));
-    EXPECT_EQ(canvas.filePath, "/elsewhere/plan.map");
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().sheet().title, "plan");
+    EXPECT_EQ(canvas.document().sheet().height, 4000);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{120, -30}));
+    EXPECT_EQ(canvas.document().filePath(), "/elsewhere/plan.map");
+    EXPECT_EQ(canvas.document().modified(), 1);
     EXPECT_GT(host.repaints, 0);
     // The same body; the header's data-set name reads back as its first word,
     // as after any save and load.
     const auto body = [](const std::string& bytes) { return bytes.substr(bytes.find("\r\n")); };
-    EXPECT_EQ(body(canvas.recoverySnapshot()), body(copy));
+    EXPECT_EQ(body(canvas.document().snapshot()), body(copy));
 }
 
 TEST_F(RecoverySnapshotTest, BytesThatAreNoDrawingAreReportedAndChangeNothing) {
     addNamed("kept");
-    canvas.filePath = at("kept.map");
+    CCanvasBuilder(canvas).filePath(at("kept.map"));
     for (const std::string bytes : {"", "not a drawing\r\n", "Vemo 2 Vemo\r\n"}) {
         host.messages.clear();
         EXPECT_FALSE(canvas.restoreRecoverySnapshot(bytes, at("other.map"))) << bytes;
         EXPECT_EQ(names(), std::vector<std::string>{"kept"});
-        EXPECT_EQ(canvas.filePath, at("kept.map"));
-        EXPECT_EQ(canvas.modified, 0);
+        EXPECT_EQ(canvas.document().filePath(), at("kept.map"));
+        EXPECT_EQ(canvas.document().modified(), 0);
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].icon, MessageIcon::error);
     }
@@ -100,21 +101,21 @@ TEST_F(RecoverySnapshotTest, BytesThatAreNoDrawingAreReportedAndChangeNothing) {
 
 TEST_F(RecoverySnapshotTest, SavesNewAndOpenSettleTheDrawingAndAFailedSaveDoesNot) {
     auto settles = [this](auto action) {
-        const int before = host.settled;
+        const int before = settled;
         action();
-        return host.settled > before;
+        return settled > before;
     };
     addNamed("a");
-    canvas.modified = 1;
+    CCanvasBuilder(canvas).unsaved();
     EXPECT_TRUE(settles([&] {
         host.fileAnswers = {QString::fromStdString(at("plan.map"))};
         canvas.fileSaveAs();
     }));
     EXPECT_FALSE(settles([&] {
-        canvas.filePath = at("missing/plan.map");
+        CCanvasBuilder(canvas).filePath(at("missing/plan.map"));
         canvas.fileSave();
     }));
-    canvas.filePath = at("plan.map");
+    CCanvasBuilder(canvas).filePath(at("plan.map"));
     EXPECT_TRUE(settles([&] { canvas.fileSave(); }));
     EXPECT_TRUE(settles([&] {
         host.fileAnswers = {QString::fromStdString(at("plan.map"))};

@@ -2,6 +2,7 @@
 // shape, the merge of a vertex into its neighbour and vertex insertion.
 #include <optional>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "canvas/HitTest.h"
 
@@ -16,10 +17,10 @@ protected:
     // Selects f, presses on the handle of vertex index (at its screen position
     // unless `at` says otherwise), drags to `to` and releases there.
     void dragVertex(Figure* f, int index, Point to, std::optional<Point> at = std::nullopt) {
-        canvas.drawing.setSelected(f, 1);
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
         FigurePoint* v = f->vertex(index);
-        press(at ? *at : canvas.view.worldToScreen({v->x, v->y}));
-        ASSERT_EQ(canvas.grabbedVertex, v);
+        press(at ? *at : canvas.view().worldToScreen({v->x, v->y}));
+        ASSERT_EQ(canvas.grabbedVertex(), v);
         move(to);
         release(to);
     }
@@ -30,18 +31,18 @@ TEST_F(ReshapeTest, ClampedDeltaCarriesOnToLaterFiguresOnly) {
     Figure* edge = add(Quadrilateral, {{20, 300}, {120, 300}, {120, 400}, {20, 400}}, kNoFill, 1);
     Figure* after = add(Triangle, {{700, 100}, {650, 200}, {750, 200}}, kNoFill, 1);
     press({70, 350});  // inside the middle figure, away from its handles
-    ASSERT_EQ(canvas.currentFigure, edge);
+    ASSERT_EQ(canvas.currentFigure(), edge);
     move({0, 350});  // 70 to the left, of which the middle figure can go only 20
     release({0, 350});
     EXPECT_EQ(vertices(before), (std::vector<Point>{{430, 500}, {530, 500}, {530, 600}, {430, 600}}));
     EXPECT_EQ(vertices(edge), (std::vector<Point>{{0, 300}, {100, 300}, {100, 400}, {0, 400}}));
     EXPECT_EQ(vertices(after), (std::vector<Point>{{680, 100}, {630, 200}, {730, 200}}));
-    EXPECT_EQ(canvas.modified, 1);
+    EXPECT_EQ(canvas.document().modified(), 1);
 }
 
 TEST_F(ReshapeTest, SelectionStopsAtEveryEdgeOfTheSheet) {
-    canvas.canvasWidth = 1000;
-    canvas.canvasHeight = 800;
+    CCanvasBuilder(canvas).sheetWidth(1000);
+    CCanvasBuilder(canvas).sheetHeight(800);
     struct Case {
         Point to;
         std::vector<Point> expected;
@@ -53,11 +54,11 @@ TEST_F(ReshapeTest, SelectionStopsAtEveryEdgeOfTheSheet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.to);
-        canvas.drawing.clearFigures();
-        canvas.currentFigure = nullptr;
+        CCanvasBuilder(canvas).drawing().clearFigures();
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
         Figure* f = add(Line, {{100, 100}, {200, 200}}, kNoFill, 1);
         press({150, 150});
-        ASSERT_EQ(canvas.currentFigure, f);
+        ASSERT_EQ(canvas.currentFigure(), f);
         move(c.to);
         release(c.to);
         EXPECT_EQ(vertices(f), c.expected);
@@ -70,7 +71,7 @@ TEST_F(ReshapeTest, DragStepsMoveByTheIncrement) {
     for (Point p : {Point{160, 150}, Point{170, 155}, Point{170, 175}}) move(p);
     release({170, 175});
     EXPECT_EQ(vertices(f), (std::vector<Point>{{120, 125}, {220, 225}}));
-    EXPECT_EQ(canvas.pressPoint.x, -1);
+    EXPECT_EQ(canvas.pressPoint().x, -1);
 }
 
 TEST_F(ReshapeTest, PointFigureMovesItsCentreOnly) {
@@ -84,10 +85,10 @@ TEST_F(ReshapeTest, PointFigureMovesItsCentreOnly) {
 TEST_F(ReshapeTest, RadiusHandleFollowsTheHorizontalPixelsAtEveryZoom) {
     for (int zoom : {1, 100, 350}) {
         SCOPED_TRACE(zoom);
-        canvas.drawing.clearFigures();
-        canvas.view.zoomPercent = zoom;
+        CCanvasBuilder(canvas).drawing().clearFigures();
+        CCanvasBuilder(canvas).view().zoomPercent = zoom;
         Figure* p = add(PointFigure, {{10000, 10000}, {8, 0}});
-        const Point c = canvas.view.worldToScreen({10000, 10000});
+        const Point c = canvas.view().worldToScreen({10000, 10000});
         dragVertex(p, 1, {c.x + 8 + 10, c.y + 8 + 3}, Point{c.x + 8, c.y + 8});
         EXPECT_EQ(p->vertex(1)->x, 18);
         EXPECT_EQ(vertices(p)[0], (Point{10000, 10000}));
@@ -101,9 +102,9 @@ TEST_F(ReshapeTest, RadiusNeverFallsBelowOnePixel) {
     dragVertex(p, 1, {250, 308}, Point{308, 308});
     EXPECT_EQ(p->vertex(1)->x, 1);
     click({600, 600});  // clears the selection
-    ASSERT_EQ(canvas.currentFigure, nullptr);
+    ASSERT_EQ(canvas.currentFigure(), nullptr);
     click({300, 300});
-    EXPECT_EQ(canvas.currentFigure, p);
+    EXPECT_EQ(canvas.currentFigure(), p);
     EXPECT_EQ(p->selected, 1);
 }
 
@@ -121,7 +122,7 @@ TEST_F(ReshapeTest, OnlyVertexThreeResizesACircleAndItStaysABox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(Circle, {box[0], box[1], box[2], box[3]});
         const Point v = vertices(f)[c.index];
         dragVertex(f, c.index, {v.x + 60, v.y + 40});
@@ -153,11 +154,12 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(c.type, {});
         const int count = c.type == Bitmap ? 7 : 4;
         for (int i = 0; i < count; ++i)
-            canvas.drawing.appendPoint(f, canvas.drawing.makePoint(frame[i].x, frame[i].y));
+            CCanvasBuilder(canvas).drawing().appendPoint(
+                f, CCanvasBuilder(canvas).drawing().makePoint(frame[i].x, frame[i].y));
         f->lineWidth = c.lineWidth;
         const Point v = frame[c.index];
         dragVertex(f, c.index, {v.x + 60, v.y + 40});
@@ -166,7 +168,7 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
 }
 
 TEST_F(ReshapeTest, BitmapFrameCarriedByVertexOneStaysOnTheSheet) {
-    canvas.canvasWidth = 1000;
+    CCanvasBuilder(canvas).sheetWidth(1000);
     Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200},
                              {150, 120}, {120, 180}, {180, 180}});
     dragVertex(f, 0, {950, 130});
@@ -177,13 +179,13 @@ TEST_F(ReshapeTest, BitmapFrameCarriedByVertexOneStaysOnTheSheet) {
 // A press off the sheet picks nothing; the drag that follows it onto the sheet
 // must not reshape the figure whose handle an earlier press grabbed.
 TEST_F(ReshapeTest, PressOffTheSheetForgetsTheGrabbedVertex) {
-    canvas.view.worldOrigin = {-100, 0};  // the sheet starts at pixel 100
+    CCanvasBuilder(canvas).view().worldOrigin = {-100, 0};  // the sheet starts at pixel 100
     Figure* f = add(Line, {{100, 100}, {200, 100}}, kNoFill, 1);
     press({200, 100});
-    ASSERT_EQ(canvas.grabbedVertex, f->points);
+    ASSERT_EQ(canvas.grabbedVertex(), f->points);
     release({200, 100});
     press({50, 100});
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
     move({260, 100});
     release({260, 100});
     const std::vector<Point> v = vertices(f);
@@ -191,10 +193,10 @@ TEST_F(ReshapeTest, PressOffTheSheetForgetsTheGrabbedVertex) {
 }
 
 TEST_F(ReshapeTest, VertexIsClampedToTheSheet) {
-    canvas.canvasWidth = 1000;
+    CCanvasBuilder(canvas).sheetWidth(1000);
     Figure* f = add(Line, {{900, 100}, {950, 150}}, kNoFill, 1);
     press({948, 150});  // two pixels left of the vertex, inside its handle
-    ASSERT_EQ(canvas.grabbedVertex, f->vertex(1));
+    ASSERT_EQ(canvas.grabbedVertex(), f->vertex(1));
     move({1000, 150});
     EXPECT_EQ(vertices(f)[1], (Point{1000, 150}));
 }
@@ -205,7 +207,7 @@ TEST_F(ReshapeTest, VertexDroppedOnItsNeighbourMergesIntoIt) {
     dragVertex(f, 1, {296, 204});
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {300, 200}}));
     EXPECT_EQ(f->pointCount, 2);
-    EXPECT_EQ(canvas.drawing.checkInvariants(), "");
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
 TEST_F(ReshapeTest, DragGoesOnWithTheNeighbourAfterAMerge) {
@@ -213,7 +215,7 @@ TEST_F(ReshapeTest, DragGoesOnWithTheNeighbourAfterAMerge) {
     press({200, 100});
     move({296, 204});
     ASSERT_EQ(f->pointCount, 2);
-    EXPECT_EQ(canvas.grabbedVertex, f->vertex(1));
+    EXPECT_EQ(canvas.grabbedVertex(), f->vertex(1));
     move({316, 224});
     release({316, 224});
     EXPECT_EQ(vertices(f), (std::vector<Point>{{100, 100}, {320, 220}}));
@@ -229,9 +231,9 @@ TEST_F(ReshapeTest, FirstVertexMergedIntoTheSecondLeavesTheSecondFirst) {
 }
 
 TEST_F(ReshapeTest, AtZoomOneOnlyAnExactDropMerges) {
-    canvas.view.zoomPercent = 1;
+    CCanvasBuilder(canvas).view().zoomPercent = 1;
     for (auto [target, merged] : {std::pair{Point{300, 100}, true}, std::pair{Point{301, 100}, false}}) {
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(Polyline, {{10000, 10000}, {20000, 10000}, {30000, 10000}});
         dragVertex(f, 1, target);
         EXPECT_EQ(f->pointCount, merged ? 2 : 3);
@@ -259,9 +261,9 @@ TEST_F(ReshapeTest, MergeNeverTakesAFigureBelowItsVertices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).drawing().clearFigures();
         Figure* f = add(c.type, {});
-        for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+        for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
         dragVertex(f, c.index, c.to);
         EXPECT_EQ(f->pointCount, static_cast<int>(c.vertices.size()));
         EXPECT_EQ(vertices(f).size(), c.vertices.size());
@@ -299,8 +301,8 @@ const InsertCase kInserts[] = {
 TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
     for (const InsertCase& c : kInserts) {
         SCOPED_TRACE(c.what);
-        canvas.drawing.clearFigures();
-        canvas.currentFigure = nullptr;
+        CCanvasBuilder(canvas).drawing().clearFigures();
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
         Figure* f = add(c.type, {});
         const std::vector<Point> path =
             c.type == Bitmap
@@ -308,24 +310,25 @@ TEST_F(ReshapeTest, DoubleClickInsertsOnlyOnTheCurrentPolylineOrBitmapOutline) {
                 : std::vector<Point>{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
         const int count = c.type == Triangle ? 3 : static_cast<int>(path.size());
         for (int i = 0; i < count; ++i)
-            canvas.drawing.appendPoint(f, canvas.drawing.makePoint(path[i].x, path[i].y));
-        if (c.current) canvas.currentFigure = f;
-        canvas.modified = 0;
+            CCanvasBuilder(canvas).drawing().appendPoint(
+                f, CCanvasBuilder(canvas).drawing().makePoint(path[i].x, path[i].y));
+        if (c.current) CCanvasBuilder(canvas).currentFigure() = f;
+        CCanvasBuilder(canvas).saved();
         canvas.setTool(ToolKind::zoomIn);  // any tool
         canvas.onLeftButtonDoubleClick(c.click);
         EXPECT_EQ(f->pointCount, count + (c.insertedAt >= 0 ? 1 : 0));
         if (c.insertedAt >= 0) {
             EXPECT_EQ(vertices(f)[c.insertedAt], c.click);
         }
-        EXPECT_EQ(canvas.drawing.checkInvariants(), "");
-        EXPECT_EQ(canvas.modified, c.insertedAt >= 0 ? 1 : 0);
+        EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+        EXPECT_EQ(canvas.document().modified(), c.insertedAt >= 0 ? 1 : 0);
     }
 }
 
 TEST_F(ReshapeTest, InsertionBandIsWiderThanThePickBand) {
     EXPECT_GT(hittest::kInsertBandHalfWidth, hittest::kPickBandHalfWidth);
     Figure* f = add(Polyline, {{100, 100}, {200, 100}});
-    canvas.currentFigure = f;
+    CCanvasBuilder(canvas).currentFigure() = f;
     canvas.toggleDrawing();  // drawing disabled: still inserts
     canvas.onLeftButtonDoubleClick({150, 103});
     EXPECT_EQ(f->pointCount, 3);

@@ -1,6 +1,7 @@
 // Picking with the select tool: hit regions per kind, handles, the topmost
 // figure, the growing selection and the rubber band.
 #include "MouseFixture.h"
+#include "CanvasBuilder.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ protected:
         enableDrawing();
     }
     void clearDrawing() {
-        canvas.currentFigure = nullptr;
-        canvas.grabbedVertex = nullptr;
-        canvas.drawing.clearFigures();
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
+        CCanvasBuilder(canvas).grabbedVertex() = nullptr;
+        CCanvasBuilder(canvas).drawing().clearFigures();
     }
 };
 
@@ -64,13 +65,13 @@ TEST_F(SelectTest, HitRegionPerKind) {
     for (const HitCase& c : kHits) {
         SCOPED_TRACE(c.what);
         clearDrawing();
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = c.type;
         f->fillColor = c.fill;
-        for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
-        canvas.drawing.appendFigure(f);
+        for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         click(c.press);
-        EXPECT_EQ(canvas.currentFigure, c.hit ? f : nullptr);
+        EXPECT_EQ(canvas.currentFigure(), c.hit ? f : nullptr);
         EXPECT_EQ(f->selected, c.hit ? 1 : 0);
     }
 }
@@ -79,7 +80,7 @@ TEST_F(SelectTest, TopmostFigureWins) {
     Figure* below = add(Quadrilateral, {{0, 0}, {200, 0}, {200, 200}, {0, 200}});
     Figure* above = add(Circle, {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
     click({150, 150});
-    EXPECT_EQ(canvas.currentFigure, above);
+    EXPECT_EQ(canvas.currentFigure(), above);
     EXPECT_EQ(above->selected, 1);
     EXPECT_EQ(below->selected, 0);
 }
@@ -90,25 +91,25 @@ TEST_F(SelectTest, ClicksBuildUpASelectionAndEmptyCanvasClearsIt) {
     click({50, 50});
     click({350, 50});
     EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{a, b}));
-    EXPECT_EQ(canvas.currentFigure, b);
+    EXPECT_EQ(canvas.currentFigure(), b);
     const int repaints = host.repaints;
     click({600, 600});
     EXPECT_TRUE(selectedFigures().empty());
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
     EXPECT_GT(host.repaints, repaints);
 }
 
 TEST_F(SelectTest, DisabledDrawingNeitherSelectsNorClears) {
     Figure* a = add(Quadrilateral, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, kNoFill, 1);
     Figure* b = add(Quadrilateral, {{300, 0}, {400, 0}, {400, 100}, {300, 100}});
-    canvas.currentFigure = a;
+    CCanvasBuilder(canvas).currentFigure() = a;
     canvas.toggleDrawing();
     click({350, 50});
     click({600, 600});
     EXPECT_EQ(a->selected, 1);
     EXPECT_EQ(b->selected, 0);
-    EXPECT_EQ(canvas.currentFigure, a);
+    EXPECT_EQ(canvas.currentFigure(), a);
 }
 
 TEST_F(SelectTest, HandleOfASelectedFigureWinsOverABodyOnTop) {
@@ -116,8 +117,8 @@ TEST_F(SelectTest, HandleOfASelectedFigureWinsOverABodyOnTop) {
     Figure* above = add(Quadrilateral, {{0, 0}, {300, 0}, {300, 300}, {0, 300}});
     const int repaints = host.repaints;
     press({101, 98});
-    EXPECT_EQ(canvas.grabbedVertex, below->points);
-    EXPECT_EQ(canvas.currentFigure, below);
+    EXPECT_EQ(canvas.grabbedVertex(), below->points);
+    EXPECT_EQ(canvas.currentFigure(), below);
     EXPECT_EQ(above->selected, 0);
     EXPECT_EQ(host.repaints, repaints);  // nothing changed to show
 }
@@ -125,10 +126,10 @@ TEST_F(SelectTest, HandleOfASelectedFigureWinsOverABodyOnTop) {
 TEST_F(SelectTest, OfTwoSelectedFiguresWithAHandleThereTheEarlierWins) {
     Figure* first = add(Line, {{100, 100}, {200, 200}}, kNoFill, 1);
     Figure* second = add(Line, {{101, 101}, {0, 300}}, kNoFill, 1);
-    canvas.currentFigure = second;
+    CCanvasBuilder(canvas).currentFigure() = second;
     press({100, 100});
-    EXPECT_EQ(canvas.grabbedVertex, first->points);
-    EXPECT_EQ(canvas.currentFigure, first);  // a handle press makes its figure current
+    EXPECT_EQ(canvas.grabbedVertex(), first->points);
+    EXPECT_EQ(canvas.currentFigure(), first);  // a handle press makes its figure current
 }
 
 TEST_F(SelectTest, HandleBoxIsSixBySixAroundTheVertex) {
@@ -140,9 +141,9 @@ TEST_F(SelectTest, HandleBoxIsSixBySixAroundTheVertex) {
     for (auto [p, grabbed] : cases) {
         SCOPED_TRACE(testing::Message() << p);
         press(p);
-        EXPECT_EQ(canvas.grabbedVertex, grabbed ? f->points : nullptr);
+        EXPECT_EQ(canvas.grabbedVertex(), grabbed ? f->points : nullptr);
         release(p);
-        canvas.drawing.setSelected(f, 1);
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
     }
 }
 
@@ -166,13 +167,13 @@ TEST_F(SelectTest, FirstOrLastHandleWinsByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         clearDrawing();
-        Figure* f = canvas.drawing.makeFigure();
+        Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = c.type;
-        canvas.drawing.setSelected(f, 1);
-        for (Point v : c.vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
-        canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
+        for (Point v : c.vertices) CCanvasBuilder(canvas).appendVertex(f, v.x, v.y);
+        CCanvasBuilder(canvas).drawing().appendFigure(f);
         press({101, 101});
-        EXPECT_EQ(canvas.grabbedVertex, f->vertex(c.winner));
+        EXPECT_EQ(canvas.grabbedVertex(), f->vertex(c.winner));
         release({101, 101});
     }
 }
@@ -180,8 +181,8 @@ TEST_F(SelectTest, FirstOrLastHandleWinsByKind) {
 TEST_F(SelectTest, UnselectedFiguresHaveNoHandles) {
     Figure* f = add(Polyline, {{100, 100}, {200, 100}});
     press({100, 100});
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
-    EXPECT_EQ(canvas.currentFigure, f);  // the band around the outline
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
+    EXPECT_EQ(canvas.currentFigure(), f);  // the band around the outline
 }
 
 TEST_F(SelectTest, RubberBandSelectsExactlyTheFiguresWhollyInside) {
@@ -191,7 +192,7 @@ TEST_F(SelectTest, RubberBandSelectsExactlyTheFiguresWhollyInside) {
     Figure* outside = add(Quadrilateral, {{600, 600}, {700, 600}, {700, 700}, {600, 700}}, kNoFill, 1);
     dragFromTo({300, 90}, {90, 300});
     EXPECT_EQ(selectedFigures(), (std::vector<Figure*>{inside, bigPoint}));
-    EXPECT_EQ(canvas.currentFigure, bigPoint);
+    EXPECT_EQ(canvas.currentFigure(), bigPoint);
     EXPECT_EQ(partly->selected, 0);
     EXPECT_EQ(outside->selected, 0);
 }
@@ -202,22 +203,22 @@ TEST_F(SelectTest, RubberBandExcludesItsRightAndBottomEdges) {
     EXPECT_EQ(f->selected, 0);
     dragFromTo({50, 50}, {201, 201});
     EXPECT_EQ(f->selected, 1);
-    EXPECT_EQ(canvas.currentFigure, f);
+    EXPECT_EQ(canvas.currentFigure(), f);
 }
 
 TEST_F(SelectTest, ZeroAreaRubberBandSelectsNothing) {
     add(Line, {{100, 100}, {100, 100}});
     click({100, 90});
     EXPECT_TRUE(selectedFigures().empty());
-    EXPECT_EQ(canvas.currentFigure, nullptr);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
 }
 
 TEST_F(SelectTest, RubberBandPreviewFollowsThePointer) {
     add(Line, {{500, 500}, {600, 600}});
     press({10, 10});
     move({80, 60});
-    EXPECT_EQ(canvas.pressPoint, (Point{10, 10}));
-    EXPECT_EQ(canvas.lastPoint, (Point{80, 60}));
+    EXPECT_EQ(canvas.pressPoint(), (Point{10, 10}));
+    EXPECT_EQ(canvas.lastPoint(), (Point{80, 60}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
 
@@ -30,21 +31,21 @@ class SettingsExtentTest : public EditFixture, public ::testing::WithParamInterf
 // about 1000 pixels and shows its top edge 50 pixels down.
 TEST_P(SettingsExtentTest, LengthSetsTheSheetAndResetsTheView) {
     const ExtentCase& c = GetParam();
-    canvas.canvasWidth = c.widthBefore;
-    canvas.canvasHeight = 66850;
-    canvas.view.zoomPercent = 7;
-    canvas.view.worldOrigin = {1234, 5678};
+    CCanvasBuilder(canvas).sheetWidth(c.widthBefore);
+    CCanvasBuilder(canvas).sheetHeight(66850);
+    CCanvasBuilder(canvas).view().zoomPercent = 7;
+    CCanvasBuilder(canvas).view().worldOrigin = {1234, 5678};
     host.settingsAnswers = {SettingsValues{"plan", c.enteredLength, 668}};
     canvas.editSettings();
 
     ASSERT_EQ(host.settingsShown.size(), 1u);
     EXPECT_EQ(host.settingsShown[0].length, c.shownLength);
     EXPECT_EQ(host.settingsShown[0].width, 668);
-    EXPECT_EQ(canvas.canvasWidth, c.widthAfter);
-    EXPECT_EQ(canvas.canvasHeight, 66800);
-    EXPECT_EQ(canvas.view.zoomPercent, c.zoomAfter);
+    EXPECT_EQ(canvas.document().sheet().width, c.widthAfter);
+    EXPECT_EQ(canvas.document().sheet().height, 66800);
+    EXPECT_EQ(canvas.view().zoomPercent, c.zoomAfter);
     const int expectedOriginY = ViewTransform::roundHalfUp(-50 * 100.0 / c.zoomAfter);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, expectedOriginY}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{0, expectedOriginY}));
     EXPECT_EQ(host.repaints, 1);
 }
 
@@ -60,21 +61,21 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SettingsExtentTest,
 TEST_F(SheetTest, TitleIsStoredAsGbkAndAnEmptyOneIsTheDefault) {
     host.settingsAnswers = {SettingsValues{"平面图", 1019, 668}};
     canvas.editSettings();
-    EXPECT_EQ(canvas.title, "\xc6\xbd\xc3\xe6\xcd\xbc");
+    EXPECT_EQ(canvas.document().sheet().title, "\xc6\xbd\xc3\xe6\xcd\xbc");
 
     host.settingsAnswers = {SettingsValues{"", 1019, 668}};
     canvas.editSettings();
     EXPECT_EQ(host.settingsShown.back().title, QStringLiteral("平面图"));
-    EXPECT_EQ(canvas.title, texts::kDefaultTitle);
+    EXPECT_EQ(canvas.document().sheet().title, texts::kDefaultTitle);
 }
 
 TEST_F(SheetTest, CancelKeepsSheetAndView) {
-    canvas.view.zoomPercent = 7;
-    canvas.view.worldOrigin = {1234, 5678};
+    CCanvasBuilder(canvas).view().zoomPercent = 7;
+    CCanvasBuilder(canvas).view().worldOrigin = {1234, 5678};
     canvas.editSettings();
-    EXPECT_EQ(canvas.canvasWidth, 101900);
-    EXPECT_EQ(canvas.view.zoomPercent, 7);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{1234, 5678}));
+    EXPECT_EQ(canvas.document().sheet().width, 101900);
+    EXPECT_EQ(canvas.view().zoomPercent, 7);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{1234, 5678}));
     EXPECT_EQ(host.repaints, 0);
 }
 
@@ -95,9 +96,9 @@ TEST_P(SettingsRefusalTest, DialogRefusesAndStaysOpen) {
     canvas.editSettings();
     ASSERT_EQ(host.dialogRefusals.size(), 1u);
     EXPECT_TRUE(host.dialogRefusals[0].contains(QString::fromUtf8(c.field))) << host.dialogRefusals[0].toStdString();
-    EXPECT_EQ(canvas.canvasWidth, 50000);
-    EXPECT_EQ(canvas.canvasHeight, 30000);
-    EXPECT_EQ(canvas.title, "ok");
+    EXPECT_EQ(canvas.document().sheet().width, 50000);
+    EXPECT_EQ(canvas.document().sheet().height, 30000);
+    EXPECT_EQ(canvas.document().sheet().title, "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,8 +125,8 @@ TEST_F(SheetTest, SettingsRefusedByTheCanvasItselfChangeNothing) {
     CChildView view(lax);
     lax.messages.clear();
     view.editSettings();
-    EXPECT_EQ(view.canvasWidth, 101900);
-    EXPECT_EQ(view.view.zoomPercent, 1);
+    EXPECT_EQ(view.document().sheet().width, 101900);
+    EXPECT_EQ(view.view().zoomPercent, 1);
     ASSERT_EQ(lax.messages.size(), 1u);
     EXPECT_TRUE(lax.messages[0].text.contains(QStringLiteral("长")));
 }
@@ -133,12 +134,12 @@ TEST_F(SheetTest, SettingsRefusedByTheCanvasItselfChangeNothing) {
 TEST_F(SheetTest, SwitchesFlipAndFlipBack) {
     canvas.toggleGrid();
     canvas.toggleBackgroundPicture();
-    EXPECT_EQ(canvas.showGrid, 1);
-    EXPECT_EQ(canvas.showBackgroundPicture, 1);
+    EXPECT_EQ(canvas.showGrid(), 1);
+    EXPECT_EQ(canvas.showBackgroundPicture(), 1);
     canvas.toggleGrid();
     canvas.toggleBackgroundPicture();
-    EXPECT_EQ(canvas.showGrid, 0);
-    EXPECT_EQ(canvas.showBackgroundPicture, 0);
+    EXPECT_EQ(canvas.showGrid(), 0);
+    EXPECT_EQ(canvas.showBackgroundPicture(), 0);
     EXPECT_EQ(host.repaints, 4);
 }
 
@@ -156,19 +157,19 @@ TEST_F(SheetTest, BackgroundPictureIsReplacedOrLostWithAMessage) {
 
     host.fileAnswers = {good};
     canvas.changeBackgroundPicture();
-    EXPECT_EQ(canvas.backgroundPicture.size(), QSize(6, 4));
-    EXPECT_EQ(canvas.showBackgroundPicture, 0);  // loading does not switch it on
+    EXPECT_EQ(canvas.backgroundPicture().size(), QSize(6, 4));
+    EXPECT_EQ(canvas.showBackgroundPicture(), 0);  // loading does not switch it on
     ASSERT_FALSE(host.fileDialogs.empty());
     EXPECT_EQ(host.fileDialogs.back(), FileDialogKind::backgroundPicture);
 
     const std::size_t messagesBefore = host.messages.size();
     canvas.changeBackgroundPicture();  // cancelled: kept, repainted
-    EXPECT_FALSE(canvas.backgroundPicture.isNull());
+    EXPECT_FALSE(canvas.backgroundPicture().isNull());
     EXPECT_EQ(host.messages.size(), messagesBefore);
 
     host.fileAnswers = {bad};
     canvas.changeBackgroundPicture();
-    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    EXPECT_TRUE(canvas.backgroundPicture().isNull());
     ASSERT_EQ(host.messages.size(), messagesBefore + 1);
     EXPECT_EQ(host.messages.back().text, QString::fromUtf8(texts::kOpenFileFailed));
     EXPECT_EQ(host.messages.back().caption, QString::fromUtf8(texts::kNoticeCaption));
@@ -179,9 +180,9 @@ TEST_F(SheetTest, BackgroundPictureIsReplacedOrLostWithAMessage) {
 TEST_F(SheetTest, BackgroundColourTakesTheChoiceOrStays) {
     host.colorAnswers = {0x123456, std::nullopt};
     canvas.changeBackgroundColor();
-    EXPECT_EQ(canvas.backgroundColor, 0x123456);
+    EXPECT_EQ(canvas.backgroundColor(), 0x123456);
     canvas.changeBackgroundColor();
-    EXPECT_EQ(canvas.backgroundColor, 0x123456);
+    EXPECT_EQ(canvas.backgroundColor(), 0x123456);
     EXPECT_EQ(host.repaints, 1);
 }
 
@@ -208,8 +209,8 @@ TEST_P(SheetLookTest, TheNextPaintShowsTheChange) {
     const LookCase& c = GetParam();
     addFigure(Quadrilateral, {{1000, 1000}, {6000, 1000}, {6000, 5000}, {1000, 5000}});
     if (c.before) c.before(canvas, host);
-    canvas.view = ViewTransform{};  // the settings reset it
-    canvas.view.worldOrigin = {-3000, -4000};  // the sheet's corner shows
+    CCanvasBuilder(canvas).view() = ViewTransform{};             // the settings reset it
+    CCanvasBuilder(canvas).view().worldOrigin = {-3000, -4000};  // the sheet's corner shows
     QImage window(200, 150, QImage::Format_RGB32), whole(200, 150, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     const QImage earlier = window.copy();
@@ -232,14 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
                      v.changeBackgroundColor();
                  }},
         LookCase{"BackgroundPictureSwitchedOn",
-                 [](CChildView& v, ScriptedHost&) { v.backgroundPicture = filled(Qt::red); },
+                 [](CChildView& v, ScriptedHost&) { CCanvasBuilder(v).backgroundPicture() = filled(Qt::red); },
                  [](CChildView& v, ScriptedHost&) { v.toggleBackgroundPicture(); }},
         LookCase{"AnotherBackgroundPicture",
                  [](CChildView& v, ScriptedHost&) {
-                     v.backgroundPicture = filled(Qt::red);
+                     CCanvasBuilder(v).backgroundPicture() = filled(Qt::red);
                      v.toggleBackgroundPicture();
                  },
-                 [](CChildView& v, ScriptedHost&) { v.backgroundPicture = filled(Qt::blue); }},
+                 [](CChildView& v, ScriptedHost&) { CCanvasBuilder(v).backgroundPicture() = filled(Qt::blue); }},
         // An undo of the settings gives back the title and extent but keeps the view.
         LookCase{"SettingsUndone",
                  [](CChildView& v, ScriptedHost& h) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
 #include "model/Texts.h"
@@ -16,35 +17,35 @@ TEST(StateStart, DefaultsAndMissingBackgroundPicture) {
     ASSERT_TRUE(dir.isValid());
     ScriptedHost host;
     CChildView canvas(host);
-    EXPECT_TRUE(canvas.drawing.isEmpty());
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_TRUE(canvas.copiedFigures.empty());
+    EXPECT_TRUE(canvas.document().drawing().isEmpty());
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_TRUE(canvas.copiedFigures().empty());
     EXPECT_FALSE(canvas.hasCopiedFigure());
-    EXPECT_EQ(canvas.grabbedVertex, nullptr);
-    EXPECT_EQ(canvas.backgroundColor, 0x808000);
-    EXPECT_EQ(canvas.currentLineColor, 0);
-    EXPECT_EQ(canvas.currentFillColor, 0xFFFFFF);
-    EXPECT_EQ(canvas.currentTextColor, 0);
-    EXPECT_EQ(canvas.currentLineWidth, 1);
-    EXPECT_EQ(canvas.currentTextSize, 15);
+    EXPECT_EQ(canvas.grabbedVertex(), nullptr);
+    EXPECT_EQ(canvas.backgroundColor(), 0x808000);
+    EXPECT_EQ(canvas.currentLineColor(), 0);
+    EXPECT_EQ(canvas.currentFillColor(), 0xFFFFFF);
+    EXPECT_EQ(canvas.currentTextColor(), 0);
+    EXPECT_EQ(canvas.currentLineWidth(), 1);
+    EXPECT_EQ(canvas.currentTextSize(), 15);
     EXPECT_EQ(canvas.tool(), ToolKind::select);
-    EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
-    EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));
-    EXPECT_TRUE(canvas.polylinePoints.empty());
-    EXPECT_EQ(canvas.canvasWidth, 101900);
-    EXPECT_EQ(canvas.canvasHeight, 66800);
-    EXPECT_EQ(canvas.title, texts::kDefaultTitle);
-    EXPECT_EQ(canvas.filePath, "");
-    EXPECT_EQ(canvas.showGrid, 0);
-    EXPECT_EQ(canvas.showBackgroundPicture, 0);
-    EXPECT_EQ(canvas.drawingEnabled, 0);
-    EXPECT_EQ(canvas.pointerOutside, 0);
-    EXPECT_EQ(canvas.exportPending, 0);
-    EXPECT_EQ(canvas.modified, 0);
-    EXPECT_EQ(canvas.view.zoomPercent, 1);
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    EXPECT_EQ(canvas.pressPoint(), (Point{-1, 0}));
+    EXPECT_EQ(canvas.lastPoint(), (Point{0, 0}));
+    EXPECT_TRUE(canvas.polylinePoints().empty());
+    EXPECT_EQ(canvas.document().sheet().width, 101900);
+    EXPECT_EQ(canvas.document().sheet().height, 66800);
+    EXPECT_EQ(canvas.document().sheet().title, texts::kDefaultTitle);
+    EXPECT_EQ(canvas.document().filePath(), "");
+    EXPECT_EQ(canvas.showGrid(), 0);
+    EXPECT_EQ(canvas.showBackgroundPicture(), 0);
+    EXPECT_EQ(canvas.drawingEnabled(), 0);
+    EXPECT_EQ(canvas.pointerOutside(), 0);
+    EXPECT_EQ(canvas.exportPending(), 0);
+    EXPECT_EQ(canvas.document().modified(), 0);
+    EXPECT_EQ(canvas.view().zoomPercent, 1);
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
 
-    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    EXPECT_TRUE(canvas.backgroundPicture().isNull());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, QString::fromUtf8("提示"));
     EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
@@ -60,7 +61,7 @@ TEST(StateStart, LoadsBackgroundPictureFromCurrentDirectory) {
     ScriptedHost host;
     CChildView canvas(host);
     EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(canvas.backgroundPicture.size(), QSize(37, 21));
+    EXPECT_EQ(canvas.backgroundPicture().size(), QSize(37, 21));
 }
 
 TEST(StateStart, UnreadableBackgroundPictureIsReportedAsMissing) {
@@ -72,7 +73,7 @@ TEST(StateStart, UnreadableBackgroundPictureIsReportedAsMissing) {
     file.close();
     ScriptedHost host;
     CChildView canvas(host);
-    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    EXPECT_TRUE(canvas.backgroundPicture().isNull());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, QString::fromUtf8("无“背景图.bmp”文件"));
 }
@@ -104,18 +105,18 @@ TEST_F(StateTest, ToolCommandsSetTheToolAndResetTheGestureWhereTheyShould) {
     Figure* f = add(Line, {{0, 0}, {100, 100}}, kNoFill, 1);
     for (const ToolCase& c : kTools) {
         SCOPED_TRACE(int(c.code));
-        canvas.currentFigure = f;
-        canvas.pressPoint = {7, 8};
-        canvas.lastPoint = {9, 10};
-        canvas.modified = 0;
+        CCanvasBuilder(canvas).currentFigure() = f;
+        CCanvasBuilder(canvas).pressPoint() = {7, 8};
+        CCanvasBuilder(canvas).lastPoint() = {9, 10};
+        CCanvasBuilder(canvas).saved();
         const int repaints = host.repaints;
         canvas.chooseTool(c.code);
         EXPECT_EQ(canvas.tool(), c.code);
-        EXPECT_EQ(canvas.pressPoint, (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
-        EXPECT_EQ(canvas.lastPoint, (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
+        EXPECT_EQ(canvas.pressPoint(), (c.resetsGesture ? Point{-1, 0} : Point{7, 8}));
+        EXPECT_EQ(canvas.lastPoint(), (c.resetsGesture ? Point{0, 0} : Point{9, 10}));
         EXPECT_EQ(host.repaints - repaints, c.repaints ? 1 : 0);
-        EXPECT_EQ(canvas.modified, 0);  // a tool is no change of the drawing
-        EXPECT_EQ(canvas.currentFigure, f);
+        EXPECT_EQ(canvas.document().modified(), 0);  // a tool is no change of the drawing
+        EXPECT_EQ(canvas.currentFigure(), f);
         EXPECT_EQ(f->selected, 1);
     }
 }
@@ -139,20 +140,20 @@ TEST_F(StateTest, DisabledToolCommandDoesNothing) {
 
 TEST_F(StateTest, PolylineCommandStartsAnEmptyPolyline) {
     enableDrawing();
-    canvas.polylinePoints = {{1, 1}, {2, 2}, {3, 3}};
+    CCanvasBuilder(canvas).polylinePoints() = {{1, 1}, {2, 2}, {3, 3}};
     canvas.chooseTool(ToolKind::polyline);
-    EXPECT_EQ(canvas.polylinePoints, (std::vector<Point>{{0, 0}}));
+    EXPECT_EQ(canvas.polylinePoints(), (std::vector<Point>{{0, 0}}));
 }
 
 TEST_F(StateTest, DrawingSwitchFlipsAndEndsTheGestureButKeepsTheTool) {
     enableDrawing();
     canvas.chooseTool(ToolKind::quadrilateral);
     for (int expected : {0, 1}) {
-        canvas.pressPoint = {20, 30};
+        CCanvasBuilder(canvas).pressPoint() = {20, 30};
         const int repaints = host.repaints;
         canvas.toggleDrawing();
-        EXPECT_EQ(canvas.drawingEnabled, expected);
-        EXPECT_EQ(canvas.pressPoint.x, -1);
+        EXPECT_EQ(canvas.drawingEnabled(), expected);
+        EXPECT_EQ(canvas.pressPoint().x, -1);
         EXPECT_EQ(canvas.tool(), ToolKind::quadrilateral);
         EXPECT_EQ(host.repaints, repaints + 1);
     }
@@ -174,9 +175,9 @@ TEST_F(StateTest, PointerTrackingShowsTheClampedWorldPosition) {
         SCOPED_TRACE(c.status);
         move(c.pointer);
         EXPECT_EQ(host.statusText, QString::fromUtf8(c.status));
-        EXPECT_EQ(canvas.pointerOutside, c.outside);
+        EXPECT_EQ(canvas.pointerOutside(), c.outside);
     }
-    canvas.view.zoomPercent = 7;
+    CCanvasBuilder(canvas).view().zoomPercent = 7;
     move({70, 0});
     EXPECT_EQ(host.statusText, QString::fromUtf8("x=1000 y=0 放大倍数=7"));
 }
@@ -189,13 +190,13 @@ TEST_F(StateTest, DragsStopAtTheEdgeOfTheSheet) {
     press({100, 100});
     move({1010, 100});
     move({5000, 300});
-    EXPECT_EQ(canvas.lastPoint, (Point{1010, 100}));
+    EXPECT_EQ(canvas.lastPoint(), (Point{1010, 100}));
     release({5000, 300});
 
     canvas.chooseTool(ToolKind::measure);
     press({100, 100});
     move({5000, 300});
-    EXPECT_EQ(canvas.lastPoint, (Point{1019, 300}));
+    EXPECT_EQ(canvas.lastPoint(), (Point{1019, 300}));
 }
 
 TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
@@ -229,11 +230,11 @@ TEST_F(StateTest, PressOutsideTheSheetDoesNothingThere) {
         move({-5, 5});
         const int repaints = host.repaints;
         canvas.onLeftButtonDown({-5, 5});
-        EXPECT_EQ(canvas.pressPoint, (isDrawingTool(code) ? Point{-1, 5} : Point{-5, 5}));
-        EXPECT_EQ(canvas.lastPoint, (Point{-5, 5}));
-        EXPECT_EQ(canvas.view.zoomPercent, 1);
-        EXPECT_EQ(canvas.drawing.figureCount(), 1);
-        EXPECT_EQ(canvas.currentFigure, nullptr);
+        EXPECT_EQ(canvas.pressPoint(), (isDrawingTool(code) ? Point{-1, 5} : Point{-5, 5}));
+        EXPECT_EQ(canvas.lastPoint(), (Point{-5, 5}));
+        EXPECT_EQ(canvas.view().zoomPercent, 1);
+        EXPECT_EQ(canvas.document().drawing().figureCount(), 1);
+        EXPECT_EQ(canvas.currentFigure(), nullptr);
         EXPECT_EQ(host.repaints, repaints);
         canvas.onLeftButtonUp({-5, 5});
     }
@@ -246,28 +247,28 @@ TEST_F(StateTest, ReleaseWithoutPressDoesNothing) {
     for (ToolKind code : {ToolKind::line, ToolKind::quadrilateral, ToolKind::circle, ToolKind::point, ToolKind::pan}) {
         SCOPED_TRACE(int(code));
         canvas.chooseTool(code);
-        const int before = canvas.drawing.figureCount();
-        const Point origin = canvas.view.worldOrigin;
+        const int before = canvas.document().drawing().figureCount();
+        const Point origin = canvas.view().worldOrigin;
         dragFromTo({100, 100}, {150, 130});
         canvas.onLeftButtonDoubleClick({150, 130});
         release({180, 170});
-        EXPECT_EQ(canvas.drawing.figureCount(), before + (code == ToolKind::pan ? 0 : 1));
+        EXPECT_EQ(canvas.document().drawing().figureCount(), before + (code == ToolKind::pan ? 0 : 1));
         if (code == ToolKind::pan) {
-            EXPECT_EQ(canvas.view.worldOrigin.x, origin.x - 5000);
+            EXPECT_EQ(canvas.view().worldOrigin.x, origin.x - 5000);
         }
-        EXPECT_EQ(canvas.pressPoint.x, -1);
+        EXPECT_EQ(canvas.pressPoint().x, -1);
     }
 }
 
 TEST_F(StateTest, StartsWithSelectionAndDrawingDisabled) {
     add(Quadrilateral, {{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}});
     click({50, 50});
-    EXPECT_EQ(canvas.currentFigure, nullptr);
-    EXPECT_EQ(canvas.drawing.firstFigure->selected, 0);
+    EXPECT_EQ(canvas.currentFigure(), nullptr);
+    EXPECT_EQ(canvas.document().drawing().firstFigure->selected, 0);
     EXPECT_FALSE(canvas.toolCommandEnabled(ToolKind::select));
     canvas.chooseTool(ToolKind::zoomIn);
     click({50, 50});
-    EXPECT_EQ(canvas.view.zoomPercent, 2);
+    EXPECT_EQ(canvas.view().zoomPercent, 2);
 }
 
 TEST_F(StateTest, PaintingDrawsIntoTheWholeWindow) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "canvas/SteadyChange.h"
 
@@ -27,17 +28,17 @@ protected:
         for (int i = 0; i < 5; ++i)
             *each[i] = add(Quadrilateral, {{10 + 60 * i, 10}, {60 + 60 * i, 10}, {60 + 60 * i, 60}, {10 + 60 * i, 60}},
                            0x00FF00);
-        canvas.drawing.takeDamage();  // everything, after the first look
+        canvas.document().drawing().takeDamage();  // everything, after the first look
     }
 
     void nudge(Figure* f) {
         for (FigurePoint* v = f->points; v; v = v->next) ++v->x;
-        canvas.drawing.figureChanged(f);
+        CCanvasBuilder(canvas).drawing().figureChanged(f);
     }
 
     bool round(const std::function<void()>& change, bool windowKept = true) {
         change();
-        return steady.follow(canvas.drawing.takeDamage(), windowKept, canvas.drawing);
+        return steady.follow(canvas.document().drawing().takeDamage(), windowKept, canvas.document().drawing());
     }
 
     void dragLowAndHigh() {
@@ -63,11 +64,11 @@ protected:
     void change(Ending e) {
         switch (e) {
         case Ending::belowChanges: nudge(bottom); break;
-        case Ending::aboveSelected: canvas.drawing.setSelected(top, 1); break;
-        case Ending::stretchRestacked: canvas.drawing.moveToBottom(middle); break;
+        case Ending::aboveSelected: CCanvasBuilder(canvas).drawing().setSelected(top, 1); break;
+        case Ending::stretchRestacked: CCanvasBuilder(canvas).drawing().moveToBottom(middle); break;
         case Ending::aboveTakenOut:
-            canvas.drawing.unlinkFigure(top);
-            canvas.drawing.freeFigure(top);
+            CCanvasBuilder(canvas).drawing().unlinkFigure(top);
+            CCanvasBuilder(canvas).drawing().freeFigure(top);
             break;
         case Ending::addedOnTop: add(Quadrilateral, {{5, 5}, {9, 5}, {9, 9}, {5, 9}}); break;
         case Ending::windowNotKept: break;
@@ -100,10 +101,11 @@ INSTANTIATE_TEST_SUITE_P(Changes, SteadyChangeEnding,
 TEST_F(SteadyChangeTest, TheCoverAboveHoldsTheFillsAboveTheStretchAlone) {
     round([&] { dragLowAndHigh(); });
     ASSERT_TRUE(round([&] { dragLowAndHigh(); }));
-    const CCoverMask& above = steady.coverAbove(canvas.drawing, window);
-    EXPECT_TRUE(above.hides(paintedOverBy(*top, canvas.drawing)));
+    const CCoverMask& above = steady.coverAbove(canvas.document().drawing(), window);
+    EXPECT_TRUE(above.hides(paintedOverBy(*top, canvas.document().drawing())));
     for (Figure* f : {bottom, low, middle, high})
-        EXPECT_EQ(above.uncoveredIn(paintedOverBy(*f, canvas.drawing)), paintedOverBy(*f, canvas.drawing));
+        EXPECT_EQ(above.uncoveredIn(paintedOverBy(*f, canvas.document().drawing())),
+                  paintedOverBy(*f, canvas.document().drawing()));
 }
 
 }  // namespace

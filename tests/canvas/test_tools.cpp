@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "RecordingSurface.h"
 #include "render/CanvasPainter.h"
@@ -52,9 +53,9 @@ TEST_F(ToolPreviewTest, PreviewsFollowTheTool) {
     Figure* current = addFigure(Line, {{0, 0}, {5, 5}});
     for (const Case& c : cases) {
         canvas.setTool(c.tool);
-        canvas.pressPoint = c.press;
-        canvas.lastPoint = c.last;
-        canvas.currentFigure = c.hasCurrent ? current : nullptr;
+        CCanvasBuilder(canvas).pressPoint() = c.press;
+        CCanvasBuilder(canvas).lastPoint() = c.last;
+        CCanvasBuilder(canvas).currentFigure() = c.hasCurrent ? current : nullptr;
         Calls calls = recordPreview();
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls.front(), "pen 2 0000ff") << int(c.tool);
@@ -64,10 +65,10 @@ TEST_F(ToolPreviewTest, PreviewsFollowTheTool) {
 
 TEST_F(ToolPreviewTest, ThePolylinePreviewRunsThroughTheClickedPoints) {
     canvas.setTool(ToolKind::polyline);
-    canvas.lastPoint = {90, 90};
-    canvas.polylinePoints = {{80, 80}};
+    CCanvasBuilder(canvas).lastPoint() = {90, 90};
+    CCanvasBuilder(canvas).polylinePoints() = {{80, 80}};
     EXPECT_EQ(drawn(), (Calls{"moveTo 80,80", "lineTo 90,90"}));
-    canvas.polylinePoints = {{80, 80}, {10, 10}, {20, 10}};
+    CCanvasBuilder(canvas).polylinePoints() = {{80, 80}, {10, 10}, {20, 10}};
     EXPECT_EQ(drawn(), (Calls{"moveTo 10,10", "lineTo 10,10", "lineTo 20,10", "lineTo 80,80", "lineTo 90,90",
                               "moveTo 80,80", "lineTo 90,90"}));
 }
@@ -79,9 +80,9 @@ TEST_F(ToolPreviewTest, TheMeasurePreviewShowsTheDistanceInHundredsOfWorldUnits)
     };
     for (const Case& c : std::vector<Case>{{100, "textOut 110,20 x=1 y=0"}, {1, "textOut 110,20 x=100 y=0"}}) {
         canvas.setTool(ToolKind::measure);
-        canvas.pressPoint = {0, 20};
-        canvas.lastPoint = {100, 20};
-        canvas.view.zoomPercent = c.zoom;
+        CCanvasBuilder(canvas).pressPoint() = {0, 20};
+        CCanvasBuilder(canvas).lastPoint() = {100, 20};
+        CCanvasBuilder(canvas).view().zoomPercent = c.zoom;
         const Calls calls = recordPreview();
         const Calls run{"moveTo 0,20", "lineTo 100,20", c.text};
         EXPECT_NE(std::search(calls.begin(), calls.end(), run.begin(), run.end()), calls.end()) << c.zoom;

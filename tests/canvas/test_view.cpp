@@ -1,6 +1,7 @@
 // The view gestures: zoom tools, wheel, pan and measure, and the zoom limit.
 #include <cstdlib>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 
 namespace {
@@ -19,17 +20,17 @@ TEST_F(ViewTest, ZoomInSequenceFromOne) {
     std::vector<int> zooms;
     for (size_t i = 0; i < expected.size(); ++i) {
         click({400, 300});
-        zooms.push_back(canvas.view.zoomPercent);
+        zooms.push_back(canvas.view().zoomPercent);
     }
     EXPECT_EQ(zooms, expected);
 }
 
 TEST_F(ViewTest, ZoomInOnAnEmptyDrawingAddsOne) {
     canvas.chooseTool(ToolKind::zoomIn);
-    canvas.view.zoomPercent = 20;
+    CCanvasBuilder(canvas).view().zoomPercent = 20;
     for (int expected : {21, 22, 23}) {
         click({400, 300});
-        EXPECT_EQ(canvas.view.zoomPercent, expected);
+        EXPECT_EQ(canvas.view().zoomPercent, expected);
     }
 }
 
@@ -39,12 +40,12 @@ TEST_F(ViewTest, ZoomOutSteps) {
     const std::pair<int, int> cases[] = {{2, 1}, {1, 1}, {15, 13}, {10, 9}, {100, 90}};
     for (auto [from, to] : cases) {
         SCOPED_TRACE(from);
-        canvas.view.zoomPercent = from;
-        canvas.view.worldOrigin = {1234, 567};
+        CCanvasBuilder(canvas).view().zoomPercent = from;
+        CCanvasBuilder(canvas).view().worldOrigin = {1234, 567};
         click({400, 300});
-        EXPECT_EQ(canvas.view.zoomPercent, to);
+        EXPECT_EQ(canvas.view().zoomPercent, to);
         if (from == 1) {
-            EXPECT_EQ(canvas.view.worldOrigin, (Point{1234, 567}));
+            EXPECT_EQ(canvas.view().worldOrigin, (Point{1234, 567}));
         }
     }
 }
@@ -56,13 +57,13 @@ TEST_F(ViewTest, ZoomKeepsTheWorldPointUnderThePointer) {
         canvas.chooseTool(code);
         for (int zoom : {3, 15, 40, 250}) {
             SCOPED_TRACE(testing::Message() << int(code) << " at " << zoom);
-            canvas.view.zoomPercent = zoom;
-            canvas.view.worldOrigin = {5000, 7000};
-            const Point before = canvas.view.screenToWorld(c);
+            CCanvasBuilder(canvas).view().zoomPercent = zoom;
+            CCanvasBuilder(canvas).view().worldOrigin = {5000, 7000};
+            const Point before = canvas.view().screenToWorld(c);
             click(c);
-            ASSERT_NE(canvas.view.zoomPercent, zoom);
-            const Point after = canvas.view.screenToWorld(c);
-            const int pixel = 100 / canvas.view.zoomPercent + 1;  // world units in a pixel
+            ASSERT_NE(canvas.view().zoomPercent, zoom);
+            const Point after = canvas.view().screenToWorld(c);
+            const int pixel = 100 / canvas.view().zoomPercent + 1;  // world units in a pixel
             EXPECT_LE(std::abs(after.x - before.x), pixel);
             EXPECT_LE(std::abs(after.y - before.y), pixel);
         }
@@ -76,12 +77,12 @@ TEST_F(ViewTest, ZoomToolsAndWheelStopAtTheLimit) {
         canvas.chooseTool(code);
         for (int start : {limit - 1, limit - 300, limit}) {
             SCOPED_TRACE(testing::Message() << int(code) << " from " << start);
-            canvas.view.zoomPercent = start;
+            CCanvasBuilder(canvas).view().zoomPercent = start;
             for (int i = 0; i < 4; ++i) {
                 if (code == ToolKind::zoomIn) click({400, 300});
                 canvas.onMouseWheel(120, {400, 300});
             }
-            EXPECT_EQ(canvas.view.zoomPercent, limit);
+            EXPECT_EQ(canvas.view().zoomPercent, limit);
         }
     }
 }
@@ -91,34 +92,34 @@ TEST_F(ViewTest, ZoomToolsAndWheelStopAtTheLimit) {
 // pixels across.
 TEST_F(ViewTest, LargeSheetLowersTheZoomLimit) {
     addAFigure();
-    canvas.canvasWidth = 1'900'000'000;
-    canvas.canvasHeight = 100;
+    CCanvasBuilder(canvas).sheetWidth(1'900'000'000);
+    CCanvasBuilder(canvas).sheetHeight(100);
     const long long budget = 1LL << 30;
     for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
         canvas.chooseTool(code);
-        canvas.view.zoomPercent = 30;
+        CCanvasBuilder(canvas).view().zoomPercent = 30;
         for (int i = 0; i < 30; ++i) {
             if (code == ToolKind::zoomIn) click({400, 300});
             canvas.onMouseWheel(120, {400, 300});
         }
-        const long long zoom = canvas.view.zoomPercent;
+        const long long zoom = canvas.view().zoomPercent;
         EXPECT_LE(1'900'000'000LL * zoom / 100, budget);
         EXPECT_GT(1'900'000'000LL * (zoom + 1) / 100, budget);
     }
-    canvas.view.worldOrigin = {0, 0};
-    EXPECT_LE(canvas.view.worldToScreen({canvas.canvasWidth, 0}).x, budget);
+    CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
+    EXPECT_LE(canvas.view().worldToScreen({canvas.document().sheet().width, 0}).x, budget);
 }
 
 TEST_F(ViewTest, WheelScrollsAboutTwelvePixelsPerNotch) {
     for (int zoom : {1, 3, 7, 100, 1200}) {
         SCOPED_TRACE(zoom);
-        canvas.view.zoomPercent = zoom;
-        canvas.view.worldOrigin = {0, 0};
+        CCanvasBuilder(canvas).view().zoomPercent = zoom;
+        CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
         canvas.onMouseWheel(120, {10, 10});
-        EXPECT_EQ(canvas.view.worldOrigin.y, -(1200 / zoom));
+        EXPECT_EQ(canvas.view().worldOrigin.y, -(1200 / zoom));
         canvas.onMouseWheel(-240, {10, 10});
-        EXPECT_EQ(canvas.view.worldOrigin.y, -(1200 / zoom) + 2400 / zoom);
-        EXPECT_EQ(canvas.view.zoomPercent, zoom);
+        EXPECT_EQ(canvas.view().worldOrigin.y, -(1200 / zoom) + 2400 / zoom);
+        EXPECT_EQ(canvas.view().zoomPercent, zoom);
     }
 }
 
@@ -138,52 +139,52 @@ TEST_F(ViewTest, WheelZoomsWithEitherZoomTool) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.tool) << " " << c.delta << " from " << c.from);
         canvas.chooseTool(c.tool);
-        canvas.view.zoomPercent = c.from;
+        CCanvasBuilder(canvas).view().zoomPercent = c.from;
         canvas.onMouseWheel(c.delta, {300, 200});
-        EXPECT_EQ(canvas.view.zoomPercent, c.to);
+        EXPECT_EQ(canvas.view().zoomPercent, c.to);
     }
 }
 
 TEST_F(ViewTest, WheelOnAnEmptyDrawingStepsByOne) {
     canvas.chooseTool(ToolKind::zoomIn);
-    canvas.view.zoomPercent = 4;
+    CCanvasBuilder(canvas).view().zoomPercent = 4;
     canvas.onMouseWheel(120, {300, 200});
-    EXPECT_EQ(canvas.view.zoomPercent, 5);
+    EXPECT_EQ(canvas.view().zoomPercent, 5);
 }
 
 TEST_F(ViewTest, PanMovesTheViewAtTheRelease) {
     canvas.chooseTool(ToolKind::pan);
     press({100, 100});
     move({200, 100});
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
     release({200, 100});
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{-10000, 0}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{-10000, 0}));
 }
 
 TEST_F(ViewTest, PanEndingOutsideTheSheetDoesNotMove) {
-    canvas.view.worldOrigin = {0, 0};
+    CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
     canvas.chooseTool(ToolKind::pan);
     press({100, 100});
     release({-50, 100});
-    EXPECT_EQ(canvas.view.worldOrigin, (Point{0, 0}));
+    EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
 }
 
 TEST_F(ViewTest, MeasureFollowsThePointerWithoutDrawingEnabled) {
-    canvas.view.zoomPercent = 2;
+    CCanvasBuilder(canvas).view().zoomPercent = 2;
     canvas.chooseTool(ToolKind::measure);
-    EXPECT_EQ(canvas.pressPoint, (Point{-1, 0}));
+    EXPECT_EQ(canvas.pressPoint(), (Point{-1, 0}));
     move({320, 200});
-    EXPECT_EQ(canvas.lastPoint, (Point{0, 0}));  // no press yet
+    EXPECT_EQ(canvas.lastPoint(), (Point{0, 0}));  // no press yet
     press({100, 200});
     const int repaints = host.repaints;
     move({400, 160});
-    EXPECT_EQ(canvas.lastPoint, (Point{400, 160}));
+    EXPECT_EQ(canvas.lastPoint(), (Point{400, 160}));
     EXPECT_EQ(host.repaints, repaints + 1);
     // the painted text: the separation in hundreds of world units
-    EXPECT_EQ((canvas.lastPoint.x - canvas.pressPoint.x) / canvas.view.zoomPercent, 150);
-    EXPECT_EQ((canvas.lastPoint.y - canvas.pressPoint.y) / canvas.view.zoomPercent, -20);
+    EXPECT_EQ((canvas.lastPoint().x - canvas.pressPoint().x) / canvas.view().zoomPercent, 150);
+    EXPECT_EQ((canvas.lastPoint().y - canvas.pressPoint().y) / canvas.view().zoomPercent, -20);
     canvas.onLeftButtonUp({400, 160});
-    EXPECT_EQ(canvas.pressPoint.x, -1);
+    EXPECT_EQ(canvas.pressPoint().x, -1);
     EXPECT_EQ(host.repaints, repaints + 1);
 }
 
@@ -194,7 +195,7 @@ TEST_F(ViewTest, FitCommandsShowTheSheetOrTheSelectionInTheWindow) {
     add(Line, {{100, 200}, {900, 400}}, kNoFill, 1);
     add(Quadrilateral, {{3000, 300}, {3400, 300}, {3400, 700}, {3000, 700}}, kNoFill, 1);
     add(Line, {{50000, 50000}, {60000, 60000}});  // not selected
-    canvas.currentFigure = canvas.drawing.firstFigure;
+    CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
     struct Case {
         void (CChildView::*command)();
         int sheetWidth, sheetHeight;
@@ -211,21 +212,21 @@ TEST_F(ViewTest, FitCommandsShowTheSheetOrTheSelectionInTheWindow) {
             SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height() << " sheet "
                                             << c.sheetWidth);
             host.windowSize = window;
-            canvas.canvasWidth = c.sheetWidth;
-            canvas.canvasHeight = c.sheetHeight;
-            canvas.view.zoomPercent = ViewTransform::kMaxZoomPercent;
-            canvas.view.worldOrigin = {40000, 40000};
+            CCanvasBuilder(canvas).sheetWidth(c.sheetWidth);
+            CCanvasBuilder(canvas).sheetHeight(c.sheetHeight);
+            CCanvasBuilder(canvas).view().zoomPercent = ViewTransform::kMaxZoomPercent;
+            CCanvasBuilder(canvas).view().worldOrigin = {40000, 40000};
             (canvas.*c.command)();
             const ViewTransform expected = fittingView(c.box, window.width(), window.height(), c.zoomLimit);
-            EXPECT_EQ(canvas.view.zoomPercent, expected.zoomPercent);
-            EXPECT_EQ(canvas.view.worldOrigin, expected.worldOrigin);
+            EXPECT_EQ(canvas.view().zoomPercent, expected.zoomPercent);
+            EXPECT_EQ(canvas.view().worldOrigin, expected.worldOrigin);
         }
     }
     // Nothing is shown yet: the view stays.
     host.windowSize = QSize();
-    canvas.view.zoomPercent = 77;
+    CCanvasBuilder(canvas).view().zoomPercent = 77;
     canvas.zoomToSheet();
-    EXPECT_EQ(canvas.view.zoomPercent, 77);
+    EXPECT_EQ(canvas.view().zoomPercent, 77);
 }
 
 // Ctrl+= and Ctrl+- take the zoom tools' step about the window's centre.
@@ -236,18 +237,18 @@ TEST_F(ViewTest, ZoomStepsAreTheToolsStepsAboutTheWindowCentre) {
     for (ToolKind code : {ToolKind::zoomIn, ToolKind::zoomOut}) {
         for (int zoom : {1, 15, 250, ViewTransform::kMaxZoomPercent}) {
             SCOPED_TRACE(testing::Message() << int(code) << " at " << zoom);
-            canvas.view.zoomPercent = zoom;
-            canvas.view.worldOrigin = {5000, 7000};
+            CCanvasBuilder(canvas).view().zoomPercent = zoom;
+            CCanvasBuilder(canvas).view().worldOrigin = {5000, 7000};
             canvas.chooseTool(code);
             click(centre);
-            const ViewTransform byTool = canvas.view;
-            canvas.view.zoomPercent = zoom;
-            canvas.view.worldOrigin = {5000, 7000};
+            const ViewTransform byTool = canvas.view();
+            CCanvasBuilder(canvas).view().zoomPercent = zoom;
+            CCanvasBuilder(canvas).view().worldOrigin = {5000, 7000};
             canvas.chooseTool(ToolKind::select);
             if (code == ToolKind::zoomIn) canvas.zoomInStep();
             else canvas.zoomOutStep();
-            EXPECT_EQ(canvas.view.zoomPercent, byTool.zoomPercent);
-            EXPECT_EQ(canvas.view.worldOrigin, byTool.worldOrigin);
+            EXPECT_EQ(canvas.view().zoomPercent, byTool.zoomPercent);
+            EXPECT_EQ(canvas.view().worldOrigin, byTool.worldOrigin);
         }
     }
 }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 
+#include "CanvasBuilder.h"
 #include "ModalWatcher.h"
 #include "app/MainFrm.h"
 #include "app/SignalClose.h"
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
 
     if (!saving) {
         watcher.reset();  // the question at exit stays open, as for a user who is away
-        view.drawing.moveToTop(view.drawing.firstFigure);
-        view.modified = 1;
+        CCanvasBuilder(view).drawing().moveToTop(view.document().drawing().firstFigure);
+        CCanvasBuilder(view).unsaved();
         closeMainWindowOnTerminate(app.mainFrame(), [&app] { app.keepUnsavedWork(); });
         report("changed");
         return qt.exec();
@@ -76,6 +77,6 @@ int main(int argc, char** argv) {
     }
     report("saving");
     view.fileSave();
-    report(view.modified ? "save failed" : "saved");
+    report(view.document().modified() ? "save failed" : "saved");
     for (;;) pause();
 }

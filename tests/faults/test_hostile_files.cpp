@@ -19,6 +19,7 @@
 
 #include "../support/AddressSanitizer.h"
 #include "../support/BmpBytes.h"
+#include "CanvasBuilder.h"
 #include "ScriptedHost.h"
 #include "canvas/ChildView.h"
 #include "model/Texts.h"
@@ -87,7 +88,7 @@ TEST_P(SpecialFiles, AsTheBackgroundPictureLeaveNoBackground) {
                   CChildView canvas(host);  // reads the background picture of the folder
                   host.fileAnswers.push_back(QString::fromStdString(path));
                   canvas.changeBackgroundPicture();
-                  return canvas.backgroundPicture.isNull() && host.messages.size() == 2;
+                  return canvas.backgroundPicture().isNull() && host.messages.size() == 2;
               }),
               0);
 }
@@ -154,7 +155,7 @@ TEST(PictureBomb, APictureRefusedForItsSizeIsToldInTheStatusBar) {
         ScriptedHost host;
         CChildView canvas(host);
         QDir::setCurrent(previous);
-        EXPECT_TRUE(canvas.backgroundPicture.isNull());
+        EXPECT_TRUE(canvas.backgroundPicture().isNull());
         EXPECT_TRUE(host.statusText.contains(QString::fromUtf8(texts::kBackgroundPictureFile)));
         EXPECT_TRUE(host.messages.empty());  // the file is there, not missing
     }
@@ -162,16 +163,16 @@ TEST(PictureBomb, APictureRefusedForItsSizeIsToldInTheStatusBar) {
     CChildView canvas(host);
     host.fileAnswers.push_back(path);
     canvas.changeBackgroundPicture();
-    EXPECT_TRUE(canvas.backgroundPicture.isNull());
+    EXPECT_TRUE(canvas.backgroundPicture().isNull());
     EXPECT_TRUE(host.statusText.contains(path));
 
     host.statusText.clear();
-    Figure* f = canvas.drawing.makeFigure();
+    Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
     f->type = Quadrilateral;
     f->name = path.toStdString();
     for (Point p : {Point{0, 0}, Point{50000, 0}, Point{50000, 50000}, Point{0, 50000}})
-        canvas.drawing.appendPoint(f, canvas.drawing.makePoint(p.x, p.y));
-    canvas.drawing.appendFigure(f);
+        CCanvasBuilder(canvas).appendVertex(f, p.x, p.y);
+    CCanvasBuilder(canvas).drawing().appendFigure(f);
     QImage window(200, 200, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
     EXPECT_TRUE(host.statusText.contains(path));

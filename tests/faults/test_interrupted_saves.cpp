@@ -17,12 +17,13 @@
 #include <QSettings>
 
 #include "../model/TempFolder.h"
+#include "CanvasBuilder.h"
 #include "ModalWatcher.h"
 #include "ScriptedHost.h"
+#include "app/InterruptedSaves.h"
 #include "app/MainFrm.h"
 #include "app/VemoApp.h"
 #include "canvas/ChildView.h"
-#include "app/InterruptedSaves.h"
 #include "files/SafeSave.h"
 #include "files/SaveJournal.h"
 
@@ -207,9 +208,9 @@ TEST_F(InterruptedSaveTest, TheEditorOffersItAtItsStartAndSavesInPlaceWithTheSam
         EXPECT_EQ(notesInSpare(), 0);
 
         CChildView& view = app.mainFrame()->view();
-        view.filePath = target.string();
+        CCanvasBuilder(view).filePath(target.string());
         view.fileSave();
-        EXPECT_EQ(view.drawing.lastPreviousCopy().path, copy);
+        EXPECT_EQ(view.document().drawing().lastPreviousCopy().path, copy);
         EXPECT_EQ(readAll(copy), old);
         app.endCleanly();
     }

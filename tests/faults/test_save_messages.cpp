@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "CanvasBuilder.h"
 #include "ScriptedHost.h"
 #include "canvas/ChildView.h"
 
@@ -37,19 +38,19 @@ TEST(SaveMessages, ASaveInPlaceTellsWhereThePreviousVersionIsWhenItIsNotBesideTh
     ScriptedHost host;
     CChildView canvas(host);
     const QString spare = dir.filePath("saves");
-    canvas.drawing.keepPreviousCopiesIn(spare.toStdString());
+    CCanvasBuilder(canvas).drawing().keepPreviousCopiesIn(spare.toStdString());
     host.fileAnswers.push_back(dir.filePath("plan.map"));
     canvas.fileSaveAs();
-    ASSERT_EQ(canvas.filePath, dir.filePath("plan.map").toStdString());
+    ASSERT_EQ(canvas.document().filePath(), dir.filePath("plan.map").toStdString());
     // A second link makes the save go in place; a folder is in the way of the backup.
-    ASSERT_EQ(link(canvas.filePath.c_str(), dir.filePath("link.map").toUtf8().constData()), 0);
+    ASSERT_EQ(link(canvas.document().filePath().c_str(), dir.filePath("link.map").toUtf8().constData()), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("plan.map~"));
     host.messages.clear();
     canvas.fileSave();
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.statusText.contains(spare + "/plan.map.")) << host.statusText.toStdString();
 
-    canvas.drawing.keepPreviousCopiesIn({});
+    CCanvasBuilder(canvas).drawing().keepPreviousCopiesIn({});
     canvas.fileSave();
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_TRUE(host.messages[0].text.contains(QStringLiteral("没有地方保存原内容的完整副本")))

@@ -6,17 +6,18 @@
 void CCreateTool::begin() { resetGesture(); }
 
 void CCreateTool::press(Point p) {
-    if (canvas.drawingEnabled) start(p);
+    if (canvas.drawingEnabled()) start(p);
     CTool::press(p);
 }
 
 // The pointer shows "not allowed": no gesture starts, so the release makes no
 // figure that nothing could select again.
-void CCreateTool::pressOutside(Point) { canvas.pressPoint.x = -1; }
+void CCreateTool::pressOutside(Point) { pressPoint().x = -1; }
 
 void CCreateTool::add(int type, std::initializer_list<Point> vertices) {
     Figure* f = canvas.newFigure(type);
-    for (Point v : vertices) canvas.drawing.appendPoint(f, canvas.drawing.makePoint(v.x, v.y));
+    for (Point v : vertices)
+        canvas.document().drawing().appendPoint(f, canvas.document().drawing().makePoint(v.x, v.y));
     add(f);
 }
 
@@ -24,15 +25,15 @@ void CCreateTool::add(Figure* f) { canvas.addNewFigure(f); }
 
 void CDragShapeTool::move(Point s) {
     if (!drawsHere() || !pressed()) return;
-    canvas.lastPoint = s;
+    lastPoint() = s;
     canvas.requestRepaint();
 }
 
 void CDragShapeTool::release(Point) {
-    if (canvas.drawingEnabled) make();
+    if (canvas.drawingEnabled()) make();
 }
 
 ToolPreview CDragShapeTool::preview() const {
     if (!pressed()) return {};
-    return dragPreview(canvas.pressPoint, canvas.lastPoint);
+    return dragPreview(pressPoint(), lastPoint());
 }

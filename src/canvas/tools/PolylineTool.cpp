@@ -7,14 +7,14 @@
 
 void CPolylineTool::begin() {
     CCreateTool::begin();
-    canvas.polylinePoints.clear();
-    canvas.polylinePoints.push_back({0, 0});  // the floating point that follows the pointer
+    polylinePoints().clear();
+    polylinePoints().push_back({0, 0});  // the floating point that follows the pointer
 }
 
 // The floating point starts at the press, even when the pointer never crossed
 // the sheet before.
 void CPolylineTool::follow(Point p) {
-    if (!canvas.polylinePoints.empty()) canvas.polylinePoints[0] = p;
+    if (!polylinePoints().empty()) polylinePoints()[0] = p;
 }
 
 void CPolylineTool::press(Point p) {
@@ -28,16 +28,16 @@ void CPolylineTool::pressOutside(Point p) {
 }
 
 void CPolylineTool::start(Point p) {
-    if (canvas.polylinePoints.empty()) canvas.polylinePoints.push_back({0, 0});  // the floating point
-    canvas.polylinePoints.push_back(p);
+    if (polylinePoints().empty()) polylinePoints().push_back({0, 0});  // the floating point
+    polylinePoints().push_back(p);
 }
 
 void CPolylineTool::move(Point s) {
     if (!drawsHere()) return;
-    std::vector<Point>& points = canvas.polylinePoints;
+    std::vector<Point>& points = polylinePoints();
     if (points.empty()) points.push_back(s);
     points[0] = s;  // the floating point follows the pointer, button up or down
-    canvas.lastPoint = s;
+    lastPoint() = s;
     canvas.requestRepaint();
 }
 
@@ -46,30 +46,30 @@ void CPolylineTool::cancel() {
     if (unfinished()) finish();
 }
 
-const char* CPolylineTool::unfinished() const { return canvas.polylinePoints.size() > 1 ? "折线" : nullptr; }
+const char* CPolylineTool::unfinished() const { return polylinePoints().size() > 1 ? "折线" : nullptr; }
 
 // The floating point stays with the pointer; the next click starts afresh.
 void CPolylineTool::abandon() {
-    if (canvas.polylinePoints.size() > 1) canvas.polylinePoints.resize(1);
+    if (polylinePoints().size() > 1) polylinePoints().resize(1);
     canvas.requestRepaint();
 }
 
 // The clicked points become the vertices; a single click makes a polyline of
 // one vertex.
 void CPolylineTool::finish() {
-    const std::vector<Point>& points = canvas.polylinePoints;
+    const std::vector<Point>& points = polylinePoints();
     Figure* f = canvas.newFigure(Polyline);
     for (size_t i = 1; i < points.size(); ++i) {
-        const Point w = canvas.view.screenToWorld(points[i]);
-        canvas.drawing.appendPoint(f, canvas.drawing.makePoint(w.x, w.y));
+        const Point w = canvas.view().screenToWorld(points[i]);
+        canvas.document().drawing().appendPoint(f, canvas.document().drawing().makePoint(w.x, w.y));
     }
     add(f);
 }
 
 // The polyline so far from its first click, on to the pointer.
 ToolPreview CPolylineTool::preview() const {
-    const std::vector<Point>& e = canvas.polylinePoints;
-    const Point last = canvas.lastPoint;
+    const std::vector<Point>& e = polylinePoints();
+    const Point last = lastPoint();
     if (e.empty()) return {};
     QRect box = QRect(last.x, last.y, 1, 1);
     for (Point p : e) box |= QRect(p.x, p.y, 1, 1);

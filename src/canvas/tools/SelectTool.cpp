@@ -6,26 +6,26 @@
 #include "render/Surface.h"
 
 void CSelectTool::press(Point p) {
-    if (canvas.drawingEnabled) canvas.pickAt(p);  // repaints itself, except when a handle was grabbed
+    if (canvas.drawingEnabled()) canvas.pickAt(p);  // repaints itself, except when a handle was grabbed
 }
 
 // No pick happens out here; a drag that comes back onto the sheet must not
 // move a vertex grabbed by an earlier press.
-void CSelectTool::pressOutside(Point) { canvas.grabbedVertex = nullptr; }
+void CSelectTool::pressOutside(Point) { dropGrabbedVertex(); }
 
 void CSelectTool::move(Point s) {
     if (drawsHere()) canvas.dragStep(s);
 }
 
 void CSelectTool::release(Point p) {
-    if (canvas.drawingEnabled) canvas.selectInRubberBand(p);
+    if (canvas.drawingEnabled()) canvas.selectInRubberBand(p);
 }
 
 void CSelectTool::keyDown(int virtualKey) { canvas.nudgeSelection(virtualKey); }
 
 // A press that hit no figure spans the band.
 ToolPreview CSelectTool::preview() const {
-    if (!pressed() || canvas.currentFigure) return {};
-    const Point p = canvas.pressPoint, q = canvas.lastPoint;
+    if (!pressed() || canvas.currentFigure()) return {};
+    const Point p = pressPoint(), q = lastPoint();
     return previewIn(spanning(p, q), [p, q](CSurface& s) { rubberBand(s, p, q); });
 }

@@ -23,16 +23,16 @@ ToolPreview CLineTool::dragPreview(Point p, Point q) const {
 }
 
 void CLineTool::make() {
-    const Point press = canvas.pressPoint;
-    if (isFlat(press, canvas.lastPoint)) canvas.lastPoint = offset(press, 50, 0);
-    add(Line, {canvas.view.screenToWorld(press), canvas.view.screenToWorld(canvas.lastPoint)});
+    const Point press = pressPoint();
+    if (isFlat(press, lastPoint())) lastPoint() = offset(press, 50, 0);
+    add(Line, {canvas.view().screenToWorld(press), canvas.view().screenToWorld(lastPoint())});
 }
 
 void CDragShapeTool::makeBox(int type) {
-    const Point press = canvas.pressPoint;
-    if (isFlat(press, canvas.lastPoint)) canvas.lastPoint = offset(press, 50, 50);
-    const Point p = canvas.view.screenToWorld(press);
-    const Point l = canvas.view.screenToWorld(canvas.lastPoint);
+    const Point press = pressPoint();
+    if (isFlat(press, lastPoint())) lastPoint() = offset(press, 50, 50);
+    const Point p = canvas.view().screenToWorld(press);
+    const Point l = canvas.view().screenToWorld(lastPoint());
     add(type, {{p.x, p.y}, {l.x, p.y}, {l.x, l.y}, {p.x, l.y}});
 }
 
@@ -59,7 +59,7 @@ ToolPreview CPointTool::dragPreview(Point p, Point q) const {
 }
 
 void CPointTool::make() {
-    const PixelCircle circle = pointDragCircle(canvas.pressPoint, canvas.lastPoint);
+    const PixelCircle circle = pointDragCircle(pressPoint(), lastPoint());
     // the second vertex holds the radius in pixels
-    add(PointFigure, {canvas.view.screenToWorld(circle.centre), {circle.radius, 0}});
+    add(PointFigure, {canvas.view().screenToWorld(circle.centre), {circle.radius, 0}});
 }

@@ -9,7 +9,7 @@
 
 // The window shows a press at once while drawing is on.
 void CTool::press(Point) {
-    if (canvas.drawingEnabled) canvas.requestRepaint();
+    if (canvas.drawingEnabled()) canvas.requestRepaint();
 }
 
 // Whatever the tool, a double click on the current figure's outline inserts a vertex.
@@ -18,7 +18,7 @@ void CTool::doubleClick(Point p) { canvas.insertVertexAt(p); }
 void CTool::wheel(int delta, Point) { canvas.wheelScroll(delta); }
 
 QString CTool::prompt(Point w) const {
-    return QString::asprintf(texts::kStatusFormat, w.x, w.y, canvas.view.zoomPercent);
+    return QString::asprintf(texts::kStatusFormat, w.x, w.y, canvas.view().zoomPercent);
 }
 
 ToolPreview CTool::previewIn(QRect box, std::function<void(CSurface&)> draw) {
@@ -36,14 +36,19 @@ void CTool::rubberBand(CSurface& s, Point p, Point q) {
     s.lineTo(p);
 }
 
-bool CTool::pressed() const { return canvas.pressPoint.x != -1; }
+Point& CTool::pressPoint() const { return canvas.pressPoint_; }
+Point& CTool::lastPoint() const { return canvas.lastPoint_; }
+std::vector<Point>& CTool::polylinePoints() const { return canvas.polylinePoints_; }
+void CTool::dropGrabbedVertex() const { canvas.grabbedVertex_ = nullptr; }
+
+bool CTool::pressed() const { return pressPoint().x != -1; }
 
 void CTool::resetGesture() {
-    canvas.pressPoint = {-1, 0};
-    canvas.lastPoint = {0, 0};
+    pressPoint() = {-1, 0};
+    lastPoint() = {0, 0};
 }
 
-bool CTool::drawsHere() const { return canvas.drawingEnabled && !canvas.pointerOutside; }
+bool CTool::drawsHere() const { return canvas.drawingEnabled() && !canvas.pointerOutside(); }
 
 bool toolNeedsDrawing(ToolKind kind) {
     return kind != ToolKind::pan && kind != ToolKind::zoomIn && kind != ToolKind::zoomOut &&

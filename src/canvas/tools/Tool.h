@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
@@ -62,6 +63,12 @@ protected:
 
     bool pressed() const;
     void resetGesture();
+    // The gesture the canvas keeps for every tool: where the press was, where
+    // the pointer last was, and the polyline's points (the floating one first).
+    Point& pressPoint() const;
+    Point& lastPoint() const;
+    std::vector<Point>& polylinePoints() const;
+    void dropGrabbedVertex() const;
     // Figures are made and moved only while drawing is on, on the sheet.
     bool drawsHere() const;
 

@@ -30,15 +30,15 @@ void CMeasureTool::begin() { resetGesture(); }
 
 void CMeasureTool::move(Point s) {
     if (!pressed()) return;
-    canvas.lastPoint = s;
+    lastPoint() = s;
     canvas.requestRepaint();
 }
 
 // The measured line and its length in hundreds of world units beside its end.
 ToolPreview CMeasureTool::preview() const {
     if (!pressed()) return {};
-    const Point p = canvas.pressPoint, q = canvas.lastPoint;
-    const int zoom = std::max(1, canvas.view.zoomPercent);
+    const Point p = pressPoint(), q = lastPoint();
+    const int zoom = std::max(1, canvas.view().zoomPercent);
     const QRect distanceText(q.x, q.y - 40, 600, 120);
     return previewIn(spanning(p, q) | distanceText, [p, q, zoom](CSurface& s) {
         s.moveTo(p);
