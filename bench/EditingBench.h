@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include "CanvasBuilder.h"
 #include "canvas/ChildView.h"
@@ -51,14 +51,33 @@ inline void scatterFigures(CChildView& canvas, int count, int selected) {
         const int cx = x(random), cy = y(random), d = 1000;
         auto add = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
         switch (f->type) {
-        case Line: add(cx, cy); add(cx + d, cy + d); break;
-        case Triangle: add(cx, cy - d); add(cx - d, cy + d); add(cx + d, cy + d); break;
-        case PointFigure: add(cx, cy); add(5, 0); break;
+        case Line:
+            add(cx, cy);
+            add(cx + d, cy + d);
+            break;
+        case Triangle:
+            add(cx, cy - d);
+            add(cx - d, cy + d);
+            add(cx + d, cy + d);
+            break;
+        case PointFigure:
+            add(cx, cy);
+            add(5, 0);
+            break;
         case Bitmap:
             f->type = Polyline;  // no picture files here: a bitmap would only draw its frame
             [[fallthrough]];
-        case Polyline: add(cx, cy); add(cx + d, cy); add(cx + d, cy + d); add(cx, cy + 2 * d); break;
-        default: add(cx - d, cy - d); add(cx + d, cy - d); add(cx + d, cy + d); add(cx - d, cy + d);
+        case Polyline:
+            add(cx, cy);
+            add(cx + d, cy);
+            add(cx + d, cy + d);
+            add(cx, cy + 2 * d);
+            break;
+        default:
+            add(cx - d, cy - d);
+            add(cx + d, cy - d);
+            add(cx + d, cy + d);
+            add(cx - d, cy + d);
         }
         drawing.appendFigure(f);
     }

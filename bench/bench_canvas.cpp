@@ -3,14 +3,14 @@
 // figures there with the repaint of a full-HD window; undo and redo of a
 // drag of 1,000 selected figures among 100,000, and what 1,000 moves of single
 // figures there cost the history in memory.
+#include <malloc.h>
 #include <chrono>
 #include <cstdlib>
-#include <malloc.h>
 #include <random>
 
+#include <benchmark/benchmark.h>
 #include <QGuiApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include "CanvasBuilder.h"
 #include "EditingBench.h"
@@ -29,7 +29,11 @@ void BM_PressWithRepaint(benchmark::State& state) {
     bench::pressSquareRepeatedly(state, canvas, bench::addFilledSquareOnTop(canvas));
     state.counters["figures"] = double(state.range(0));
 }
-BENCHMARK(BM_PressWithRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_PressWithRepaint)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // Drag steps of the selection held by `pressed`, to and fro by 10 pixels, each
@@ -61,8 +65,14 @@ void BM_DragStepWithRepaint(benchmark::State& state) {
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(state.range(1));
 }
-BENCHMARK(BM_DragStepWithRepaint)->Args({10000, 1})->Args({100000, 1})->Args({10000, 1000})->Args({100000, 1000})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStepWithRepaint)
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({10000, 1000})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The last `selected` figures, on top of all the others: spread over the
 // whole window, nothing hides their old or new places, and most of the
@@ -77,8 +87,12 @@ void BM_DragStepOfTheTopmostSpread(benchmark::State& state) {
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(state.range(1));
 }
-BENCHMARK(BM_DragStepOfTheTopmostSpread)->Args({10000, 1000})->Args({100000, 1000})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStepOfTheTopmostSpread)
+    ->Args({10000, 1000})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The figures a rubber band round the middle of the window would take, those
 // lying wholly in the smallest square that holds at least `selected` of them
@@ -114,8 +128,12 @@ void BM_DragStepOfARubberBandSelection(benchmark::State& state) {
     state.counters["figures"] = double(state.range(0));
     state.counters["selected"] = double(taken);
 }
-BENCHMARK(BM_DragStepOfARubberBandSelection)->Args({10000, 1000})->Args({100000, 1000})
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStepOfARubberBandSelection)
+    ->Args({10000, 1000})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A drag of the selection from press to release, which makes one step.
 void dragSelection(CChildView& canvas, Figure* pressed, Point from, Point to) {

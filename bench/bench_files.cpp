@@ -54,10 +54,8 @@ void fillMixedDrawing(CDrawMap& map, int figures) {
         f->textSize = f->type == Line ? 0 : 15;
         const int n = kVertices[f->type] + (f->type == Polyline ? i % 5 : 0);
         for (int k = 0; k < n; ++k) {
-            if (f->type == PointFigure && k == 1)
-                map.appendPoint(f, map.makePoint(12, 0));
-            else
-                map.appendPoint(f, map.makePoint(x(random), y(random)));
+            if (f->type == PointFigure && k == 1) map.appendPoint(f, map.makePoint(12, 0));
+            else map.appendPoint(f, map.makePoint(x(random), y(random)));
         }
         map.appendFigure(f);
     }
@@ -133,12 +131,12 @@ BENCHMARK(BM_SaveMixedDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 // of varied length, a fifth of them Chinese (GBK), most figures unnamed.
 void fillPlan(CDrawMap& map, int figures) {
     static const char* const kChineseNames[] = {
-        "\xbb\xe1\xd2\xe9\xca\xd2",                  // 会议室
-        "\xb0\xec\xb9\xab\xca\xd2",                  // 办公室
-        "\xd7\xdf\xc0\xc8",                          // 走廊
-        "\xc2\xa5\xcc\xdd\xbc\xe4",                  // 楼梯间
-        "\xce\xc0\xc9\xfa\xbc\xe4",                  // 卫生间
-        "\xc7\xb0\xcc\xa8\xb4\xf3\xcc\xfc",          // 前台大厅
+        "\xbb\xe1\xd2\xe9\xca\xd2",          // 会议室
+        "\xb0\xec\xb9\xab\xca\xd2",          // 办公室
+        "\xd7\xdf\xc0\xc8",                  // 走廊
+        "\xc2\xa5\xcc\xdd\xbc\xe4",          // 楼梯间
+        "\xce\xc0\xc9\xfa\xbc\xe4",          // 卫生间
+        "\xc7\xb0\xcc\xa8\xb4\xf3\xcc\xfc",  // 前台大厅
     };
     std::mt19937 random(7);
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -202,8 +200,7 @@ double runSeconds(std::vector<std::string> args) {
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

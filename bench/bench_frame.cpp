@@ -18,10 +18,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "RoomPlan.h"
 #include "canvas/ChildView.h"
-#include "CanvasBuilder.h"
 
 namespace {
 

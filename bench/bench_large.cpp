@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "CanvasBuilder.h"
 #include "EditingBench.h"
@@ -65,7 +65,11 @@ void BM_FrameAtZoomIn1000000(benchmark::State& state) {
     for (auto _ : state) large.paint();
     state.counters["zoom"] = double(state.range(0));
 }
-BENCHMARK(BM_FrameAtZoomIn1000000)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_FrameAtZoomIn1000000)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The same figures as scene items in world units, rendered into the window at
@@ -106,7 +110,11 @@ void BM_QGraphicsSceneFrameAtZoomIn1000000(benchmark::State& state) {
     for (auto _ : state) items.render(view);
     state.counters["zoom"] = double(state.range(0));
 }
-BENCHMARK(BM_QGraphicsSceneFrameAtZoomIn1000000)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_QGraphicsSceneFrameAtZoomIn1000000)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The drawing saved once with the view of a frame at zoom 10 in its middle.

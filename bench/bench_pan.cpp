@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 #include <QImage>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "RoomPlan.h"
 #include "canvas/ChildView.h"
 #include "canvas/tools/ToolKind.h"
-#include "CanvasBuilder.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ struct PanCanvas {
     QImage window{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
     explicit PanCanvas(int figures) {
         bench::fillRoomPlan(canvas.document().drawing(), figures);
-        CCanvasBuilder(canvas).view() = fittingView({0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
+        CCanvasBuilder(canvas).view() = fittingView(
+            {0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
     }
     void paint() {
         canvas.onPaint(window, window.rect());

@@ -8,10 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <QImage>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "RoomPlan.h"
 #include "canvas/ChildView.h"
-#include "CanvasBuilder.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ struct PlanCanvas {
         paint();
     }
     // The sheet's extent in window pixels.
-    Point sheetEnd() const { return canvas.view().worldToScreen({canvas.document().sheet().width, canvas.document().sheet().height}); }
+    Point sheetEnd() const {
+        return canvas.view().worldToScreen({canvas.document().sheet().width, canvas.document().sheet().height});
+    }
 };
 
 // Clicks at places drawn from a fixed seed over the whole sheet: a hit adds

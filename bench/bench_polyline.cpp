@@ -1,8 +1,8 @@
 // One polyline of 5,000,000 vertices in a 1920 x 1080 window: a press of the
 // select tool on it near its start and one beside it, and an arrow-key nudge of
 // it, each with the repaint it asks for.
-#include <QImage>
 #include <benchmark/benchmark.h>
+#include <QImage>
 
 #include "CanvasBuilder.h"
 #include "EditingBench.h"

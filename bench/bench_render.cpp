@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <benchmark/benchmark.h>
 
 #include "RoomPlan.h"
 
@@ -97,12 +97,8 @@ struct Scene {
                 if (i % 3 == 0) point(x + w, y);
                 else point(x + w, y + h);
                 break;
-            case Triangle:
-                point(x, y + h), point(x + w / 2, y), point(x + w, y + h);
-                break;
-            case PointFigure:
-                point(x, y), point(between(3, 12), 0);
-                break;
+            case Triangle: point(x, y + h), point(x + w / 2, y), point(x + w, y + h); break;
+            case PointFigure: point(x, y), point(between(3, 12), 0); break;
             default:  // quadrilateral, circle, bitmap: the rectangle, a bitmap its outline too
                 point(x, y), point(x + w, y), point(x + w, y + h), point(x, y + h);
                 if (f->type == Bitmap)
@@ -137,7 +133,11 @@ void BM_PaintWindow(benchmark::State& state) {
     for (auto _ : state) paintOnce(scene, window);
     state.counters["figures"] = double(state.range(0));
 }
-BENCHMARK(BM_PaintWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_PaintWindow)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The 10,000-figure paint at zoom 1, 10, 100 and 1000: the window stays the
@@ -152,8 +152,14 @@ void BM_PaintWindowAtZoom(benchmark::State& state) {
     state.counters["zoom"] = double(state.range(0));
     state.counters["peak_RSS_MB"] = double(peakResidentKb()) / 1024.0;
 }
-BENCHMARK(BM_PaintWindowAtZoom)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintWindowAtZoom)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The 10,000-figure paint of a 1920 x 1080-point window at zoom 10 on a
 // screen of 100, 150 and 200 percent: the picture has ratio² as many pixels.
@@ -169,8 +175,13 @@ void BM_PaintWindowAtDevicePixelRatio(benchmark::State& state) {
     state.counters["ratio_percent"] = double(state.range(0));
     state.counters["megapixels"] = double(window.width()) * window.height() / 1e6;
 }
-BENCHMARK(BM_PaintWindowAtDevicePixelRatio)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintWindowAtDevicePixelRatio)
+    ->Arg(100)
+    ->Arg(150)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // One bitmap figure: a 1000 x 1000-pixel picture rectangle cut by a 20-vertex outline.
 void BM_BitmapComposite(benchmark::State& state) {
@@ -269,8 +280,13 @@ void BM_VemoExportProcess(benchmark::State& state) {
     runVemoExport(state, 10000, {"in.map", QStringLiteral("out.") + kFormats[state.range(0)]});
     state.SetLabel(kFormats[state.range(0)]);
 }
-BENCHMARK(BM_VemoExportProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_VemoExportProcess)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // vemo-export --to png of 1,000 small drawings (20 figures each) with -j 1 and
 // with one job per processor (argument 0): the speed-up is the ratio of the two.
@@ -300,8 +316,14 @@ void BM_BatchOf1000SmallDrawings(benchmark::State& state) {
     state.counters["jobs"] = jobs;
     state.counters["drawings/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BatchOf1000SmallDrawings)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_BatchOf1000SmallDrawings)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // The thumbnail a file manager asks for, of a 1,000-figure drawing: the whole
 // process, Qt's start and the PNG file included.
@@ -309,8 +331,15 @@ void BM_ThumbnailProcess(benchmark::State& state) {
     runVemoExport(state, 1000, {"--thumbnail", QString::number(state.range(0)), "in.map", "out.png"});
     state.counters["size"] = double(state.range(0));
 }
-BENCHMARK(BM_ThumbnailProcess)->Arg(128)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(20)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ThumbnailProcess)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // Runs work in a child process and waits for it: its peak resident memory in
 // kB, or -1 when it failed.
@@ -356,12 +385,20 @@ void exportAtZoom20Process(benchmark::State& state, const char* format) {
     state.counters["file_MB"] = double(QFileInfo(QString::fromLocal8Bit(output)).size()) / (1024.0 * 1024.0);
 }
 void BM_ExportBmpAtZoom20Process(benchmark::State& state) { exportAtZoom20Process(state, "bmp"); }
-BENCHMARK(BM_ExportBmpAtZoom20Process)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ExportBmpAtZoom20Process)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 // The goal: at most 128 MB.
 void BM_ExportPngAtZoom20Process(benchmark::State& state) { exportAtZoom20Process(state, "png"); }
-BENCHMARK(BM_ExportPngAtZoom20Process)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ExportPngAtZoom20Process)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // The goal for raster export: vemo-export writing the PNG of a 100,000-figure
 // drawing in at most a tenth of the time rsvg-convert takes to write a PNG of
@@ -400,8 +437,12 @@ void BM_PngOf100000AgainstRsvgConvert(benchmark::State& state) {
     state.counters["rsvg_convert_s"] = theirs / double(state.iterations());
     state.counters["ratio"] = ours / theirs;
 }
-BENCHMARK(BM_PngOf100000AgainstRsvgConvert)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_PngOf100000AgainstRsvgConvert)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // The editor's path for the same export, in a child of this process: the
 // sheet painted band by band into the file, then committed. The child starts
@@ -427,8 +468,12 @@ void BM_ExportBmpAtZoom20InProcess(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = double(peak) / 1024.0;
     state.counters["baseline_RSS_MB"] = double(peakResidentKb()) / 1024.0;
 }
-BENCHMARK(BM_ExportBmpAtZoom20InProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ExportBmpAtZoom20InProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // PNG encoding of the 10,000-figure sheet at zoom 2 (2,038 x 1,336 pixels)
 // with zlib level 1, 3 or 6 (and zlib's default, argument -1): the time and
@@ -543,8 +588,13 @@ void BM_ExportOf100000RoomsAgainstRsvgConvert(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = ourPeak;
     state.counters["rsvg_peak_RSS_MB"] = best.peakMb;
 }
-BENCHMARK(BM_ExportOf100000RoomsAgainstRsvgConvert)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_ExportOf100000RoomsAgainstRsvgConvert)
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // The peak resident memory of the vemo-export process writing a plan of
 // 1,000,000 rooms as SVG or PDF, as the kernel counts it for the child. The
@@ -578,7 +628,10 @@ void BM_ExportOf1000000RoomsPeakMemory(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = double(peak) / 1024.0;
     state.counters["file_MB"] = megabytes(out);
 }
-BENCHMARK(BM_ExportOf1000000RoomsPeakMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)
+BENCHMARK(BM_ExportOf1000000RoomsPeakMemory)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "CanvasBuilder.h"
 #include "EditingBench.h"
@@ -66,14 +66,17 @@ void BM_PressWithRepaintAmong10000Labels(benchmark::State& state) {
     labelEveryFigure(canvas);  // the square too
     bench::pressSquareRepeatedly(state, canvas, top);
 }
-BENCHMARK(BM_PressWithRepaintAmong10000Labels)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_PressWithRepaintAmong10000Labels)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // A folder of 100,000 files, none of them a picture the drawing names.
 const QString& crowdedFolder() {
     static QTemporaryDir folder;
     static const QString path = [] {
-        for (int i = 0; i < 100000; ++i) QFile(folder.filePath(QStringLiteral("file%1.txt").arg(i))).open(QIODevice::WriteOnly);
+        for (int i = 0; i < 100000; ++i)
+            QFile(folder.filePath(QStringLiteral("file%1.txt").arg(i))).open(QIODevice::WriteOnly);
         return folder.path();
     }();
     return path;
@@ -112,7 +115,9 @@ void BM_FirstPaintWith300MissingPicturesIn100000Files(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstPaintWith300MissingPicturesIn100000Files)->Unit(benchmark::kMillisecond)->Iterations(3)
+BENCHMARK(BM_FirstPaintWith300MissingPicturesIn100000Files)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();
 
 }  // namespace

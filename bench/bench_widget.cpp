@@ -8,11 +8,11 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "CanvasBuilder.h"
 #include "EditingBench.h"
 #include "RoomPlan.h"
 #include "app/CanvasWidget.h"
 #include "canvas/ChildView.h"
-#include "CanvasBuilder.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ struct ShownCanvas {
     CCanvasWidget widget;
     ShownCanvas() {
         bench::fillRoomPlan(canvas.document().drawing(), 100000);
-        CCanvasBuilder(canvas).view() = fittingView({0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
+        CCanvasBuilder(canvas).view() = fittingView(
+            {0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
         widget.resize(kWindowWidth, kWindowHeight);
         widget.attach(&canvas);
         widget.show();

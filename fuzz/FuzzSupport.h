@@ -1,10 +1,10 @@
 #pragma once
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <cstdlib>
-#include <unistd.h>
 
 // Stops the fuzzer with a message when a property of the program does not hold.
 inline void require(bool condition, const char* what) {

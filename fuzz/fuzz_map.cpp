@@ -14,9 +14,9 @@ struct Drawing {
 };
 
 bool sameFigure(const Figure& a, const Figure& b) {
-    if (a.type != b.type || a.name != b.name || a.lineColor != b.lineColor ||
-        a.fillColor != b.fillColor || a.textColor != b.textColor || a.lineWidth != b.lineWidth ||
-        a.textSize != b.textSize || a.pointCount != b.pointCount)
+    if (a.type != b.type || a.name != b.name || a.lineColor != b.lineColor || a.fillColor != b.fillColor ||
+        a.textColor != b.textColor || a.lineWidth != b.lineWidth || a.textSize != b.textSize ||
+        a.pointCount != b.pointCount)
         return false;
     for (const FigurePoint *p = a.points, *q = b.points; p || q; p = p->next, q = q->next)
         if (!p || !q || p->x != q->x || p->y != q->y) return false;

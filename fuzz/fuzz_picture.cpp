@@ -2,7 +2,6 @@
 // the picture limit, and a loaded picture written out as a BMP loads back equal.
 #include <cstdint>
 
-
 #include "FuzzApplication.h"
 #include "FuzzSupport.h"
 #include "render/BmpWriter.h"

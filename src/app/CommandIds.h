@@ -21,8 +21,8 @@ constexpr int editCopy = 57634;
 constexpr int editPaste = 57637;
 constexpr int editUndo = 57643;
 constexpr int editRedo = 57644;
-constexpr int nextPane = 57680;   // no handler
-constexpr int prevPane = 57681;   // no handler
+constexpr int nextPane = 57680;  // no handler
+constexpr int prevPane = 57681;  // no handler
 
 // 查看(&V)
 constexpr int viewToolBar = 59392;
@@ -33,8 +33,8 @@ constexpr int changeBackgroundPicture = 32811;
 constexpr int changeBackgroundColor = 32814;
 constexpr int zoomToSheet = 32820;
 constexpr int zoomToSelection = 32821;
-constexpr int zoomInStep = 32822;    // accelerator only
-constexpr int zoomOutStep = 32823;   // accelerator only
+constexpr int zoomInStep = 32822;   // accelerator only
+constexpr int zoomOutStep = 32823;  // accelerator only
 
 // 基本图形绘制
 constexpr int toggleDrawing = 32810;

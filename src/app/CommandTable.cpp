@@ -14,25 +14,21 @@ namespace {
 // Enable rules and check marks, named for what they ask.
 bool hasFigures(const CommandTarget& t) { return t.view().hasFigures(); }
 bool canSave(const CommandTarget& t) { return t.view().canSave(); }
-bool hasCurrentFigure(const CommandTarget& t) {
-    return t.view().hasCurrentFigure();
-}
-bool hasCopiedFigure(const CommandTarget& t) {
-    return t.view().hasCopiedFigure();
-}
+bool hasCurrentFigure(const CommandTarget& t) { return t.view().hasCurrentFigure(); }
+bool hasCopiedFigure(const CommandTarget& t) { return t.view().hasCopiedFigure(); }
 template <ToolKind code>
 bool toolEnabled(const CommandTarget& t) {
     return t.view().toolCommandEnabled(code);
 }
 bool drawingOn(const CommandTarget& t) { return t.view().drawingEnabled() != 0; }
 bool gridOn(const CommandTarget& t) { return t.view().showGrid() != 0; }
-bool backgroundPictureOn(const CommandTarget& t) {
-    return t.view().showBackgroundPicture() != 0;
-}
+bool backgroundPictureOn(const CommandTarget& t) { return t.view().showBackgroundPicture() != 0; }
 bool statusBarOn(const CommandTarget& t) { return t.statusBarShown(); }
 bool toolBarOn(const CommandTarget& t) { return t.toolBarShown(); }
 template <ToolKind code>
-bool toolChosen(const CommandTarget& t) { return t.view().tool() == code; }
+bool toolChosen(const CommandTarget& t) {
+    return t.view().tool() == code;
+}
 bool canUndo(const CommandTarget& t) { return t.view().canUndo(); }
 bool canRedo(const CommandTarget& t) { return t.view().canRedo(); }
 QString undoPrompt(const CommandTarget& t) { return t.view().undoPrompt(); }
@@ -47,7 +43,9 @@ QString undoText(const Command& c, const CommandTarget& t) { return namingStep(c
 QString redoText(const Command& c, const CommandTarget& t) { return namingStep(c, t.view().redoStepName()); }
 
 template <ToolKind code>
-void chooseTool(CommandTarget& t) { t.view().chooseTool(code); }
+void chooseTool(CommandTarget& t) {
+    t.view().chooseTool(code);
+}
 
 // A tool's row: choosing it, its enable rule, and its check mark while it is
 // the current tool, so that its tool button stays down.
@@ -58,8 +56,11 @@ Command toolCommand(int id, const char* text, const char* prompt = "") {
 
 // Runs a CChildView operation.
 template <void (CChildView::*operation)()>
-void onView(CommandTarget& t) { (t.view().*operation)(); }
+void onView(CommandTarget& t) {
+    (t.view().*operation)();
+}
 
+// clang-format off
 const std::vector<Command> kCommands = {
     // 文件(&F)
     {cmd::fileNew, "新建(&N)\tCtrl+N", "新建一张图纸；提示保存当前图纸的改动\n新建", "Ctrl+N", onView<&CChildView::fileNew>, nullptr, nullptr},
@@ -166,6 +167,7 @@ const std::vector<Command> kCommands = {
     {cmd::ctxDelete, "删除", "", "", onView<&CChildView::deleteCurrentFigure>, hasCurrentFigure,
      nullptr},
 };
+// clang-format on
 
 MenuEntry item(int id) { return {MenuEntry::command, id}; }
 MenuEntry separator() { return {MenuEntry::separator}; }
@@ -178,14 +180,11 @@ MenuEntry submenu(const char* title, std::vector<MenuEntry> entries) {
 const std::vector<Command>& commandTable() { return kCommands; }
 
 const Command* findCommand(int id) {
-    auto it = std::find_if(kCommands.begin(), kCommands.end(),
-                           [id](const Command& c) { return c.id == id; });
+    auto it = std::find_if(kCommands.begin(), kCommands.end(), [id](const Command& c) { return c.id == id; });
     return it == kCommands.end() ? nullptr : &*it;
 }
 
-QString promptOf(const Command& command) {
-    return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0);
-}
+QString promptOf(const Command& command) { return QString::fromUtf8(command.prompt).section(QLatin1Char('\n'), 0, 0); }
 
 namespace {
 
@@ -208,9 +207,7 @@ QString textOf(const Command& command, const CommandTarget& target) {
     return command.currentText ? command.currentText(command, target) : QString::fromUtf8(command.text);
 }
 
-QString toolTipOf(const Command& command, const CommandTarget& target) {
-    return toolTip(textOf(command, target));
-}
+QString toolTipOf(const Command& command, const CommandTarget& target) { return toolTip(textOf(command, target)); }
 
 QString promptOf(const Command& command, const CommandTarget& target) {
     return command.currentPrompt ? command.currentPrompt(target) : promptOf(command);
@@ -249,6 +246,7 @@ bool runCommand(int id, CommandTarget& target) {
 }
 
 const std::vector<MenuLayout>& menuBarLayout() {
+    // clang-format off
     static const std::vector<MenuLayout> layout = {
         {"文件(&F)",
          {item(cmd::fileNew), item(cmd::fileOpen), item(cmd::fileSave), item(cmd::fileSaveAs),
@@ -275,19 +273,40 @@ const std::vector<MenuLayout>& menuBarLayout() {
          {item(cmd::toolPan), item(cmd::toolZoomIn), item(cmd::toolZoomOut), item(cmd::toolMeasure)}},
         {"帮助(&H)", {item(cmd::appAbout), item(cmd::manual)}},
     };
+    // clang-format on
     return layout;
 }
 
 const MenuLayout& toolBarLayout() {
     static const MenuLayout layout = {
         "工具栏",
-        {item(cmd::fileNew), item(cmd::fileOpen), item(cmd::fileSave), separator(),
-         item(cmd::editUndo), item(cmd::editRedo), separator(), item(cmd::editCut), item(cmd::editCopy), item(cmd::editPaste), separator(),
-         item(cmd::toggleDrawing), separator(),
-         item(cmd::toolLine), item(cmd::toolTriangle), item(cmd::toolQuadrilateral),
-         item(cmd::toolPolyline), item(cmd::toolCircle), item(cmd::toolPoint), item(cmd::toolBitmap),
-         separator(), item(cmd::toolSelect), separator(),
-         item(cmd::toolPan), item(cmd::toolZoomIn), item(cmd::toolZoomOut), item(cmd::toolMeasure)},
+        {item(cmd::fileNew),
+         item(cmd::fileOpen),
+         item(cmd::fileSave),
+         separator(),
+         item(cmd::editUndo),
+         item(cmd::editRedo),
+         separator(),
+         item(cmd::editCut),
+         item(cmd::editCopy),
+         item(cmd::editPaste),
+         separator(),
+         item(cmd::toggleDrawing),
+         separator(),
+         item(cmd::toolLine),
+         item(cmd::toolTriangle),
+         item(cmd::toolQuadrilateral),
+         item(cmd::toolPolyline),
+         item(cmd::toolCircle),
+         item(cmd::toolPoint),
+         item(cmd::toolBitmap),
+         separator(),
+         item(cmd::toolSelect),
+         separator(),
+         item(cmd::toolPan),
+         item(cmd::toolZoomIn),
+         item(cmd::toolZoomOut),
+         item(cmd::toolMeasure)},
     };
     return layout;
 }
@@ -295,10 +314,9 @@ const MenuLayout& toolBarLayout() {
 const MenuLayout& contextMenuLayout() {
     static const MenuLayout layout = {
         "快速操作",
-        {item(cmd::ctxLineColor), item(cmd::ctxTextColor), item(cmd::ctxFillColor),
-         item(cmd::ctxRemoveFill), separator(), item(cmd::ctxToBottom), item(cmd::ctxToTop),
-         separator(), item(cmd::ctxProperties), separator(), item(cmd::ctxCopy), item(cmd::ctxPaste),
-         item(cmd::ctxDelete)},
+        {item(cmd::ctxLineColor), item(cmd::ctxTextColor), item(cmd::ctxFillColor), item(cmd::ctxRemoveFill),
+         separator(), item(cmd::ctxToBottom), item(cmd::ctxToTop), separator(), item(cmd::ctxProperties), separator(),
+         item(cmd::ctxCopy), item(cmd::ctxPaste), item(cmd::ctxDelete)},
     };
     return layout;
 }

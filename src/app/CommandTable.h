@@ -27,12 +27,12 @@ public:
 // One command: everything about an id lives in this one row.
 struct Command {
     int id;
-    const char* text;    // menu text (UTF-8); "" for accelerator-only commands
-    const char* prompt;  // string-table prompt, "prompt\nshort name"; "" for none
-    const char* keys;    // accelerators in portable form, ";"-separated; "" for none
-    void (*run)(CommandTarget&);             // null: nothing handles it
-    bool (*enabled)(const CommandTarget&);   // null: always enabled
-    bool (*checked)(const CommandTarget&);   // null: carries no check mark
+    const char* text;                       // menu text (UTF-8); "" for accelerator-only commands
+    const char* prompt;                     // string-table prompt, "prompt\nshort name"; "" for none
+    const char* keys;                       // accelerators in portable form, ";"-separated; "" for none
+    void (*run)(CommandTarget&);            // null: nothing handles it
+    bool (*enabled)(const CommandTarget&);  // null: always enabled
+    bool (*checked)(const CommandTarget&);  // null: carries no check mark
     // null: the prompt is the fixed one; otherwise the prompt of the moment
     QString (*currentPrompt)(const CommandTarget&) = nullptr;
     // null: the menu text is the fixed one; otherwise the text of the moment

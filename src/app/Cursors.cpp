@@ -9,9 +9,7 @@ namespace {
 
 constexpr int kCursorSize = 32;
 
-QPen outline(qreal width = 1.5) {
-    return QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+QPen outline(qreal width = 1.5) { return QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 // A pencil whose point is at tip, lying up and to the right, length pixels long.
 void drawPencil(QPainter& p, QPointF tip, qreal length) {
@@ -58,8 +56,8 @@ void drawHand(QPainter& p) {
     p.setPen(outline(1.3));
     p.setBrush(Qt::white);
     QPainterPath hand;
-    hand.addRoundedRect(QRectF(7, 13, 17, 15), 5, 5);             // palm
-    hand.addRoundedRect(QRectF(8, 4, 3.6, 12), 1.8, 1.8);         // fingers
+    hand.addRoundedRect(QRectF(7, 13, 17, 15), 5, 5);      // palm
+    hand.addRoundedRect(QRectF(8, 4, 3.6, 12), 1.8, 1.8);  // fingers
     hand.addRoundedRect(QRectF(12, 2, 3.6, 13), 1.8, 1.8);
     hand.addRoundedRect(QRectF(16, 3, 3.6, 12), 1.8, 1.8);
     hand.addRoundedRect(QRectF(20, 6, 3.4, 10), 1.7, 1.7);
@@ -105,9 +103,7 @@ void paintShape(QPainter& p, CursorShape shape, QPoint& hot) {
     const QPointF pencilTip(2, 29);
     hot = QPoint(2, 29);
     switch (shape) {
-    case CursorShape::pencil:
-        drawPencil(p, pencilTip, 38);
-        break;
+    case CursorShape::pencil: drawPencil(p, pencilTip, 38); break;
     case CursorShape::linePencil:
         p.setPen(QPen(Qt::black, 1.5));
         p.drawLine(QPointF(2, 29), QPointF(30, 23));
@@ -151,9 +147,7 @@ void paintShape(QPainter& p, CursorShape shape, QPoint& hot) {
         hot = QPoint(1, 1);
         break;
     case CursorShape::arrow:
-    case CursorShape::forbidden:
-        hot = QPoint(0, 0);
-        break;
+    case CursorShape::forbidden: hot = QPoint(0, 0); break;
     }
 }
 

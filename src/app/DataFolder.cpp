@@ -17,7 +17,7 @@ QString programDataFolderFor(const QString& xdgDataHome, const QString& home, co
 
 QString programDataFolder() {
     const struct passwd* user = ::getpwuid(::geteuid());
-    return programDataFolderFor(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"),
-                                user != nullptr && user->pw_dir != nullptr ? QFile::decodeName(user->pw_dir)
-                                                                           : QString());
+    return programDataFolderFor(
+        qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"),
+        user != nullptr && user->pw_dir != nullptr ? QFile::decodeName(user->pw_dir) : QString());
 }

@@ -71,7 +71,8 @@ public:
             const QModelIndex source = mapToSource(index);
             if (index.column() == kSizeColumn && !files->isDir(source))  // a folder shows no size
                 return locale_.formattedDataSize(files->size(source));
-            if (index.column() == kDateColumn) return locale_.toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == kDateColumn)
+                return locale_.toString(files->lastModified(source), QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -205,14 +206,12 @@ QRect DialogUnits::rect(int x, int y, int width, int height) const {
     return QRect(QPoint(x * baseX_ / 4, y * baseY_ / 8), size(width, height));
 }
 
-QSize DialogUnits::size(int width, int height) const {
-    return QSize(width * baseX_ / 4, height * baseY_ / 8);
-}
+QSize DialogUnits::size(int width, int height) const { return QSize(width * baseX_ / 4, height * baseY_ / 8); }
 
 QFont songFont(int pointSize) {
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UKai CN"),
-                      QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(
+        {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UKai CN"), QStringLiteral("Noto Sans CJK SC")});
     font.setPointSize(pointSize);
     return font;
 }

@@ -25,11 +25,11 @@ void offer(const InterruptedSave& save, EditorHost& host) {
         forgetInterruptedSave(save);
         return;
     }
-    const QString question =
-        QStringLiteral("上次保存“%1”时程序被中断，文件现在既不是原来的内容，也不是新的内容。\n"
-                       "保存前的完整内容在“%2”。\n\n"
-                       "“是”用它恢复文件；“否”保留文件现在的样子，副本留在原处。")
-            .arg(file, copy);
+    const QString question = QStringLiteral(
+                                 "上次保存“%1”时程序被中断，文件现在既不是原来的内容，也不是新的内容。\n"
+                                 "保存前的完整内容在“%2”。\n\n"
+                                 "“是”用它恢复文件；“否”保留文件现在的样子，副本留在原处。")
+                                 .arg(file, copy);
     if (!host.askYesNo(caption, question, MessageIcon::warning)) {
         forgetInterruptedSave(save);
         return;

@@ -7,8 +7,8 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include "app/CanvasWidget.h"
@@ -129,9 +129,13 @@ void CMainFrame::showReady() { messagePane_->setText(QString::fromUtf8(texts::kR
 
 void CMainFrame::showLockKeys(const std::optional<LockKeyState>& state) {
     const LockKeyState s = state.value_or(LockKeyState{});
-    struct Pane { QLabel* label; bool on; const char* text; };
-    for (const Pane& pane : {Pane{capsPane_, s.caps, "大写"}, Pane{numPane_, s.num, "数字"},
-                             Pane{scrollPane_, s.scroll, "滚动"}}) {
+    struct Pane {
+        QLabel* label;
+        bool on;
+        const char* text;
+    };
+    for (const Pane& pane :
+         {Pane{capsPane_, s.caps, "大写"}, Pane{numPane_, s.num, "数字"}, Pane{scrollPane_, s.scroll, "滚动"}}) {
         pane.label->setVisible(state.has_value());
         pane.label->setText(pane.on ? QString::fromUtf8(pane.text) : QString());
     }

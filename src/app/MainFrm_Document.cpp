@@ -9,11 +9,11 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "app/CommandIds.h"
 #include "app/MainFrm.h"
 #include "app/Menus.h"
 #include "app/QtEditorHost.h"
 #include "canvas/ChildView.h"
-#include "app/CommandIds.h"
 #include "model/Texts.h"
 
 namespace {
@@ -74,8 +74,9 @@ void CMainFrame::openRecentFile(const QString& path) {
     if (!QFileInfo::exists(path)) {
         recent_.remove(path);
         showRecentFiles();
-        host_->showMessage(QString(), QStringLiteral("文件“%1”已不存在，已从最近的图形中去掉。")
-                                          .arg(QDir::toNativeSeparators(path)), MessageIcon::warning);
+        host_->showMessage(
+            QString(), QStringLiteral("文件“%1”已不存在，已从最近的图形中去掉。").arg(QDir::toNativeSeparators(path)),
+            MessageIcon::warning);
         return;
     }
     view_->openFile(path);

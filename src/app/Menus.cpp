@@ -22,8 +22,7 @@ QAction* addCommand(QMenu& menu, int id, CommandTarget& target) {
     return action;
 }
 
-QMenu* makeMenu(const char* title, const std::vector<MenuEntry>& entries, QWidget* parent,
-                CommandTarget& target) {
+QMenu* makeMenu(const char* title, const std::vector<MenuEntry>& entries, QWidget* parent, CommandTarget& target) {
     auto* menu = new QMenu(QString::fromUtf8(title), parent);
     addEntries(*menu, entries, target);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &target] { refreshMenu(*menu, target); });

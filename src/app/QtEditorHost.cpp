@@ -127,8 +127,7 @@ void QtEditorHost::showWaitingMessagesAfter(QWidget& dialog) {
     auto showSoon = [this] { QTimer::singleShot(0, &window_, [this] { showWaitingMessages(); }); };
     if (auto* asking = qobject_cast<QDialog*>(&dialog))
         QObject::connect(asking, &QDialog::finished, &window_, showSoon, Qt::SingleShotConnection);
-    else
-        QObject::connect(&dialog, &QObject::destroyed, &window_, showSoon);
+    else QObject::connect(&dialog, &QObject::destroyed, &window_, showSoon);
 }
 
 void QtEditorHost::showWaitingMessages() {
@@ -137,8 +136,8 @@ void QtEditorHost::showWaitingMessages() {
 }
 
 bool QtEditorHost::askYesNo(const QString& caption, const QString& text, MessageIcon icon) {
-    return runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text,
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    return runMessageBox(&window_, qtIconOf(icon), captionOrAppName(caption), text, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 Answer QtEditorHost::askYesNoCancel(const QString& caption, const QString& text, MessageIcon icon) {
@@ -285,9 +284,7 @@ bool QtEditorHost::runPropertiesDialog(PropertiesValues& values) {
     return true;
 }
 
-QMenu* QtEditorHost::buildContextMenu() {
-    return buildMenu(contextMenuLayout(), &window_, commands_);
-}
+QMenu* QtEditorHost::buildContextMenu() { return buildMenu(contextMenuLayout(), &window_, commands_); }
 
 void QtEditorHost::showContextMenu(Point screenPosition) {
     std::unique_ptr<QMenu> menu(buildContextMenu());
@@ -297,13 +294,14 @@ void QtEditorHost::showContextMenu(Point screenPosition) {
 void QtEditorHost::runInBackground(std::function<void()> work, std::function<void()> done) {
     QThread* worker = QThread::create(std::move(work));
     workers_.push_back(worker);
-    QObject::connect(worker, &QThread::finished, threadReceiver_.get(),
-                     [this, worker, done = std::move(done)] {
-                         std::erase(workers_, worker);
-                         worker->deleteLater();
-                         if (done) done();
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        worker, &QThread::finished, threadReceiver_.get(),
+        [this, worker, done = std::move(done)] {
+            std::erase(workers_, worker);
+            worker->deleteLater();
+            if (done) done();
+        },
+        Qt::QueuedConnection);
     worker->start();
 }
 

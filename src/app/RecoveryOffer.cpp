@@ -13,11 +13,9 @@ namespace {
 
 // "plan.map（2026-12-30 08:05:13）"; a drawing that never had a file is named as such.
 QString describe(const RecoveryCopy& copy) {
-    const QString name = copy.originalPath.empty()
-                             ? QStringLiteral("未命名的图形")
-                             : QFileInfo(QString::fromStdString(copy.originalPath)).fileName();
-    const QString time =
-        QDateTime::fromMSecsSinceEpoch(copy.takenAtMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString name = copy.originalPath.empty() ? QStringLiteral("未命名的图形")
+                                                   : QFileInfo(QString::fromStdString(copy.originalPath)).fileName();
+    const QString time = QDateTime::fromMSecsSinceEpoch(copy.takenAtMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     return QStringLiteral("%1（%2）").arg(name, time);
 }
 
@@ -25,11 +23,11 @@ QString questionFor(const std::vector<CClaimedCopy>& copies) {
     QStringList lines{QStringLiteral("发现上次未保存的图形，是否恢复？"), QString()};
     for (const CClaimedCopy& claimed : copies) lines << describe(claimed.copy());
     lines << QString();
-    if (copies.size() == 1)
-        lines << QStringLiteral("“恢复”打开它；“以后再说”留到下次启动时再问；“丢弃”删除它。");
+    if (copies.size() == 1) lines << QStringLiteral("“恢复”打开它；“以后再说”留到下次启动时再问；“丢弃”删除它。");
     else
-        lines << QStringLiteral("“恢复”打开最新的一份，其余的下次启动时再问；“以后再说”把 %1 份都留到下次启动时再问；"
-                                "“丢弃”删除全部 %1 份。")
+        lines << QStringLiteral(
+                     "“恢复”打开最新的一份，其余的下次启动时再问；“以后再说”把 %1 份都留到下次启动时再问；"
+                     "“丢弃”删除全部 %1 份。")
                      .arg(copies.size());
     return lines.join(QLatin1Char('\n'));
 }

@@ -40,8 +40,7 @@ std::string percentEncoded(const std::string& text) {
 }
 
 std::string percentDecoded(std::string_view text) {
-    return QByteArray::fromPercentEncoding(QByteArray(text.data(), static_cast<qsizetype>(text.size())))
-        .toStdString();
+    return QByteArray::fromPercentEncoding(QByteArray(text.data(), static_cast<qsizetype>(text.size()))).toStdString();
 }
 
 // Splits off the line up to '\n'; false when there is no line end left.
@@ -91,9 +90,7 @@ bool ownedByThisUser(const struct stat& info) { return info.st_uid == ::geteuid(
 
 // A file this program made for itself: a regular file of this user's with no
 // other name, so it can point nowhere else.
-bool ownFile(const struct stat& info) {
-    return S_ISREG(info.st_mode) && ownedByThisUser(info) && info.st_nlink == 1;
-}
+bool ownFile(const struct stat& info) { return S_ISREG(info.st_mode) && ownedByThisUser(info) && info.st_nlink == 1; }
 
 // The folder open for use by name, or -1 with *reason (for the user) set: it
 // must be a folder of this user's, reached without a link at its end, that no
@@ -303,15 +300,22 @@ QString formerRecoveryFolder() {
 
 CClaimedCopy::CClaimedCopy(int folderFd, std::string baseName, int lockFd, int copyFd, RecoveryCopy header,
                            std::size_t headerBytes)
-    : folderFd_(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), baseName_(std::move(baseName)), lockFd_(lockFd),
-      copyFd_(copyFd), header_(std::move(header)), headerBytes_(headerBytes) {}
+    : folderFd_(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)),
+      baseName_(std::move(baseName)),
+      lockFd_(lockFd),
+      copyFd_(copyFd),
+      header_(std::move(header)),
+      headerBytes_(headerBytes) {}
 
 CClaimedCopy::~CClaimedCopy() { close(); }
 
 CClaimedCopy::CClaimedCopy(CClaimedCopy&& other) noexcept
-    : folderFd_(std::exchange(other.folderFd_, -1)), baseName_(std::move(other.baseName_)),
-      lockFd_(std::exchange(other.lockFd_, -1)), copyFd_(std::exchange(other.copyFd_, -1)),
-      header_(std::move(other.header_)), headerBytes_(other.headerBytes_) {}
+    : folderFd_(std::exchange(other.folderFd_, -1)),
+      baseName_(std::move(other.baseName_)),
+      lockFd_(std::exchange(other.lockFd_, -1)),
+      copyFd_(std::exchange(other.copyFd_, -1)),
+      header_(std::move(other.header_)),
+      headerBytes_(other.headerBytes_) {}
 
 CClaimedCopy& CClaimedCopy::operator=(CClaimedCopy&& other) noexcept {
     std::swap(folderFd_, other.folderFd_);
@@ -335,8 +339,7 @@ std::optional<std::string> CClaimedCopy::readDrawing() const {
     // One byte beyond the bound shows a copy that grew past it.
     const std::size_t limit = kMaxRecoveryFileBytes - headerBytes_ + 1;
     std::string bytes;
-    if (!readAt(copyFd_, static_cast<off_t>(headerBytes_), limit, bytes) || bytes.size() == limit)
-        return std::nullopt;
+    if (!readAt(copyFd_, static_cast<off_t>(headerBytes_), limit, bytes) || bytes.size() == limit) return std::nullopt;
     return bytes;
 }
 
@@ -420,9 +423,8 @@ std::vector<CClaimedCopy> CRecoveryStore::claimOrphans() {
         if (base == baseName_) continue;
         if (std::optional<CClaimedCopy> copy = claimIn(folderFd_, base)) claimed.push_back(std::move(*copy));
     }
-    std::sort(claimed.begin(), claimed.end(), [](const CClaimedCopy& a, const CClaimedCopy& b) {
-        return a.copy().takenAtMs > b.copy().takenAtMs;
-    });
+    std::sort(claimed.begin(), claimed.end(),
+              [](const CClaimedCopy& a, const CClaimedCopy& b) { return a.copy().takenAtMs > b.copy().takenAtMs; });
     return claimed;
 }
 

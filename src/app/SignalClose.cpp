@@ -1,9 +1,9 @@
 #include "app/SignalClose.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QPointer>
 #include <QSocketNotifier>

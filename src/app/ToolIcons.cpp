@@ -30,7 +30,10 @@ const QColor kShapeInk(0x20, 0x40, 0xa0);
 class IconPainter {
 public:
     IconPainter(QImage& image, const IconInks& inks)
-        : ink(inks.ink), p(&image), darkBar_(inks.darkBar), unit_(image.width() / 16.0),
+        : ink(inks.ink),
+          p(&image),
+          darkBar_(inks.darkBar),
+          unit_(image.width() / 16.0),
           stroke_(std::max(1, qRound(unit_))) {
         p.setRenderHint(QPainter::Antialiasing);
     }

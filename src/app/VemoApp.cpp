@@ -43,8 +43,7 @@ void CVemoApp::prepareProcess() {
 
 bool CVemoApp::loadQtTranslations() {
     if (!qtTranslator_.isEmpty()) return true;
-    if (!qtTranslator_.load(QStringLiteral("qtbase_zh_CN"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (!qtTranslator_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
     QApplication::installTranslator(&qtTranslator_);
     return true;

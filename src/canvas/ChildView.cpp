@@ -23,8 +23,8 @@ CChildView::CChildView(EditorHost& editorHost)
         host.setStatusText(pictureProblemText(read.problem, pictureFile));
     } else if (backgroundPicture_.isNull()) {
         // The picture is optional: its absence is news, not an error.
-        host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
-                         QString::fromUtf8(texts::kNoBackgroundPicture), MessageIcon::information);
+        host.showMessage(QString::fromUtf8(texts::kNoticeCaption), QString::fromUtf8(texts::kNoBackgroundPicture),
+                         MessageIcon::information);
     }
 }
 

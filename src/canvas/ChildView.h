@@ -22,8 +22,8 @@
 #include "render/FigureRenderer.h"
 
 enum class PictureFormat;  // render/SheetFiles.h
-class CTool;                // canvas/tools/Tool.h
-class CDrawingLoad;         // canvas/DrawingLoad.h
+class CTool;               // canvas/tools/Tool.h
+class CDrawingLoad;        // canvas/DrawingLoad.h
 
 // Windows virtual-key codes of the keys the canvas handles itself.
 enum VirtualKey : int { vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40 };
@@ -264,7 +264,7 @@ private:
     // What the last paint left in the window, to repaint only what changed.
     std::optional<PaintedWindow> painted_;
     WindowAreaPictures areaPictures_;  // what repaints of parts of the window start from
-    CSteadyChange steadyChange_;        // what a drag changes frame after frame
+    CSteadyChange steadyChange_;       // what a drag changes frame after frame
 
     // moving and reshaping (ChildView_Reshape.cpp)
     void moveSelection(Point s);
@@ -283,8 +283,8 @@ private:
     // Paints a copy of the sheet into path on a worker, the selection's marks
     // as asked; finished runs on this thread before the closing message
     // (doneText, or failedText and the cause).
-    void exportInBackground(PictureFormat format, SelectionMarks marks, const QString& path,
-                            const QString& doneText, const QString& failedText, std::function<void()> finished);
+    void exportInBackground(PictureFormat format, SelectionMarks marks, const QString& path, const QString& doneText,
+                            const QString& failedText, std::function<void()> finished);
     PrintJob printJob();
 
     // colours (ChildView_Figure.cpp)

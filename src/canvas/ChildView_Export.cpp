@@ -117,8 +117,8 @@ void CChildView::exportPictureFile() {
 }
 
 void CChildView::exportInBackground(PictureFormat format, SelectionMarks marks, const QString& path,
-                                    const QString& doneText,
-                                    const QString& failedText, std::function<void()> finished) {
+                                    const QString& doneText, const QString& failedText,
+                                    std::function<void()> finished) {
     std::shared_ptr<SheetSnapshot> snapshot;
     try {
         snapshot = snapshotOf(sheetLook(), drawing);
@@ -129,22 +129,21 @@ void CChildView::exportInBackground(PictureFormat format, SelectionMarks marks, 
     }
     const int bits = bmpBitsForDepth(host.displayColorDepth());
     auto outcome = std::make_shared<ExportOutcome>();
-    host.runInBackground(
-        [snapshot, format, bits, marks, path, outcome] {
-            paintAndWrite(*snapshot, format, bits, marks, path, *outcome);
-        },
-        // this is safe here: the host never calls done after the canvas is gone.
-        [this, doneText, failedText, finished, outcome] {
-            finished();
-            if (!outcome->pictureNotice.isEmpty()) host.setStatusText(outcome->pictureNotice);
-            if (!outcome->painted) {  // an empty sheet ends the export without a word
-                if (!outcome->problem.isEmpty()) host.showMessage(QString(), outcome->problem, MessageIcon::warning);
-            } else if (outcome->written) {
-                host.showMessage(QString(), doneText, MessageIcon::information);
-            } else {
-                host.showMessage(QString(), failedText + outcome->error, MessageIcon::error);
-            }
-        });
+    host.runInBackground([snapshot, format, bits, marks, path,
+                          outcome] { paintAndWrite(*snapshot, format, bits, marks, path, *outcome); },
+                         // this is safe here: the host never calls done after the canvas is gone.
+                         [this, doneText, failedText, finished, outcome] {
+                             finished();
+                             if (!outcome->pictureNotice.isEmpty()) host.setStatusText(outcome->pictureNotice);
+                             if (!outcome->painted) {  // an empty sheet ends the export without a word
+                                 if (!outcome->problem.isEmpty())
+                                     host.showMessage(QString(), outcome->problem, MessageIcon::warning);
+                             } else if (outcome->written) {
+                                 host.showMessage(QString(), doneText, MessageIcon::information);
+                             } else {
+                                 host.showMessage(QString(), failedText + outcome->error, MessageIcon::error);
+                             }
+                         });
 }
 
 PrintJob CChildView::printJob() {

@@ -51,7 +51,10 @@ class CRelinkFigure : public CStep {
 public:
     enum Where { outside, top, bottom };
     CRelinkFigure(const char* name, CDrawMap& drawing, Figure* f, Where where)
-        : CStep(name, f), drawing_(drawing), figure_(f), where_(where),
+        : CStep(name, f),
+          drawing_(drawing),
+          figure_(f),
+          where_(where),
           bytes_(sizeof(*this) + (where == outside ? figureBytes(*f) : 0)) {}
     ~CRelinkFigure() override {
         if (where_ == outside && applied_) drawing_.freeFigure(figure_);

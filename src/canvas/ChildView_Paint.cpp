@@ -198,7 +198,6 @@ private:
 
 }  // namespace
 
-
 void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     PictureScale scale(view_, window);
     const ToolPreview preview = toolPreview();

@@ -115,15 +115,12 @@ void place(FigurePoint* v, Point n) {
 
 // The radius of a point follows the horizontal pointer movement in pixels, but
 // stays one pixel at least, so that the point is still drawn and can be picked.
-void growRadius(FigurePoint* radius, int pixels) {
-    radius->x = saturate(std::max(1LL, (long long)radius->x + pixels));
-}
+void growRadius(FigurePoint* radius, int pixels) { radius->x = saturate(std::max(1LL, (long long)radius->x + pixels)); }
 
 // Polylines, lines, triangles, quadrilaterals and bitmaps: the vertex goes to
 // n, may merge into a neighbour, and then picture quadrilaterals and bitmap
 // frames are kept in shape. Returns the vertex the drag goes on with.
-FigurePoint* moveChainVertex(CDrawMap& drawing, Figure& f, FigurePoint* v, int index, Point n,
-                             int width, int height) {
+FigurePoint* moveChainVertex(CDrawMap& drawing, Figure& f, FigurePoint* v, int index, Point n, int width, int height) {
     place(v, n);
     FigurePoint* grabbed = mergeIntoNeighbour(drawing, f, v, index, n);
     const int at = grabbed == v ? index : indexOf(f, grabbed);

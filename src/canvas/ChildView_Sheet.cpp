@@ -61,8 +61,8 @@ void CChildView::changeBackgroundPicture() {
         backgroundPicture_ = read.picture;
         if (backgroundPicture_.isNull()) {
             host.setStatusText(pictureProblemText(read.problem, *path));
-            host.showMessage(QString::fromUtf8(texts::kNoticeCaption),
-                             QString::fromUtf8(texts::kOpenFileFailed), MessageIcon::error);
+            host.showMessage(QString::fromUtf8(texts::kNoticeCaption), QString::fromUtf8(texts::kOpenFileFailed),
+                             MessageIcon::error);
         }
     }
     host.requestRepaint();

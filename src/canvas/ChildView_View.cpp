@@ -20,8 +20,7 @@ constexpr long long kSheetPixelBudget = 1LL << 30;
 // large that it would not fit the pixel budget.
 int zoomLimit(int canvasWidth, int canvasHeight) {
     const long long extent = std::max({canvasWidth, canvasHeight, 1});
-    return (int)std::clamp(kSheetPixelBudget * 100 / extent, 1LL,
-                           (long long)ViewTransform::kMaxZoomPercent);
+    return (int)std::clamp(kSheetPixelBudget * 100 / extent, 1LL, (long long)ViewTransform::kMaxZoomPercent);
 }
 
 }  // namespace

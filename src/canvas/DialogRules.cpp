@@ -24,14 +24,10 @@ QString tokenProblem(const QString& field, const QString& text) {
         hasWhiteSpace(text) ? gbk::TokenProblem::whiteSpace : gbk::checkToken(text.toStdString());
     switch (problem) {
     case gbk::TokenProblem::none: return {};
-    case gbk::TokenProblem::whiteSpace:
-        return QStringLiteral("%1不能含有空格或其他空白字符。").arg(field);
+    case gbk::TokenProblem::whiteSpace: return QStringLiteral("%1不能含有空格或其他空白字符。").arg(field);
     case gbk::TokenProblem::tooLong:
-        return QStringLiteral("%1太长：最多%2个字节（一个汉字占两个字节）。")
-            .arg(field)
-            .arg(gbk::kMaxTokenBytes);
-    case gbk::TokenProblem::notGbk:
-        return QStringLiteral("%1含有无法保存的字符（只能用GBK中的字符）。").arg(field);
+        return QStringLiteral("%1太长：最多%2个字节（一个汉字占两个字节）。").arg(field).arg(gbk::kMaxTokenBytes);
+    case gbk::TokenProblem::notGbk: return QStringLiteral("%1含有无法保存的字符（只能用GBK中的字符）。").arg(field);
     }
     return {};
 }

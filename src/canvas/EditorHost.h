@@ -15,8 +15,18 @@ class QPainter;
 
 // Pointer shapes of the canvas, one per tool plus the "no" pointer.
 enum class CursorShape {
-    arrow, forbidden, pencil, linePencil, trianglePencil, rectanglePencil,
-    circlePencil, pin, hand, zoomIn, zoomOut, ruler,
+    arrow,
+    forbidden,
+    pencil,
+    linePencil,
+    trianglePencil,
+    rectanglePencil,
+    circlePencil,
+    pin,
+    hand,
+    zoomIn,
+    zoomOut,
+    ruler,
 };
 
 enum class MessageIcon { information, warning, error };
@@ -93,8 +103,7 @@ class EditorHost;
 // (an extension added), may be written. The dialog asked about its own choice;
 // a completed name it never saw is asked about here, once, when that file
 // exists. False for No: the caller shows the dialog again.
-bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen,
-                           const QString& completed);
+bool mayWriteCompletedName(EditorHost& host, const QString& caption, const QString& chosen, const QString& completed);
 
 // Everything the canvas asks of the window system. The application implements
 // it with Qt widgets; tests implement it with scripted answers.

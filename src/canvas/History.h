@@ -43,7 +43,7 @@ public:
         return false;
     }
 
-    const char* name() const { return name_; }  // UTF-8, as the prompts show it
+    const char* name() const { return name_; }    // UTF-8, as the prompts show it
     Figure* current() const { return current_; }  // the figure made current afterwards
 
 private:
@@ -99,8 +99,8 @@ private:
     void drop(Kept& kept);
 
     std::deque<Kept> steps_;
-    std::size_t done_ = 0;   // steps_[0 .. done_) are applied
-    long long saved_ = 0;    // done_ at the last save; -1 once no undo or redo reaches it
+    std::size_t done_ = 0;  // steps_[0 .. done_) are applied
+    long long saved_ = 0;   // done_ at the last save; -1 once no undo or redo reaches it
     std::size_t bytes_ = 0;
     std::size_t budget_;
     bool mayAbsorb_ = false;  // nothing but add() happened since the last add()

@@ -7,9 +7,7 @@
 namespace hittest {
 namespace {
 
-Point screenOf(const FigurePoint& v, const ViewTransform& view) {
-    return view.worldToScreen({v.x, v.y});
-}
+Point screenOf(const FigurePoint& v, const ViewTransform& view) { return view.worldToScreen({v.x, v.y}); }
 
 // Calls edge(a, b) for the consecutive screen points of up to limit vertices
 // from first on, converting each vertex once, until edge answers true. A
@@ -17,8 +15,7 @@ Point screenOf(const FigurePoint& v, const ViewTransform& view) {
 // vertex is the degenerate edge from that vertex to itself, so that it can
 // still be hit.
 template <class Edge>
-void forEachEdge(const FigurePoint* first, int limit, const ViewTransform& view, bool closed,
-                 Edge edge) {
+void forEachEdge(const FigurePoint* first, int limit, const ViewTransform& view, bool closed, Edge edge) {
     if (!first || limit < 1) return;
     const Point start = screenOf(*first, view);
     Point previous = start;
@@ -43,10 +40,10 @@ bool outlineBandContains(const FigurePoint* first, int limit, const ViewTransfor
 }
 
 bool onSegment(Point a, Point b, Point p) {
-    const double cross = double(b.x - double(a.x)) * (p.y - double(a.y)) -
-                         double(b.y - double(a.y)) * (p.x - double(a.x));
-    return cross == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) &&
-           std::min(a.y, b.y) <= p.y && p.y <= std::max(a.y, b.y);
+    const double cross =
+        double(b.x - double(a.x)) * (p.y - double(a.y)) - double(b.y - double(a.y)) * (p.x - double(a.x));
+    return cross == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
 }
 
 // Even-odd interior of the closed polygon, its boundary included.
@@ -59,8 +56,7 @@ bool interiorContains(const FigurePoint* first, int limit, const ViewTransform& 
             return true;
         }
         if ((a.y > p.y) != (b.y > p.y)) {
-            const double crossingX =
-                a.x + (double(p.y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
+            const double crossingX = a.x + (double(p.y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
             if (p.x < crossingX) inside = !inside;
         }
         return false;
@@ -113,8 +109,7 @@ FigurePoint* pointFigureHandle(const Figure& f, const ViewTransform& view, Point
 // Bitmap: corner 1, corner 3, then the outline from vertex 5 on; the first wins.
 FigurePoint* bitmapHandle(const Figure& f, const ViewTransform& view, Point p) {
     for (int corner : {0, 2})
-        if (FigurePoint* v = f.vertex(corner); v && handleBoxContains(screenOf(*v, view), p))
-            return v;
+        if (FigurePoint* v = f.vertex(corner); v && handleBoxContains(screenOf(*v, view), p)) return v;
     for (FigurePoint* v = f.vertex(4); v; v = v->next)
         if (handleBoxContains(screenOf(*v, view), p)) return v;
     return nullptr;

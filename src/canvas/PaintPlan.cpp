@@ -155,7 +155,9 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
 
 }  // namespace
 
-qint64 backgroundKeyOf(const SheetLook& look) { return look.backgroundPicture ? look.backgroundPicture->cacheKey() : 0; }
+qint64 backgroundKeyOf(const SheetLook& look) {
+    return look.backgroundPicture ? look.backgroundPicture->cacheKey() : 0;
+}
 
 bool windowKept(const std::optional<PaintedWindow>& last, const PaintedWindow& now, bool damageEverywhere) {
     return last && last->pictureKey == now.pictureKey && last->zoom == now.zoom && last->origin == now.origin &&

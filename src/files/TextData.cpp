@@ -263,7 +263,7 @@ int CTextData::writeTo(std::FILE* file) {
 }
 
 bool CTextData::saveToFile(std::string path) {
-    fileError =
-        saveFileSafely(std::move(path), [this](std::FILE* file) { return writeTo(file); }, spareFolder, &previousCopy);
+    fileError = saveFileSafely(
+        std::move(path), [this](std::FILE* file) { return writeTo(file); }, spareFolder, &previousCopy);
     return fileError == 0;
 }

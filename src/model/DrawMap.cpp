@@ -16,8 +16,7 @@ public:
     CObjectPool<FigurePoint> points;
 };
 
-CDrawMap::CDrawMap(ViewTransform& view)
-    : view_(view), allocator_(std::make_unique<CFigureAllocator>()) {
+CDrawMap::CDrawMap(ViewTransform& view) : view_(view), allocator_(std::make_unique<CFigureAllocator>()) {
     formatVersion = 1;
 }
 
@@ -56,16 +55,12 @@ void CDrawMap::unlinkFigure(Figure* f) {
     selection_.erase(f);
     if (Figure* p = f->prev) {
         p->next = f->next;
-        if (f->next)
-            f->next->prev = p;
-        else
-            lastFigure = p;
+        if (f->next) f->next->prev = p;
+        else lastFigure = p;
     } else {
         firstFigure = f->next;
-        if (firstFigure)
-            firstFigure->prev = nullptr;
-        else
-            lastFigure = nullptr;
+        if (firstFigure) firstFigure->prev = nullptr;
+        else lastFigure = nullptr;
     }
     f->next = nullptr;
     f->prev = nullptr;
@@ -241,10 +236,8 @@ void CDrawMap::insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p) {
 }
 
 void CDrawMap::unlinkAndFreePoint(Figure* f, FigurePoint* p) {
-    if (p->prev)
-        p->prev->next = p->next;
-    else
-        f->points = p->next;
+    if (p->prev) p->prev->next = p->next;
+    else f->points = p->next;
     if (p->next) p->next->prev = p->prev;
     --f->pointCount;
     freePoint(p);
@@ -296,8 +289,7 @@ void CDrawMap::zoomAbout(float f, Point c) {
     // The factor's exact single-precision value, multiplied in double.
     int zoom = ViewTransform::roundHalfUp(static_cast<double>(view_.zoomPercent) * static_cast<double>(f));
     if (zoom < 2) return;  // never lowers the zoom to 1; the view is left as it was
-    if (zoom > ViewTransform::kMaxZoomPercent)
-        zoom = std::max(ViewTransform::kMaxZoomPercent, view_.zoomPercent);
+    if (zoom > ViewTransform::kMaxZoomPercent) zoom = std::max(ViewTransform::kMaxZoomPercent, view_.zoomPercent);
     view_.zoomPercent = zoom;
     const Point after = view_.screenToWorld(c);
     view_.worldOrigin.x = saturate(static_cast<long long>(view_.worldOrigin.x) + before.x - after.x);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "files/TextData.h"
-#include "model/FigureIndex.h"
 #include "model/Figure.h"
+#include "model/FigureIndex.h"
 #include "model/ViewTransform.h"
 
 class CFigureAllocator;
@@ -131,9 +131,9 @@ public:
     std::vector<Figure*> selectedFigures() const;
 
     // Vertex chains.
-    void appendPoint(Figure* f, FigurePoint* p);                     // after the last vertex
+    void appendPoint(Figure* f, FigurePoint* p);                           // after the last vertex
     void insertPointAfter(Figure* f, FigurePoint* after, FigurePoint* p);  // pointCount + 1
-    void unlinkAndFreePoint(Figure* f, FigurePoint* p);              // pointCount - 1
+    void unlinkAndFreePoint(Figure* f, FigurePoint* p);                    // pointCount - 1
     // Gives f exactly these vertices. A chain of the same length is rewritten in
     // place; otherwise the new chain is made before the old one goes, so a
     // failed allocation leaves f as it was.

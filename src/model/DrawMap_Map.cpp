@@ -158,8 +158,8 @@ public:
     void putFigure(const Figure& f, int count) {
         constexpr std::size_t kIntBytes = 11;
         const std::size_t name = f.name.empty() ? sizeof texts::kUnnamed : f.name.size();
-        char* const start = room(name + 8 * (kIntBytes + 1) + 4 +
-                                 static_cast<std::size_t>(count) * 2 * (kIntBytes + 1) + kIntRoom);
+        char* const start =
+            room(name + 8 * (kIntBytes + 1) + 4 + static_cast<std::size_t>(count) * 2 * (kIntBytes + 1) + kIntRoom);
         char* at = start;
         at = writeInt(at, f.type);
         *at++ = ' ';
@@ -262,10 +262,8 @@ void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount)
         FigurePoint* p = makePoint(x, y);
         p->owner = f;
         p->prev = last;
-        if (last)
-            last->next = p;
-        else
-            f->points = p;
+        if (last) last->next = p;
+        else f->points = p;
         last = p;
         ++f->pointCount;
     };
@@ -337,10 +335,8 @@ void CDrawMap::readBody(CTextArchive& archive) {
 
 void CDrawMap::serialize(CTextArchive& archive) {
     CTextData::serialize(archive);
-    if (archive.isLoading())
-        readBody(archive);
-    else
-        writeBody(archive);
+    if (archive.isLoading()) readBody(archive);
+    else writeBody(archive);
 }
 
 bool CDrawMap::loadFromFile(std::string path) {

@@ -31,7 +31,7 @@ struct FigurePoint {
 // The fields are in an order that leaves no padding: a large drawing holds a
 // million of them.
 struct Figure {
-    std::string name;        // GBK bytes, one token; "无名" means no label
+    std::string name;  // GBK bytes, one token; "无名" means no label
     int type = 0;
     int lineColor = 0;       // COLORREF
     int fillColor = 0;       // COLORREF, -1 = no fill

@@ -44,9 +44,7 @@ void include(FigureReach& r, int x, int y) {
     r.bottom = std::max(r.bottom, y);
 }
 
-bool drawsLabel(int type) {
-    return type == Quadrilateral || type == Circle || type == Bitmap || type == PointFigure;
-}
+bool drawsLabel(int type) { return type == Quadrilateral || type == Circle || type == Bitmap || type == PointFigure; }
 
 long long penReach(const Figure& f) { return std::llabs(static_cast<long long>(f.lineWidth)) + 8; }
 
@@ -155,12 +153,12 @@ struct CFigureIndex::Entry {
     std::int64_t key = 0;
     FigureReach reach;  // as entered on its shelf
     Shelf shelf = Shelf::none;
-    std::size_t slot = 0;  // its place in the list of its shelf, if it has one
+    std::size_t slot = 0;         // its place in the list of its shelf, if it has one
     std::uint64_t renewedIn = 0;  // the round that renewed its reach last, 0 for none
     bool dirty = false;
     bool unseen = false;
     bool damaged = false;
-    bool marksOnly = false;  // while damaged: only its selection marks came or went
+    bool marksOnly = false;      // while damaged: only its selection marks came or went
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
 };
 
@@ -432,9 +430,7 @@ void CFigureIndex::flush() {
 
 // So many figures that packing the whole tree afresh costs less than letting
 // them into it or out of it one by one.
-bool CFigureIndex::isMany(std::size_t figures) const {
-    return figures > 4096 && figures > entries_.size() / 4;
-}
+bool CFigureIndex::isMany(std::size_t figures) const { return figures > 4096 && figures > entries_.size() / 4; }
 
 // The tree packed afresh from every entry but those renewed in this round,
 // when they are to keep moving: much quicker than letting very many figures
@@ -544,8 +540,10 @@ std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) {
 bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const {
     if (!tree_->rtree.empty()) {
         const Box bounds = tree_->rtree.bounds();
-        const Point a = view.worldToScreen({int(bg::get<bg::min_corner, 0>(bounds)), int(bg::get<bg::min_corner, 1>(bounds))});
-        const Point b = view.worldToScreen({int(bg::get<bg::max_corner, 0>(bounds)), int(bg::get<bg::max_corner, 1>(bounds))});
+        const Point a =
+            view.worldToScreen({int(bg::get<bg::min_corner, 0>(bounds)), int(bg::get<bg::min_corner, 1>(bounds))});
+        const Point b =
+            view.worldToScreen({int(bg::get<bg::max_corner, 0>(bounds)), int(bg::get<bg::max_corner, 1>(bounds))});
         if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return false;
     }
     auto allMeet = [&](const List& list) {
@@ -583,7 +581,7 @@ std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const V
 // A window that shows the whole drawing takes the list as it stands, already
 // in stacking order.
 std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span,
-                                                 std::vector<FigureReach>* reaches) {
+                                                  std::vector<FigureReach>* reaches) {
     flush();
     if (reaches) reaches->clear();
     if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure(span);

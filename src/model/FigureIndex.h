@@ -25,7 +25,7 @@ struct PixelRect {
 struct FigureReach {
     bool hasVertices = false;
     int left = 0, top = 0, right = 0, bottom = 0;  // world, inclusive
-    long long pixels = 0;  // on every side
+    long long pixels = 0;                          // on every side
     long long across = 0;  // beyond pixels to the left and right only: a label wider than its figure
     // How far beyond the box a press may land and still pick the figure (its
     // handles, outline band or point's disc), within pixels.
@@ -178,8 +178,8 @@ private:
     List moving_;
     std::uint64_t round_ = 0;  // flushes that renewed reaches, counted from 1
     TreeReaches treeReaches_;
-    std::vector<const Figure*> dirty_;  // reaches to renew
-    std::vector<const Figure*> unseen_;  // changes not yet taken
+    std::vector<const Figure*> dirty_;    // reaches to renew
+    std::vector<const Figure*> unseen_;   // changes not yet taken
     std::vector<const Figure*> damaged_;  // changed since the last damage taken
     Damage damage_;
 };

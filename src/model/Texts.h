@@ -9,8 +9,8 @@ namespace texts {
 
 // GBK
 inline constexpr char kUnnamed[] = "\xce\xde\xc3\xfb";                      // 无名
-inline constexpr char kDefaultTitle[] = "\xca\xbe\xd2\xe2\xcd\xbc";          // 示意图
-inline constexpr char kDemoPictureName[] = "\xca\xbe\xb7\xb6\xcd\xbc.bmp";   // 示范图.bmp
+inline constexpr char kDefaultTitle[] = "\xca\xbe\xd2\xe2\xcd\xbc";         // 示意图
+inline constexpr char kDemoPictureName[] = "\xca\xbe\xb7\xb6\xcd\xbc.bmp";  // 示范图.bmp
 // The column line of a .map file, after the drawing line.
 // 基本图形文件(类型 名称 前景色 背景色 字符色 线宽 点数 字符大小)
 inline constexpr char kColumnLine[] =

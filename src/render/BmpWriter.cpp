@@ -23,11 +23,13 @@ void put32(std::uint8_t*& p, std::uint32_t v) {
 }
 
 // The standard 16 colours in their usual order.
+// clang-format off
 constexpr std::array<PaletteEntry, 16> kSixteen = {{
     {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
     {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255},
     {255, 255, 255},
 }};
+// clang-format on
 
 std::vector<PaletteEntry> paletteFor(int bits) {
     std::vector<PaletteEntry> palette;
@@ -116,7 +118,8 @@ namespace {
 // The sizes of a BMP file's parts for a picture of width x height.
 struct BmpLayout {
     BmpLayout(long long width, long long height, int bits)
-        : tableBytes(bits <= 8 ? 4ll << bits : 0), rowBytes((width * bits + 31) / 32 * 4),
+        : tableBytes(bits <= 8 ? 4ll << bits : 0),
+          rowBytes((width * bits + 31) / 32 * 4),
           fileBytes(54 + tableBytes + rowBytes * height) {}
     const long long tableBytes, rowBytes, fileBytes;
 };
@@ -178,14 +181,14 @@ bool writeAll(QIODevice& device, const std::uint8_t* bytes, long long count, QSt
 
 }  // namespace
 
-long long bmpFileBytes(long long width, long long height, int bits) {
-    return BmpLayout(width, height, bits).fileBytes;
-}
+long long bmpFileBytes(long long width, long long height, int bits) { return BmpLayout(width, height, bits).fileBytes; }
 
 // What packing rows needs: the palette, its reducer and a row's bytes.
 struct CBmpRowStream::Packer {
     Packer(long long width, int bits)
-        : layout(width, 1, bits), palette(paletteFor(bits)), reducer(bits, palette),
+        : layout(width, 1, bits),
+          palette(paletteFor(bits)),
+          reducer(bits, palette),
           row(static_cast<std::size_t>(layout.rowBytes)) {}
     const BmpLayout layout;
     const std::vector<PaletteEntry> palette;

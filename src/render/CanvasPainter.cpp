@@ -320,8 +320,8 @@ void paintCanvas(CSurface& s, const SheetLook& sheet, CDrawMap& drawing, CFigure
         if (view.deviceScale != 1.0)
             s.selectPen(CPen{saturate(view.devicePixels(std::max(1, previousPen.width))), previousPen.color});
         s.fillRect(k0.x, k0.y, k1.x, k1.y, background);
-        const bool withPicture = sheet.showBackgroundPicture && sheet.backgroundPicture &&
-                                 !sheet.backgroundPicture->isNull();
+        const bool withPicture =
+            sheet.showBackgroundPicture && sheet.backgroundPicture && !sheet.backgroundPicture->isNull();
         if (withPicture) {
             s.rectangle(k0.x, k0.y, k1.x, k1.y);
             s.stretchCopy(k0.x, k0.y, saturate(static_cast<long long>(k1.x) - k0.x),
@@ -520,9 +520,9 @@ void keepBelowChanging(WindowAreaPictures& kept, const Figure* changingFrom, CDr
 
 }  // namespace
 
-void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas,
-                      const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
-                      CFigureRenderer& renderer, const Figure* changingFrom) {
+void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
+                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
+                      const Figure* changingFrom) {
     if (window.isNull()) return;
     keepSheet(kept, window.size(), sheet, drawing, renderer);
     if (changingFrom) keepBelowChanging(kept, changingFrom, drawing, renderer);

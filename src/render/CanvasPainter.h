@@ -27,7 +27,7 @@ struct SheetLook {
     bool showGrid = false;
     bool showBackgroundPicture = false;
     const QImage* backgroundPicture = nullptr;  // null or a null image: none loaded
-    std::string title;                        // GBK
+    std::string title;                          // GBK
 };
 
 // The tool previews are drawn in a red pen this wide.
@@ -44,8 +44,8 @@ struct ToolPreview {
 // grid, figures, title, then the tool preview. window is the client area
 // (Format_RGB32, pixel (0, 0) = client (0, 0)); updateRect the area repainted.
 // Work is bounded by the window, whatever the zoom.
-void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet,
-                 const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer);
+void paintWindow(QImage& window, const QRect& updateRect, const SheetLook& sheet, const ToolPreview& preview,
+                 CDrawMap& drawing, CFigureRenderer& renderer);
 // What a repaint of parts of the window keeps between paints: the canvas under
 // the figures (texture, sheet, picture or frame, grid) as the window shows it,
 // and a window-sized picture to paint areas in. Painting stays on pictures of
@@ -74,9 +74,9 @@ struct WindowAreaPictures {
 // figure below it has changed since the last call that gave it: areas start
 // from the kept picture of those figures and get only the figures from
 // changingFrom up.
-void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas,
-                      const SheetLook& sheet, const ToolPreview& preview, CDrawMap& drawing,
-                      CFigureRenderer& renderer, const Figure* changingFrom = nullptr);
+void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
+                      const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
+                      const Figure* changingFrom = nullptr);
 // Where the preview paints on the window, with room for its pen and text.
 inline QRect toolPreviewExtent(const ToolPreview& preview) { return preview.extent; }
 
@@ -86,7 +86,7 @@ struct CanvasLayers {
     bool title = true;
     // The title's colour where it stands on white paper rather than on the texture.
     std::optional<COLORREF> titleColor;
-    QRect figureArea;  // null: figures wherever the surface shows
+    QRect figureArea;     // null: figures wherever the surface shows
     bool figures = true;  // false: only what lies under them
     // false: no sheet under the figures (background, picture or frame, grid),
     // for pictures of some figures alone.

@@ -24,7 +24,8 @@ QRect meet(const QRect& a, const QRect& b) {
 }  // namespace
 
 CCoverMask::CCoverMask(const QRect& area)
-    : area_(area), wordsPerRow_(area.isEmpty() ? 0 : (area.width() + 63) / 64),
+    : area_(area),
+      wordsPerRow_(area.isEmpty() ? 0 : (area.width() + 63) / 64),
       bits_(static_cast<std::size_t>(wordsPerRow_) * std::max(0, area.height())) {
     if (bits_.empty()) return;
     const int beyond = area.width() - 64 * (wordsPerRow_ - 1);  // columns used in a row's last word

@@ -199,8 +199,8 @@ std::vector<Figure*> CFigureRenderer::withoutHidden(CDrawMap& drawing, std::vect
     return shownFigures;
 }
 
-void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area, StackSpan span,
-                              bool marks, FigureLookup lookup) {
+void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect& area, StackSpan span, bool marks,
+                              FigureLookup lookup) {
     if (drawing.isEmpty()) return;
     marks_ = marks;
     lookup_ = lookup;
@@ -332,7 +332,8 @@ void CFigureRenderer::settlePictureQuadrilaterals(CDrawMap& drawing) {
         }
     };
     if (lookup_ == FigureLookup::list) forEachIn(drawing, {}, settle);
-    else for (Figure* f : drawing.takeChangedFigures()) settle(f);
+    else
+        for (Figure* f : drawing.takeChangedFigures()) settle(f);
 }
 
 void CFigureRenderer::drawFigure(Figure& f, CSurface& s) {
@@ -631,8 +632,10 @@ namespace {
 // The ellipse inscribed in a rectangle: its half axes and its centre.
 struct EllipseAxes {
     EllipseAxes(int left, int top, int right, int bottom)
-        : a((static_cast<long long>(right) - left) / 2), b((static_cast<long long>(bottom) - top) / 2),
-          cx(left + a), cy(top + b) {}
+        : a((static_cast<long long>(right) - left) / 2),
+          b((static_cast<long long>(bottom) - top) / 2),
+          cx(left + a),
+          cy(top + b) {}
 
     // The column's height above or below cy. Columns beyond the ellipse (the
     // first lower column of an odd width) and the single column of a width

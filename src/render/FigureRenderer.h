@@ -93,7 +93,7 @@ public:
     QString takePictureNotice() { return pictures_.takeNotice(); }
 
     std::array<std::string, kCacheSlots> bitmapNames;  // empty = free slot
-    std::array<QImage, kCacheSlots> bitmapHandles;      // null = none
+    std::array<QImage, kCacheSlots> bitmapHandles;     // null = none
     CDib& dib();
     // What the surfaces painting this drawing keep between paints: fonts,
     // circles, ellipse columns and labels. The window and export paintings
@@ -136,12 +136,12 @@ private:
     const QString& labelText(const std::string& gbkName);
 
     std::unique_ptr<CDib> dib_;
-    const ViewTransform* view_ = nullptr;  // of the paint under way, set by drawFigures
-    CPen markPen_;                         // likewise, at its scale
-    double hiddenShare_ = 0.0;  // of the last paint of a whole surface
-    bool marks_ = true;  // of the paint under way, set by drawAll and drawEvery
+    const ViewTransform* view_ = nullptr;        // of the paint under way, set by drawFigures
+    CPen markPen_;                               // likewise, at its scale
+    double hiddenShare_ = 0.0;                   // of the last paint of a whole surface
+    bool marks_ = true;                          // of the paint under way, set by drawAll and drawEvery
     FigureLookup lookup_ = FigureLookup::index;  // likewise
-    CPictureStore pictures_;  // what the cache's slots hold, by file
+    CPictureStore pictures_;                     // what the cache's slots hold, by file
     std::unordered_map<std::string, int> slotOfName_;
     // Names that found no free slot keep their pictures here; a drawing names
     // only a few pictures, so past this many the set starts afresh.

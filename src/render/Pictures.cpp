@@ -52,8 +52,7 @@ QString findPictureFile(const QString& path, CFolderListings* listings) {
     return found;
 }
 
-bool openPictureFile(const QString& path, QFile& file, FileIdentity* identity, int* error,
-                     CFolderListings* listings) {
+bool openPictureFile(const QString& path, QFile& file, FileIdentity* identity, int* error, CFolderListings* listings) {
     const QString found = findPictureFile(path, listings);
     const int fd = openRegularFileForReading(QFile::encodeName(found).toStdString(), error, identity);
     if (fd < 0) return false;
@@ -146,7 +145,7 @@ uint storedPixel(const QImage& image, int x, int y) {
     switch (image.depth()) {
     case 1:
         return image.format() == QImage::Format_MonoLSB ? (line[x >> 3] >> (x & 7)) & 1
-                                                         : (line[x >> 3] >> (7 - (x & 7))) & 1;
+                                                        : (line[x >> 3] >> (7 - (x & 7))) & 1;
     case 8: return line[x];
     default: return reinterpret_cast<const uint*>(line)[x];
     }
@@ -212,8 +211,7 @@ QImage loadBmpPicture(const QString& path) { return readPictureFile(path).pictur
 
 QString pictureProblemText(PictureProblem problem, const QString& path, long long budgetBytes) {
     switch (problem) {
-    case PictureProblem::tooLarge:
-        return QStringLiteral("图片“%1”超过 8192×8192 像素，不能显示。").arg(path);
+    case PictureProblem::tooLarge: return QStringLiteral("图片“%1”超过 8192×8192 像素，不能显示。").arg(path);
     case PictureProblem::overBudget:
         return QStringLiteral("图片占用的内存已达上限（%1 MB），“%2”和以后的新图片不再显示。")
             .arg(budgetBytes >> 20)

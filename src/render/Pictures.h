@@ -75,8 +75,7 @@ QImage loadBmpPicture(const QString& path);
 
 // Why a picture is not shown, for the status bar (Chinese); empty for none and
 // unreadable, which show nothing and tell nothing.
-QString pictureProblemText(PictureProblem problem, const QString& path,
-                           long long budgetBytes = kPictureBudgetBytes);
+QString pictureProblemText(PictureProblem problem, const QString& path, long long budgetBytes = kPictureBudgetBytes);
 
 // The pictures of figures by the file they come from: every name of one file
 // shares one picture, and the decoded pictures together stay within a budget.

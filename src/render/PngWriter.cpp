@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 
-#include <QBuffer>
 #include <png.h>
+#include <QBuffer>
 
 namespace {
 

@@ -113,8 +113,8 @@ QString extensionOf(PictureFormat format) {
 
 bool isVectorFormat(PictureFormat format) { return format == PictureFormat::svg || format == PictureFormat::pdf; }
 
-QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                             PictureFormat format, QString* problem, const QDateTime& created) {
+QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, PictureFormat format,
+                             QString* problem, const QDateTime& created) {
     const QRect shown = vectorRect(sheet, drawing, problem);
     if (shown.isEmpty()) return QByteArray();
     QByteArray bytes;
@@ -209,7 +209,8 @@ QString sheetFileProblem(PictureFormat format, int bmpBits, const SheetLook& she
     if (format == PictureFormat::png) {
         const long long side = std::min(maxPngSide(), kBandSide);
         if (w <= side && h <= side) return QString();
-        return QStringLiteral("图片过大（%1×%2 像素）：PNG 图片的宽和高最多 %3 像素，无法导出。请选择较小的缩放比例后再试。")
+        return QStringLiteral(
+                   "图片过大（%1×%2 像素）：PNG 图片的宽和高最多 %3 像素，无法导出。请选择较小的缩放比例后再试。")
             .arg(w)
             .arg(h)
             .arg(side);

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
-#include "render/OutputFile.h"
 #include <QString>
+#include "render/OutputFile.h"
 
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
@@ -34,8 +34,8 @@ bool isVectorFormat(PictureFormat format);
 // the sheet's rectangle is empty, with a Chinese message in *problem when it
 // lies beyond the coordinates a document can hold. A PDF names created as the
 // time it was made when that is valid, the present otherwise.
-QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                             PictureFormat format, QString* problem = nullptr, const QDateTime& created = {});
+QByteArray renderSheetVector(const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer, PictureFormat format,
+                             QString* problem = nullptr, const QDateTime& created = {});
 
 // The sheet with its title band above it, scaled to fit page (in the
 // painter's units) and centred in it: what a printed page shows.
@@ -60,14 +60,14 @@ bool writeFileAtomically(const QByteArray& bytes, const QString& path, QString* 
 // message on failure.
 struct PaintedSheet {
     PictureFormat format = PictureFormat::png;
-    QByteArray document; // svg, pdf made elsewhere, written as they are
-    std::unique_ptr<CPngFile> png;          // png: every row written
+    QByteArray document;                      // svg, pdf made elsewhere, written as they are
+    std::unique_ptr<CPngFile> png;            // png: every row written
     std::unique_ptr<COutputFile> vectorFile;  // svg, pdf: the whole document written
     QString vectorError;                      // svg, pdf: why it could not be written
-    std::unique_ptr<CBmpFile> bitmap;  // bmp: every row written
-    QString bitmapError;               // png, bmp: why the rows could not be written
+    std::unique_ptr<CBmpFile> bitmap;         // bmp: every row written
+    QString bitmapError;                      // png, bmp: why the rows could not be written
     int bmpBits = 24;
-    QDateTime created;   // a PDF's date; the present when null
+    QDateTime created;  // a PDF's date; the present when null
     // The canvas as shown, the selection's marks included ("存为Bmp文件").
     SelectionMarks marks = SelectionMarks::leftOut;
 };

@@ -58,9 +58,7 @@ struct CFont {
 };
 
 // The opaque Qt RGB value (0xAARRGGBB) of a COLORREF (0x00BBGGRR).
-constexpr QRgb rgbOf(COLORREF c) {
-    return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
+constexpr QRgb rgbOf(COLORREF c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 // The Qt colour of a COLORREF.
 inline QColor colorOf(COLORREF c) { return QColor::fromRgb(rgbOf(c)); }
 // The COLORREF of a Qt RGB value or colour; alpha is dropped.
@@ -277,7 +275,7 @@ private:
     QImage* picture_ = nullptr;
     QPoint origin_;
     std::optional<QRect> shownElsewhere_;  // of a surface drawing elsewhere
-    SurfaceCaches* caches_ = nullptr;  // those given, or ownCaches_
+    SurfaceCaches* caches_ = nullptr;      // those given, or ownCaches_
     std::unique_ptr<SurfaceCaches> ownCaches_;
     std::unique_ptr<QPainter> painter_;
     bool penApplied_ = false;
@@ -293,9 +291,9 @@ private:
     Point current_{0, 0};
 
     bool recording_ = false;
-    Polygons subpaths_;        // the path being recorded: its first usedSubpaths_
+    Polygons subpaths_;  // the path being recorded: its first usedSubpaths_
     std::size_t usedSubpaths_ = 0;
-    QPainterPath widened_;     // once widened: the outline, in pixel squares
+    QPainterPath widened_;  // once widened: the outline, in pixel squares
     bool isWidened_ = false;
     // While filling: the edges that cross rows shown, and their crossings, all
     // of a row's together, the rows in order (rowStart_ marks where each begins).

@@ -255,8 +255,7 @@ void walkStraightInsidePicture(const Raster& picture, long long x1, long long y1
         QRgb* row = reinterpret_cast<QRgb*>(picture.bits + y * picture.stride);
         if (right - left < 4)  // an upright line: a pixel or two, not worth a fill's setting up
             for (long long x = left; x <= right; ++x) row[x] = colour;
-        else
-            std::fill(row + left, row + right + 1, colour);
+        else std::fill(row + left, row + right + 1, colour);
     }
 }
 
@@ -278,8 +277,7 @@ bool walkRunInsidePicture(const Raster& picture, const Nib& nib, QRgb colour, lo
         const auto [nx, ny] = at(i);
         if (nib.size <= 2 && (nx - x == 1 || nx - x == -1))
             walkOneColumnInsidePicture(picture, x, y, nx - x, ny - y, nib, colour);
-        else
-            walkInsidePicture(picture, LineWalk(x, y, nx, ny), x, y, nib, colour);
+        else walkInsidePicture(picture, LineWalk(x, y, nx, ny), x, y, nib, colour);
         x = nx, y = ny;
     }
     return true;
@@ -377,8 +375,8 @@ void CSurface::polylineTo(const Point* points, std::size_t count) {
         const QRect bounds = renewedBounds();
         const long long ox = origin_.x() + bounds.left(), oy = origin_.y() + bounds.top();
         auto at = [&](std::size_t i) { return std::pair<long long, long long>(points[i].x - ox, points[i].y - oy); };
-        if (walkRunInsidePicture(rasterOf(bits_, stride_, bounds), Nib(pen_.width), rgbOf(pen_.color),
-                                 current_.x - ox, current_.y - oy, count, at)) {
+        if (walkRunInsidePicture(rasterOf(bits_, stride_, bounds), Nib(pen_.width), rgbOf(pen_.color), current_.x - ox,
+                                 current_.y - oy, count, at)) {
             current_ = points[count - 1];
             return;
         }

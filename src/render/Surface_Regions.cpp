@@ -324,7 +324,7 @@ QRect CSurface::renewedBounds() const {
 // Edge a-b on the picture with the rows to fill it crosses; none when it
 // crosses none. Short edges of a fine outline often cross no row.
 inline std::optional<CSurface::FillEdge> CSurface::edgeAcrossRows(const QPointF& a, const QPointF& b,
-                                                                 FillRows rows) const {
+                                                                  FillRows rows) const {
     const double ax = a.x() - origin_.x(), ay = a.y() - origin_.y();
     const double bx = b.x() - origin_.x(), by = b.y() - origin_.y();
     if (ay == by) return std::nullopt;

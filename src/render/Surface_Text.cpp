@@ -77,7 +77,7 @@ private:
 // ---- text ----
 
 const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& table, QRgb colour,
-                                                   const QString& line) {
+                                                  const QString& line) {
     auto [kept, made] = table.try_emplace(line);
     if (!made) return kept->second;
     SurfaceCaches::AsciiSteps* stepped = steps(line);
@@ -90,9 +90,8 @@ const SurfaceCaches::KeptText& CSurface::keptText(SurfaceCaches::KeptTextTable& 
 }
 
 bool CSurface::labelAreaMeets(int left, int top, int right, int bottom) const {
-    return renewedArea_.isNull() ||
-           (left <= renewedArea_.right() && right > renewedArea_.left() && top <= renewedArea_.bottom() &&
-            bottom > renewedArea_.top());
+    return renewedArea_.isNull() || (left <= renewedArea_.right() && right > renewedArea_.left() &&
+                                     top <= renewedArea_.bottom() && bottom > renewedArea_.top());
 }
 
 void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
@@ -224,8 +223,7 @@ namespace {
 // source never depends on which part of the picture is being painted.
 std::vector<int> stretchIndices(long long start, long long length, long long first, int count, int size) {
     std::vector<int> indices(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        indices[i] = int(((first + i - start) * 2 + 1) * size / (2 * length));
+    for (int i = 0; i < count; ++i) indices[i] = int(((first + i - start) * 2 + 1) * size / (2 * length));
     return indices;
 }
 
@@ -240,7 +238,8 @@ void CSurface::stretchCopy(int x, int y, int w, int h, const QImage& picture) {
     const long long right = std::min<long long>(static_cast<long long>(x) + w, origin_.x() + 1ll * width_);
     const long long bottom = std::min<long long>(static_cast<long long>(y) + h, origin_.y() + 1ll * height_);
     if (left >= right || top >= bottom) return;
-    const QImage source = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source =
+        picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const std::vector<int> columns = stretchIndices(x, w, left, int(right - left), source.width());
     const std::vector<int> rows = stretchIndices(y, h, top, int(bottom - top), source.height());
     // An opaque picture goes straight into the pixels unless a clip limits it;

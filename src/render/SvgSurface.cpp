@@ -41,8 +41,8 @@ std::string cssFamily(const QString& family) {
 const char* genericFamily(const QString& family) {
     const QString f = family.toLower();
     if (f.contains(QLatin1String("mono"))) return "monospace";
-    if ((f.contains(QLatin1String("serif")) && !f.contains(QLatin1String("sans"))) || f.contains(QLatin1String("kai")) ||
-        f.contains(QLatin1String("song")) || f.contains(QLatin1String("ming")))
+    if ((f.contains(QLatin1String("serif")) && !f.contains(QLatin1String("sans"))) ||
+        f.contains(QLatin1String("kai")) || f.contains(QLatin1String("song")) || f.contains(QLatin1String("ming")))
         return "serif";
     return "sans-serif";
 }
@@ -53,7 +53,8 @@ CSvgSurface::CSvgSurface(QIODevice& out, QRect shown, SurfaceCaches* caches, con
     : CVectorSurface(shown, caches), out_(out) {
     const QByteArray w = QByteArray::number(shown.width()), h = QByteArray::number(shown.height());
     put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"");
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
+        "width=\"");
     put(w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + ' ' + h + "\" xml:space=\"preserve\">\n<title>");
     putText(title);
     put("</title>\n<desc>Vemo</desc>\n");
@@ -92,7 +93,8 @@ void CSvgSurface::putHundredths(long long v) {
     }
     char digits[24];
     const long long whole = v / 100, part = v % 100;
-    if (whole != 0 || part == 0) buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    if (whole != 0 || part == 0)
+        buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
     if (part == 0) return;
     buffer_.append('.');
     buffer_.append(char('0' + part / 10));
@@ -313,8 +315,9 @@ void CSvgSurface::outRectangle(const QRectF& outer, const QColor* fill, const QP
         return;
     }
     const bool narrow = pen->width() <= 1;
-    startElement("rect", std::string("fill:") + (fill ? colour(*fill) : "none") + ';' +
-                             (narrow ? "stroke:" + colour(pen->color()) + ";stroke-width:1" : strokeDeclarations(*pen)));
+    startElement("rect",
+                 std::string("fill:") + (fill ? colour(*fill) : "none") + ';' +
+                     (narrow ? "stroke:" + colour(pen->color()) + ";stroke-width:1" : strokeDeclarations(*pen)));
     putAttribute("x", middle->left());
     putAttribute("y", middle->top());
     putAttribute("width", middle->width());
@@ -325,7 +328,8 @@ void CSvgSurface::outRectangle(const QRectF& outer, const QColor* fill, const QP
 void CSvgSurface::outEllipse(const QRectF& rect, const QPen& pen, const QBrush& brush) {
     settleFill();
     std::string d = std::string("fill:") + (brush.style() == Qt::NoBrush ? "none" : colour(brush.color()));
-    if (pen.style() != Qt::NoPen) d += ";stroke:" + colour(pen.color()) + ";stroke-width:" + std::to_string(pen.width());
+    if (pen.style() != Qt::NoPen)
+        d += ";stroke:" + colour(pen.color()) + ";stroke-width:" + std::to_string(pen.width());
     startElement("ellipse", d);
     putAttribute("cx", rect.center().x());
     putAttribute("cy", rect.center().y());

@@ -55,8 +55,7 @@ double CVectorSurface::lineCentre() const {
 QPen CVectorSurface::shapePen() const {
     if (pen().null) return QPen(Qt::NoPen);
     if (pen().width <= 1) return QPen(colorOf(pen().color), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    return QPen(colorOf(pen().color), std::min(pen().width, kMaxPenWidth), Qt::SolidLine, Qt::RoundCap,
-                Qt::RoundJoin);
+    return QPen(colorOf(pen().color), std::min(pen().width, kMaxPenWidth), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 double CVectorSurface::shapeCentre() const { return pen().width <= 1 ? 0.5 : 0; }
@@ -176,7 +175,8 @@ const QFont& CVectorSurface::qtFont() {
 void CVectorSurface::drawTextInRect(int left, int top, int right, int bottom, const QString& text) {
     strokeGathered();
     if (right <= left || bottom <= top || text.isEmpty()) return;
-    const QRectF clip = QRectF(device(left, top), device(right, bottom)).intersected(QRectF(QPointF(0, 0), bounds().size()));
+    const QRectF clip =
+        QRectF(device(left, top), device(right, bottom)).intersected(QRectF(QPointF(0, 0), bounds().size()));
     if (clip.isEmpty()) return;
     const QFontMetricsF metrics(qtFont());
     const long long lineHeight = static_cast<long long>(std::ceil(metrics.height()));

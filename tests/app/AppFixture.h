@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -9,15 +10,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "ModalWatcher.h"
 #include "WorkingFolder.h"
 #include "app/CanvasWidget.h"
+#include "app/CommandIds.h"
 #include "app/MainFrm.h"
 #include "app/Menus.h"
 #include "canvas/ChildView.h"
-#include "app/CommandIds.h"
 
 // A small white "背景图.bmp" in the current folder, as the editor looks for at its start.
 inline bool saveBackgroundPicture() {

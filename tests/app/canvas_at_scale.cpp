@@ -4,9 +4,9 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "app/CanvasWidget.h"
-#include "CanvasBuilder.h"
 
 namespace {
 

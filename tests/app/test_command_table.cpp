@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include "CanvasBuilder.h"
 #include "ScriptedHost.h"
+#include "app/CommandIds.h"
 #include "app/CommandTable.h"
 #include "app/Menus.h"
 #include "canvas/ChildView.h"
-#include "app/CommandIds.h"
 #include "model/Texts.h"
-#include "CanvasBuilder.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ public:
     }
     std::string summary() const {
         return "figures " + order() + ", current " + (canvas.currentFigure() ? canvas.currentFigure()->name : "none") +
-               ", copied " + copiedNames() + ", tool " +
-               std::to_string(static_cast<int>(canvas.tool())) + ", file " + canvas.document().filePath();
+               ", copied " + copiedNames() + ", tool " + std::to_string(static_cast<int>(canvas.tool())) + ", file " +
+               canvas.document().filePath();
     }
 
     QTemporaryDir folder;
@@ -167,9 +167,12 @@ struct Effect {
 };
 
 Effect choosesTool(const char* what, int row, ToolKind code) {
-    return {what, {row},
+    return {what,
+            {row},
             [code](Bench& b) { b.canvas.setTool(code == ToolKind::select ? ToolKind::pan : ToolKind::select); },
-            [code](Bench& b) { return facts({{"the tool is the row's", b.canvas.tool() == code}}); }};
+            [code](Bench& b) {
+                return facts({{"the tool is the row's", b.canvas.tool() == code}});
+            }};
 }
 
 Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, int (CChildView::*current)() const) {
@@ -177,16 +180,17 @@ Effect picksColor(const char* what, std::vector<int> rows, int Figure::*field, i
             [field, current](Bench& b) {
                 return facts({{"both selected figures take the colour",
                                b.figure("A").*field == kChosenColor && b.figure("B").*field == kChosenColor},
-                              {"the unselected one keeps its own", b.figure("C").*field != kChosenColor &&
-                                                                       !b.figure("C").name.empty()},
+                              {"the unselected one keeps its own",
+                               b.figure("C").*field != kChosenColor && !b.figure("C").name.empty()},
                               {"new figures take it", (b.canvas.*current)() == kChosenColor}});
             }};
 }
 
 // Figure A, selected beside the current B, ends with these vertices.
 Effect reshapesA(const char* what, int row, const char* fact, std::vector<Point> expected) {
-    return {what, {row}, nullptr,
-            [fact, expected](Bench& b) { return facts({{fact, Bench::vertices(b.figure("A")) == expected}}); }};
+    return {what, {row}, nullptr, [fact, expected](Bench& b) {
+                return facts({{fact, Bench::vertices(b.figure("A")) == expected}});
+            }};
 }
 
 void startsZoomedIn(Bench& b) { CCanvasBuilder(b.canvas).view().zoomPercent = ViewTransform::kMaxZoomPercent; }
@@ -201,6 +205,7 @@ bool centredAt(const Bench& b, Point world) {
     return std::abs(s.x - window.width() / 2) <= 1 && std::abs(s.y - window.height() / 2) <= 1;
 }
 
+// clang-format off
 const std::vector<Effect> kEffects = {
     // 文件(&F)
     {"new drawing", {cmd::fileNew},
@@ -399,6 +404,7 @@ const std::vector<Effect> kEffects = {
                         f != nullptr && f->name == "door" && f->lineWidth == 3 && f->textSize == 20}});
      }},
 };
+// clang-format on
 
 std::vector<const Effect*> effectsOf(int id) {
     std::vector<const Effect*> found;

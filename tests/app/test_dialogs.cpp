@@ -1,4 +1,5 @@
 // The real dialogs: their labels and the values they refuse while staying open.
+#include <gtest/gtest.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -7,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "ModalWatcher.h"
 #include "app/Dialogs.h"
@@ -51,7 +51,13 @@ TEST(SettingsDialog, HasItsCaptionLabelsAndButtons) {
 }
 
 TEST(SettingsDialog, RefusesWhatCannotBeStoredAndStaysOpen) {
-    struct Case { const char* title; const char* length; const char* width; bool accepted; };
+    struct Case {
+        const char* title;
+        const char* length;
+        const char* width;
+        bool accepted;
+    };
+    // clang-format off
     const Case cases[] = {
         {"示意图", "1019", "668", true},
         {"", "500", "300", true},           // an empty title becomes "示意图"
@@ -62,6 +68,7 @@ TEST(SettingsDialog, RefusesWhatCannotBeStoredAndStaysOpen) {
         {"示意图", "1019", "99999999", false},  // times 100 leaves 32 bits
         {"两个 词", "1019", "668", false},     // a title is one token
     };
+    // clang-format on
     for (const Case& c : cases) {
         ModalWatcher watcher;
         CSettingsDialog dialog;
@@ -124,7 +131,14 @@ TEST(DialogLabels, EveryLabelLeadsToItsFieldWithItsKey) {
 }
 
 TEST(PropertiesDialog, RefusesNamesThatCannotBeOneTokenAndNonIntegersAndStaysOpen) {
-    struct Case { QString name; const char* lineWidth; const char* textSize; bool accepted; QString message; };
+    struct Case {
+        QString name;
+        const char* lineWidth;
+        const char* textSize;
+        bool accepted;
+        QString message;
+    };
+    // clang-format off
     const Case cases[] = {
         {QStringLiteral("大门"), "2", "15", true, {}},
         {QString(), "0", "-3", true, {}},  // any integer, and an empty name becomes "无名"
@@ -134,6 +148,7 @@ TEST(PropertiesDialog, RefusesNamesThatCannotBeOneTokenAndNonIntegersAndStaysOpe
         {QString(200, QChar(0x5927)), "2", "15", false, {}},  // 400 GBK bytes
         {QStringLiteral("\U0001F600"), "2", "15", false, {}},   // no GBK form
     };
+    // clang-format on
     for (const Case& c : cases) {
         ModalWatcher watcher;
         CFigurePropertiesDialog dialog;

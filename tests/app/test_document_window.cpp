@@ -121,7 +121,7 @@ TEST_F(DocumentWindowTest, StandardKeysRunTheFileCommandsWithinTheirEnableRules)
     ASSERT_EQ(watcher.seen.size(), 3u);
     EXPECT_EQ(watcher.seen.back().className, QStringLiteral("CSettingsDialog"));
     EXPECT_EQ(view().document().drawing().figureCount(), 1);  // the watcher cancels the settings, and with them New
-    showAndActivate();  // back from the dialog
+    showAndActivate();                                        // back from the dialog
 
     press(Qt::Key_Q);
     EXPECT_FALSE(frame->isVisible());
@@ -157,11 +157,10 @@ TEST_F(DocumentWindowTest, SavedAndOpenedDrawingsAreListedNewestFirstBeforeExit)
 
 // Only the names that repeat carry their folder.
 TEST(RecentFileNames, NamesThatCollideShowTheirFolder) {
-    const QStringList paths = {"/plans/a/large.map", "/plans/b/large.map", "/plans/small.map",
-                               "/plans/a/Large.map", "/large.map"};
+    const QStringList paths = {"/plans/a/large.map", "/plans/b/large.map", "/plans/small.map", "/plans/a/Large.map",
+                               "/large.map"};
     EXPECT_EQ(CRecentFiles::shownNames(paths),
-              (QStringList{"large.map — /plans/a", "large.map — /plans/b", "small.map", "Large.map",
-                           "large.map — /"}));
+              (QStringList{"large.map — /plans/a", "large.map — /plans/b", "small.map", "Large.map", "large.map — /"}));
     EXPECT_TRUE(CRecentFiles::shownNames({}).isEmpty());
 }
 
@@ -197,7 +196,8 @@ TEST_F(DocumentWindowTest, AVanishedRecentDrawingIsRemovedWithAMessage) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(pathIn("a.map"))));
     frame->recentFileActions().at(1)->trigger();
     ASSERT_FALSE(watcher.seen.empty());
-    EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("已不存在"))) << watcher.seen.back().text.toStdString();
+    EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("已不存在")))
+        << watcher.seen.back().text.toStdString();
     EXPECT_EQ(view().document().filePath(), pathIn("b.map"));  // the drawing stays
     EXPECT_EQ(view().document().drawing().figureCount(), 2);
     EXPECT_EQ(fileMenuItems().mid(kBeforeRecent), split("-|&1 b.map|-|退出(&X)\tCtrl+Q"));
@@ -210,9 +210,11 @@ TEST_F(DocumentWindowTest, OneDroppedMapFileOpensAndAnythingElseIsRefused) {
     QFile text(QString::fromStdString(pathIn("notes.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
-    struct Case { std::vector<const char*> files; bool accepted; };
-    const Case cases[] = {
-        {{"a.map"}, true}, {{"notes.txt"}, false}, {{"a.map", "b.map"}, false}, {{}, false}};
+    struct Case {
+        std::vector<const char*> files;
+        bool accepted;
+    };
+    const Case cases[] = {{{"a.map"}, true}, {{"notes.txt"}, false}, {{"a.map", "b.map"}, false}, {{}, false}};
     for (const Case& c : cases) {
         QList<QUrl> urls;
         for (const char* f : c.files) urls << QUrl::fromLocalFile(QString::fromStdString(pathIn(f)));

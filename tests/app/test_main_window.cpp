@@ -29,12 +29,10 @@ namespace {
 QStringList itemsOf(QMenu& menu) {
     QStringList items;
     for (QAction* a : menu.actions()) {
-        if (a->isSeparator())
-            items << QStringLiteral("-");
+        if (a->isSeparator()) items << QStringLiteral("-");
         else if (a->menu() != nullptr)
             items << a->text() + QStringLiteral(">") << itemsOf(*a->menu()) << QStringLiteral("<");
-        else
-            items << a->text();
+        else items << a->text();
     }
     return items;
 }
@@ -44,6 +42,7 @@ QStringList split(const char* items) { return QString::fromUtf8(items).split(QLa
 }  // namespace
 
 TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu) {
+    // clang-format off
     const std::vector<std::pair<const char*, const char*>> expected = {
         {"文件(&F)",
          "新建(&N)\tCtrl+N|打开(&O)\tCtrl+O|保存(&S)\tCtrl+S|另存为(&A)\tCtrl+Shift+S|-|存为Bmp文件|-|设置|-|"
@@ -56,6 +55,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
         {"基本操作", "移动|放大|缩小|测距"},
         {"帮助(&H)", "关于 Vemo(&A)...|操作手册\tF1"},
     };
+    // clang-format on
     const QList<QAction*> menus = frame->menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -65,7 +65,11 @@ TEST_F(MainWindowTest, MenuBarHasEveryMenuInOrderWithSeparatorsAndTheFillSubmenu
 }
 
 TEST_F(MainWindowTest, StartsWithDrawingCommandsDisabledAndFileCommandsNeedingFigures) {
-    struct Case { int id; bool enabled; };
+    struct Case {
+        int id;
+        bool enabled;
+    };
+    // clang-format off
     const Case cases[] = {
         {cmd::fileNew, true},     {cmd::fileOpen, true},      {cmd::fileSave, false},
         {cmd::fileSaveAs, false}, {cmd::exportPicture, false}, {cmd::settings, true},
@@ -76,6 +80,7 @@ TEST_F(MainWindowTest, StartsWithDrawingCommandsDisabledAndFileCommandsNeedingFi
         {cmd::toolPan, true},     {cmd::toolZoomIn, true},     {cmd::toolMeasure, true},
         {cmd::appAbout, true},    {cmd::manual, true},
     };
+    // clang-format on
     for (int i = 0; i < frame->menuBar()->actions().size(); ++i) openedMenu(i);
     for (const Case& c : cases) EXPECT_EQ(action(c.id)->isEnabled(), c.enabled) << c.id;
     EXPECT_FALSE(action(cmd::toggleDrawing)->isChecked());
@@ -99,10 +104,11 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
     openedMenu(0);
     EXPECT_TRUE(action(cmd::fileSave)->isEnabled());
     EXPECT_TRUE(action(cmd::exportPicture)->isEnabled());
-    for (int id : {cmd::exportPictureFile, cmd::filePrint, cmd::filePrintPreview}) EXPECT_TRUE(action(id)->isEnabled()) << id;
+    for (int id : {cmd::exportPictureFile, cmd::filePrint, cmd::filePrintPreview})
+        EXPECT_TRUE(action(id)->isEnabled()) << id;
     openedMenu(1);
     EXPECT_TRUE(action(cmd::editCopy)->isEnabled());
-    EXPECT_FALSE(action(cmd::editPaste)->isEnabled());  // nothing copied yet
+    EXPECT_FALSE(action(cmd::editPaste)->isEnabled());                     // nothing copied yet
     auto* fill = qobject_cast<QMenu*>(action(cmd::removeFill)->parent());  // the submenu "填充色"
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->title(), QStringLiteral("填充色"));
@@ -117,7 +123,10 @@ TEST_F(MainWindowTest, EnableRulesAndCheckMarksAreAskedAgainEachTimeAMenuOpens) 
 
 TEST_F(MainWindowTest, StatusBarShowsReadyAndTheCommandPromptWhileAnItemIsHighlighted) {
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("就绪"));
-    struct Case { int id; const char* prompt; };
+    struct Case {
+        int id;
+        const char* prompt;
+    };
     const Case cases[] = {
         {cmd::editCopy, "复制被选对象并将其置于剪贴板上"},
         {cmd::editCut, "剪切被选对象并将其置于剪贴板上"},
@@ -222,11 +231,15 @@ TEST_F(MainWindowTest, AcceleratorsRunTheirCommandsOnlyWhenTheRuleAllows) {
         EXPECT_EQ(view().document().drawing().figureCount(), 2) << key;
     }
     // Undo and redo of the paste, by each of their keys; nothing is left to redo at the end.
-    struct Key { Qt::Key key; Qt::KeyboardModifiers modifiers; int figures; };
-    for (const Key& k : {Key{Qt::Key_Z, Qt::ControlModifier, 1}, Key{Qt::Key_Y, Qt::ControlModifier, 2},
-                         Key{Qt::Key_Backspace, Qt::AltModifier, 1},
-                         Key{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 2},
-                         Key{Qt::Key_Y, Qt::ControlModifier, 2}}) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int figures;
+    };
+    for (const Key& k :
+         {Key{Qt::Key_Z, Qt::ControlModifier, 1}, Key{Qt::Key_Y, Qt::ControlModifier, 2},
+          Key{Qt::Key_Backspace, Qt::AltModifier, 1}, Key{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 2},
+          Key{Qt::Key_Y, Qt::ControlModifier, 2}}) {
         QTest::keyClick(frame.get(), k.key, k.modifiers);
         EXPECT_EQ(view().document().drawing().figureCount(), k.figures) << k.key;
     }
@@ -247,7 +260,8 @@ TEST_F(MainWindowTest, CutKeysWithoutACurrentFigureLeaveTheCopy) {
     view().copyCurrentFigure();
     const std::string copied = view().copiedFigures();
     CCanvasBuilder(view()).currentFigure() = nullptr;
-    for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
+    for (auto [key, modifiers] : {std::pair{Qt::Key_X, Qt::ControlModifier},
+                                  {Qt::Key_Delete, Qt::ShiftModifier},
                                   {Qt::Key_Delete, Qt::NoModifier}}) {
         QTest::keyClick(frame.get(), key, modifiers);
         EXPECT_EQ(view().copiedFigures(), copied) << key;
@@ -263,8 +277,8 @@ TEST_F(MainWindowTest, CanvasWidgetHandsPointerWheelAndButtonsToTheCanvas) {
     EXPECT_EQ(frame->messagePane()->text(), QStringLiteral("x=1000 y=2000 放大倍数=1"));
 
     const int y = view().view().worldOrigin.y;
-    QWheelEvent notch(QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent notch(QPointF(10, 20), canvas->mapToGlobal(QPointF(10, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas, &notch);
     EXPECT_EQ(view().view().worldOrigin.y, y - 1200);
 
@@ -279,8 +293,7 @@ TEST_F(MainWindowTest, RightClickWithACurrentFigureOpensTheQuickMenu) {
     QTest::mouseClick(frame->canvas(), Qt::RightButton, Qt::NoModifier, QPoint(15, 15));
     QTest::qWait(50);
     ASSERT_FALSE(watcher.seen.empty());
-    EXPECT_EQ(watcher.seen.back().menuItems,
-              split("边线色|字符色|填充色|无填充|-|置底|置顶|-|属性|-|复制|粘贴|删除"));
+    EXPECT_EQ(watcher.seen.back().menuItems, split("边线色|字符色|填充色|无填充|-|置底|置顶|-|属性|-|复制|粘贴|删除"));
 }
 
 TEST_F(MainWindowTest, QuickMenuItemsFollowTheirEnableRules) {
@@ -358,12 +371,15 @@ TEST_F(MainWindowTest, FileAndColourDialogsAreTheDesktopsWhereOfferedAndCancelGi
         QFileDialog::AcceptMode mode;
         QFileDialog::FileMode files;
     };
-    for (const Case& c : {Case{FileDialogKind::openMap, "打开", mapFilters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
-                          Case{FileDialogKind::saveMap, "另存为", mapFilters, QFileDialog::AcceptSave, QFileDialog::AnyFile},
-                          Case{FileDialogKind::backgroundPicture, "打开", {QStringLiteral("(*.bmp)")},
-                               QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
-                          Case{FileDialogKind::picture, "导出图片", pictureFilters, QFileDialog::AcceptSave,
-                               QFileDialog::AnyFile}}) {
+    for (const Case& c :
+         {Case{FileDialogKind::openMap, "打开", mapFilters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile},
+          Case{FileDialogKind::saveMap, "另存为", mapFilters, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+          Case{FileDialogKind::backgroundPicture,
+               "打开",
+               {QStringLiteral("(*.bmp)")},
+               QFileDialog::AcceptOpen,
+               QFileDialog::ExistingFile},
+          Case{FileDialogKind::picture, "导出图片", pictureFilters, QFileDialog::AcceptSave, QFileDialog::AnyFile}}) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(frame->host().chooseFile(c.kind), std::nullopt);
         ASSERT_FALSE(watcher.seen.empty());
@@ -399,16 +415,15 @@ TEST_F(MainWindowTest, ReplacingAFileIsAskedOnceWhetherTheDialogOrTheProgramAsks
         int questions;
         bool programAsks;
     };
-    for (const Case& c : {Case{FileDialogKind::picture, "plan.png", QMessageBox::Yes, png, 1, false},
-                          Case{FileDialogKind::picture, "plan", QMessageBox::Yes, png, 1, true},
-                          Case{FileDialogKind::picture, "plan", QMessageBox::No, std::nullopt, 1, true},
-                          Case{FileDialogKind::picture, "new", QMessageBox::No, folder.filePath(QStringLiteral("new.png")),
-                               0, false},
-                          // The canvas completes Save As's name and asks about that itself.
-                          Case{FileDialogKind::saveMap, "plan.map", QMessageBox::Yes,
-                               folder.filePath(QStringLiteral("plan.map")), 1, false},
-                          Case{FileDialogKind::saveMap, "plan", QMessageBox::No, folder.filePath(QStringLiteral("plan")),
-                               0, false}}) {
+    for (const Case& c :
+         {Case{FileDialogKind::picture, "plan.png", QMessageBox::Yes, png, 1, false},
+          Case{FileDialogKind::picture, "plan", QMessageBox::Yes, png, 1, true},
+          Case{FileDialogKind::picture, "plan", QMessageBox::No, std::nullopt, 1, true},
+          Case{FileDialogKind::picture, "new", QMessageBox::No, folder.filePath(QStringLiteral("new.png")), 0, false},
+          // The canvas completes Save As's name and asks about that itself.
+          Case{FileDialogKind::saveMap, "plan.map", QMessageBox::Yes, folder.filePath(QStringLiteral("plan.map")), 1,
+               false},
+          Case{FileDialogKind::saveMap, "plan", QMessageBox::No, folder.filePath(QStringLiteral("plan")), 0, false}}) {
         SCOPED_TRACE(c.typed);
         watcher.seen.clear();
         watcher.fileNames = {folder.filePath(QString::fromUtf8(c.typed))};  // No brings the dialog back: cancelled
@@ -452,8 +467,8 @@ TEST_F(MainWindowTest, QtsOwnFileDialogIsChineseAndShowsEveryColumnWhole) {
         if (files == nullptr || list == nullptr || ++ticks > 500) return true;  // nothing shown: fails below
         if (files->directory() != QDir(folder.path())) files->setDirectory(folder.path());  // as a user would
         const QAbstractItemModel* model = list->model();
-        const QModelIndexList found =
-            model->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole, QStringLiteral("plan.map"), 1, Qt::MatchExactly);
+        const QModelIndexList found = model->match(model->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                                   QStringLiteral("plan.map"), 1, Qt::MatchExactly);
         // The folder is read in the background, and the columns follow a little later.
         if (found.isEmpty() || ++ticksSinceListed < 5) return false;
         Shown s;
@@ -522,9 +537,11 @@ TEST_F(MainWindowTest, ExportFromTheMenuWritesThePictureAndConfirmsIt) {
     action(cmd::exportPicture)->trigger();
     // The next paint captures the sheet; a worker writes the file; the
     // confirmation comes back to this thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !watcher.seen.empty() && watcher.seen.back().text == QStringLiteral("“效果图.bmp”文件保存完毕！");
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !watcher.seen.empty() && watcher.seen.back().text == QStringLiteral("“效果图.bmp”文件保存完毕！");
+        },
+        5000));
     QImage written(QStringLiteral("效果图.bmp"));
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.width(), 1019);  // the sheet at zoom 1: 101900 units, 100 per pixel
@@ -631,7 +648,8 @@ TEST(WaitingBoxes, ABoxAskedForWhileAQuestionIsOpenShowsOnceItIsAnswered) {
         if (box.text() == question && !noticeAsked) {  // the question stays open a while
             shown << question;
             noticeAsked = true;
-            QTimer::singleShot(0, &frame, [&] { frame.host().showMessage(QString(), notice, MessageIcon::information); });
+            QTimer::singleShot(0, &frame,
+                               [&] { frame.host().showMessage(QString(), notice, MessageIcon::information); });
             return;
         }
         if (box.text() != question) shown << box.text();
@@ -679,7 +697,8 @@ TEST_F(MainWindowTest, CopyOfASelectionPutsAllOfItOnTheSystemClipboard) {
     view().onMouseMove({250, 200});
     view().onLeftButtonUp({250, 200});  // diagonal: its last pixel is (249, 199)
     ASSERT_EQ(view().document().drawing().figureCount(), 2);
-    for (Figure* f = view().document().drawing().firstFigure; f; f = f->next) CCanvasBuilder(view()).drawing().setSelected(f, 1);
+    for (Figure* f = view().document().drawing().firstFigure; f; f = f->next)
+        CCanvasBuilder(view()).drawing().setSelected(f, 1);
     QTest::keyClick(frame.get(), Qt::Key_C, Qt::ControlModifier);
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -59,7 +59,8 @@ TEST_F(MainWindowTest, ThePrintDialogPrintsTheSheetToAPdfFileAndTellsWhenItCanno
     EXPECT_TRUE(text.contains(QStringLiteral("corridor"))) << text.toStdString();
     // A folder for the file: told, not dropped silently.
     ASSERT_FALSE(watcher.seen.empty());
-    EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("无法打印到文件"))) << watcher.seen.back().text.toStdString();
+    EXPECT_TRUE(watcher.seen.back().text.contains(QStringLiteral("无法打印到文件")))
+        << watcher.seen.back().text.toStdString();
 }
 
 TEST_F(MainWindowTest, ThePrintDialogProposesAPdfFileBesideTheDrawing) {

@@ -63,7 +63,7 @@ TEST(RecoveryFileTest, CarriesTheDrawingItsFileAndItsTimeWhateverTheFileIsCalled
 TEST(RecoveryFileTest, RefusesWhatItDidNotWrite) {
     const std::string good = encodeRecoveryFile(kCopy, 1);
     for (const std::string& bad : {std::string(), std::string("Vemo 1 Vemo\r\n"), "VemoRecovery 2" + good.substr(14),
-                                  good.substr(0, good.find("\n\n")), std::string("VemoRecovery 1\npath /a\n\n")}) {
+                                   good.substr(0, good.find("\n\n")), std::string("VemoRecovery 1\npath /a\n\n")}) {
         EXPECT_FALSE(decodeRecoveryFile(bad).has_value()) << bad;
     }
 }
@@ -149,8 +149,8 @@ int inBoundedChild(unsigned seconds, std::size_t extraBytes, const std::function
         alarm(seconds);
         // Under AddressSanitizer the limit would hit its own reserved memory; time still bounds the child.
         if (!kAddressSanitizer) {
-            const rlim_t limit = static_cast<rlim_t>(pagesMapped) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                                 extraBytes;
+            const rlim_t limit =
+                static_cast<rlim_t>(pagesMapped) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + extraBytes;
             const rlimit bound{limit, limit};
             setrlimit(RLIMIT_AS, &bound);
         }
@@ -162,21 +162,21 @@ int inBoundedChild(unsigned seconds, std::size_t extraBytes, const std::function
 }
 
 enum class Hostile {
-    fifoCopy,            // a FIFO where a copy should be: reading it would wait for ever
-    linkedCopy,          // a link to a sound copy elsewhere
-    linkedLock,          // a lock that links to a file that does not exist
-    hugeCopy,            // a sound header, then gigabytes of hole
-    folderOpenToAll,     // the folder is writable by everyone
-    folderOfAnotherUser, // the folder belongs to someone else
+    fifoCopy,             // a FIFO where a copy should be: reading it would wait for ever
+    linkedCopy,           // a link to a sound copy elsewhere
+    linkedLock,           // a lock that links to a file that does not exist
+    hugeCopy,             // a sound header, then gigabytes of hole
+    folderOpenToAll,      // the folder is writable by everyone
+    folderOfAnotherUser,  // the folder belongs to someone else
     folderIsAFile,
     folderNotWritable,
     folderMissingInAnotherUsersFolder,  // root's editor given that user's data folder
 };
 
 void PrintTo(Hostile kind, std::ostream* os) {
-    static const char* const names[] = {"FifoCopy",        "LinkedCopy",          "LinkedLock",   "HugeCopy",
-                                        "FolderOpenToAll", "FolderOfAnotherUser", "FolderIsAFile",
-                                        "FolderNotWritable",   "FolderMissingInAnotherUsersFolder"};
+    static const char* const names[] = {"FifoCopy",      "LinkedCopy",        "LinkedLock",
+                                        "HugeCopy",      "FolderOpenToAll",   "FolderOfAnotherUser",
+                                        "FolderIsAFile", "FolderNotWritable", "FolderMissingInAnotherUsersFolder"};
     *os << names[static_cast<int>(kind)];
 }
 
@@ -461,11 +461,11 @@ TEST_F(RecoveryOfferTest, ForSeveralCopiesEachAnswerDoesWhatItSays) {
         std::vector<const char*> left;  // the killed editors' copies still there afterwards
     };
     const std::string newerPath = QDir(folder.path()).filePath(QStringLiteral("newer.map")).toStdString();
-    for (const Case& c : {Case{"恢复: the newest", {QMessageBox::Yes}, true, {"111-1.recovery"}},
-                          Case{"以后再说", {QMessageBox::Cancel}, false, {"111-1.recovery", "222-2.recovery"}},
-                          Case{"丢弃, and yes: both", {QMessageBox::No, QMessageBox::Yes}, false, {}},
-                          Case{"丢弃, but no", {QMessageBox::No, QMessageBox::No}, false,
-                               {"111-1.recovery", "222-2.recovery"}}}) {
+    for (const Case& c :
+         {Case{"恢复: the newest", {QMessageBox::Yes}, true, {"111-1.recovery"}},
+          Case{"以后再说", {QMessageBox::Cancel}, false, {"111-1.recovery", "222-2.recovery"}},
+          Case{"丢弃, and yes: both", {QMessageBox::No, QMessageBox::Yes}, false, {}},
+          Case{"丢弃, but no", {QMessageBox::No, QMessageBox::No}, false, {"111-1.recovery", "222-2.recovery"}}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(recoveryFolder());
         leaveKilledEditorsCopy("111-1", planPath, 60000);
@@ -477,8 +477,9 @@ TEST_F(RecoveryOfferTest, ForSeveralCopiesEachAnswerDoesWhatItSays) {
             app.initInstance();
             ASSERT_EQ(watcher.seen.size(), c.answers.size());
             const QString& question = watcher.seen[0].text;
-            for (const char* said : {"“恢复”打开最新的一份，其余的下次启动时再问", "“以后再说”把 2 份都留到下次启动时再问",
-                                     "“丢弃”删除全部 2 份", "plan.map", "newer.map"})
+            for (const char* said :
+                 {"“恢复”打开最新的一份，其余的下次启动时再问", "“以后再说”把 2 份都留到下次启动时再问",
+                  "“丢弃”删除全部 2 份", "plan.map", "newer.map"})
                 EXPECT_TRUE(question.contains(QString::fromUtf8(said))) << said;
             if (c.answers.size() > 1) {
                 EXPECT_TRUE(watcher.seen[1].text.contains(QStringLiteral("全部 2 份")));

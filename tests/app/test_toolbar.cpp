@@ -3,9 +3,9 @@
 #include <set>
 
 #include <QAccessible>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,9 +18,7 @@ namespace {
 
 class ToolBarTest : public MainWindowTest {
 protected:
-    QToolButton* button(int id) {
-        return qobject_cast<QToolButton*>(frame->toolBar()->widgetForAction(action(id)));
-    }
+    QToolButton* button(int id) { return qobject_cast<QToolButton*>(frame->toolBar()->widgetForAction(action(id))); }
 
     void click(int id) {
         QToolButton* b = button(id);
@@ -35,11 +33,33 @@ protected:
 }  // namespace
 
 TEST_F(ToolBarTest, ButtonsAreTheMenuItemsOfTheCommandTableInTheirGroups) {
-    const std::vector<int> expected = {
-        cmd::fileNew, cmd::fileOpen, cmd::fileSave, 0, cmd::editUndo, cmd::editRedo, 0, cmd::editCut, cmd::editCopy, cmd::editPaste, 0,
-        cmd::toggleDrawing, 0, cmd::toolLine, cmd::toolTriangle, cmd::toolQuadrilateral,
-        cmd::toolPolyline, cmd::toolCircle, cmd::toolPoint, cmd::toolBitmap, 0, cmd::toolSelect, 0,
-        cmd::toolPan, cmd::toolZoomIn, cmd::toolZoomOut, cmd::toolMeasure};
+    const std::vector<int> expected = {cmd::fileNew,
+                                       cmd::fileOpen,
+                                       cmd::fileSave,
+                                       0,
+                                       cmd::editUndo,
+                                       cmd::editRedo,
+                                       0,
+                                       cmd::editCut,
+                                       cmd::editCopy,
+                                       cmd::editPaste,
+                                       0,
+                                       cmd::toggleDrawing,
+                                       0,
+                                       cmd::toolLine,
+                                       cmd::toolTriangle,
+                                       cmd::toolQuadrilateral,
+                                       cmd::toolPolyline,
+                                       cmd::toolCircle,
+                                       cmd::toolPoint,
+                                       cmd::toolBitmap,
+                                       0,
+                                       cmd::toolSelect,
+                                       0,
+                                       cmd::toolPan,
+                                       cmd::toolZoomIn,
+                                       cmd::toolZoomOut,
+                                       cmd::toolMeasure};
     std::vector<int> shown;
     for (QAction* a : frame->toolBar()->actions()) {
         shown.push_back(a->isSeparator() ? 0 : a->data().toInt());
@@ -53,7 +73,11 @@ TEST_F(ToolBarTest, ButtonsAreTheMenuItemsOfTheCommandTableInTheirGroups) {
 }
 
 TEST_F(ToolBarTest, TipsAreTheCommandsTextsAndHoverShowsTheirPrompts) {
-    struct Case { int id; const char* tip; const char* prompt; };
+    struct Case {
+        int id;
+        const char* tip;
+        const char* prompt;
+    };
     const Case cases[] = {
         {cmd::fileNew, "新建 (Ctrl+N)", "新建一张图纸；提示保存当前图纸的改动"},
         {cmd::fileOpen, "打开 (Ctrl+O)", "打开一个图纸文件"},
@@ -210,7 +234,8 @@ TEST(CommandIcons, EveryPictureShowsOnALightAndOnADarkBarAndFollowsTheApplicatio
     }
     const QPalette before = QGuiApplication::palette();
     QGuiApplication::setPalette(dark);
-    const QImage shown = commandIcon(cmd::toolPan).pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage shown =
+        commandIcon(cmd::toolPan).pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QGuiApplication::setPalette(before);
     EXPECT_EQ(shown, commandIconImage(cmd::toolPan, 24, inksOf(dark)));
 }

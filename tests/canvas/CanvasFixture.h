@@ -36,8 +36,8 @@ protected:
             for (FigurePoint* p = f->points; p; p = p->next) grabbed = grabbed || p == canvas.grabbedVertex();
         }
         if (current && grabbed) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "dangling:" << (current ? "" : " currentFigure")
-                                             << (grabbed ? "" : " grabbedVertex");
+        return ::testing::AssertionFailure()
+               << "dangling:" << (current ? "" : " currentFigure") << (grabbed ? "" : " grabbedVertex");
     }
     std::vector<Figure*> selectedFigures() const {
         std::vector<Figure*> list;
@@ -47,6 +47,4 @@ protected:
     }
 };
 
-inline std::ostream& operator<<(std::ostream& os, Point p) {
-    return os << "(" << p.x << ", " << p.y << ")";
-}
+inline std::ostream& operator<<(std::ostream& os, Point p) { return os << "(" << p.x << ", " << p.y << ")"; }

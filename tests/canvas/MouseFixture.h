@@ -18,8 +18,7 @@ protected:
         if (!canvas.drawingEnabled()) canvas.toggleDrawing();
     }
 
-    Figure* add(int type, std::initializer_list<Point> vertices, int fill = kNoFill,
-                int selected = 0) {
+    Figure* add(int type, std::initializer_list<Point> vertices, int fill = kNoFill, int selected = 0) {
         Figure* f = CCanvasBuilder(canvas).drawing().makeFigure();
         f->type = type;
         f->name = "fig";

@@ -33,8 +33,8 @@ public:
     std::deque<Answer> yesNoCancelAnswers;
     std::deque<std::optional<int>> colorAnswers;
     std::deque<std::optional<QString>> fileAnswers;
-    std::deque<std::optional<SettingsValues>> settingsAnswers;     // nullopt = Cancel
-    std::deque<std::optional<PropertiesValues>> propertiesAnswers; // nullopt = Cancel
+    std::deque<std::optional<SettingsValues>> settingsAnswers;      // nullopt = Cancel
+    std::deque<std::optional<PropertiesValues>> propertiesAnswers;  // nullopt = Cancel
     std::vector<SettingsValues> settingsShown;
     std::vector<PropertiesValues> propertiesShown;
     // Like the real dialogs, the scripted ones refuse what the dialog rules

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <functional>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "FileContent.h"
 #include "canvas/DrawingLoad.h"
 #include "model/Texts.h"
-#include "CanvasBuilder.h"
 
 namespace {
 

@@ -27,6 +27,7 @@ struct CreateCase {
 };
 
 // At zoom 1 one pixel is 100 world units.
+// clang-format off
 const CreateCase kCreated[] = {
     {"line click", ToolKind::line, {100, 100}, {100, 100}, {{10000, 10000}, {15000, 10000}}},
     {"line ending level", ToolKind::line, {100, 100}, {180, 100}, {{10000, 10000}, {15000, 10000}}},
@@ -50,6 +51,7 @@ const CreateCase kCreated[] = {
      {{5000, 5000}, {15000, 5000}, {15000, 15000}, {5000, 15000},
       {10000, 6000}, {6000, 14000}, {14000, 14000}}},
 };
+// clang-format on
 
 TEST_F(CreateTest, EachToolMakesItsFigure) {
     for (const CreateCase& c : kCreated) {

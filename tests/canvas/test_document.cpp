@@ -117,8 +117,7 @@ TEST_P(SaveAsExtensionTest, MapIsAppendedUnlessItOccursAfterTheFirstCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveAsExtensionTest,
-                         ::testing::Values(ExtensionCase{"plan", "plan.map"},
-                                           ExtensionCase{"plan.MAP", "plan.MAP.map"},
+                         ::testing::Values(ExtensionCase{"plan", "plan.map"}, ExtensionCase{"plan.MAP", "plan.MAP.map"},
                                            ExtensionCase{"plan.map", "plan.map"},
                                            ExtensionCase{"plan.mapping", "plan.mapping"},
                                            ExtensionCase{"old.map/plan", "old.map/plan"}));
@@ -181,14 +180,14 @@ TEST_F(DocumentTest, CancelledOpenChangesNothing) {
 
 struct OpenCase {
     const char* name;
-    bool named;              // the drawing has a file of its own
-    bool blockSave;          // that file cannot be written
+    bool named;      // the drawing has a file of its own
+    bool blockSave;  // that file cannot be written
     int modified;
     Answer answer;
     const char* saveAsName;  // the Save As dialog's answer; nullptr cancels it
     bool asked;
     bool opened;
-    const char* savedTo;     // the file that holds the unsaved work afterwards, if any
+    const char* savedTo;  // the file that holds the unsaved work afterwards, if any
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -237,6 +236,7 @@ TEST_P(OpenQuestionTest, UnsavedChangesAreSettledFirstAndNothingElseIsWritten) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Open, OpenQuestionTest,
     ::testing::Values(
@@ -261,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{.name = "cancel stays", .named = false, .blockSave = false, .modified = 1,
                  .answer = Answer::cancel, .saveAsName = nullptr, .asked = true, .opened = false,
                  .savedTo = nullptr}));
+// clang-format on
 
 // The file of that name is opened and saved in place like any other.
 TEST_F(DocumentTest, AVemoDataMapFileIsOpenedAndSavedLikeAnyOther) {
@@ -404,8 +405,8 @@ struct NewCase {
     const char* name;
     int modified;
     Answer answer;
-    bool blockSave;     // the file cannot be written
-    bool settingsOk;    // the settings dialog confirmed
+    bool blockSave;   // the file cannot be written
+    bool settingsOk;  // the settings dialog confirmed
     bool asked;
     bool settingsShown;
     bool cleared;
@@ -438,6 +439,7 @@ TEST_P(NewQuestionTest, UnsavedChangesAreSettledFirstAndEitherDialogCancelsNew) 
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     New, NewQuestionTest,
     ::testing::Values(
@@ -459,6 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
         NewCase{.name = "cancelled settings keep the drawing", .modified = 1, .answer = Answer::no,
                 .blockSave = false, .settingsOk = false, .asked = true, .settingsShown = true,
                 .cleared = false, .saved = false}));
+// clang-format on
 
 struct ExitCase {
     const char* name;
@@ -492,7 +495,9 @@ TEST_P(ExitQuestionTest, UnsavedChangesAreOfferedForSavingAndCancelKeepsTheEdito
     EXPECT_EQ(canvas.document().modified(), c.modified && !c.saved ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ExitQuestionTest,
+    // clang-format off
                          ::testing::Values(
                              ExitCase{.name = "Unchanged", .modified = 0, .answer = Answer::yes, .asked = false,
                                       .closes = true, .saved = false},
@@ -502,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExitQuestionTest,
                                       .closes = true, .saved = true},
                              ExitCase{.name = "ChangedCancel", .modified = 1, .answer = Answer::cancel, .asked = true,
                                       .closes = false, .saved = false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    // clang-format on
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Save and Save As are offered while there is something to save: figures, or
 // a change such as deleting the last of them.
@@ -614,8 +620,11 @@ TEST_P(DiskChangeTest, SavingOverAFileChangedSinceItWasOpenedAsksFirst) {
 }
 
 // The file's time moved on by a few seconds.
-void touchLater(const std::string& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }
+void touchLater(const std::string& path) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+}
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Changes, DiskChangeTest,
     ::testing::Values(
@@ -644,6 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        true},
         DiskChangeCase{"deleted", [](const std::string& path) { fs::remove(path); }, false}));
+// clang-format on
 
 // A drawing started under a new name finds a file made there meanwhile.
 TEST_F(DocumentTest, AFileMadeUnderANewDrawingsNameIsAskedAbout) {
@@ -664,6 +674,7 @@ TEST_F(DocumentTest, EveryChangeOfTheDrawingIsAnUnsavedChange) {
         const char* what;
         std::function<void()> change;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"paste", [&] { canvas.copyCurrentFigure(); canvas.pasteCopiedFigure(); }},
         {"delete", [&] { canvas.deleteCurrentFigure(); }},
@@ -680,6 +691,7 @@ TEST_F(DocumentTest, EveryChangeOfTheDrawingIsAnUnsavedChange) {
         {"arrow key", [&] { canvas.onKeyDown(vkRight); }},
         {"settings", [&] { host.settingsAnswers = {SettingsValues{"新标题", 900, 600}}; canvas.editSettings(); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CCanvasBuilder(canvas).drawing().clearFigures();

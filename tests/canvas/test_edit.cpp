@@ -1,9 +1,9 @@
 // Copy, paste, delete, stacking order, alignment and same size.
 #include <random>
 
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
 #include "model/Texts.h"
-#include "CanvasBuilder.h"
 
 namespace {
 
@@ -14,7 +14,9 @@ struct PasteCase {
     int expectedOffset;
 };
 
-void PrintTo(const PasteCase& c, std::ostream* os) { *os << "zoom " << c.zoomPercent << ", offset " << c.expectedOffset; }
+void PrintTo(const PasteCase& c, std::ostream* os) {
+    *os << "zoom " << c.zoomPercent << ", offset " << c.expectedOffset;
+}
 
 class PasteOffsetTest : public EditFixture, public ::testing::WithParamInterface<PasteCase> {};
 
@@ -370,6 +372,7 @@ TEST_P(StackingTest, MovesTheCurrentFigureInTheList) {
     EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Orders, StackingTest,
     ::testing::Values(StackCase{"LastToBottom", 2, false, {2, 0, 1}, true},
@@ -378,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"FirstToTop", 0, true, {1, 2, 0}, true},
                       StackCase{"LastToTop", 2, true, {0, 1, 2}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(EditTest, StackingASingleFigureChangesNothing) {
     CCanvasBuilder(canvas).currentFigure() = addFigure(Line, {{0, 0}, {10, 0}});

@@ -55,7 +55,6 @@ protected:
         for (const auto& m : host.messages) list.push_back(m.text);
         return list;
     }
-
 };
 
 TEST_F(ExportTest, NeedsFigures) {
@@ -71,8 +70,8 @@ struct ClampCase {
 };
 
 TEST_F(ExportTest, OriginIsClampedSoTheSheetStartsInsideTheWindow) {
-    const ClampCase cases[] = {{{500, 300}, {0, 0}}, {{-500, 300}, {-500, 0}},
-                               {{500, -300}, {0, -300}}, {{-500, -300}, {-500, -300}}};
+    const ClampCase cases[] = {
+        {{500, 300}, {0, 0}}, {{-500, 300}, {-500, 0}}, {{500, -300}, {0, -300}}, {{-500, -300}, {-500, -300}}};
     for (const ClampCase& c : cases) {
         CCanvasBuilder(canvas).view().worldOrigin = c.before;
         canvas.exportPicture();

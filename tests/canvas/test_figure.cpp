@@ -96,6 +96,7 @@ TEST_P(ColorTest, ChosenColourGoesToNewFiguresAndTheWholeSelection) {
     EXPECT_EQ(canvas.document().modified(), 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Colours, ColorTest,
     ::testing::Values(
@@ -103,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"Fill", &CChildView::pickFillColor, &CChildView::currentFillColor, &Figure::fillColor},
         ColorCase{"Text", &CChildView::pickTextColor, &CChildView::currentTextColor, &Figure::textColor}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FigureTest, RemoveFillClearsOnlyTheCurrentFigure) {
     Figure* a = addFigure(Circle, {{0, 0}, {9, 9}}, 1);
@@ -131,9 +133,9 @@ std::string repeat(const std::string& piece, int times) {
 
 struct NameCase {
     const char* name;
-    std::string typed;     // UTF-8
+    std::string typed;  // UTF-8
     bool refused;
-    std::string stored;    // GBK, when accepted
+    std::string stored;  // GBK, when accepted
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -159,6 +161,7 @@ TEST_P(PropertiesNameTest, NameStaysOneReadableToken) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Names, PropertiesNameTest,
     ::testing::Values(NameCase{"Plain", "door", false, "door"},
@@ -174,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TooLongChinese", repeat("门", 128), true, ""},
                       NameCase{"NotGbk", "door\xF0\x9F\x9A\xAA", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FigureTest, PropertiesShowTheFigureAndStoreTheNumbersAsEntered) {
     Figure* f = addFigure(Line, {{0, 0}, {9, 0}});
@@ -214,12 +218,14 @@ struct IntegerCase {
 };
 
 TEST(DialogIntegerTest, OnlyWholeNumbersWithinThirtyTwoBitsPass) {
+    // clang-format off
     const IntegerCase cases[] = {
         {"12", 12},         {" -3 ", -3},   {"+5", 5},      {"0", 0},
         {"2147483647", INT_MAX},            {"-2147483648", INT_MIN},
         {"2147483648", {}}, {"1.5", {}},    {"1e3", {}},    {"abc", {}},
         {"", {}},           {"-", {}},      {"1 2", {}},    {"０", {}},
     };
+    // clang-format on
     for (const IntegerCase& c : cases) EXPECT_EQ(parseDialogInteger(QString::fromUtf8(c.text)), c.value) << c.text;
     EXPECT_FALSE(notAnIntegerMessage().isEmpty());
 }

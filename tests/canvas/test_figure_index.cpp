@@ -183,7 +183,7 @@ protected:
         case 10: canvas.undo(); break;
         case 11: canvas.redo(); break;
         case 12: {  // a gesture left in the middle, its preview showing
-            const ToolKind tools[] = {ToolKind::select, ToolKind::line, ToolKind::circle, ToolKind::point,
+            const ToolKind tools[] = {ToolKind::select,  ToolKind::line,          ToolKind::circle,  ToolKind::point,
                                       ToolKind::measure, ToolKind::quadrilateral, ToolKind::polyline};
             canvas.chooseTool(tools[uniform(0, 6)]);
             press(randomPixel());
@@ -362,7 +362,8 @@ void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
             break;
         }
         default:
-            CCanvasBuilder(canvas).view().worldOrigin.x += coin() ? offset() * 100 / canvas.view().zoomPercent : uniform(-500, 500);
+            CCanvasBuilder(canvas).view().worldOrigin.x +=
+                coin() ? offset() * 100 / canvas.view().zoomPercent : uniform(-500, 500);
             if (coin()) CCanvasBuilder(canvas).view().worldOrigin.y += offset() * 100 / canvas.view().zoomPercent;
             break;
         }
@@ -374,9 +375,7 @@ void FigureIndexProperty::checkAPanEqualsAWholeRepaint(double ratio) {
 
 TEST_P(FigureIndexProperty, APanEqualsAWholeRepaint) { checkAPanEqualsAWholeRepaint(1.0); }
 
-TEST_P(FigureIndexProperty, APanEqualsAWholeRepaintAtADevicePixelRatio) {
-    checkAPanEqualsAWholeRepaint(denserRatio());
-}
+TEST_P(FigureIndexProperty, APanEqualsAWholeRepaintAtADevicePixelRatio) { checkAPanEqualsAWholeRepaint(denserRatio()); }
 
 // Small figures scattered over the window, many of them selected and dragged
 // together step by step, or a gesture's preview moving about, over a sheet
@@ -385,7 +384,8 @@ TEST_P(FigureIndexProperty, APanEqualsAWholeRepaintAtADevicePixelRatio) {
 void FigureIndexProperty::checkRepaintsOfManyScatteredAreas(double ratio) {
     rng.seed(GetParam());
     smallFiguresInALargeWindow();
-    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-60, 0), uniform(-60, 0)};  // the title and the sheet's corner show
+    CCanvasBuilder(canvas).view().worldOrigin = {uniform(-60, 0),
+                                                 uniform(-60, 0)};  // the title and the sheet's corner show
     CCanvasBuilder(canvas).title("title");
     CCanvasBuilder(canvas).showGrid() = 1;
     for (int i = 0; i < 150; ++i) addRandomFigure();
@@ -490,7 +490,7 @@ TEST_P(FigureIndexProperty, FiguresUnderFillsAreLeftOutOnlyWhereNothingOfThemSho
     std::vector<Figure*> group = figures(), amongFills;
     for (Figure* f : group)
         if (f->name.size() > 100) f->name = "ab";  // a label across the window shows through anything
-    for (int i = 0; i < 2400; ++i) {  // mostly filled rectangles and ellipses over the window, many deep
+    for (int i = 0; i < 2400; ++i) {               // mostly filled rectangles and ellipses over the window, many deep
         if (uniform(0, 3) == 0) {
             addRandomFigure();
             continue;

@@ -65,8 +65,8 @@ protected:
 class StepKindTest;
 
 struct StepCase {
-    const char* step;                          // its name in the prompts
-    const char* selected;                      // before the command; the first is current
+    const char* step;      // its name in the prompts
+    const char* selected;  // before the command; the first is current
     std::function<void(StepKindTest&)> command;
     const char* selectedAfterUndo;
     char currentAfterUndo;
@@ -132,6 +132,7 @@ void copyThenPaste(StepKindTest& t) {
     t.view().pasteCopiedFigure();
 }
 
+// clang-format off
 const StepCase kStepCases[] = {
     {"绘制三角形", "a", [](StepKindTest& t) { t.createWith(ToolKind::triangle, {600, 300}, {600, 300}); }, "", '-', "n", 'n'},
     {"绘制直线", "a", [](StepKindTest& t) { t.createWith(ToolKind::line, {600, 300}, {700, 340}); }, "", '-', "n", 'n'},
@@ -194,10 +195,10 @@ const StepCase kStepCases[] = {
      },
      "b", 'b', "b", 'b'},
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Steps, StepKindTest, ::testing::ValuesIn(kStepCases), [](const auto& info) {
-    return "row" + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(Steps, StepKindTest, ::testing::ValuesIn(kStepCases),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
 
 // ---- merging and the end of a gesture ----
 
@@ -530,6 +531,7 @@ TEST_P(GestureTest, OnlyAChangeOfTheDrawingMarksItModified) {
     EXPECT_TRUE(host.questions.empty()) << "asked to save an unchanged drawing";
 }
 
+// clang-format off
 const GestureCase kGestureCases[] = {
     {"ChoosingThePolylineTool", [](GestureTest& t) { t.withTool(ToolKind::polyline); }, false},
     {"APolylineClickNotYetFinished", [](GestureTest& t) { t.clickWith(ToolKind::polyline, {600, 500}); }, false},
@@ -540,6 +542,7 @@ const GestureCase kGestureCases[] = {
     {"SettingsConfirmedAsShown", [](GestureTest& t) { t.confirmSettingsAsShown(); }, false},
     {"ATriangleClick", [](GestureTest& t) { t.clickWith(ToolKind::triangle, {600, 500}); }, true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestureCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -635,6 +638,7 @@ TEST_P(SavedMarkTest, TheDrawingIsAsSavedExactlyAtTheSave) {
     EXPECT_EQ(seen, c.saved) << c.run;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Runs, SavedMarkTest,
     ::testing::Values(SavedMarkCase{"UndoAndRedoAroundTheSave", "++suurr", "..S...S"},
@@ -645,6 +649,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SavedMarkCase{"ANewStepAfterUndoingToTheStart", "+su+u", ".S..."},
                       SavedMarkCase{"SavedAfterAnUndoThenANewStep", "++us+u", "...S.S"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- the property: random editing, then everything undone and redone ----
 
@@ -704,8 +709,9 @@ protected:
         release({from.x + 20, from.y - 9});
     }
     void create() {
-        static const ToolKind tools[] = {ToolKind::polyline, ToolKind::line, ToolKind::triangle, ToolKind::quadrilateral,
-                                    ToolKind::circle, ToolKind::point, ToolKind::bitmap};
+        static const ToolKind tools[] = {ToolKind::polyline,      ToolKind::line,   ToolKind::triangle,
+                                         ToolKind::quadrilateral, ToolKind::circle, ToolKind::point,
+                                         ToolKind::bitmap};
         canvas.chooseTool(tools[below(7)]);
         if (canvas.tool() != ToolKind::polyline) {
             gesture();
@@ -726,7 +732,8 @@ protected:
     void dialogs(int which) {
         switch (which) {
         case 0:
-            host.propertiesAnswers.push_back(PropertiesValues{QStringLiteral("名%1").arg(below(5)), below(4), below(30)});
+            host.propertiesAnswers.push_back(
+                PropertiesValues{QStringLiteral("名%1").arg(below(5)), below(4), below(30)});
             canvas.editProperties();
             break;
         case 1:
@@ -749,11 +756,15 @@ protected:
 
     void anyCommand() {
         switch (below(20)) {
-        case 0: case 1: create(); break;
-        case 2: case 3: gesture(); break;  // picks, drags, vertex drags, bands
+        case 0:
+        case 1: create(); break;
+        case 2:
+        case 3: gesture(); break;  // picks, drags, vertex drags, bands
         case 4: below(2) ? merge() : interruptedDrag(); break;
         case 5: insertVertex(); break;
-        case 6: for (int n = below(3); n >= 0; --n) canvas.onKeyDown(vkLeft + below(4)); break;
+        case 6:
+            for (int n = below(3); n >= 0; --n) canvas.onKeyDown(vkLeft + below(4));
+            break;
         case 7: canvas.copyCurrentFigure(); break;
         case 8: canvas.pasteCopiedFigure(); break;
         case 9: canvas.deleteCurrentFigure(); break;
@@ -763,7 +774,8 @@ protected:
         case 13: canvas.makeQuadrilateralsSameSize(); break;
         case 14: canvas.removeFill(); break;
         case 15: dialogs(below(4)); break;
-        case 16: case 17: canvas.undo(); break;
+        case 16:
+        case 17: canvas.undo(); break;
         case 18: canvas.redo(); break;
         default: click(target()); break;  // selection only
         }

@@ -52,6 +52,7 @@ TEST_P(NudgeTest, MovesSelectedFiguresWithinTheSheet) {
 constexpr int W = 101900;
 constexpr int H = 66800;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, NudgeTest,
     ::testing::Values(
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Line, {{100, 100}, {200, 200}}, 1}},
                   {{{100, 100}, {200, 200}}}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 class KeysTest : public EditFixture {};
 

@@ -8,12 +8,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include "FileContent.h"
+#include "CanvasBuilder.h"
 #include "EditFixture.h"
+#include "FileContent.h"
 #include "render/BmpWriter.h"
 #include "render/CanvasPainter.h"
 #include "render/Surface.h"
-#include "CanvasBuilder.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST_F(PictureFileTest, EachFormatIsWrittenByAWorkerAndConfirmed) {
 TEST_F(PictureFileTest, PngAndBmpShowWhatTheBmpExportShows) {
     CCanvasBuilder(canvas).view().worldOrigin = Point{300, 200};  // both bring the sheet's corner into view
     CCanvasBuilder(canvas).view().zoomPercent = 3;
-    for (Figure* f : figures()) CCanvasBuilder(canvas).drawing().setSelected(f, 0);  // the BMP export alone shows the selection's marks
+    for (Figure* f : figures())
+        CCanvasBuilder(canvas).drawing().setSelected(f, 0);  // the BMP export alone shows the selection's marks
     ASSERT_TRUE(exportTo(QStringLiteral("a.png")).contains(QStringLiteral("保存完毕")));
     EXPECT_EQ(canvas.view().worldOrigin, (Point{0, 0}));
     ASSERT_TRUE(exportTo(QStringLiteral("a.bmp")).contains(QStringLiteral("保存完毕")));
@@ -120,8 +121,8 @@ TEST_F(PictureFileTest, OnlyTheBmpExportShowsTheSelectionsMarks) {
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) {
             if (shown.pixel(x, y) == shownSelected.pixel(x, y)) continue;
-            const bool nearCorner = (std::abs(x - 30) <= 3 || std::abs(x - 270) <= 3) &&
-                                    (std::abs(y - 30) <= 3 || std::abs(y - 180) <= 3);
+            const bool nearCorner =
+                (std::abs(x - 30) <= 3 || std::abs(x - 270) <= 3) && (std::abs(y - 30) <= 3 || std::abs(y - 180) <= 3);
             ++(nearCorner ? marked : elsewhere);
         }
     EXPECT_GT(marked, 4 * 12);

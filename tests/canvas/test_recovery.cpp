@@ -16,7 +16,9 @@ std::string readBytes(const std::string& path) {
 
 class RecoverySnapshotTest : public FolderFixture {
 protected:
-    std::string at(const std::string& name) const { return folder.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string at(const std::string& name) const {
+        return folder.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     std::vector<std::string> names() const {
         std::vector<std::string> list;

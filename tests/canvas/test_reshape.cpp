@@ -138,8 +138,8 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
         int index;
         std::vector<Point> expected;
     };
-    const std::vector<Point> frame{{100, 100}, {200, 100}, {200, 200}, {100, 200},
-                                   {150, 120}, {120, 180}, {180, 180}};
+    const std::vector<Point> frame{{100, 100}, {200, 100}, {200, 200}, {100, 200}, {150, 120}, {120, 180}, {180, 180}};
+    // clang-format off
     const Case cases[] = {
         {"picture quadrilateral, vertex 3", Quadrilateral, 0, 2,
          {{100, 100}, {260, 100}, {260, 240}, {100, 240}}},
@@ -152,6 +152,7 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
         {"bitmap, an outline vertex", Bitmap, 1, 5,
          {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {150, 120}, {180, 220}, {180, 180}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CCanvasBuilder(canvas).drawing().clearFigures();
@@ -169,11 +170,10 @@ TEST_F(ReshapeTest, VertexRulesOfQuadrilateralsAndBitmaps) {
 
 TEST_F(ReshapeTest, BitmapFrameCarriedByVertexOneStaysOnTheSheet) {
     CCanvasBuilder(canvas).sheetWidth(1000);
-    Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200},
-                             {150, 120}, {120, 180}, {180, 180}});
+    Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {150, 120}, {120, 180}, {180, 180}});
     dragVertex(f, 0, {950, 130});
-    EXPECT_EQ(vertices(f), (std::vector<Point>{{900, 130}, {1000, 130}, {1000, 230}, {900, 230},
-                                               {150, 120}, {120, 180}, {180, 180}}));
+    EXPECT_EQ(vertices(f), (std::vector<Point>{
+                               {900, 130}, {1000, 130}, {1000, 230}, {900, 230}, {150, 120}, {120, 180}, {180, 180}}));
 }
 
 // A press off the sheet picks nothing; the drag that follows it onto the sheet
@@ -250,6 +250,7 @@ TEST_F(ReshapeTest, MergeNeverTakesAFigureBelowItsVertices) {
         int index;
         Point to;
     };
+    // clang-format off
     const Case cases[] = {
         {"line", Line, {{100, 100}, {200, 100}}, 1, {102, 101}},
         {"triangle", Triangle, {{100, 100}, {200, 100}, {150, 200}}, 2, {199, 102}},
@@ -259,6 +260,7 @@ TEST_F(ReshapeTest, MergeNeverTakesAFigureBelowItsVertices) {
         {"bitmap outline onto a corner", Bitmap,
          {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {150, 120}, {120, 180}, {180, 180}}, 4, {101, 198}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CCanvasBuilder(canvas).drawing().clearFigures();
@@ -272,8 +274,7 @@ TEST_F(ReshapeTest, MergeNeverTakesAFigureBelowItsVertices) {
 }
 
 TEST_F(ReshapeTest, BitmapOutlineVerticesMergeWithEachOther) {
-    Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200},
-                             {150, 120}, {120, 180}, {180, 180}});
+    Figure* f = add(Bitmap, {{100, 100}, {200, 100}, {200, 200}, {100, 200}, {150, 120}, {120, 180}, {180, 180}});
     dragVertex(f, 5, {178, 182});
     EXPECT_EQ(f->pointCount, 6);
     EXPECT_EQ(vertices(f)[5], (Point{180, 180}));

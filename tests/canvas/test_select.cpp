@@ -1,7 +1,7 @@
 // Picking with the select tool: hit regions per kind, handles, the topmost
 // figure, the growing selection and the rubber band.
-#include "MouseFixture.h"
 #include "CanvasBuilder.h"
+#include "MouseFixture.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ struct HitCase {
 
 const std::vector<Point> kSquarePath{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
 const std::vector<Point> kPentagram{{300, 200}, {359, 381}, {205, 269}, {395, 269}, {241, 381}};
-const std::vector<Point> kBitmap{{100, 100}, {300, 100}, {300, 300}, {100, 300},
-                                 {200, 120}, {120, 280}, {280, 280}};
+const std::vector<Point> kBitmap{{100, 100}, {300, 100}, {300, 300}, {100, 300}, {200, 120}, {120, 280}, {280, 280}};
 
 const HitCase kHits[] = {
     {"on a line", Line, {{100, 100}, {200, 100}}, kNoFill, {150, 100}, true},
@@ -135,8 +134,7 @@ TEST_F(SelectTest, OfTwoSelectedFiguresWithAHandleThereTheEarlierWins) {
 TEST_F(SelectTest, HandleBoxIsSixBySixAroundTheVertex) {
     Figure* f = add(Line, {{100, 100}, {200, 200}}, kNoFill, 1);
     const std::pair<Point, bool> cases[] = {
-        {{97, 97}, true}, {{102, 102}, true}, {{103, 100}, false}, {{100, 103}, false},
-        {{96, 100}, false},
+        {{97, 97}, true}, {{102, 102}, true}, {{103, 100}, false}, {{100, 103}, false}, {{96, 100}, false},
     };
     for (auto [p, grabbed] : cases) {
         SCOPED_TRACE(testing::Message() << p);

@@ -49,14 +49,12 @@ TEST_P(SettingsExtentTest, LengthSetsTheSheetAndResetsTheView) {
     EXPECT_EQ(host.repaints, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SettingsExtentTest,
-                         ::testing::Values(ExtentCase{101950, 1019, 1019, 101900, 1},
-                                           ExtentCase{101900, 1019, 500, 50000, 2},
-                                           ExtentCase{101900, 1019, 1000, 100000, 1},
-                                           ExtentCase{101900, 1019, 100, 10000, 10},
-                                           ExtentCase{101900, 1019, 3, 300, 333},
-                                           ExtentCase{101900, 1019, 21474836, 2147483600, 1}),
-                         [](const auto& info) { return "Entered" + std::to_string(info.param.enteredLength); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, SettingsExtentTest,
+    ::testing::Values(ExtentCase{101950, 1019, 1019, 101900, 1}, ExtentCase{101900, 1019, 500, 50000, 2},
+                      ExtentCase{101900, 1019, 1000, 100000, 1}, ExtentCase{101900, 1019, 100, 10000, 10},
+                      ExtentCase{101900, 1019, 3, 300, 333}, ExtentCase{101900, 1019, 21474836, 2147483600, 1}),
+    [](const auto& info) { return "Entered" + std::to_string(info.param.enteredLength); });
 
 TEST_F(SheetTest, TitleIsStoredAsGbkAndAnEmptyOneIsTheDefault) {
     host.settingsAnswers = {SettingsValues{"平面图", 1019, 668}};
@@ -101,6 +99,7 @@ TEST_P(SettingsRefusalTest, DialogRefusesAndStaysOpen) {
     EXPECT_EQ(canvas.document().sheet().title, "ok");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Entries, SettingsRefusalTest,
     ::testing::Values(RefusalCase{"ZeroLength", {"t", 0, 668}, "长"},
@@ -113,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"TitleTooLong", {QString(128, QChar(0x56fe)), 1019, 668}, "标题"},
                       RefusalCase{"TitleNotGbk", {QStringLiteral("plan\U0001F3E0"), 1019, 668}, "标题"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(SheetTest, SettingsRefusedByTheCanvasItselfChangeNothing) {
     // A host whose dialog lets anything through: the canvas still refuses.

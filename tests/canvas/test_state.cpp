@@ -201,6 +201,7 @@ TEST_F(StateTest, DragsStopAtTheEdgeOfTheSheet) {
 
 TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
     enableDrawing();
+    // clang-format off
     const std::pair<ToolKind, CursorShape> shapes[] = {
         {ToolKind::select, CursorShape::arrow},          {ToolKind::polyline, CursorShape::pencil},
         {ToolKind::line, CursorShape::linePencil},       {ToolKind::triangle, CursorShape::trianglePencil},
@@ -210,6 +211,7 @@ TEST_F(StateTest, PointerShapePerToolAndTheNoPointerOutside) {
         {ToolKind::zoomIn, CursorShape::zoomIn},         {ToolKind::zoomOut, CursorShape::zoomOut},
         {ToolKind::measure, CursorShape::ruler},
     };
+    // clang-format on
     for (auto [code, shape] : shapes) {
         SCOPED_TRACE(int(code));
         canvas.chooseTool(code);

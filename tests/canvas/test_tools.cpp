@@ -33,6 +33,7 @@ TEST_F(ToolPreviewTest, PreviewsFollowTheTool) {
         bool hasCurrent;
         Calls drawn;  // after the preview pen is selected
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {ToolKind::select, {10, 10}, {50, 40}, false,
          {"moveTo 10,10", "lineTo 10,40", "lineTo 50,40", "lineTo 50,10", "lineTo 10,10"}},
@@ -50,6 +51,7 @@ TEST_F(ToolPreviewTest, PreviewsFollowTheTool) {
         {ToolKind::bitmap, {10, 10}, {50, 40}, false, {}},
         {ToolKind::pan, {10, 10}, {50, 40}, false, {}},
     };
+    // clang-format on
     Figure* current = addFigure(Line, {{0, 0}, {5, 5}});
     for (const Case& c : cases) {
         canvas.setTool(c.tool);

@@ -15,8 +15,7 @@ protected:
 TEST_F(ViewTest, ZoomInSequenceFromOne) {
     addAFigure();
     canvas.chooseTool(ToolKind::zoomIn);
-    const std::vector<int> expected{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                    17, 19, 21, 23, 25, 28};
+    const std::vector<int> expected{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 19, 21, 23, 25, 28};
     std::vector<int> zooms;
     for (size_t i = 0; i < expected.size(); ++i) {
         click({400, 300});
@@ -131,11 +130,13 @@ TEST_F(ViewTest, WheelZoomsWithEitherZoomTool) {
         int from;
         int to;
     };
+    // clang-format off
     const Case cases[] = {
         {ToolKind::zoomOut, 120, 1, 2}, {ToolKind::zoomOut, 120, 2, 4}, {ToolKind::zoomIn, 120, 4, 9},
         {ToolKind::zoomIn, 120, 10, 11}, {ToolKind::zoomIn, -120, 15, 13}, {ToolKind::zoomIn, 0, 2, 1},
         {ToolKind::zoomOut, -120, 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.tool) << " " << c.delta << " from " << c.from);
         canvas.chooseTool(c.tool);
@@ -209,8 +210,7 @@ TEST_F(ViewTest, FitCommandsShowTheSheetOrTheSelectionInTheWindow) {
     };
     for (QSize window : {QSize(800, 600), QSize(3, 2), QSize(20000, 12000)}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height() << " sheet "
-                                            << c.sheetWidth);
+            SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height() << " sheet " << c.sheetWidth);
             host.windowSize = window;
             CCanvasBuilder(canvas).sheetWidth(c.sheetWidth);
             CCanvasBuilder(canvas).sheetHeight(c.sheetHeight);

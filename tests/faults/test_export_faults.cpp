@@ -9,17 +9,17 @@
 #include <functional>
 #include <string>
 
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <grp.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "FileContent.h"
 #include "model/DrawMap.h"
@@ -145,8 +145,8 @@ TEST(ExportFaults, AFolderClosedToTheUserIsTold) {
     ASSERT_TRUE(folder.isValid());
     // As the unprivileged user nobody, in a folder of root's: root writes anywhere.
     if (geteuid() != 0) GTEST_SKIP() << "the test takes another user's identity, which needs root";
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                         QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const QString path = folder.filePath(QStringLiteral("a.png"));
     const pid_t child = fork();
     if (child == 0) {
@@ -186,7 +186,8 @@ TEST(ExportFaults, AFolderPutInTheFilesPlaceIsToldAtTheRename) {
 TEST(ExportFaults, AReplacedFileKeepsItsPermissionsAndTheLinkToIt) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("plan.png")), link = folder.filePath(QStringLiteral("link.png"));
+    const QString file = folder.filePath(QStringLiteral("plan.png")),
+                  link = folder.filePath(QStringLiteral("link.png"));
     ASSERT_TRUE(writeFileAtomically("old", file));
     // Qt tells the owner's permissions twice, as the owner's and as the user's.
     const QFile::Permissions kept =

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include "model/DrawMap.h"
 #include "model/Texts.h"

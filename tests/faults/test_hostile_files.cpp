@@ -70,37 +70,40 @@ protected:
 
 TEST_P(SpecialFiles, AsAFiguresPictureShowNoPicture) {
     const std::string path = make(QStringLiteral("p.bmp"));
-    EXPECT_EQ(inChild(10, [&] {
-                  silenceStandardInput();
-                  CFigureRenderer renderer;
-                  return renderer.lookupPicture(path) == nullptr;
-              }),
+    EXPECT_EQ(inChild(10,
+                      [&] {
+                          silenceStandardInput();
+                          CFigureRenderer renderer;
+                          return renderer.lookupPicture(path) == nullptr;
+                      }),
               0);
 }
 
 TEST_P(SpecialFiles, AsTheBackgroundPictureLeaveNoBackground) {
     const QString name = QString::fromUtf8(texts::kBackgroundPictureFile);
     const std::string path = make(name);
-    EXPECT_EQ(inChild(10, [&] {
-                  silenceStandardInput();
-                  QDir::setCurrent(dir.path());
-                  ScriptedHost host;
-                  CChildView canvas(host);  // reads the background picture of the folder
-                  host.fileAnswers.push_back(QString::fromStdString(path));
-                  canvas.changeBackgroundPicture();
-                  return canvas.backgroundPicture().isNull() && host.messages.size() == 2;
-              }),
+    EXPECT_EQ(inChild(10,
+                      [&] {
+                          silenceStandardInput();
+                          QDir::setCurrent(dir.path());
+                          ScriptedHost host;
+                          CChildView canvas(host);  // reads the background picture of the folder
+                          host.fileAnswers.push_back(QString::fromStdString(path));
+                          canvas.changeBackgroundPicture();
+                          return canvas.backgroundPicture().isNull() && host.messages.size() == 2;
+                      }),
               0);
 }
 
 TEST_P(SpecialFiles, AsADrawingAreNotOpened) {
     const std::string path = make(QStringLiteral("d.map"));
-    EXPECT_EQ(inChild(10, [&] {
-                  silenceStandardInput();
-                  ViewTransform view;
-                  CDrawMap map(view);
-                  return !map.loadFromFile(path) && map.lastFileError() == kNotARegularFile;
-              }),
+    EXPECT_EQ(inChild(10,
+                      [&] {
+                          silenceStandardInput();
+                          ViewTransform view;
+                          CDrawMap map(view);
+                          return !map.loadFromFile(path) && map.lastFileError() == kNotARegularFile;
+                      }),
               0);
 }
 
@@ -121,22 +124,24 @@ TEST(PictureBomb, ManySpellingsOfOneSmallFileTakeOnePicturesMemory) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bmpBytes({5700, 5700, 8, 1, {qRgb(255, 0, 0)}, {}, bytesOf({0, 1})}));
     file.close();
-    EXPECT_EQ(inChild(60, [&] {
-                  // Room for a few such pictures (127 MB each), not for forty.
-                  const rlim_t ceiling = addressSpaceInUse() + (768ll << 20);
-                  const rlimit limit{ceiling, ceiling};
-                  setrlimit(RLIMIT_AS, &limit);
-                  CFigureRenderer renderer;
-                  std::string spelling = "/";
-                  const uchar* shared = nullptr;
-                  for (int i = 0; i < 40; ++i, spelling += "./") {
-                      const QImage* picture = renderer.lookupPicture(dir.path().toStdString() + spelling + "rle.bmp");
-                      if (!picture || picture->size() != QSize(5700, 5700)) return false;
-                      if (!shared) shared = picture->constBits();
-                      if (picture->constBits() != shared) return false;
-                  }
-                  return true;
-              }),
+    EXPECT_EQ(inChild(60,
+                      [&] {
+                          // Room for a few such pictures (127 MB each), not for forty.
+                          const rlim_t ceiling = addressSpaceInUse() + (768ll << 20);
+                          const rlimit limit{ceiling, ceiling};
+                          setrlimit(RLIMIT_AS, &limit);
+                          CFigureRenderer renderer;
+                          std::string spelling = "/";
+                          const uchar* shared = nullptr;
+                          for (int i = 0; i < 40; ++i, spelling += "./") {
+                              const QImage* picture =
+                                  renderer.lookupPicture(dir.path().toStdString() + spelling + "rle.bmp");
+                              if (!picture || picture->size() != QSize(5700, 5700)) return false;
+                              if (!shared) shared = picture->constBits();
+                              if (picture->constBits() != shared) return false;
+                          }
+                          return true;
+                      }),
               0);
 }
 

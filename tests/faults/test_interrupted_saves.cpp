@@ -196,7 +196,8 @@ TEST_F(InterruptedSaveTest, TheEditorOffersItAtItsStartAndSavesInPlaceWithTheSam
     const QByteArray data = qgetenv("XDG_DATA_HOME"), config = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_DATA_HOME", (folder / "data").c_str());
     qputenv("XDG_CONFIG_HOME", (folder / "config").c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((folder / "config").string()));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((folder / "config").string()));
     ModalWatcher watcher;
     watcher.answerYes = true;
     {

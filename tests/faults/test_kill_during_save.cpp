@@ -126,9 +126,7 @@ struct KillChain {
     int oldKept = 0;
     int newWritten = 0;
 
-    fs::path recoveryFolder() const {
-        return dataHome / "vemo" / "recovery";
-    }
+    fs::path recoveryFolder() const { return dataHome / "vemo" / "recovery"; }
 
     void run(int trials, unsigned seed, const std::string& oldBytes, const std::string& newBytes,
              Clock::duration saveTime) {
@@ -339,10 +337,11 @@ TEST_F(KillDuringSaveInPlaceTest, TheFileIsAlwaysOneWholeDrawingOrACompleteCopyO
     EXPECT_EQ(notesIn(spare), 0);
     // Kills that came while a note was out: those the copy is there for.
     EXPECT_GT(whileNoted, 0) << "seed " << seed;
-    std::printf("seed %u, a save of %lld us: %d kills left a whole drawing, %d a part with its copy offered, "
-                "%d came while a save was noted\n",
-                seed, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count()),
-                whole, offered, whileNoted);
+    std::printf(
+        "seed %u, a save of %lld us: %d kills left a whole drawing, %d a part with its copy offered, "
+        "%d came while a save was noted\n",
+        seed, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(saveTime).count()), whole,
+        offered, whileNoted);
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +36,7 @@ std::string readAll(const fs::path& path) {
     return bytes.str();
 }
 
-void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeAll(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // A drawing whose file is a few hundred kilobytes, so that a size limit can cut it.
 void fillDrawing(CDrawMap& map, int figures) {

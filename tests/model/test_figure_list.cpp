@@ -98,10 +98,8 @@ TEST_F(FigureList, RestackingTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         Figure* figures[] = {add("A"), add("B"), add("C"), add("D")};
-        if (c.toTop)
-            map.moveToTop(figures[c.index]);
-        else
-            map.moveToBottom(figures[c.index]);
+        if (c.toTop) map.moveToTop(figures[c.index]);
+        else map.moveToBottom(figures[c.index]);
         EXPECT_EQ(forward(), c.order);
         std::string reversed(c.order);
         EXPECT_EQ(backward(), std::string(reversed.rbegin(), reversed.rend()));

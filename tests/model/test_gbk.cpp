@@ -27,7 +27,10 @@ TEST(Gbk, ConvertsBothWays) {
 }
 
 TEST(Gbk, BytesThatAreNotGbkBecomeReplacementCharacters) {
-    EXPECT_EQ(gbk::toUtf8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(gbk::toUtf8("a\xff"
+                          "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     // A lead byte cut off at the end of the text.
     EXPECT_EQ(gbk::toUtf8("\xce\xde\xc3"), "无\xEF\xBF\xBD");
 }
@@ -42,6 +45,7 @@ TEST(Gbk, CheckToken) {
         std::string utf8;
         gbk::TokenProblem problem;
     };
+    // clang-format off
     const Case cases[] = {
         {"无名", gbk::TokenProblem::none},
         {"A1,B2", gbk::TokenProblem::none},
@@ -53,6 +57,7 @@ TEST(Gbk, CheckToken) {
         {[] { std::string s; for (int i = 0; i < 128; ++i) s += "图"; return s; }(), gbk::TokenProblem::tooLong},
         {"😀", gbk::TokenProblem::notGbk},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(gbk::checkToken(c.utf8), c.problem) << c.utf8;
 }
 

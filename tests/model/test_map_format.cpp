@@ -27,9 +27,9 @@ std::string describe(const CDrawMap& map) {
     std::string text;
     for (const Figure* f = map.firstFigure; f; f = f->next) {
         text += std::to_string(f->type) + "|" + f->name + "|" + std::to_string(f->lineColor) + "|" +
-                std::to_string(f->fillColor) + "|" + std::to_string(f->textColor) + "|" +
-                std::to_string(f->lineWidth) + "|" + std::to_string(f->pointCount) + "|" +
-                std::to_string(f->textSize) + "|" + std::to_string(f->selected) + ":";
+                std::to_string(f->fillColor) + "|" + std::to_string(f->textColor) + "|" + std::to_string(f->lineWidth) +
+                "|" + std::to_string(f->pointCount) + "|" + std::to_string(f->textSize) + "|" +
+                std::to_string(f->selected) + ":";
         for (const FigurePoint* p = f->points; p; p = p->next)
             text += " " + std::to_string(p->x) + "," + std::to_string(p->y);
         text += "\n";
@@ -41,8 +41,8 @@ class MapFormat : public ::testing::Test {
 protected:
     ~MapFormat() override { map.clearFigures(); }
 
-    Figure* add(int type, const std::string& name, std::vector<Point> points, int lineColor = 0,
-                int fillColor = 0, int textColor = 0, int lineWidth = 1, int textSize = 0) {
+    Figure* add(int type, const std::string& name, std::vector<Point> points, int lineColor = 0, int fillColor = 0,
+                int textColor = 0, int lineWidth = 1, int textSize = 0) {
         Figure* f = map.makeFigure();
         f->type = type;
         f->name = name;
@@ -90,8 +90,8 @@ protected:
 TEST_F(MapFormat, WorkedExampleIsWrittenByteForByte) {
     add(Line, kUnnamed, {{1000, 2000}, {6000, 2000}}, 0, 16777215, 0, 1, 0);
     add(Triangle, "A1", {{5000, 0}, {0, 5000}, {10000, 5000}}, 255, -1, 0, 2, 15);
-    const std::string expected = kHeader + "101900 66800 1 0 0 " + texts::kDefaultTitle + "\r\n" + kColumns +
-                                 "2 " + kUnnamed + " 0 16777215 0 1 2 0\r\n" +
+    const std::string expected = kHeader + "101900 66800 1 0 0 " + texts::kDefaultTitle + "\r\n" + kColumns + "2 " +
+                                 kUnnamed + " 0 16777215 0 1 2 0\r\n" +
                                  "1000 2000 6000 2000 \r\n"
                                  "3 A1 255 -1 0 2 3 15\r\n"
                                  "5000 0 0 5000 10000 5000 \r\n"
@@ -101,9 +101,9 @@ TEST_F(MapFormat, WorkedExampleIsWrittenByteForByte) {
 }
 
 TEST_F(MapFormat, NumbersAreWrittenAsPrintfWritesThem) {
-    const std::vector<int> numbers = {0,         7,     9,          10,       99,      100,     101,
-                                      -1,        -9,    -10,        -100,     4096,    65535,   999999,
-                                      1000000,   -1234567, 123456789, 1000000000, 2000000009, INT_MAX, INT_MIN};
+    const std::vector<int> numbers = {0,       7,        9,         10,         99,         100,     101,
+                                      -1,      -9,       -10,       -100,       4096,       65535,   999999,
+                                      1000000, -1234567, 123456789, 1000000000, 2000000009, INT_MAX, INT_MIN};
     std::vector<Point> points;
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.push_back({numbers[i], numbers[i + 1]});
     add(Polyline, "n", points, INT_MIN, INT_MAX, -7, 0, numbers.back());
@@ -194,6 +194,7 @@ TEST_F(MapFormat, TolerantVertexForms) {
         const char* vertexText;
         std::vector<Point> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"10,20,30,40\r\n", {{10, 20}, {30, 40}}},
         {"10.9 -10.9 0 0 \r\n", {{10, -10}, {0, 0}}},
@@ -203,6 +204,7 @@ TEST_F(MapFormat, TolerantVertexForms) {
         {"+7 99999999999 -1e300 12x\r\n", {{7, INT_MAX}, {INT_MIN, 12}}},
         {"\r\n\r\n5 6 7 8 \r\n", {{5, 6}, {7, 8}}},  // line ends are separators too
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertexText);
         // A figure after the one under test shows that reading stayed in step.
@@ -260,9 +262,10 @@ TEST_F(MapFormat, FiguresKeepTheirFieldsAndOrder) {
     ASSERT_TRUE(load(fileStart() + "5 bottom -1 -1 -1 0 4 -7\r\n0 0 1 0 1 1 0 1 \r\n" +
                      "6 mid 16777215 255 65280 2 2 99\r\n50 60 8 0 \r\n" +
                      "3 top 0 0 0 1 1 0\r\n5 5 \r\n\r\n"));  // fewer vertices than a triangle needs
-    EXPECT_EQ(describe(map), "5|bottom|-1|-1|-1|0|4|-7|0: 0,0 1,0 1,1 0,1\n"
-                             "6|mid|16777215|255|65280|2|2|99|0: 50,60 8,0\n"
-                             "3|top|0|0|0|1|1|0|0: 5,5\n");
+    EXPECT_EQ(describe(map),
+              "5|bottom|-1|-1|-1|0|4|-7|0: 0,0 1,0 1,1 0,1\n"
+              "6|mid|16777215|255|65280|2|2|99|0: 50,60 8,0\n"
+              "3|top|0|0|0|1|1|0|0: 5,5\n");
     EXPECT_EQ(map.firstFigure->points->owner, map.firstFigure);
 }
 
@@ -374,8 +377,8 @@ TEST_F(MapFormat, WriterKeepsEveryFigureLineReadable) {
     map.clearFigures();
     ASSERT_TRUE(load(bytes));
     EXPECT_EQ(map.title, "line");
-    EXPECT_EQ(describe(map), "2|" + kUnnamed + "|0|0|0|1|2|0|0: 1,2 3,4\n" +
-                                 "2|a_b_c|0|0|0|1|2|0|0: 5,6 7,8\n" + "2|short|0|0|0|1|1|0|0: 9,9\n");
+    EXPECT_EQ(describe(map), "2|" + kUnnamed + "|0|0|0|1|2|0|0: 1,2 3,4\n" + "2|a_b_c|0|0|0|1|2|0|0: 5,6 7,8\n" +
+                                 "2|short|0|0|0|1|1|0|0: 9,9\n");
 }
 
 // Random drawings: every name and title in GBK or ASCII, every number from
@@ -471,18 +474,32 @@ TEST_F(MapFormat, RandomDrawingsReadBackWhateverTheirWhiteSpace) {
 TEST_F(MapFormat, MalformedFilesNeverBreakTheList) {
     std::mt19937 random(20261230);
     const std::vector<std::string> pieces = {
-        "2 n 0 0 0 1 2 0\r\n", "7 b 1 1 1 1 2147483647 1\r\n", "1 p 0 0 0 1 -9 0\r\n", "12 34 ", ",", "\r\n",
-        "\n", "\r", "\t", " ", "-", "1.5e", "e9", "\xce\xde", "\xff", std::string(1, '\0'), "9999999999999",
-        "Vemo 1 x\r\n", "3 t 0 0 0 1 3 0\r\n1 2 3 4 5 6 \r\n",
+        "2 n 0 0 0 1 2 0\r\n",
+        "7 b 1 1 1 1 2147483647 1\r\n",
+        "1 p 0 0 0 1 -9 0\r\n",
+        "12 34 ",
+        ",",
+        "\r\n",
+        "\n",
+        "\r",
+        "\t",
+        " ",
+        "-",
+        "1.5e",
+        "e9",
+        "\xce\xde",
+        "\xff",
+        std::string(1, '\0'),
+        "9999999999999",
+        "Vemo 1 x\r\n",
+        "3 t 0 0 0 1 3 0\r\n1 2 3 4 5 6 \r\n",
     };
     for (int round = 0; round < 400; ++round) {
         std::string body;
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i) {
-            if (random() % 5 == 0)
-                body.push_back(static_cast<char>(random() % 256));
-            else
-                body += pieces[random() % pieces.size()];
+            if (random() % 5 == 0) body.push_back(static_cast<char>(random() % 256));
+            else body += pieces[random() % pieces.size()];
         }
         const std::string drawingLine =
             round % 7 == 0 ? "1 2 3" : "10 20 " + std::to_string(int(random() % 5) - 2) + " 0 0 T";

@@ -147,6 +147,7 @@ TEST_F(TextFiles, HeaderLinesAcceptedAndRefused) {
         std::string name;  // data-set name afterwards
     };
     const std::string longName(300, 'N');
+    // clang-format off
     const std::vector<Case> cases = {
         {"Vemo 1 Vemo Data\r\n", true, "Vemo"},
         {"Vemo 1 Vemo\r\nbody", true, "Vemo"},
@@ -163,6 +164,7 @@ TEST_F(TextFiles, HeaderLinesAcceptedAndRefused) {
         {"", false, "kept"},  // an empty file
         {"Vemo 4294967297 x\r\n", false, "kept"},  // no wrap-around to 1
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
         TempFolder::write(folder.file("in.txt"), c.firstLine);
@@ -184,7 +186,7 @@ TEST_F(TextFiles, LoadOfWhatCannotBeOpenedIsFalse) {
     object.setDataSetName("kept");
     EXPECT_FALSE(object.loadFromFile(folder.file("missing.txt")));
     EXPECT_FALSE(object.loadFromFile(folder.file("")));  // the folder itself
-    EXPECT_FALSE(object.loadFromFile("/dev/zero"));       // endless, not a file
+    EXPECT_FALSE(object.loadFromFile("/dev/zero"));      // endless, not a file
     EXPECT_EQ(object.getDataSetName(), "kept");
 }
 

@@ -48,12 +48,14 @@ TEST(ViewTransform, WorldToScreen) {
 }
 
 TEST(ViewTransform, ScreenToWorld) {
+    // clang-format off
     const ConversionCase cases[] = {
         {1, {0, 0}, {101900, 66800}, {1019, 668}},
         {4, {10000, 0}, {12500, 0}, {100, 0}},
         {3, {0, 0}, {67, -32}, {2, -1}},  // 66.67 -> 67; -33.33 + 0.5 truncates to -32
         {100, {-50, 7}, {-49, 7}, {0, 0}},  // -49.5 truncates toward zero
     };
+    // clang-format on
     for (const ConversionCase& c : cases) {
         ViewTransform view;
         view.zoomPercent = c.zoom;
@@ -104,6 +106,7 @@ TEST_F(ZoomAbout, NewZoomFromTheSinglePrecisionFactor) {
     };
     const float zoomIn = std::bit_cast<float>(std::uint32_t{0x3F8CCCCD});
     const float zoomOut = std::bit_cast<float>(std::uint32_t{0x3F666666});
+    // clang-format off
     const Case cases[] = {
         {zoomIn, 4, 4},    // 4.9 truncates back to 4
         {zoomIn, 1, 1},    // 1.6 -> 1: never lowered, never raised to 1
@@ -114,6 +117,7 @@ TEST_F(ZoomAbout, NewZoomFromTheSinglePrecisionFactor) {
         {0.1f, 12, 12},   // 1.7 -> 1 would lower the zoom to 1
         {zoomIn, ViewTransform::kMaxZoomPercent, ViewTransform::kMaxZoomPercent},
     };
+    // clang-format on
     for (const Case& c : cases) {
         view.zoomPercent = c.zoom;
         view.worldOrigin = {0, 0};
@@ -165,6 +169,7 @@ TEST(FittingView, LargestZoomAtWhichTheBoxFitsCentred) {
         int windowWidth, windowHeight, maxZoom;
         int zoom;
     };
+    // clang-format off
     const Case cases[] = {
         {{0, 0, 101900, 66800}, 1600, 1000, kMax, 1},              // the default sheet: 2038 pixels across at 2
         {{0, 0, 101900, 66800}, 3200, 2000, kMax, 2},              // the height sets it
@@ -179,9 +184,10 @@ TEST(FittingView, LargestZoomAtWhichTheBoxFitsCentred) {
         {{0, 0, 1000, 1000}, 800, 600, 40, 40},                    // a lower limit of a large sheet
         {{kIntMin, kIntMin, kIntMax, kIntMax}, 800, 600, kMax, 1}, // extents beyond 32 bits
     };
+    // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "box " << c.box.left << "," << c.box.top << " to " << c.box.right
-                                        << "," << c.box.bottom << " in " << c.windowWidth << "x" << c.windowHeight);
+        SCOPED_TRACE(testing::Message() << "box " << c.box.left << "," << c.box.top << " to " << c.box.right << ","
+                                        << c.box.bottom << " in " << c.windowWidth << "x" << c.windowHeight);
         for (int startZoom : {1, kMax}) {
             ViewTransform view;
             view.zoomPercent = startZoom;

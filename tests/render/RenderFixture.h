@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include "RecordingSurface.h"
+#include "WorkingFolder.h"
 #include "model/DrawMap.h"
 #include "model/Figure.h"
 #include "model/Texts.h"
 #include "model/ViewTransform.h"
 #include "render/FigureRenderer.h"
-#include "RecordingSurface.h"
-#include "WorkingFolder.h"
 #include "render/Surface.h"
 
 // A drawing at zoom 100 and origin (0, 0), so world units are screen pixels,
@@ -85,4 +85,3 @@ inline void writeSolidBmp(const QString& path, int w, int h, QColor colour) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     ASSERT_TRUE(picture.save(path, "BMP"));
 }
-

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 struct ToolRun {
     int code = -1;
@@ -53,8 +53,8 @@ inline QByteArray readFile(const QString& path) {
 inline QProcessEnvironment privateEnvironment(const QString& root) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    const QStringList folders = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                                 "TMPDIR"};
+    const QStringList folders = {"HOME",          "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                 "XDG_DATA_HOME", "XDG_STATE_HOME",  "TMPDIR"};
     for (const QString& name : folders) {
         const QString folder = QDir(root).filePath(name.toLower());
         QDir().mkpath(folder);

@@ -1,9 +1,9 @@
 #include <cstdint>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "render/BmpWriter.h"
 
@@ -74,10 +74,10 @@ TEST(BmpWriter, ColourTablesAreBlueGreenRedAndZero) {
     const QByteArray mono = encodeBmp(sample(), 1);
     EXPECT_EQ(mono.mid(54, 8), bytes({0, 0, 0, 0, 255, 255, 255, 0}));
     const QByteArray sixteen = encodeBmp(sample(), 4);
-    EXPECT_EQ(sixteen.mid(54 + 9 * 4, 4), bytes({0, 0, 255, 0}));     // entry 9: red
-    EXPECT_EQ(sixteen.mid(54 + 12 * 4, 4), bytes({255, 0, 0, 0}));    // entry 12: blue
+    EXPECT_EQ(sixteen.mid(54 + 9 * 4, 4), bytes({0, 0, 255, 0}));   // entry 9: red
+    EXPECT_EQ(sixteen.mid(54 + 12 * 4, 4), bytes({255, 0, 0, 0}));  // entry 12: blue
     const QByteArray cube = encodeBmp(sample(), 8);
-    EXPECT_EQ(cube.mid(54 + 180 * 4, 4), bytes({0, 0, 255, 0}));      // the cube's red corner
+    EXPECT_EQ(cube.mid(54 + 180 * 4, 4), bytes({0, 0, 255, 0}));  // the cube's red corner
 }
 
 TEST(BmpWriter, DisplayDepthsChooseTheFileDepth) {

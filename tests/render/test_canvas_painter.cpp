@@ -70,9 +70,7 @@ TEST_F(CanvasPainterTest, GridStepDependsOnTheSheetWidth) {
     }
 }
 
-TEST_F(CanvasPainterTest, NoGridWhenItIsOff) {
-    EXPECT_TRUE(verticalLines(recordCanvas(), 0, 668).empty());
-}
+TEST_F(CanvasPainterTest, NoGridWhenItIsOff) { EXPECT_TRUE(verticalLines(recordCanvas(), 0, 668).empty()); }
 
 TEST_F(CanvasPainterTest, TheTitleBandLiesRightAboveTheSheet) {
     view.worldOrigin = {0, -4999};
@@ -108,9 +106,9 @@ TEST_F(CanvasPainterTest, TheWindowShowsTextureAroundTheSheetAndTheBackgroundOnI
     const QImage& texture = canvasTexture();
     for (QPoint p : {QPoint(10, 10), QPoint(1150, 300), QPoint(600, 790)})
         EXPECT_EQ(window.pixel(p), texture.pixel(p.x() % texture.width(), p.y() % texture.height())) << p.x();
-    EXPECT_EQ(window.pixel(60, 60), qRgb(0, 0x80, 0x80));    // background 0x808000
-    EXPECT_EQ(window.pixel(200, 200), qRgb(255, 0, 0));      // the figure
-    EXPECT_EQ(window.pixel(50, 300), qRgb(0, 0, 0));         // the frame
+    EXPECT_EQ(window.pixel(60, 60), qRgb(0, 0x80, 0x80));  // background 0x808000
+    EXPECT_EQ(window.pixel(200, 200), qRgb(255, 0, 0));    // the figure
+    EXPECT_EQ(window.pixel(50, 300), qRgb(0, 0, 0));       // the frame
 }
 
 TEST_F(CanvasPainterTest, TheExportPictureIsTheSheetAsTheWindowShowsIt) {

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include "RenderFixture.h"
 #include "render/CoverMask.h"
@@ -33,7 +33,8 @@ TEST(CoverMask, AnswersAsAGridOfPixelsDoes) {
             mask.cover(c);
             for (int y = c.top(); y <= c.bottom(); ++y)
                 for (int x = c.left(); x <= c.right(); ++x)
-                    if (area.contains(x, y)) covered[std::size_t((y - area.top()) * area.width() + x - area.left())] = 1;
+                    if (area.contains(x, y))
+                        covered[std::size_t((y - area.top()) * area.width() + x - area.left())] = 1;
             for (int q = 0; q < 5; ++q) {
                 const QRect r = q == 0 ? area : randomRect();
                 QRect open;

@@ -3,8 +3,8 @@
 #include <tuple>
 #include <vector>
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include "render/Dib.h"
 #include "render/Surface.h"
@@ -155,9 +155,9 @@ TEST(Dib, GlassBlendsTowardsTheColourRoundingDown) {
     ASSERT_TRUE(d.create(1, 1));
     d.fill(200, 10, 0);
     d.fillGlass(100, 11, 255, 64);
-    EXPECT_EQ(d.bits[2], 175);  // 200 + floor(64 * -100 / 256) = 200 - 25
-    EXPECT_EQ(d.bits[1], 10);   // 10 + floor(64 / 256)
-    EXPECT_EQ(d.bits[0], 63);   // 0 + floor(64 * 255 / 256)
+    EXPECT_EQ(d.bits[2], 175);         // 200 + floor(64 * -100 / 256) = 200 - 25
+    EXPECT_EQ(d.bits[1], 10);          // 10 + floor(64 / 256)
+    EXPECT_EQ(d.bits[0], 63);          // 0 + floor(64 * 255 / 256)
     d.blendPixel(0, 0, 0, 255, 1, 0);  // index 1 is outside a 1 x 1 picture
     EXPECT_EQ(d.bits[2], 175);
 }

@@ -1,5 +1,5 @@
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "RenderFixture.h"
 #include "render/Dib.h"
@@ -29,17 +29,17 @@ Calls afterFirst(const Calls& calls, const std::string& marker) {
 
 TEST(DrawEllipse, DrawsOneSegmentPerColumn) {
     EXPECT_EQ(ellipseCalls(0, 0, 10, 6),
-              (Calls{"moveTo 0,3",  "lineTo 0,3",  "lineTo 1,2",  "lineTo 2,1",  "lineTo 3,1",  "lineTo 4,1",
-                     "lineTo 5,0",  "lineTo 6,1",  "lineTo 7,1",  "lineTo 8,1",  "lineTo 9,2",  "lineTo 10,3",
-                     "lineTo 9,4",  "lineTo 8,5",  "lineTo 7,5",  "lineTo 6,5",  "lineTo 5,6",  "lineTo 4,5",
-                     "lineTo 3,5",  "lineTo 2,5",  "lineTo 1,4",  "lineTo 0,3"}));
+              (Calls{"moveTo 0,3", "lineTo 0,3", "lineTo 1,2", "lineTo 2,1", "lineTo 3,1", "lineTo 4,1",
+                     "lineTo 5,0", "lineTo 6,1", "lineTo 7,1", "lineTo 8,1", "lineTo 9,2", "lineTo 10,3",
+                     "lineTo 9,4", "lineTo 8,5", "lineTo 7,5", "lineTo 6,5", "lineTo 5,6", "lineTo 4,5",
+                     "lineTo 3,5", "lineTo 2,5", "lineTo 1,4", "lineTo 0,3"}));
 }
 
 TEST(DrawEllipse, ColumnsWithoutARealRootSitOnTheCentreLine) {
     // Odd width: the first lower column lies beyond the ellipse.
-    EXPECT_EQ(ellipseCalls(0, 0, 5, 4), (Calls{"moveTo 0,2", "lineTo 0,2", "lineTo 1,1", "lineTo 2,0", "lineTo 3,1",
-                                              "lineTo 4,2", "lineTo 5,2", "lineTo 4,2", "lineTo 3,3", "lineTo 2,4",
-                                              "lineTo 1,3", "lineTo 0,2"}));
+    EXPECT_EQ(ellipseCalls(0, 0, 5, 4),
+              (Calls{"moveTo 0,2", "lineTo 0,2", "lineTo 1,1", "lineTo 2,0", "lineTo 3,1", "lineTo 4,2", "lineTo 5,2",
+                     "lineTo 4,2", "lineTo 3,3", "lineTo 2,4", "lineTo 1,3", "lineTo 0,2"}));
     // Width 1: a single column of full height.
     EXPECT_EQ(ellipseCalls(0, 0, 1, 4), (Calls{"moveTo 0,2", "lineTo 0,0", "lineTo 1,2", "lineTo 0,4"}));
     // Right edge left of the left edge: only the move.
@@ -50,7 +50,7 @@ TEST(DrawEllipse, ANegativeHeightDrawsTheSameEllipse) {
     Calls up = ellipseCalls(0, 6, 10, 0);
     ASSERT_EQ(up.size(), 22u);
     EXPECT_EQ(up[0], "moveTo 0,3");
-    EXPECT_EQ(up[6], "lineTo 5,6");   // the upper half is now the lower one
+    EXPECT_EQ(up[6], "lineTo 5,6");  // the upper half is now the lower one
     EXPECT_EQ(up[16], "lineTo 5,0");
 }
 
@@ -149,8 +149,7 @@ TEST_F(RenderFixture, LabelRectanglesFollowTheByteLengthRule) {
         drawing.clearFigures();
         add(c.type, {{0, 0}, {100, 0}, {100, 40}, {0, 40}}, c.name, 0xFFFFFF, c.textSize);
         const Calls calls = record();
-        EXPECT_TRUE(containsRun(calls, {c.font, "textBackground transparent", "textColor 0000ff", c.text}))
-            << c.text;
+        EXPECT_TRUE(containsRun(calls, {c.font, "textBackground transparent", "textColor 0000ff", c.text})) << c.text;
     }
 }
 
@@ -192,8 +191,8 @@ TEST_F(RenderFixture, APointWithoutFillShowsNoCircleButItsLabelAndMarks) {
     const Calls calls = record();
     EXPECT_EQ(count(calls, "circle"), 0);
     EXPECT_EQ(count(calls, "fillRegion"), 0);
-    EXPECT_TRUE(containsRun(calls, {"font aRIAL 15", "textBackground transparent", "textColor 0000ff",
-                                    "text 92,93,108,107 P"}));
+    EXPECT_TRUE(containsRun(
+        calls, {"font aRIAL 15", "textBackground transparent", "textColor 0000ff", "text 92,93,108,107 P"}));
     EXPECT_TRUE(containsRun(calls, {"pen 1 000000", "rectangle 97,97,103,103"}));
     EXPECT_TRUE(containsRun(calls, {"pen 1 000000", "rectangle 105,105,111,111"}));  // the radius handle
 }
@@ -244,8 +243,8 @@ TEST_F(RenderFixture, ASelectedPolylineGetsAFigureBoxThenMarksOnAnOpenOutline) {
 TEST_F(RenderFixture, TrianglesAndQuadrilateralsAreFilledThenOutlinedClosed) {
     add(Triangle, {{10, 10}, {50, 10}, {30, 40}}, texts::kUnnamed, 0x00FF00);
     Calls calls = record();
-    EXPECT_TRUE(containsRun(calls, {"fillRegion 00ff00", "moveTo 10,10", "lineTo 50,10", "lineTo 30,40",
-                                    "lineTo 10,10"}));
+    EXPECT_TRUE(
+        containsRun(calls, {"fillRegion 00ff00", "moveTo 10,10", "lineTo 50,10", "lineTo 30,40", "lineTo 10,10"}));
     const QImage picture = paint(60, 50);
     EXPECT_EQ(picture.pixel(30, 20), qRgb(0, 255, 0));
     EXPECT_EQ(picture.pixel(30, 10), 0xFF000000u);
@@ -449,8 +448,8 @@ TEST(Pictures, OneListingOfAFolderFindsWhatEachNameFoundAlone) {
     for (const char* file : {"Pics/Tree.bmp", "Pics/tree.BMP", "Pics/house.bmp", "Other/Tree.bmp"})
         writeSolidBmp(dir.filePath(file), 2, 2, Qt::red);
     CFolderListings listings;
-    const char* names[] = {"pics/TREE.bmp", "PICS/HOUSE.BMP", "Pics/house.bmp", "pics/none.bmp", "other/tree.bmp",
-                           "none/tree.bmp", "pics/../OTHER/TREE.BMP", "pics/tree.bmp/x.bmp"};
+    const char* names[] = {"pics/TREE.bmp",  "PICS/HOUSE.BMP", "Pics/house.bmp",         "pics/none.bmp",
+                           "other/tree.bmp", "none/tree.bmp",  "pics/../OTHER/TREE.BMP", "pics/tree.bmp/x.bmp"};
     for (const char* name : names) {
         const QString path = dir.filePath(name);
         EXPECT_EQ(findPictureFile(path, &listings).toStdString(), findPictureFile(path).toStdString()) << name;

@@ -22,6 +22,7 @@ struct Hostile {
     std::string gbk;  // the title and the label, as the drawing holds them
 };
 
+// clang-format off
 const Hostile kHostile[] = {
     {"XML specials", "<a&b>\"c\"'d'"},
     {"a script between titles", "</title><script>alert(1)</script><title>"},
@@ -33,13 +34,12 @@ const Hostile kHostile[] = {
     {"bytes that are not GBK", "\xff\xfe\x81"},
     {"Chinese and specials", "\xb2\xd6\xbf\xe2&\xb0\xec\xb9\xab\xc7\xf8<100"},  // 仓库&办公区<100
 };
+// clang-format on
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.what; }
 
 // What a viewer should read: the text as UTF-8 less the characters XML forbids.
-QString expectedText(const std::string& gbk) {
-    return xml_text::allowed(QString::fromStdString(gbk::toUtf8(gbk)));
-}
+QString expectedText(const std::string& gbk) { return xml_text::allowed(QString::fromStdString(gbk::toUtf8(gbk))); }
 
 class HostileText : public RenderFixture, public ::testing::WithParamInterface<Hostile> {
 protected:
@@ -62,8 +62,8 @@ protected:
 };
 
 // The names of the elements the SVG writer makes; anything else came from data.
-const std::set<QString> kSvgElements = {"svg",  "title", "desc", "defs", "g",    "path",     "text",     "tspan",
-                                        "image", "rect", "style", "clipPath", "ellipse", "polygon", "polyline"};
+const std::set<QString> kSvgElements = {"svg",   "title", "desc",  "defs",     "g",       "path",    "text",    "tspan",
+                                        "image", "rect",  "style", "clipPath", "ellipse", "polygon", "polyline"};
 
 TEST_P(HostileText, SvgIsWellFormedAndHoldsTheTextAsText) {
     const QByteArray svg = exported(PictureFormat::svg);
@@ -106,8 +106,8 @@ TEST_P(HostileText, PdfNamesTheTitleReadably) {
     const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, dir.path());
     EXPECT_EQ(check.code, 0) << "qpdf (scripts/setup installs it): " << check.out.toStdString()
                              << check.err.toStdString();
-    const ToolRun info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file},
-                                 dir.path());
+    const ToolRun info =
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file}, dir.path());
     ASSERT_EQ(info.code, 0) << "pdfinfo (scripts/setup installs it): " << info.err.toStdString();
     QString title;
     for (const QString& row : info.out.split(QLatin1Char('\n')))

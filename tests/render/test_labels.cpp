@@ -3,10 +3,10 @@
 #include <cmath>
 #include <random>
 
+#include <gtest/gtest.h>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "render/Surface.h"
 #include "render/SurfaceCaches.h"
@@ -63,9 +63,9 @@ QImage laidOutWhole(QSize size, QPoint origin, int fontHeight, bool opaque, Rect
     const QFont font = qtFontFor(CFont{"aRIAL", fontHeight}, caches);
     const QFontMetricsF metrics(font);
     QPainter p(&picture);
-    const QRectF clip = QRectF(QPointF(r.left - origin.x(), r.top - origin.y()),
-                               QPointF(r.right - origin.x(), r.bottom - origin.y()))
-                            .intersected(QRectF(QPointF(0, 0), QSizeF(size)));
+    const QRectF clip =
+        QRectF(QPointF(r.left - origin.x(), r.top - origin.y()), QPointF(r.right - origin.x(), r.bottom - origin.y()))
+            .intersected(QRectF(QPointF(0, 0), QSizeF(size)));
     p.setClipRect(clip);
     p.setFont(font);
     p.setPen(colorOf(kTextColour));
@@ -111,6 +111,7 @@ TEST(LongLabels, ShowTheSamePixelsAsEveryLineLaidOutWhole) {
         bool opaque;
     };
     const QSize size(320, 120);
+    // clang-format off
     const Case cases[] = {
         {"the middle of a line through a narrow rectangle", 15, {0, 0}, {150, 20, 159, 40}, ascii, false},
         {"a widened rectangle wider than the line", 15, {0, 0}, {-80000, 10, 80000, 100}, ascii, false},
@@ -124,6 +125,7 @@ TEST(LongLabels, ShowTheSamePixelsAsEveryLineLaidOutWhole) {
         {"Chinese among Latin", 15, {0, 0}, {100, 20, 200, 60}, mixed + QLatin1Char('\n') + ascii, false},
         {"a line of tabs and spaces", 15, {0, 0}, {100, 20, 200, 60}, QString(600, u'\t') + ascii, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const QImage expected = laidOutWhole(size, c.origin, c.fontHeight, c.opaque, c.rect, c.text);
         ASSERT_NE(expected, background(size)) << c.what;  // something shows
@@ -142,7 +144,8 @@ TEST(LongLabels, StepsOfAsciiAddUpToTheLaidOutWidth) {
         ASSERT_TRUE(steps.agreeWithLayout(metrics)) << height;
         for (int i = 0; i < 400; ++i) {
             const QString line = asciiLine(length(random), random());
-            EXPECT_EQ(steps.width(metrics, line), metrics.horizontalAdvance(line)) << height << " " << line.toStdString();
+            EXPECT_EQ(steps.width(metrics, line), metrics.horizontalAdvance(line))
+                << height << " " << line.toStdString();
         }
         const QString runs = asciiLine(9000, height);
         EXPECT_EQ(steps.width(metrics, runs), metrics.horizontalAdvance(runs)) << height;

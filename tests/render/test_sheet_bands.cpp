@@ -2,11 +2,11 @@
 // every pixel and every BMP and PNG byte of the sheet painted whole.
 #include <random>
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "FileContent.h"
 #include "RandomScene.h"
@@ -127,7 +127,6 @@ TEST(SheetBands, ASinkThatStopsEndsThePainting) {
     EXPECT_EQ(bands, 1);
 }
 
-
 // A BMP is refused only when its file would reach 4 GB; a PNG only when a
 // side is beyond what libpng writes.
 TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
@@ -135,6 +134,7 @@ TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
         int width, height, bits;  // pixels at zoom 100
         bool refused;
     };
+    // clang-format off
     const Case cases[] = {
         {20000, 20000, 32, false},  // 1.6 GB of pixels, far beyond the picture budget
         {32768, 32767, 32, false},  // just under 4 GB
@@ -142,6 +142,7 @@ TEST(SheetBands, ABmpIsRefusedOnlyWhenItsFileWouldReachFourGigabytes) {
         {66000, 66000, 8, true},
         {150000, 150000, 1, false},
     };
+    // clang-format on
     ViewTransform view;
     view.zoomPercent = 100;
     CDrawMap drawing(view);
@@ -164,6 +165,7 @@ TEST(SheetBands, APngIsRefusedOnlyWhenASideIsBeyondLibpngsLimit) {
         int width, height;  // pixels at zoom 100
         bool refused;
     };
+    // clang-format off
     const Case cases[] = {
         {20000, 20000, false},  // 1.6 GB of pixels, far beyond what a picture in memory may take
         {1000000, 10, false},
@@ -171,6 +173,7 @@ TEST(SheetBands, APngIsRefusedOnlyWhenASideIsBeyondLibpngsLimit) {
         {1000001, 10, true},
         {10, 1000001, true},
     };
+    // clang-format on
     ViewTransform view;
     view.zoomPercent = 100;
     CDrawMap drawing(view);

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
+#include "RecordingSurface.h"
 #include "render/Dib.h"
 #include "render/FigureRenderer.h"
-#include "RecordingSurface.h"
 #include "render/Surface.h"
 
 namespace {
@@ -91,6 +91,7 @@ TEST(Surface, NarrowPensSetASquareOfTheirWidthAboutEachPixelOfTheWalk) {
         int inked;
         QRect box;
     };
+    // clang-format off
     const Case cases[] = {
         {2, {5, 5}, {10, 5}, 12, QRect(QPoint(5, 5), QPoint(10, 6))},
         {2, {5, 5}, {9, 9}, 13, QRect(QPoint(5, 5), QPoint(9, 9))},
@@ -98,6 +99,7 @@ TEST(Surface, NarrowPensSetASquareOfTheirWidthAboutEachPixelOfTheWalk) {
         {2, {-3, 0}, {4, 0}, 10, QRect(QPoint(0, 0), QPoint(4, 1))},  // starts outside the picture
         {3, {18, 7}, {25, 7}, 9, QRect(QPoint(17, 6), QPoint(19, 8))},  // leaves it at the lower right
     };
+    // clang-format on
     for (const Case& c : cases) {
         QImage picture = white(20, 12);
         {
@@ -135,7 +137,7 @@ TEST(Surface, RectanglesHaveThePixelsOfQtsRectangles) {
     struct Case {
         int left, top, right, bottom;
     };
-    const Case cases[] = {{2, 2, 8, 8}, {5, 3, 7, 5}, {4, 4, 5, 9}, {1, 6, 9, 7}, {0, 0, 16, 12},
+    const Case cases[] = {{2, 2, 8, 8},  {5, 3, 7, 5},    {4, 4, 5, 9}, {1, 6, 9, 7}, {0, 0, 16, 12},
                           {-2, 3, 4, 6}, {12, 8, 19, 15}, {3, 9, 9, 3}, {6, 2, 3, 5}};
     const CPen pens[] = {{0, 0x0000FF}, {1, 0x00FF00}, {1, 0, true}};
     const CBrush brushes[] = {{0xFF0000, false}, {0, true}};
@@ -164,9 +166,9 @@ TEST(Surface, RectanglesHaveThePixelsOfQtsRectangles) {
                         }
                     }
                 }
-                EXPECT_EQ(drawn, expected) << c.left << "," << c.top << " - " << c.right << "," << c.bottom
-                                           << " pen " << pen.width << (pen.null ? " null" : "") << " brush "
-                                           << (brush.null ? "null" : "solid");
+                EXPECT_EQ(drawn, expected)
+                    << c.left << "," << c.top << " - " << c.right << "," << c.bottom << " pen " << pen.width
+                    << (pen.null ? " null" : "") << " brush " << (brush.null ? "null" : "solid");
             }
 }
 
@@ -206,6 +208,7 @@ TEST(Surface, PathsAreRecordedNotDrawnAndTheirRegionsAreEvenOdd) {
 
 TEST(Surface, AFilledOutlineHoldsExactlyThePixelsItsRegionContains) {
     using Trace = std::function<void(CSurface&)>;
+    // clang-format off
     const std::pair<const char*, Trace> outlines[] = {
         {"triangle", [](CSurface& s) { s.moveTo({3, 60}); s.lineTo({30, 2}); s.lineTo({61, 45}); }},
         {"pentagram", [](CSurface& s) {
@@ -224,6 +227,7 @@ TEST(Surface, AFilledOutlineHoldsExactlyThePixelsItsRegionContains) {
              s.moveTo({20, 20}); s.lineTo({40, 20}); s.lineTo({40, 40}); s.lineTo({20, 40});
          }},
     };
+    // clang-format on
     for (const auto& [name, trace] : outlines) {
         CSurface paths;
         paths.beginPath();
@@ -340,7 +344,7 @@ TEST(Surface, TextAtAPointHasAnOpaqueWhiteBoxByDefault) {
     picture.fill(Qt::blue);
     CSurface s(picture);
     s.textOut({10, 5}, QStringLiteral("x=1 y=0"));
-    EXPECT_EQ(s.pixel({11, 6}), kWhite);  // the box, above the letters
+    EXPECT_EQ(s.pixel({11, 6}), kWhite);   // the box, above the letters
     EXPECT_EQ(s.pixel({5, 5}), 0xFF0000);  // outside: the old blue
     bool black = false;
     for (int y = 5; y < 30; ++y)
@@ -419,9 +423,9 @@ TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
     // Each line crosses the small picture's four edges in turn, drawn both ways and
     // shifted along so that the walk steps across just at the edge in some of them;
     // level and upright ones end inside it too.
-    const std::pair<Point, Point> lines[] = {
-        {{-30, 5}, {70, 40}}, {{-30, 35}, {70, 2}}, {{5, -30}, {40, 70}}, {{35, -30}, {2, 70}},
-        {{-30, 5}, {70, 5}},  {{5, -30}, {5, 70}},  {{-30, 20}, {20, 20}}, {{20, -30}, {20, 17}}};
+    const std::pair<Point, Point> lines[] = {{{-30, 5}, {70, 40}},  {{-30, 35}, {70, 2}}, {{5, -30}, {40, 70}},
+                                             {{35, -30}, {2, 70}},  {{-30, 5}, {70, 5}},  {{5, -30}, {5, 70}},
+                                             {{-30, 20}, {20, 20}}, {{20, -30}, {20, 17}}};
     const QPoint wholeOrigin(-80, -80);  // the big picture holds every line with room to spare
     for (int width = 1; width <= 8; ++width)
         for (const auto& [a, b] : lines)

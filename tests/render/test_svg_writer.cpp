@@ -77,7 +77,7 @@ TEST_F(SvgWriter, ALabelCutByTheSheetsEdgeKeepsItsColour) {
     const QImage picture(dir.filePath("cut.png"));
     ASSERT_EQ(picture.size(), QSize(300, 200));
     int red = 0, dark = 0;
-    for (int y = 62; y < 138; ++y)  // inside the figure's outline
+    for (int y = 62; y < 138; ++y)         // inside the figure's outline
         for (int x = 202; x < 298; ++x) {  // and the sheet's frame
             const QRgb p = picture.pixel(x, y);
             red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
@@ -99,7 +99,8 @@ TEST_F(SvgWriter, LabelsNameTheFacesTheyAreDrawnWith) {
     ASSERT_TRUE(families.hasMatch()) << rule.toStdString();
     QStringList names = families.captured(1).split(QLatin1Char(','));
     ASSERT_GE(names.size(), 2) << rule.toStdString();
-    EXPECT_TRUE(names.back() == QLatin1String("sans-serif") || names.back() == QLatin1String("serif")) << rule.toStdString();
+    EXPECT_TRUE(names.back() == QLatin1String("sans-serif") || names.back() == QLatin1String("serif"))
+        << rule.toStdString();
     names.removeLast();
     bool chinese = false;
     for (QString name : names) {

@@ -40,8 +40,8 @@ double differingShare(const QImage& a, const QImage& b) {
     for (int row = 0; row < x.height(); ++row)
         for (int col = 0; col < x.width(); ++col) {
             const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             if (d > 32) ++differing;
         }
     return double(differing) / (double(x.width()) * x.height());
@@ -98,7 +98,8 @@ TEST_F(VectorExport, OnePixelIsOneSvgUnitAndOneNinetySixthOfAnInchInThePdf) {
     tool("rsvg-convert", {"out.svg", "-o", "natural.png"});
     EXPECT_EQ(QImage(path("natural.png")).size(), QSize(kWidth, kHeight));
     const ToolRun info = tool("pdfinfo", {"out.pdf"});
-    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+900 x 600 pts")))) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+900 x 600 pts"))))
+        << info.out.toStdString();
 }
 
 TEST_F(VectorExport, LabelsAreTextAndFiguresArePaths) {
@@ -120,7 +121,8 @@ TEST_F(VectorExport, ThePdfEmbedsItsFonts) {
     bool cjk = false;
     for (const QString& row : rows) {
         // Columns: name, type, encoding, then "emb" yes or no.
-        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))))
+        EXPECT_TRUE(
+            row.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+$"))))
             << row.toStdString();
         cjk = cjk || row.contains(QStringLiteral("CJK")) || row.contains(QStringLiteral("UKai"));
     }

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,9 +33,7 @@ struct ExportRun {
 
 class VemoExport : public ::testing::Test {
 protected:
-    VemoExport() {
-        write("a.map", kMap);
-    }
+    VemoExport() { write("a.map", kMap); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -158,9 +156,10 @@ TEST_F(VemoExport, CommandLineFormsAndShortUsageErrors) {
     struct Case {
         QStringList args;
         int code;
-        QString shown;         // on stdout for success; for failure, the cause on stderr's first line
-        const char* written;   // the file a success writes, if any
+        QString shown;        // on stdout for success; for failure, the cause on stderr's first line
+        const char* written;  // the file a success writes, if any
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{"--version"}, 0, QStringLiteral("vemo-export 1."), nullptr},
         {{"--help"}, 0, QStringLiteral("--version"), nullptr},
@@ -175,6 +174,7 @@ TEST_F(VemoExport, CommandLineFormsAndShortUsageErrors) {
         {{"--zoom=", "a.map", "o.png"}, 2, QStringLiteral("放大倍数须是 1 到 10000 之间的整数"), nullptr},
         {{"--thumbnail=64", "--grid", "a.map", "o.png"}, 2, QStringLiteral("--thumbnail 不能和其他选项一起用"), nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ExportRun r = run(c.args);
         const std::string what = c.args.join(' ').toStdString();
@@ -185,7 +185,8 @@ TEST_F(VemoExport, CommandLineFormsAndShortUsageErrors) {
         } else {
             const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             ASSERT_EQ(lines.size(), 2) << what << ": " << r.err.toStdString();
-            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("vemo-export：") + c.shown)) << what << ": " << r.err.toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("vemo-export：") + c.shown))
+                << what << ": " << r.err.toStdString();
             EXPECT_TRUE(lines[1].contains(QStringLiteral("vemo-export --help"))) << what;
         }
         if (c.written) {
@@ -212,11 +213,13 @@ TEST_F(VemoExport, ThumbnailFitsTheWholeSheetIntoTheSquare) {
         const char* size;
         QSize expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"a.map", "256", QSize(256, 168)},           // painted at zoom 1, then scaled down
         {"portrait.map", "128", QSize(64, 128)},     // smaller than the square: painted at its size
         {"vast.map", "100", QSize(100, 50)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ExportRun r = run({"--thumbnail", c.size, c.input, "thumb"});
         ASSERT_EQ(r.code, 0) << c.input << ": " << r.err.toStdString();
@@ -271,8 +274,7 @@ QByteArray widePolylines(int figures, int vertices) {
     QByteArray line = "1 N 0 -1 0 4000 " + QByteArray::number(vertices) + " 0\r\n";
     for (int i = 0; i < vertices; ++i)
         line += QByteArray::number(i * 37 % 101900) + ' ' + QByteArray::number(i * 53 % 66800) + ' ';
-    return "Vemo 1 Vemo Data\r\n101900 66800 1 0 0 t\r\ncolumns\r\n" + line.append("\r\n").repeated(figures) +
-           "\r\n";
+    return "Vemo 1 Vemo Data\r\n101900 66800 1 0 0 t\r\ncolumns\r\n" + line.append("\r\n").repeated(figures) + "\r\n";
 }
 
 // Files that take many times the bounds to paint: twenty wide polylines of

@@ -9,7 +9,9 @@ namespace {
 
 QByteArray drawing(int n) {
     return "Vemo 1 Vemo Data\r\n20000 10000 1 0 0 plan\r\ncolumns\r\n"
-           "4 Room" + QByteArray::number(n) + " 0 65535 255 1 4 15\r\n"
+           "4 Room" +
+           QByteArray::number(n) +
+           " 0 65535 255 1 4 15\r\n"
            "1000 1000 9000 1000 9000 6000 1000 6000 \r\n"
            "5 Hall 255 16744576 0 2 4 0\r\n12000 2000 18000 2000 18000 8000 12000 8000 \r\n\r\n";
 }
@@ -46,6 +48,7 @@ TEST_F(Batch, ConvertsEveryGoodFileAndNamesEachFailure) {
         const char* summary;
     };
     const QStringList four = {"d1.map", "d2.map", "d3.map", "d4.map"};
+    // clang-format off
     const std::vector<Case> cases = {
         {"good files", QStringList{"--to", "svg", "--out-dir", "out1"} + four, 0,
          {"d1.svg", "d2.svg", "d3.svg", "d4.svg"}, 0, "共 4 个文件：4 个已转换，0 个失败"},
@@ -56,6 +59,7 @@ TEST_F(Batch, ConvertsEveryGoodFileAndNamesEachFailure) {
         {"an unwritable output folder", {"--to", "pdf", "--out-dir", "blocked", "d1.map", "d2.map"}, 1, {}, 2,
          "共 2 个文件：0 个已转换，2 个失败"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err.toStdString();
@@ -84,6 +88,7 @@ TEST_F(Batch, RefusesOutputsThatAreInputsOrNamedTwice) {
         QStringList refused;  // inputs, each named on an error line
         const char* named;    // one of those lines
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"an input among the outputs", {"--to", "map", "--out-dir", "b", "a/plan.map", "b/plan.map"}, "b", {"plan.map"},
          {"a/plan.map", "b/plan.map"}, "没有转换“a/plan.map”：输出文件“b/plan.map”就是输入文件“b/plan.map”"},
@@ -94,6 +99,7 @@ TEST_F(Batch, RefusesOutputsThatAreInputsOrNamedTwice) {
         {"one name twice", {"--to", "svg", "--out-dir", "out", "a/plan.map", "d1.map", "c/plan.map"}, "out",
          {"d1.svg"}, {"a/plan.map", "c/plan.map"}, "没有转换“a/plan.map”：它和“c/plan.map”都要写成“out/plan.svg”"},
     };
+    // clang-format on
     const QStringList inputs = {"a/plan.map", "b/plan.map", "c/plan.map", "d1.map"};
     int runs = 0;
     for (const Case& c : cases) {
@@ -109,11 +115,13 @@ TEST_F(Batch, RefusesOutputsThatAreInputsOrNamedTwice) {
             const ToolRun r = runExporter(c.args + QStringList{"-j", jobs}, root.path());
             EXPECT_EQ(r.code, 1) << what;
             for (int n = 0; n < inputs.size(); ++n)
-                EXPECT_EQ(readFile(root.filePath(inputs[n])), drawing(10 + n)) << what << ": " << inputs[n].toStdString();
+                EXPECT_EQ(readFile(root.filePath(inputs[n])), drawing(10 + n))
+                    << what << ": " << inputs[n].toStdString();
             EXPECT_EQ(QDir(root.filePath(c.folder)).entryList(QDir::Files, QDir::Name), c.written) << what;
             EXPECT_EQ(errorLines(r.err), c.refused.size()) << what << ": " << r.err.toStdString();
             for (const QString& input : c.refused)
-                EXPECT_TRUE(r.err.contains(QStringLiteral("没有转换“%1”").arg(input))) << what << ": " << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains(QStringLiteral("没有转换“%1”").arg(input)))
+                    << what << ": " << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << what << ": " << r.err.toStdString();
         }
     }
@@ -123,8 +131,8 @@ TEST_F(Batch, OneAtATimeAndEightAtATimeWriteTheSameFiles) {
     // A PDF is dated by its input, not by the clock.
     QFile input(path("d1.map"));
     ASSERT_TRUE(input.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(input.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC),
-                                  QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        input.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC), QFileDevice::FileModificationTime));
     input.close();
     for (const char* format : {"png", "svg", "pdf", "bmp", "map"}) {
         const QStringList inputs = {"d1.map", "d2.map", "d3.map", "d4.map"};
@@ -157,7 +165,8 @@ TEST_F(Batch, WrongCommandLinesAreUsageErrors) {
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
+            << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
     }
     const ToolRun help = run({"--help"});
     EXPECT_TRUE(help.out.contains(QStringLiteral("--out-dir")) && help.out.contains(QStringLiteral("-j N")));
@@ -165,9 +174,11 @@ TEST_F(Batch, WrongCommandLinesAreUsageErrors) {
 
 TEST_F(Batch, AProgressBarShowsOnATerminal) {
     // script(1) gives the exporter a terminal for its output streams.
-    const QString command = QStringLiteral("%1 --to svg --out-dir out -j 2 d1.map d2.map d3.map").arg(VEMO_EXPORT_PROGRAM);
+    const QString command =
+        QStringLiteral("%1 --to svg --out-dir out -j 2 d1.map d2.map d3.map").arg(VEMO_EXPORT_PROGRAM);
     const ToolRun r = runTool(QStringLiteral("script"), {"-qec", command, "/dev/null"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("[########################################] 3/3"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[########################################] 3/3")))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("3 个已转换"))) << r.out.toStdString();
 }

@@ -29,8 +29,10 @@ protected:
     ExportFiles() : env(privateEnvironment(dir.filePath("session"))) { QDir().mkpath(work()); }
     // Qt cannot spell the names to remove them.
     ~ExportFiles() override {
-        nftw(QFile::encodeName(work()).constData(),
-             [](const char* name, const struct stat*, int, FTW*) { return std::remove(name); }, 16, FTW_DEPTH | FTW_PHYS);
+        nftw(
+            QFile::encodeName(work()).constData(),
+            [](const char* name, const struct stat*, int, FTW*) { return std::remove(name); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
 
     QString work() const { return dir.filePath("work"); }
@@ -85,6 +87,7 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
         QByteArray written;
         QByteArray startsWith;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"a picture", {kPlan, "out\xff.png"}, "out\xff.png", "\x89PNG"},
         {"a drawing", {kPlan, kCopy}, kCopy, "Vemo 1 "},
@@ -95,6 +98,7 @@ TEST_F(ExportFiles, NamesInAnyEncodingAreKeptByteForByte) {
         {"a thumbnail", {"--thumbnail", "64", kPlan, "thumb\xfe"}, "thumb\xfe", "\x89PNG"},
         {"through a link", {kPlan, "link\xfd.svg"}, "target.svg", "<?xml"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.code, 0) << c.what << ": " << r.err.toStdString();
@@ -124,6 +128,7 @@ TEST_F(ExportFiles, MessagesShowNamesReadablyWithTheCause) {
         int code;
         QString message;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{kPlan, "out.png"}, 1, QStringLiteral("无法打开文件“\\xc6\\xbd\\xc3\\xe6\\xcd\\xbc.map”：文件或文件夹不存在")},
         {{"--thumbnail", "64", "\x1b[2J.map", "t.png"}, 1, QStringLiteral("无法打开文件“\\x1b[2J.map”")},
@@ -137,6 +142,7 @@ TEST_F(ExportFiles, MessagesShowNamesReadablyWithTheCause) {
         {{"a.map", "out.png", "--zoom", "\xb6\xfe"}, 2,
          QStringLiteral("放大倍数须是 1 到 10000 之间的整数：\\xb6\\xfe")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();

@@ -3,8 +3,8 @@
 // tests' own.
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "TestHome.h"
 

@@ -25,9 +25,9 @@ class ModalWatcher : public QObject {
 public:
     struct Seen {
         QString title;
-        QString text;           // a message box's text
-        QStringList menuItems;  // a popup menu's items, "-" for separators
-        QString className;      // the widget's class, e.g. "QFileDialog"
+        QString text;             // a message box's text
+        QStringList menuItems;    // a popup menu's items, "-" for separators
+        QString className;        // the widget's class, e.g. "QFileDialog"
         QStringList nameFilters;  // a file dialog's filters
         int width = 0;            // a message box's width as shown
         QMessageBox::Icon icon = QMessageBox::NoIcon;

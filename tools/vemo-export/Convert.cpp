@@ -62,7 +62,8 @@ std::optional<QString> loadDrawing(CDrawMap& drawing, const QByteArray& path) {
     const QString shown = shownName(path);
     try {
         if (!drawing.loadFromFile(path.toStdString()))
-            return QStringLiteral("无法打开文件“%1”：%2").arg(shown, causeOf(drawing.lastFileError(), FileUse::reading));
+            return QStringLiteral("无法打开文件“%1”：%2")
+                .arg(shown, causeOf(drawing.lastFileError(), FileUse::reading));
     } catch (const CArchiveException& e) {
         if (e.cause() == CArchiveException::badFormat)
             return QStringLiteral("“%1”：%2").arg(shown, QString::fromUtf8(texts::kUnexpectedFormat));

@@ -105,7 +105,7 @@ bool writeUnderName(const QByteArray& given, const QtPathWriter& write, QString*
     bool written = write(stagedPath, error);
     const QByteArray leaf = leafOf(name);
     // A file written over keeps its permissions, as Qt keeps them for the names it spells.
-    if (struct stat old {}; written && fstatat(folderFd, leaf.constData(), &old, 0) == 0)
+    if (struct stat old{}; written && fstatat(folderFd, leaf.constData(), &old, 0) == 0)
         fchmodat(folderFd, staged.constData(), old.st_mode & 07777, 0);
     if (!written) {
         error->replace(stagedPath, shownName(name));

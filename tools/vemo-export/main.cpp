@@ -32,7 +32,8 @@ namespace {
 
 constexpr char kUsage[] =
     "用法：vemo-export 输入.map 输出.map|输出.bmp|输出.png|输出.svg|输出.pdf [--zoom N] [--bits 1|4|8|24|32] [--grid]\n"
-    "      vemo-export --to png|svg|pdf|bmp|map --out-dir 文件夹 [-j N] [--zoom N] [--bits B] [--grid] 甲.map 乙.map ...\n"
+    "      vemo-export --to png|svg|pdf|bmp|map --out-dir 文件夹 [-j N] [--zoom N] [--bits B] [--grid] 甲.map 乙.map "
+    "...\n"
     "      vemo-export --thumbnail N 输入.map 输出.png\n"
     "  --zoom N      以放大倍数 N（1 到 10000）绘制，代替文件中的放大倍数\n"
     "  --bits B      BMP 文件每像素的位数，默认 24\n"
@@ -87,8 +88,8 @@ QByteArray bytesOf(const QString& argument) { return argument.toLatin1(); }
 QString shownArgument(const QString& argument) { return shownName(bytesOf(argument)); }
 
 // The value of an option, read as a whole number within its range.
-std::optional<QString> numberOf(const QCommandLineParser& parser, const QCommandLineOption& option, int low,
-                                int high, std::optional<int>& out, const QString& what) {
+std::optional<QString> numberOf(const QCommandLineParser& parser, const QCommandLineOption& option, int low, int high,
+                                std::optional<int>& out, const QString& what) {
     if (!parser.isSet(option)) return std::nullopt;
     bool ok = false;
     const QString text = parser.value(option);
@@ -120,7 +121,8 @@ std::optional<QString> outputKind(const QString& suffix, const QString& shown, O
     if (!o.convert.picture && suffix != QLatin1String("map"))
         return QStringLiteral("不支持的输出文件类型“%1”：输出文件须以 .map、.bmp、.png、.svg 或 .pdf 结尾").arg(shown);
     if (o.bits && o.convert.picture != PictureFormat::bmp) return QStringLiteral("--bits 只用于 BMP 输出");
-    if ((o.convert.zoom || o.convert.grid) && !o.convert.picture) return QStringLiteral("--zoom 和 --grid 只用于图片输出");
+    if ((o.convert.zoom || o.convert.grid) && !o.convert.picture)
+        return QStringLiteral("--zoom 和 --grid 只用于图片输出");
     o.convert.bmpBits = o.bits.value_or(24);
     return std::nullopt;
 }
@@ -144,7 +146,8 @@ std::optional<QString> checkForm(Options& o) {
     const QByteArray leaf = o.files[1].mid(o.files[1].lastIndexOf('/') + 1);
     const qsizetype dot = leaf.lastIndexOf('.');
     const QString suffix = dot < 0 ? QString() : QString::fromLatin1(leaf.mid(dot + 1)).toLower();
-    return outputKind(suffix, suffix.isEmpty() ? shownName(o.files[1]) : shownArgument(QStringLiteral(".") + suffix), o);
+    return outputKind(suffix, suffix.isEmpty() ? shownName(o.files[1]) : shownArgument(QStringLiteral(".") + suffix),
+                      o);
 }
 
 // Options may stand before, between or after the file names; after "--" all
@@ -156,7 +159,8 @@ std::optional<QString> parse(const QStringList& args, Options& o) {
     const QCommandLineOption grid(QStringLiteral("grid"));
     const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption outDir(QStringLiteral("out-dir"), QString(), QStringLiteral("DIR"));
-    const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")}, QString(), QStringLiteral("N"));
+    const QCommandLineOption jobs(QStringList{QStringLiteral("j"), QStringLiteral("jobs")}, QString(),
+                                  QStringLiteral("N"));
     const QCommandLineOption thumbnail(QStringLiteral("thumbnail"), QString(), QStringLiteral("N"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));

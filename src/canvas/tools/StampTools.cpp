@@ -13,6 +13,11 @@ void CBitmapTool::start(Point p) {
     const Point w = canvas.view().screenToWorld(p);
     const int d = 5000 / canvas.view().zoomPercent;  // the picture's frame, 100 pixels square
     const int e = 4000 / canvas.view().zoomPercent;  // the outline, a triangle inside it
-    add(Bitmap, {{w.x - d, w.y - d}, {w.x + d, w.y - d}, {w.x + d, w.y + d}, {w.x - d, w.y + d}, {w.x, w.y - e},
-                 {w.x - e, w.y + e}, {w.x + e, w.y + e}});
+    add(Bitmap, {{w.x - d, w.y - d},
+                 {w.x + d, w.y - d},
+                 {w.x + d, w.y + d},
+                 {w.x - d, w.y + d},
+                 {w.x, w.y - e},
+                 {w.x - e, w.y + e},
+                 {w.x + e, w.y + e}});
 }

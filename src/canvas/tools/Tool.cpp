@@ -51,8 +51,7 @@ void CTool::resetGesture() {
 bool CTool::drawsHere() const { return canvas.drawingEnabled() && !canvas.pointerOutside(); }
 
 bool toolNeedsDrawing(ToolKind kind) {
-    return kind != ToolKind::pan && kind != ToolKind::zoomIn && kind != ToolKind::zoomOut &&
-           kind != ToolKind::measure;
+    return kind != ToolKind::pan && kind != ToolKind::zoomIn && kind != ToolKind::zoomOut && kind != ToolKind::measure;
 }
 
 std::unique_ptr<CTool> makeTool(ToolKind kind, CChildView& canvas) {

@@ -19,6 +19,4 @@ enum class ToolKind : int {
 };
 
 // Whether the tool draws a figure: the figure kind it makes is its code.
-constexpr bool isDrawingTool(ToolKind tool) {
-    return tool >= ToolKind::polyline && tool <= ToolKind::bitmap;
-}
+constexpr bool isDrawingTool(ToolKind tool) { return tool >= ToolKind::polyline && tool <= ToolKind::bitmap; }
