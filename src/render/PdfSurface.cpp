@@ -474,15 +474,8 @@ void CPdfSurface::outFillRect(const QRectF& rect, const QColor& c) {
 
 void CPdfSurface::outRectangle(const QRectF& outer, const QColor* fill, const QPen* pen) {
     settleFill();
-    if (!pen) {
-        if (fill) outFillRect(outer, *fill);
-        return;
-    }
-    const std::optional<QRectF> middle = outlineMiddle(outer, *pen);
-    if (!middle) {
-        outFillRect(outer, pen->color());  // all ring
-        return;
-    }
+    const std::optional<QRectF> middle = middleToOutline(outer, fill, pen);
+    if (!middle) return;
     const bool narrow = pen->width() <= 1;
     if (fill) setFill(*fill);
     setPen(narrow ? QPen(pen->color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin) : *pen);

@@ -305,15 +305,8 @@ void CSvgSurface::outFillRect(const QRectF& rect, const QColor& c) {
 // then covers out to the edge.
 void CSvgSurface::outRectangle(const QRectF& outer, const QColor* fill, const QPen* pen) {
     settleFill();
-    if (!pen) {
-        if (fill) outFillRect(outer, *fill);
-        return;
-    }
-    const std::optional<QRectF> middle = outlineMiddle(outer, *pen);
-    if (!middle) {
-        outFillRect(outer, pen->color());  // all ring
-        return;
-    }
+    const std::optional<QRectF> middle = middleToOutline(outer, fill, pen);
+    if (!middle) return;
     const bool narrow = pen->width() <= 1;
     startElement("rect",
                  std::string("fill:") + (fill ? colour(*fill) : "none") + ';' +

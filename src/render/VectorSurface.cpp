@@ -276,6 +276,16 @@ std::optional<QRectF> CVectorSurface::outlineMiddle(const QRectF& outer, const Q
     return outer.adjusted(0.5, 0.5, -0.5, -0.5);
 }
 
+std::optional<QRectF> CVectorSurface::middleToOutline(const QRectF& outer, const QColor* fill, const QPen* pen) {
+    if (!pen) {
+        if (fill) outFillRect(outer, *fill);
+        return std::nullopt;
+    }
+    const std::optional<QRectF> middle = outlineMiddle(outer, *pen);
+    if (!middle) outFillRect(outer, pen->color());  // all ring
+    return middle;
+}
+
 bool CVectorSurface::cutByClip(const QRectF& box, const QRectF& clip) const {
     const QRectF page(QPointF(0, 0), bounds().size());
     constexpr double far = 1e9;

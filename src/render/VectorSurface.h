@@ -83,6 +83,10 @@ protected:
     // middle of the ring of a narrow pen, the rectangle one pixel smaller for
     // a wide one; nullopt when the ring takes all of outer.
     static std::optional<QRectF> outlineMiddle(const QRectF& outer, const QPen& pen);
+    // outRectangle's plain cases, drawn here: no pen fills outer, a ring that
+    // takes all of outer fills it in the pen's colour. Otherwise the middle
+    // an outline then runs along.
+    std::optional<QRectF> middleToOutline(const QRectF& outer, const QColor* fill, const QPen* pen);
     // Whether a line of text whose box (its advance wide, its font's height
     // high) is box reaches beyond clip where clip does not end at the page's
     // edges: a line cut only by the page needs no clip.
