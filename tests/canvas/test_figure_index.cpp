@@ -222,10 +222,10 @@ protected:
         return picture;
     }
     // Whether a repaint of parts shows what a whole repaint shows. On a denser
-    // picture the anti-aliased edges of a label may come out a few shades
-    // apart when an area's or a band's clip cuts through the label (up to 7
-    // seen); whatever a missed damage leaves (a figure where it was, a
-    // preview not taken away) is a colour of its own.
+    // picture anti-aliased edges may come out a few shades apart (up to 7
+    // seen, at labels; where from is not known yet); whatever a missed damage
+    // leaves (a figure where it was, a preview not taken away) is a colour
+    // of its own.
     static bool sameWindow(const QImage& shown, const QImage& whole, double ratio) {
         if (ratio == 1.0 || shown.size() != whole.size()) return shown == whole;
         constexpr int kBlendShades = 8;
