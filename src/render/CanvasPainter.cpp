@@ -160,8 +160,8 @@ std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split) {
 }
 
 // How a paint of drawing splits. On a denser picture than the window's points
-// a band's clip through a label changes the shades of its anti-aliased edges,
-// so that paint stays one pass, the same whatever the threads do.
+// bands can leave anti-aliased edges a few shades apart from one pass (why is
+// not known yet), so that paint stays one pass, the same whatever the threads do.
 PaintSplit paintSplitFor(const CDrawMap& drawing) {
     if (drawing.view().deviceScale != 1.0) return PaintSplit{.threads = 1};
     return paintSplit();
