@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CArchiveException&) {
         return 0;
     }
-    for (Figure* f = drawing.firstFigure; f; f = f->next) f->selected = 1;
+    for (Figure* f = drawing.firstFigure; f; f = f->next) drawing.setSelected(f, 1);
     paintBoth(drawing, renderer, false);
 
     ViewChoice choice = chooseView(data, size);
