@@ -10,6 +10,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 
+#include "render/DecimalText.h"
 #include "render/XmlText.h"
 
 namespace {
@@ -24,21 +25,7 @@ constexpr int kCodesPerFont = 256;
 constexpr double kArc = 0.5522847498307936;
 
 // Appends v to two decimals, in as few characters as it takes.
-void appendNumber(QByteArray& to, double v) {
-    const long long hundredths = std::llround(v * 100);
-    char digits[32];
-    char* end = digits;
-    const long long magnitude = hundredths < 0 ? -hundredths : hundredths;
-    if (hundredths < 0) *end++ = '-';
-    const long long whole = magnitude / 100, part = magnitude % 100;
-    if (whole != 0 || part == 0) end = std::to_chars(end, digits + sizeof digits, whole).ptr;
-    if (part != 0) {
-        *end++ = '.';
-        *end++ = char('0' + part / 10);
-        if (part % 10) *end++ = char('0' + part % 10);
-    }
-    to.append(digits, end - digits);
-}
+void appendNumber(QByteArray& to, double v) { appendHundredths(to, std::llround(v * 100)); }
 
 QByteArray number(double v) {
     QByteArray text;

@@ -10,6 +10,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include "render/DecimalText.h"
 #include "render/XmlText.h"
 
 namespace {
@@ -87,18 +88,7 @@ void CSvgSurface::putText(const QString& text) { buffer_.append(xml_text::escape
 void CSvgSurface::putHundredths(long long v) {
     const char last = buffer_.isEmpty() ? ' ' : buffer_.back();
     if (v >= 0 && ((last >= '0' && last <= '9') || last == '.')) buffer_.append(' ');
-    if (v < 0) {
-        buffer_.append('-');
-        v = -v;
-    }
-    char digits[24];
-    const long long whole = v / 100, part = v % 100;
-    if (whole != 0 || part == 0)
-        buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
-    if (part == 0) return;
-    buffer_.append('.');
-    buffer_.append(char('0' + part / 10));
-    if (part % 10) buffer_.append(char('0' + part % 10));
+    appendHundredths(buffer_, v);
 }
 
 void CSvgSurface::putNumber(double v) { putHundredths(std::llround(v * 100)); }
