@@ -121,7 +121,7 @@ inline void pressSquareRepeatedly(benchmark::State& state, CChildView& canvas, F
         canvas.onLeftButtonUp(press);
         canvas.onPaint(window, window.rect());
         benchmark::DoNotOptimize(window.constBits());
-        top->selected = 0;  // keep its handles out of the next press
+        CCanvasBuilder(canvas).drawing().setSelected(top, 0);  // keep its handles out of the next press
     }
     if (canvas.currentFigure() != top) state.SkipWithError("the press missed the top figure");
 }

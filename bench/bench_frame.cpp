@@ -61,9 +61,10 @@ struct Frame {
     }
     // Selects every `every`-th figure, bottom first.
     void select(int every) {
+        CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
         int i = 0;
-        for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next, ++i) f->selected = i % every == 0;
-        CCanvasBuilder(canvas).currentFigure() = canvas.document().drawing().firstFigure;
+        for (Figure* f = drawing.firstFigure; f; f = f->next, ++i) drawing.setSelected(f, i % every == 0);
+        CCanvasBuilder(canvas).currentFigure() = drawing.firstFigure;
         // The selection shows: one whole paint, as after a selection change.
         QImage other(window.size(), QImage::Format_RGB32);
         canvas.onPaint(other, other.rect());

@@ -193,6 +193,8 @@ const QFont& CSurface::currentQtFont() {
         qtFont_ = std::make_unique<QFont>(qtFontFor(font_, caches()));
         qtFontKey_ = qtFont_->key();
         fontMetrics_ = std::make_unique<QFontMetricsF>(*qtFont_);
+        fontHeight_ = fontMetrics_->height();
+        fontAscent_ = fontMetrics_->ascent();
         qtFontFor_ = font_;
     }
     return *qtFont_;

@@ -320,6 +320,9 @@ private:
     std::vector<QPointF> circlePoints_;  // device points of a circle walked with a nib
     std::unique_ptr<QFont> qtFont_;      // the Qt font of qtFontFor_
     std::unique_ptr<QFontMetricsF> fontMetrics_;
+    // Asking the metrics takes a lock shared by every thread that paints:
+    // what each label needs is read once per font.
+    double fontHeight_ = 0, fontAscent_ = 0;
     CFont qtFontFor_;
     QString qtFontKey_;
 };

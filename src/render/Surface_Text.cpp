@@ -103,7 +103,7 @@ void CSurface::drawTextInRect(int left, int top, int right, int bottom, const QS
     currentQtFont();
     const QRgb colour = rgbOf(textColor_);
     RectClip clipToRect(*painter_, clip, clipping_);
-    const double height = fontMetrics_->height();
+    const double height = fontHeight_;
     const long long lineHeight = static_cast<long long>(std::ceil(height));
     bool penSet = false;
     long long lineTop = top;
@@ -135,7 +135,7 @@ bool CSurface::drawLabelLine(const QString& text, QStringView line, int left, in
     const KeptText& laidOut = keptText(caches().keptTexts(qtFontKey_, colour), colour, whole);
     const long long width = static_cast<long long>(std::ceil(laidOut.width));
     const long long x = left + (static_cast<long long>(right) - left - width) / 2;
-    const QRectF box(double(x - origin_.x()), y, double(width), fontMetrics_->height());
+    const QRectF box(double(x - origin_.x()), y, double(width), fontHeight_);
     if (!box.intersects(clip)) return false;
     if (laidOut.picture.isNull()) {
         clipToRect.apply();
@@ -160,13 +160,13 @@ void CSurface::drawTextNear(const QRectF& box, const QRectF& clip, QRgb colour, 
     painter_->setFont(*qtFont_);
     painter_->setPen(QColor::fromRgb(colour));
     // Glyphs reach beyond their advances by far less than a line's height.
-    const double margin = 2 * metrics.height(), from = clip.left() - margin, to = clip.right() + margin;
+    const double margin = 2 * fontHeight_, from = clip.left() - margin, to = clip.right() + margin;
     const auto mark = std::upper_bound(marks.begin() + 1, marks.end(), from - box.left()) - 1;
     qsizetype i = (mark - marks.begin()) * steps.kMarkEvery;
     double at = box.left() + *mark;
     for (double step; i < line.size() && at + (step = steps.step(metrics, line, i)) <= from; ++i) at += step;
     // The layout shapes each run of the line apart, and so are they drawn here.
-    const double baseline = box.top() + metrics.ascent();
+    const double baseline = box.top() + fontAscent_;
     while (i < line.size() && at < to) {
         const qsizetype runEnd = std::min(line.size(), (i / steps.kRunLength + 1) * steps.kRunLength);
         qsizetype end = i;
@@ -182,7 +182,7 @@ void CSurface::drawTextDirectly(const QRectF& box, QRgb colour, const QString& l
     if (opaqueText_) painter_->fillRect(box, Qt::white);
     painter_->setFont(*qtFont_);
     painter_->setPen(QColor::fromRgb(colour));
-    painter_->drawText(QPointF(box.left(), box.top() + fontMetrics_->ascent()), line);
+    painter_->drawText(QPointF(box.left(), box.top() + fontAscent_), line);
 }
 
 void CSurface::textOut(Point p, const QString& text) {
