@@ -268,6 +268,11 @@ CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
     return found == entries_.end() ? nullptr : &found->second;
 }
 
+const CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) const {
+    auto found = entries_.find(f);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
 void CFigureIndex::enter(Entry& e) {
     if (!e.reach.hasVertices) {
         e.shelf = Shelf::vertexless;
@@ -526,7 +531,7 @@ void CFigureIndex::TreeReaches::clear() {
     pick.fill(0);
 }
 
-std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) {
+std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) const {
     std::vector<Figure*> all;
     if (span.whole()) all.reserve(entries_.size());
     const Entry* from = span.from ? entryOf(span.from) : nullptr;
@@ -564,7 +569,7 @@ struct CFigureIndex::Met {
 template <class Meets>
 std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const ViewTransform& view,
                                                      long long acrossSlack, long long downSlack, std::int64_t lowest,
-                                                     std::int64_t beyond, Meets meets) {
+                                                     std::int64_t beyond, Meets meets) const {
     std::vector<Met> met;
     auto take = [&](const FigureReach& reach, const Entry& e) {
         if (e.key >= lowest && e.key < beyond && meets(reach)) met.push_back({e.key, e.figure, reach});
@@ -583,6 +588,11 @@ std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const V
 std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span,
                                                   std::vector<FigureReach>* reaches) {
     flush();
+    return figuresMeetingPrepared(r, view, span, reaches);
+}
+
+std::vector<Figure*> CFigureIndex::figuresMeetingPrepared(const PixelRect& r, const ViewTransform& view, StackSpan span,
+                                                          std::vector<FigureReach>* reaches) const {
     if (reaches) reaches->clear();
     if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure(span);
     const Entry* from = span.from ? entryOf(span.from) : nullptr;

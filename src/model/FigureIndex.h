@@ -93,6 +93,10 @@ public:
     // whole span meets r: it is then left empty.
     std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
                                         std::vector<FigureReach>* reaches = nullptr);
+    // The same of an index prepared since its last change, changing nothing:
+    // the bands of a paint ask it side by side, each from its own thread.
+    std::vector<Figure*> figuresMeetingPrepared(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
+                                                std::vector<FigureReach>* reaches = nullptr) const;
     // The linked figures a press at p may pick, by a handle or the body,
     // bottom first: far fewer than figuresMeeting finds there, since what is
     // drawn around a figure (labels, pens, marks) takes no press.
@@ -155,16 +159,17 @@ private:
     void repack(bool keepRenewedMoving);
     void pack(const std::vector<Entry*>& all, bool keepRenewedMoving);
     Entry* entryOf(const Figure* f);
+    const Entry* entryOf(const Figure* f) const;
     Entry& add(Figure* f, std::int64_t key);
     void renumber();
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e, bool marksOnly = false);
-    std::vector<Figure*> everyFigure(StackSpan span);
+    std::vector<Figure*> everyFigure(StackSpan span) const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
     template <class Meets>
     std::vector<Met> collect(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
-                             std::int64_t lowest, std::int64_t beyond, Meets meets);
+                             std::int64_t lowest, std::int64_t beyond, Meets meets) const;
 
     Figure* const& first_;
     bool rebuildPending_ = true;

@@ -200,6 +200,78 @@ QRect titleArea(const SheetLook& sheet, CDrawMap& drawing) {
     return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
 }
 
+// Where the bands find the figures they may show. The index answers each
+// band on the band's own thread. A walk of the list (pictures of the whole
+// sheet) is made once; each slot then sorts its share of the walk into the
+// bands its figures' reaches meet, a row wider.
+class CBandFigures {
+public:
+    CBandFigures(const std::vector<QRect>& bands, const BandWork& work, CDrawMap& drawing, CFigureRenderer& renderer,
+                 int threads)
+        : bands_(bands), work_(work), drawing_(drawing) {
+        if (work.lookup == FigureLookup::index) drawing.prepareFigureIndex();
+        else walkOnce(renderer, threads);
+    }
+
+    // The figures band b may show, bottom first, with their reaches.
+    void of(std::size_t b, std::vector<Figure*>& figures, std::vector<FigureReach>& reaches) const {
+        figures.clear();
+        reaches.clear();
+        if (work_.lookup == FigureLookup::index) {
+            if (drawing_.isEmpty()) return;
+            const QRect& band = bands_[b];
+            const PixelRect r{band.left(), band.top(), band.left() + band.width(), band.top() + band.height()};
+            figures = drawing_.figuresMeetingPrepared(r, work_.span, &reaches);
+            if (reaches.size() != figures.size()) withReaches(figures, reaches);
+            return;
+        }
+        for (const std::vector<Candidates>& share : shares_)
+            for (const std::uint32_t i : share[b]) {
+                figures.push_back(walked_[i]);
+                reaches.push_back(walkedReaches_[i]);
+            }
+    }
+
+private:
+    using Candidates = std::vector<std::uint32_t>;  // places in the walk, bottom first
+
+    static void withReaches(const std::vector<Figure*>& figures, std::vector<FigureReach>& reaches) {
+        reaches.clear();
+        reaches.reserve(figures.size());
+        for (const Figure* f : figures) reaches.push_back(reachOf(*f));
+    }
+
+    void walkOnce(CFigureRenderer& renderer, int threads) {
+        QRect all;
+        for (const QRect& band : bands_) all |= band;
+        std::vector<FigureReach> reaches;
+        walked_ = drawing_.isEmpty() ? std::vector<Figure*>{}
+                                     : renderer.figuresNear(drawing_, all, work_.span, FigureLookup::list, reaches);
+        walkedReaches_.resize(walked_.size());
+        const int rows = bands_.front().height(), last = int(bands_.size()) - 1;
+        shares_.assign(std::size_t(threads), std::vector<Candidates>(bands_.size()));
+        runOnPaintCrew(threads, [&](int slot) {
+            const std::size_t from = walked_.size() * slot / threads, to = walked_.size() * (slot + 1) / threads;
+            std::vector<Candidates>& share = shares_[std::size_t(slot)];
+            for (std::size_t i = from; i < to; ++i) {
+                walkedReaches_[i] = reachOf(*walked_[i]);
+                const QRect r = onWindow(walkedReaches_[i], drawing_.view(), all);
+                if (r.isNull()) continue;
+                const int first = std::clamp((r.top() - 1 - all.top()) / rows, 0, last);
+                const int end = std::clamp((r.bottom() + 1 - all.top()) / rows, 0, last);
+                for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
+            }
+        });
+    }
+
+    const std::vector<QRect>& bands_;
+    const BandWork& work_;
+    CDrawMap& drawing_;
+    std::vector<Figure*> walked_;
+    std::vector<FigureReach> walkedReaches_;
+    std::vector<std::vector<Candidates>> shares_;  // a slot's, by band
+};
+
 // Each band of picture (pixel (0, 0) at window point origin) from under's
 // pixels there, then the work's figures that reach it and the title where it
 // meets it, exactly as one paint of them gives its pixels. The bands are
@@ -209,34 +281,7 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
                   const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
     Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
     const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
-    QRect all;
-    for (const QRect& band : bands) all |= band;
-    // The index answers once, on this thread; the bands sort its answer.
-    std::vector<FigureReach> reaches;
-    const std::vector<Figure*> near = drawing.isEmpty()
-                                          ? std::vector<Figure*>{}
-                                          : renderer.figuresNear(drawing, all, work.span, work.lookup, reaches);
-    // Each slot sorts its share of the figures (their places in near) into
-    // the bands their reach may meet, a row wider; the shares, in stacking
-    // order, make up each band's candidates.
-    const bool findReaches = reaches.size() != near.size();
-    if (findReaches) reaches.resize(near.size());
-    const int rows = bands.front().height();
-    using Candidates = std::vector<std::uint32_t>;
-    std::vector<std::vector<Candidates>> shares(std::size_t(threads), std::vector<Candidates>(bands.size()));
-    runOnPaintCrew(threads, [&](int slot) {
-        const std::size_t from = near.size() * slot / threads, to = near.size() * (slot + 1) / threads;
-        std::vector<Candidates>& share = shares[std::size_t(slot)];
-        const int last = int(bands.size()) - 1;
-        for (std::size_t i = from; i < to; ++i) {
-            if (findReaches) reaches[i] = reachOf(*near[i]);
-            const QRect r = onWindow(reaches[i], drawing.view(), all);
-            if (r.isNull()) continue;
-            const int first = std::clamp((r.top() - 1 - all.top()) / rows, 0, last);
-            const int end = std::clamp((r.bottom() + 1 - all.top()) / rows, 0, last);
-            for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
-        }
-    });
+    const CBandFigures figuresOf(bands, work, drawing, renderer, threads);
     for (int slot = 0; slot < threads; ++slot) renderer.bandRenderer(slot);
     uchar* const pixels = picture.bits();
     const uchar* const underPixels = &under == &picture ? pixels : under.constBits();
@@ -248,17 +293,16 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
         CFigureRenderer& band = renderer.bandRenderer(slot);
         QImage& scratch = bandPicture(picture.size());
         uchar* const scratchPixels = scratch.bits();
-        Candidates candidates;
+        std::vector<Figure*> figures;
+        std::vector<FigureReach> reaches;
         for (std::size_t b; (b = next.fetch_add(1)) < bands.size();) {
             const QRect& area = bands[b];
-            candidates.clear();
-            for (const std::vector<Candidates>& share : shares)
-                candidates.insert(candidates.end(), share[b].begin(), share[b].end());
+            figuresOf.of(b, figures, reaches);
             const QRect rows = area.translated(-origin);
             copyRows(scratchPixels, underPixels, stride, rows);
             {
                 CSurface surface(scratch, origin, &band.caches());
-                counts[b] = band.drawBand(drawing, surface, area, near, reaches, candidates, work.marks);
+                counts[b] = band.drawBand(drawing, surface, area, figures, reaches, work.marks);
                 if (title.intersects(area)) paintTitle(surface, sheet, drawing, work.titleColor);
             }
             copyRows(pixels, scratchPixels, stride, rows);

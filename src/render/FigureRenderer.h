@@ -76,14 +76,14 @@ public:
     struct BandCount {
         std::size_t near = 0, drawn = 0;
     };
-    // On a band renderer: the figures of near (bottom first, with their
-    // reaches) that reach area of the surface, as drawAll(area) draws them,
-    // looked for among the candidates (places in near, in stacking order),
+    // On a band renderer: the figures (bottom first, with their reaches)
+    // that reach area of the surface, drawn as drawAll(area) draws them,
     // except that picture quadrilaterals keep their widths and the index is
     // not told; several bands may paint at once.
-    BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& near,
-                       const std::vector<FigureReach>& reaches, const std::vector<std::uint32_t>& candidates,
-                       bool marks);
+    BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& figures,
+                       const std::vector<FigureReach>& reaches, bool marks);
+    // How far f may paint beyond its vertices in this paint, within reach.
+    FigureReach paintedReach(const Figure& f, FigureReach reach) const;
     // After the bands of one paint: what drawAll leaves, the picture
     // quadrilaterals at width 0 and, for a whole surface, the hidden share.
     void finishBands(CDrawMap& drawing, FigureLookup lookup, const std::vector<BandCount>& counts, bool wholeSurface);
