@@ -539,6 +539,10 @@ std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) const {
     return all;
 }
 
+bool CFigureIndex::meetsEveryFigure(const PixelRect& r, const ViewTransform& view) const {
+    return view.zoomPercent < 1 || meetsAll(r, view);
+}
+
 // Every entry's box lies inside the tree's bounds, and screen positions grow
 // with world positions: when those bounds show inside r, every tree entry
 // meets it. Vertexless entries meet everything; the others are tested.
@@ -594,7 +598,7 @@ std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const View
 std::vector<Figure*> CFigureIndex::figuresMeetingPrepared(const PixelRect& r, const ViewTransform& view, StackSpan span,
                                                           std::vector<FigureReach>* reaches) const {
     if (reaches) reaches->clear();
-    if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure(span);
+    if (meetsEveryFigure(r, view)) return everyFigure(span);
     const Entry* from = span.from ? entryOf(span.from) : nullptr;
     const Entry* until = span.until ? entryOf(span.until) : nullptr;
     using Keys = std::numeric_limits<std::int64_t>;

@@ -93,6 +93,8 @@ public:
     // whole span meets r: it is then left empty.
     std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
                                         std::vector<FigureReach>* reaches = nullptr);
+    // Whether every figure meets r, so that figuresMeeting(r) is the list.
+    bool meetsEveryFigure(const PixelRect& r, const ViewTransform& view) const;
     // The same of an index prepared since its last change, changing nothing:
     // the bands of a paint ask it side by side, each from its own thread.
     std::vector<Figure*> figuresMeetingPrepared(const PixelRect& r, const ViewTransform& view, StackSpan span = {},

@@ -200,29 +200,29 @@ QRect titleArea(const SheetLook& sheet, CDrawMap& drawing) {
     return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
 }
 
-// Where the bands find the figures they may show. The index answers each
-// band on the band's own thread. A walk of the list (pictures of the whole
-// sheet) is made once; each slot then sorts its share of the walk into the
-// bands its figures' reaches meet, a row wider.
+// Where the bands find the figures they may show. When the bands show only
+// part of the drawing, the index answers each band on the band's own thread.
+// Otherwise, and for pictures of the whole sheet, the figures are walked
+// once; each slot then sorts its share of the walk into the bands where they
+// may paint, a row wider.
 class CBandFigures {
 public:
-    CBandFigures(const std::vector<QRect>& bands, const BandWork& work, CDrawMap& drawing, CFigureRenderer& renderer,
-                 int threads)
+    CBandFigures(const std::vector<QRect>& bands, const BandWork& work, CDrawMap& drawing, int threads)
         : bands_(bands), work_(work), drawing_(drawing) {
-        if (work.lookup == FigureLookup::index) drawing.prepareFigureIndex();
-        else walkOnce(renderer, threads);
+        for (const QRect& band : bands_) all_ |= band;
+        if (work.lookup == FigureLookup::index) {
+            drawing.prepareFigureIndex();
+            askIndex_ = !drawing.everyFigureMeets(pixelRectOf(all_));
+        }
+        if (!askIndex_) walkOnce(threads);
     }
 
     // The figures band b may show, bottom first, with their reaches.
     void of(std::size_t b, std::vector<Figure*>& figures, std::vector<FigureReach>& reaches) const {
         figures.clear();
         reaches.clear();
-        if (work_.lookup == FigureLookup::index) {
-            if (drawing_.isEmpty()) return;
-            const QRect& band = bands_[b];
-            const PixelRect r{band.left(), band.top(), band.left() + band.width(), band.top() + band.height()};
-            figures = drawing_.figuresMeetingPrepared(r, work_.span, &reaches);
-            if (reaches.size() != figures.size()) withReaches(figures, reaches);
+        if (askIndex_) {
+            figures = drawing_.figuresMeetingPrepared(pixelRectOf(bands_[b]), work_.span, &reaches);
             return;
         }
         for (const std::vector<Candidates>& share : shares_)
@@ -235,18 +235,14 @@ public:
 private:
     using Candidates = std::vector<std::uint32_t>;  // places in the walk, bottom first
 
-    static void withReaches(const std::vector<Figure*>& figures, std::vector<FigureReach>& reaches) {
-        reaches.clear();
-        reaches.reserve(figures.size());
-        for (const Figure* f : figures) reaches.push_back(reachOf(*f));
+    static PixelRect pixelRectOf(const QRect& r) {
+        return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 
-    void walkOnce(CFigureRenderer& renderer, int threads) {
-        QRect all;
-        for (const QRect& band : bands_) all |= band;
-        std::vector<FigureReach> reaches;
-        walked_ = drawing_.isEmpty() ? std::vector<Figure*>{}
-                                     : renderer.figuresNear(drawing_, all, work_.span, FigureLookup::list, reaches);
+    void walkOnce(int threads) {
+        Figure* f = drawing_.firstFigure;
+        while (f && work_.span.from && f != work_.span.from) f = f->next;
+        for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
         walkedReaches_.resize(walked_.size());
         const int rows = bands_.front().height(), last = int(bands_.size()) - 1;
         shares_.assign(std::size_t(threads), std::vector<Candidates>(bands_.size()));
@@ -255,10 +251,11 @@ private:
             std::vector<Candidates>& share = shares_[std::size_t(slot)];
             for (std::size_t i = from; i < to; ++i) {
                 walkedReaches_[i] = reachOf(*walked_[i]);
-                const QRect r = onWindow(walkedReaches_[i], drawing_.view(), all);
+                const FigureReach painted = paintedReach(*walked_[i], walkedReaches_[i], work_.marks);
+                const QRect r = onWindow(painted, drawing_.view(), all_);
                 if (r.isNull()) continue;
-                const int first = std::clamp((r.top() - 1 - all.top()) / rows, 0, last);
-                const int end = std::clamp((r.bottom() + 1 - all.top()) / rows, 0, last);
+                const int first = std::clamp((r.top() - 1 - all_.top()) / rows, 0, last);
+                const int end = std::clamp((r.bottom() + 1 - all_.top()) / rows, 0, last);
                 for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
             }
         });
@@ -267,6 +264,8 @@ private:
     const std::vector<QRect>& bands_;
     const BandWork& work_;
     CDrawMap& drawing_;
+    QRect all_;
+    bool askIndex_ = false;
     std::vector<Figure*> walked_;
     std::vector<FigureReach> walkedReaches_;
     std::vector<std::vector<Candidates>> shares_;  // a slot's, by band
@@ -281,7 +280,7 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
                   const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
     Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
     const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
-    const CBandFigures figuresOf(bands, work, drawing, renderer, threads);
+    const CBandFigures figuresOf(bands, work, drawing, threads);
     for (int slot = 0; slot < threads; ++slot) renderer.bandRenderer(slot);
     uchar* const pixels = picture.bits();
     const uchar* const underPixels = &under == &picture ? pixels : under.constBits();

@@ -251,7 +251,7 @@ CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface
     std::vector<Figure*> met;
     std::vector<FigureReach> metReaches;
     for (std::size_t i = 0; i < figures.size(); ++i)
-        if (reachMeets(paintedReach(*figures[i], reaches[i]), r, drawing.view())) {
+        if (reachMeets(paintedReach(*figures[i], reaches[i], marks), r, drawing.view())) {
             met.push_back(figures[i]);
             metReaches.push_back(reaches[i]);
         }
@@ -266,10 +266,10 @@ CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface
 // A thin outline and its fill lie within a pixel or two of the vertices;
 // labels, marks, arrow heads, wide pens, points and pictures may go as far
 // as the reach says.
-FigureReach CFigureRenderer::paintedReach(const Figure& f, FigureReach reach) const {
+FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks) {
     const bool labelled = (f.type == Quadrilateral || f.type == Circle) && !isUnnamed(f.name);
     const bool outlineOnly = f.type == Polyline || f.type == Triangle || f.type == Quadrilateral || f.type == Circle;
-    if (outlineOnly && !labelled && std::abs(f.lineWidth) <= 1 && !marked(f)) {
+    if (outlineOnly && !labelled && std::abs(f.lineWidth) <= 1 && !(marks && f.selected == 1)) {
         reach.pixels = std::min<long long>(reach.pixels, 2);
         reach.across = 0;
     }

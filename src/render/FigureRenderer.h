@@ -82,8 +82,6 @@ public:
     // not told; several bands may paint at once.
     BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& figures,
                        const std::vector<FigureReach>& reaches, bool marks);
-    // How far f may paint beyond its vertices in this paint, within reach.
-    FigureReach paintedReach(const Figure& f, FigureReach reach) const;
     // After the bands of one paint: what drawAll leaves, the picture
     // quadrilaterals at width 0 and, for a whole surface, the hidden share.
     void finishBands(CDrawMap& drawing, FigureLookup lookup, const std::vector<BandCount>& counts, bool wholeSurface);
@@ -180,6 +178,9 @@ private:
 // Where a figure of this reach can paint on the window: its reach on screen,
 // a pixel wider, within window.
 QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window);
+// The part of f's reach that a paint with or without marks may draw in: far
+// less than the reach for the thin unlabelled figures most plans are made of.
+FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks);
 
 // The window pixels that painting f sets to its fill, whatever lay below them
 // (a rectangle inside the fill of an upright rectangle, an ellipse or a point
