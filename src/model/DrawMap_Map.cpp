@@ -215,12 +215,9 @@ int writableVertexCount(const Figure& f) {
 // threads while this one writes the finished stretches in order: the file
 // is the same, and writing overlaps with formatting. A few stretches per
 // formatter are in hand at a time, so that memory stays bounded.
-void writeFiguresInParallel(CTextArchive& archive, const Figure* first, std::size_t formatters) {
-    constexpr int kStretch = 4096;  // figures, some 300 kilobytes of text
-    std::vector<const Figure*> starts;
-    int n = 0;
-    for (const Figure* f = first; f; f = f->next, ++n)
-        if (n % kStretch == 0) starts.push_back(f);
+constexpr int kStretch = 4096;  // figures, some 300 kilobytes of text
+
+void writeFiguresInParallel(CTextArchive& archive, const std::vector<const Figure*>& starts, std::size_t formatters) {
     const std::size_t stretches = starts.size(), inHand = 2 * formatters;
     std::vector<CTextBuilder> texts(inHand);
     std::vector<char> ready(stretches, 0);
@@ -291,10 +288,14 @@ void CDrawMap::writeBody(CTextArchive& archive) {
     out.put(texts::kColumnLine);
     out.put("\r\n");
 
-    if (const std::size_t formatters = partsFor(std::size_t(figureCount()), 16 * 1024); formatters > 1) {
+    std::vector<const Figure*> starts;  // of the stretches
+    std::size_t count = 0;
+    for (const Figure* f = firstFigure; f; f = f->next, ++count)
+        if (count % kStretch == 0) starts.push_back(f);
+    if (const std::size_t formatters = partsFor(count, 16 * 1024); formatters > 1) {
         archive.writeText(out.text());
         out.clear();
-        writeFiguresInParallel(archive, firstFigure, formatters);
+        writeFiguresInParallel(archive, starts, formatters);
     } else {
         // Batches larger than the archive's buffer go to the file without a copy.
         constexpr std::size_t kBatchBytes = 256 * 1024;
