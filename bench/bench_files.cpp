@@ -223,8 +223,9 @@ double median(std::vector<double> v) {
 // the ratio is of their medians. start_ms is what the exporter's process costs
 // before it reads anything: its start and exit, with the libraries it loads.
 // wc counts in a UTF-8 locale, as users run it, whatever locale the benchmark
-// was started in: in the C locale it counts bytes and takes about a quarter
-// less, which wc_c_ms and ratio_c show beside.
+// was started in, so that the ratio does not depend on it; wc_c_ms and
+// ratio_c show the count in the C locale beside, where wc takes single bytes
+// for characters.
 void BM_ExportMapProcessAgainstWc(benchmark::State& state) {
     const std::string& in = planFile();
     const std::string out = (benchFolder() / "plan-out.map").string();
