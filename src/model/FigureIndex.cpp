@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -295,13 +296,18 @@ private:
     };
     // Raw room, an entry made in it as it is handed out: the pages of a new
     // block's tail are not touched before they are needed.
+    struct Release {
+        std::align_val_t alignment;
+        void operator()(std::byte* room) const { ::operator delete(room, alignment); }
+    };
     struct Block {
-        std::unique_ptr<std::byte[]> room;
+        std::unique_ptr<std::byte[], Release> room;
         std::size_t size = 0;
         Entry* at(std::size_t i) const { return reinterpret_cast<Entry*>(room.get()) + i; }
     };
     static constexpr std::size_t kFirstBlock = 64;
-    static constexpr std::size_t kLargestBlock = 64 * 1024;
+    static constexpr std::size_t kLargestBlock = 64 * 1024;  // some 7 megabytes
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
     std::size_t home(const Figure* f) const {
         return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(f)) * 0x9E3779B97F4A7C15ull) >> shift_);
@@ -320,11 +326,16 @@ private:
         if (blocks_.empty() || carved_ == blocks_.back().size) grow();
         return ::new (static_cast<void*>(blocks_.back().at(carved_++))) Entry();
     }
+    // The largest blocks lie on huge pages where the system offers them, as
+    // the drawing's own blocks do: a few page faults instead of thousands.
     void grow() {
         const std::size_t size = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
-        blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size * sizeof(Entry)), size});
-        // Advice only, as for the drawing's own blocks: fewer page faults.
-        if (size == kLargestBlock) madvise(blocks_.back().room.get(), size * sizeof(Entry), MADV_HUGEPAGE);
+        const bool huge = size == kLargestBlock;
+        const std::align_val_t alignment{huge ? kHugePage : alignof(Entry)};
+        void* room = ::operator new(size * sizeof(Entry), alignment);
+        blocks_.push_back(
+            {std::unique_ptr<std::byte[], Release>(static_cast<std::byte*>(room), Release{alignment}), size});
+        if (huge) madvise(room, size * sizeof(Entry), MADV_HUGEPAGE);  // advice only
         carved_ = 0;
     }
     void release(Entry* e) {
