@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -133,6 +132,7 @@ private:
     // tested one by one.
     static constexpr long long kTreeReach = 64;
     struct Entry;
+    class Entries;
     struct Tree;
     struct Met;
     // How many tree entries reach each number of pixels, so that a query is
@@ -141,6 +141,7 @@ private:
     struct TreeReaches {
         std::array<int, kTreeReach + 1> farthest{}, pixels{}, pick{};
         void add(const FigureReach& r, int by);
+        void add(const TreeReaches& other);
         void clear();
     };
     // Entries tested one by one, each knowing its place, so that it leaves at
@@ -154,6 +155,8 @@ private:
         void clear();
     };
     void build();
+    static void makeEntries(const std::vector<Figure*>& figures, const std::vector<Entry*>& places, std::size_t begin,
+                            std::size_t end);
     void flush();
     void renew(Entry& e);
     void settleStill();
@@ -175,7 +178,7 @@ private:
 
     Figure* const& first_;
     bool rebuildPending_ = true;
-    std::unordered_map<const Figure*, Entry> entries_;
+    std::unique_ptr<Entries> entries_;
     std::unique_ptr<Tree> tree_;
     List wide_;        // reaches too far in pixels for the tree's margin
     List vertexless_;  // no position: met everywhere
