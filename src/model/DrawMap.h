@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -101,6 +103,8 @@ public:
     std::vector<Figure*> figuresPickableAt(Point p) { return index_.figuresPickableAt(p, view_); }
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
+    // f's place in the stack, none when it is not linked (see CFigureIndex::stackKey).
+    std::optional<std::int64_t> stackKey(const Figure* f) { return index_.stackKey(f); }
     // The figures added, changed or restacked since the last call, each once.
     std::vector<Figure*> takeChangedFigures() { return index_.takeChanged(); }
     // Whether the index of the figures has been built since the list was

@@ -146,8 +146,6 @@ bool pickMeets(const FigureReach& reach, Point p, const ViewTransform& view) {
 
 // ---- the index ----
 
-enum class Shelf { none, tree, wide, vertexless, moving };
-
 struct CFigureIndex::Entry {
     Figure* figure = nullptr;
     std::int64_t key = 0;
@@ -160,22 +158,28 @@ struct CFigureIndex::Entry {
     bool damaged = false;
     bool marksOnly = false;      // while damaged: only its selection marks came or went
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
+    // Its places in dirty_ and unseen_ while it waits there, so that it
+    // leaves them at once when it is taken out.
+    std::size_t dirtySlot = 0;
+    std::size_t unseenSlot = 0;
 };
 
-// A tree entry holds what a query tests besides the box, so that the query
-// visits only the entries it takes: each lies apart in memory.
+// A tree entry holds all a query asks of it, its figure's place in the stack
+// too, so that the query never visits the entries: each lies apart in memory.
 struct CFigureIndex::Tree {
     struct Item {
-        Entry* entry;
+        Placed placed;
         std::int16_t pixels, across, pick;  // of its reach, at most kTreeReach
         friend bool operator==(const Item&, const Item&) = default;
     };
     using Value = std::pair<Box, Item>;
     bgi::rtree<Value, bgi::quadratic<16>> rtree;
 
-    static Value valueOf(Entry& e) {
-        return {boxOf(e.reach),
-                Item{&e, std::int16_t(e.reach.pixels), std::int16_t(e.reach.across), std::int16_t(e.reach.pick)}};
+    static Value valueOf(const Entry& e) {
+        return {boxOf(e.reach), Item{{e.figure, e.key},
+                                     std::int16_t(e.reach.pixels),
+                                     std::int16_t(e.reach.across),
+                                     std::int16_t(e.reach.pick)}};
     }
     static FigureReach reachIn(const Value& v) {
         const Box& b = v.first;
@@ -194,20 +198,35 @@ void CFigureIndex::List::add(Entry& e) {
     e.slot = entries.size();
     entries.push_back(&e);
     reaches.push_back(e.reach);
+    placed.push_back({e.figure, e.key});
 }
 
 void CFigureIndex::List::remove(Entry& e) {
     Entry* last = entries.back();
     entries[e.slot] = last;
     reaches[e.slot] = reaches.back();
+    placed[e.slot] = placed.back();
     last->slot = e.slot;
     entries.pop_back();
     reaches.pop_back();
+    placed.pop_back();
 }
 
 void CFigureIndex::List::clear() {
     entries.clear();
     reaches.clear();
+    placed.clear();
+}
+
+CFigureIndex::List* CFigureIndex::listOf(Shelf shelf) {
+    switch (shelf) {
+    case Shelf::wide: return &wide_;
+    case Shelf::vertexless: return &vertexless_;
+    case Shelf::moving: return &moving_;
+    case Shelf::tree:
+    case Shelf::none: break;
+    }
+    return nullptr;
 }
 
 CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::make_unique<Tree>()) {}
@@ -226,7 +245,7 @@ void CFigureIndex::exchangeWith(CFigureIndex& other) {
     swap(treeReaches_, other.treeReaches_);
     swap(dirty_, other.dirty_);
     swap(unseen_, other.unseen_);
-    swap(damaged_, other.damaged_);
+    swap(damageOf_, other.damageOf_);
     swap(damage_, other.damage_);
 }
 
@@ -240,7 +259,7 @@ void CFigureIndex::rebuildLater() {
     treeReaches_.clear();
     dirty_.clear();
     unseen_.clear();
-    damaged_.clear();
+    damageOf_.clear();
     damage_ = {true, {}};
 }
 
@@ -257,7 +276,8 @@ void CFigureIndex::build() {
         e.key = key;
         e.reach = reachOf(*f);
         e.unseen = true;  // the damage is everything already
-        unseen_.push_back(f);
+        e.unseenSlot = unseen_.size();
+        unseen_.push_back(&e);
         all.push_back(&e);
     }
     pack(all, false);
@@ -300,23 +320,24 @@ void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
     if (!e.damaged) {  // where it was painted last
         e.damaged = true;
         e.marksOnly = marksOnly;
-        damaged_.push_back(e.figure);
         e.damageSlot = damage_.reaches.size();
         damage_.reaches.push_back({marksOnly ? withoutLabel(e.reach) : e.reach, e.figure});
+        damageOf_.push_back(&e);
     } else if (e.marksOnly && !marksOnly) {
         // Its reach is renewed only after this, at the next query: it is still
         // the reach it was painted with.
         e.marksOnly = false;
         damage_.reaches[e.damageSlot].reach = e.reach;
     }
-    if (e.unseen) return;
+    if (marksOnly || e.unseen) return;  // marks change nothing a paint settles
     e.unseen = true;
-    unseen_.push_back(e.figure);
+    e.unseenSlot = unseen_.size();
+    unseen_.push_back(&e);
 }
 
 CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
     if (Entry* known = entryOf(f)) {
-        known->key = key;
+        rekey(*known, key);
         noteChanged(*known);
         damage_.reaches[known->damageSlot].inPlace = nullptr;  // painted at its old place
         return *known;
@@ -330,6 +351,18 @@ CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
     return e;
 }
 
+// The shelves keep the keys beside the reaches: a new key goes there too.
+void CFigureIndex::rekey(Entry& e, std::int64_t key) {
+    if (e.shelf == Shelf::tree) {
+        leave(e);
+        e.key = key;
+        return enter(e);
+    }
+    e.key = key;
+    if (List* list = listOf(e.shelf)) list->placed[e.slot].key = key;
+}
+
+// Every key anew, and the shelves with them; the tree is packed again.
 void CFigureIndex::renumber() {
     std::int64_t key = 0;
     for (Figure* f = first_; f; f = f->next)
@@ -337,6 +370,13 @@ void CFigureIndex::renumber() {
             e->key = key;
             key += kKeyGap;
         }
+    std::vector<Tree::Value> packed;
+    packed.reserve(tree_->rtree.size());
+    for (auto& [figure, e] : entries_) {
+        if (e.shelf == Shelf::tree) packed.push_back(Tree::valueOf(e));
+        else if (List* list = listOf(e.shelf)) list->placed[e.slot].key = e.key;
+    }
+    tree_->rtree = decltype(tree_->rtree)(packed.begin(), packed.end());
 }
 
 void CFigureIndex::linkedAtTop(Figure* f, const Figure* below) {
@@ -374,9 +414,13 @@ void CFigureIndex::unlinked(const Figure* f) {
             DamagedReach& painted = damage_.reaches[e->damageSlot];
             if (e->marksOnly) painted.reach = e->reach;  // its label goes as well
             painted.inPlace = nullptr;
+            damageOf_[e->damageSlot] = nullptr;
         } else {
             damage_.reaches.push_back({e->reach, nullptr});
+            damageOf_.push_back(nullptr);
         }
+        if (e->dirty) dirty_[e->dirtySlot] = nullptr;
+        if (e->unseen) unseen_[e->unseenSlot] = nullptr;
         leave(*e);
         entries_.erase(f);
     }
@@ -393,7 +437,8 @@ void CFigureIndex::changed(Figure* f) {
     if (!e) return;  // not linked yet: its reach is taken when it is
     if (!e->dirty) {
         e->dirty = true;
-        dirty_.push_back(f);
+        e->dirtySlot = dirty_.size();
+        dirty_.push_back(e);
     }
     noteChanged(*e);
 }
@@ -406,20 +451,19 @@ void CFigureIndex::flush() {
     if (dirty_.empty()) return;
     ++round_;
     std::size_t arriving = 0;
-    for (const Figure* f : dirty_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->dirty) continue;
+    for (Entry* e : dirty_) {
+        if (!e) continue;  // taken out
         if (e->shelf == Shelf::moving) renew(*e);
-        else dirty_[arriving++] = f;
+        else dirty_[arriving++] = e;
     }
     dirty_.resize(arriving);
     if (!isMany(arriving)) {
-        for (const Figure* f : dirty_) renew(*entryOf(f));
+        for (Entry* e : dirty_) renew(*e);
         dirty_.clear();
         return settleStill();
     }
-    for (const Figure* f : dirty_) {
-        Entry& e = *entryOf(f);
+    for (Entry* entry : dirty_) {
+        Entry& e = *entry;
         e.renewedIn = round_;
         e.dirty = false;
         e.reach = reachOf(*e.figure);
@@ -559,6 +603,46 @@ struct CFigureIndex::Met {
     FigureReach reach;
 };
 
+// Found entries into stacking order. Many of them are sorted a digit of
+// their keys at a time, a few passes in a row over them where a comparison
+// sort would move them about many times.
+void CFigureIndex::sortByKey(std::vector<Met>& met) {
+    constexpr std::size_t kFewForDigits = 2048;
+    if (met.size() < kFewForDigits) {
+        std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
+        return;
+    }
+    // Keys above the lowest, unsigned, so that their digits sort as the keys do.
+    const std::int64_t lowest =
+        std::min_element(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; })->key;
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t at;
+    };
+    std::vector<Keyed> order(met.size()), sorted(met.size());
+    std::uint64_t highest = 0;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        order[i] = {std::uint64_t(met[i].key) - std::uint64_t(lowest), std::uint32_t(i)};
+        highest = std::max(highest, order[i].key);
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::uint64_t kDigits = std::uint64_t{1} << kDigitBits;
+    std::vector<std::size_t> starts(kDigits);
+    for (int shift = 0; shift < 64 && (highest >> shift) != 0; shift += kDigitBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Keyed& k : order) ++starts[(k.key >> shift) & (kDigits - 1)];
+        if (std::find(starts.begin(), starts.end(), order.size()) != starts.end()) continue;  // one digit for all
+        std::size_t start = 0;
+        for (std::size_t& s : starts) start += std::exchange(s, start);
+        for (const Keyed& k : order) sorted[starts[(k.key >> shift) & (kDigits - 1)]++] = k;
+        order.swap(sorted);
+    }
+    std::vector<Met> inOrder;
+    inOrder.reserve(met.size());
+    for (const Keyed& k : order) inOrder.push_back(met[k.at]);
+    met.swap(inOrder);
+}
+
 // The entries with keys in [lowest, beyond) that meets takes, found in the
 // tree widened by the slacks and on the shelves, in stacking order.
 template <class Meets>
@@ -566,15 +650,15 @@ std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const V
                                                      long long acrossSlack, long long downSlack, std::int64_t lowest,
                                                      std::int64_t beyond, Meets meets) {
     std::vector<Met> met;
-    auto take = [&](const FigureReach& reach, const Entry& e) {
-        if (e.key >= lowest && e.key < beyond && meets(reach)) met.push_back({e.key, e.figure, reach});
+    auto take = [&](const FigureReach& reach, const Placed& p) {
+        if (p.key >= lowest && p.key < beyond && meets(reach)) met.push_back({p.key, p.figure, reach});
     };
     tree_->rtree.query(
         bgi::intersects(worldQuery(r, view, acrossSlack, downSlack)),
-        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), *v.second.entry); }));
+        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), v.second.placed); }));
     for (const List* list : {&wide_, &moving_, &vertexless_})
-        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], *list->entries[i]);
-    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
+        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], list->placed[i]);
+    sortByKey(met);
     return met;
 }
 
@@ -635,6 +719,11 @@ std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
     return figures;
 }
 
+std::optional<std::int64_t> CFigureIndex::stackKey(const Figure* f) {
+    const Entry* e = entryOf(f);
+    return e ? std::optional(e->key) : std::nullopt;
+}
+
 bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
     const Entry* ea = entryOf(a);
     const Entry* eb = entryOf(b);
@@ -644,9 +733,9 @@ bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
 std::vector<Figure*> CFigureIndex::takeChanged() {
     if (rebuildPending_) build();
     std::vector<Figure*> changed;
-    for (const Figure* f : unseen_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->unseen) continue;
+    changed.reserve(unseen_.size());
+    for (Entry* e : unseen_) {
+        if (!e) continue;  // taken out
         e->unseen = false;
         changed.push_back(e->figure);
     }
@@ -654,15 +743,20 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
     return changed;
 }
 
+// Each figure still linked adds where it is now, unless only its marks
+// changed: its reach is then the one it was painted with. Figures in place
+// get their keys as they stand, which a follower of the stack compares.
 CFigureIndex::Damage CFigureIndex::takeDamage() {
     flush();
-    for (const Figure* f : damaged_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->damaged) continue;
+    const std::size_t painted = damage_.reaches.size();
+    for (std::size_t i = 0; i < painted; ++i) {
+        Entry* e = damageOf_[i];
+        if (!e) continue;  // taken out, or never in the index
         e->damaged = false;
-        damage_.reaches.push_back({e->marksOnly ? withoutLabel(e->reach) : e->reach, e->figure});
+        damage_.reaches[i].key = e->key;
+        if (!e->marksOnly) damage_.reaches.push_back({e->reach, e->figure, e->key});
     }
-    damaged_.clear();
+    damageOf_.clear();
     Damage taken = std::move(damage_);
     damage_ = {};
     return taken;

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -101,8 +102,13 @@ public:
     std::vector<Figure*> inStackOrder(std::vector<Figure*> figures);
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b);
+    // f's place in the stack, none when it is not linked: of two linked
+    // figures the lower has the smaller key. A later change of the list may
+    // renumber every key, keeping their order.
+    std::optional<std::int64_t> stackKey(const Figure* f);
     // Figures added or changed since the last call, each once (all of them
-    // after a rebuild), as far as they are still linked.
+    // after a rebuild), as far as they are still linked. A change of
+    // selection marks alone leaves a figure out.
     std::vector<Figure*> takeChanged();
 
     // Where the window must be painted again since the last call: the reaches
@@ -114,6 +120,8 @@ public:
         // place it was painted in; null once it has left it (removed or
         // restacked). Figures that did not change keep theirs.
         const Figure* inPlace = nullptr;
+        // While in place: its stackKey as the damage was taken.
+        std::int64_t key = 0;
     };
     struct Damage {
         bool everything = false;
@@ -129,6 +137,13 @@ private:
     struct Entry;
     struct Tree;
     struct Met;
+    enum class Shelf { none, tree, wide, vertexless, moving };
+    // A figure and its stacking key, as a shelf keeps them for its queries.
+    struct Placed {
+        Figure* figure = nullptr;
+        std::int64_t key = 0;
+        friend bool operator==(const Placed&, const Placed&) = default;
+    };
     // How many tree entries reach each number of pixels, so that a query is
     // widened only by the widest reach the tree holds: across (labels) on
     // the left and right, the pen and marks above and below, and a pick's.
@@ -143,6 +158,7 @@ private:
     struct List {
         std::vector<Entry*> entries;
         std::vector<FigureReach> reaches;
+        std::vector<Placed> placed;
         void add(Entry& e);
         void remove(Entry& e);
         void clear();
@@ -156,7 +172,10 @@ private:
     void pack(const std::vector<Entry*>& all, bool keepRenewedMoving);
     Entry* entryOf(const Figure* f);
     Entry& add(Figure* f, std::int64_t key);
+    void rekey(Entry& e, std::int64_t key);
+    static void sortByKey(std::vector<Met>& met);
     void renumber();
+    List* listOf(Shelf shelf);
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e, bool marksOnly = false);
@@ -178,8 +197,11 @@ private:
     List moving_;
     std::uint64_t round_ = 0;  // flushes that renewed reaches, counted from 1
     TreeReaches treeReaches_;
-    std::vector<const Figure*> dirty_;    // reaches to renew
-    std::vector<const Figure*> unseen_;   // changes not yet taken
-    std::vector<const Figure*> damaged_;  // changed since the last damage taken
+    // Entries that wait, null where one was taken out meanwhile.
+    std::vector<Entry*> dirty_;   // reaches to renew
+    std::vector<Entry*> unseen_;  // changes not yet taken
     Damage damage_;
+    // The entry of each reach of damage_ that is to add where it is now at
+    // the next damage taken: changed since the last one, still linked.
+    std::vector<Entry*> damageOf_;
 };
