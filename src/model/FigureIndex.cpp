@@ -242,6 +242,7 @@ void CFigureIndex::exchangeWith(CFigureIndex& other) {
     swap(vertexless_, other.vertexless_);
     swap(moving_, other.moving_);
     swap(round_, other.round_);
+    swap(movingRenewed_, other.movingRenewed_);
     swap(treeReaches_, other.treeReaches_);
     swap(dirty_, other.dirty_);
     swap(unseen_, other.unseen_);
@@ -450,6 +451,7 @@ void CFigureIndex::flush() {
     if (rebuildPending_) build();
     if (dirty_.empty()) return;
     ++round_;
+    movingRenewed_ = 0;
     std::size_t arriving = 0;
     for (Entry* e : dirty_) {
         if (!e) continue;  // taken out
@@ -526,16 +528,18 @@ void CFigureIndex::renew(Entry& e) {
         }
     }
     e.reach = reachOf(*e.figure);
-    if (e.shelf == Shelf::moving) moving_.reaches[e.slot] = e.reach;
+    if (e.shelf == Shelf::moving) {
+        moving_.reaches[e.slot] = e.reach;
+        ++movingRenewed_;
+    }
     if (e.shelf == Shelf::none) enter(e);
 }
 
 // Moving figures that this round left alone have stopped.
 void CFigureIndex::settleStill() {
-    const auto still = std::count_if(moving_.entries.begin(), moving_.entries.end(),
-                                     [&](const Entry* e) { return e->renewedIn != round_; });
+    const std::size_t still = moving_.entries.size() - movingRenewed_;
     if (still == 0) return;
-    if (isMany(std::size_t(still))) return repack(true);
+    if (isMany(still)) return repack(true);
     for (std::size_t i = 0; i < moving_.entries.size();) {
         Entry& e = *moving_.entries[i];
         if (e.renewedIn == round_) {
@@ -749,6 +753,7 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
 CFigureIndex::Damage CFigureIndex::takeDamage() {
     flush();
     const std::size_t painted = damage_.reaches.size();
+    damage_.reaches.reserve(2 * painted);
     for (std::size_t i = 0; i < painted; ++i) {
         Entry* e = damageOf_[i];
         if (!e) continue;  // taken out, or never in the index

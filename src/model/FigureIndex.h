@@ -195,7 +195,8 @@ private:
     // kept out of the tree until they stop, so that a step does not take each
     // out of the tree and put it back.
     List moving_;
-    std::uint64_t round_ = 0;  // flushes that renewed reaches, counted from 1
+    std::uint64_t round_ = 0;        // flushes that renewed reaches, counted from 1
+    std::size_t movingRenewed_ = 0;  // moving entries renewed in this round
     TreeReaches treeReaches_;
     // Entries that wait, null where one was taken out meanwhile.
     std::vector<Entry*> dirty_;   // reaches to renew
