@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Kind codes of figures. They are the codes of the .map file and equal the
@@ -28,8 +29,8 @@ struct FigurePoint {
 
 // One drawn shape. Figures are allocated by CDrawMap::makeFigure and owned by
 // the drawing's list; every other pointer to a figure is a plain reference.
-// The fields are in an order that leaves no padding: a large drawing holds a
-// million of them.
+// The fields are in an order that leaves as little padding as can be: a large
+// drawing holds a million of them.
 struct Figure {
     std::string name;  // GBK bytes, one token; "无名" means no label
     int type = 0;
@@ -43,6 +44,9 @@ struct Figure {
     FigurePoint* points = nullptr;
     int pointCount = 0;
     int selected = 0;
+    // Where the figure index of the drawing that lists it keeps its entry;
+    // the index makes sure the slot is its own before it trusts it.
+    std::uint32_t indexSlot = 0;
 
     // How many vertices from the first are positions: all of them but a point
     // figure's second, which holds its radius.

@@ -236,7 +236,8 @@ CFigureIndex::~CFigureIndex() = default;
 void CFigureIndex::exchangeWith(CFigureIndex& other) {
     using std::swap;
     swap(rebuildPending_, other.rebuildPending_);
-    swap(entries_, other.entries_);
+    swap(store_, other.store_);
+    swap(freeSlots_, other.freeSlots_);
     swap(tree_, other.tree_);
     swap(wide_, other.wide_);
     swap(vertexless_, other.vertexless_);
@@ -252,7 +253,8 @@ void CFigureIndex::exchangeWith(CFigureIndex& other) {
 
 void CFigureIndex::rebuildLater() {
     rebuildPending_ = true;
-    entries_.clear();
+    store_.clear();
+    freeSlots_.clear();
     tree_->rtree.clear();
     wide_.clear();
     vertexless_.clear();
@@ -272,8 +274,7 @@ void CFigureIndex::build() {
     std::vector<Entry*> all;
     std::int64_t key = 0;
     for (Figure* f = first_; f; f = f->next, key += kKeyGap) {
-        Entry& e = entries_[f];
-        e.figure = f;
+        Entry& e = makeEntry(f);
         e.key = key;
         e.reach = reachOf(*f);
         e.unseen = true;  // the damage is everything already
@@ -284,10 +285,33 @@ void CFigureIndex::build() {
     pack(all, false);
 }
 
+// A figure tells where its entry lies; a slot that holds another figure's
+// entry, or none, says that this one has none.
 CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
-    auto found = entries_.find(f);
-    return found == entries_.end() ? nullptr : &found->second;
+    const std::size_t slot = f->indexSlot;
+    return slot < store_.size() && store_[slot].figure == f ? &store_[slot] : nullptr;
 }
+
+CFigureIndex::Entry& CFigureIndex::makeEntry(Figure* f) {
+    std::size_t slot = store_.size();
+    if (freeSlots_.empty()) {
+        store_.emplace_back();
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    f->indexSlot = std::uint32_t(slot);
+    Entry& e = store_[slot];
+    e.figure = f;
+    return e;
+}
+
+void CFigureIndex::dropEntry(Entry& e) {
+    freeSlots_.push_back(e.figure->indexSlot);
+    e = Entry{};
+}
+
+std::size_t CFigureIndex::entryCount() const { return store_.size() - freeSlots_.size(); }
 
 void CFigureIndex::enter(Entry& e) {
     if (!e.reach.hasVertices) {
@@ -343,8 +367,7 @@ CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
         damage_.reaches[known->damageSlot].inPlace = nullptr;  // painted at its old place
         return *known;
     }
-    Entry& e = entries_[f];
-    e.figure = f;
+    Entry& e = makeEntry(f);
     e.key = key;
     e.reach = reachOf(*f);
     enter(e);
@@ -373,7 +396,8 @@ void CFigureIndex::renumber() {
         }
     std::vector<Tree::Value> packed;
     packed.reserve(tree_->rtree.size());
-    for (auto& [figure, e] : entries_) {
+    for (Entry& e : store_) {
+        if (!e.figure) continue;
         if (e.shelf == Shelf::tree) packed.push_back(Tree::valueOf(e));
         else if (List* list = listOf(e.shelf)) list->placed[e.slot].key = e.key;
     }
@@ -423,7 +447,7 @@ void CFigureIndex::unlinked(const Figure* f) {
         if (e->dirty) dirty_[e->dirtySlot] = nullptr;
         if (e->unseen) unseen_[e->unseenSlot] = nullptr;
         leave(*e);
-        entries_.erase(f);
+        dropEntry(*e);
     }
 }
 
@@ -476,15 +500,16 @@ void CFigureIndex::flush() {
 
 // So many figures that packing the whole tree afresh costs less than letting
 // them into it or out of it one by one.
-bool CFigureIndex::isMany(std::size_t figures) const { return figures > 4096 && figures > entries_.size() / 4; }
+bool CFigureIndex::isMany(std::size_t figures) const { return figures > 4096 && figures > entryCount() / 4; }
 
 // The tree packed afresh from every entry but those renewed in this round,
 // when they are to keep moving: much quicker than letting very many figures
 // into or out of the tree one by one.
 void CFigureIndex::repack(bool keepRenewedMoving) {
     std::vector<Entry*> all;
-    all.reserve(entries_.size());
-    for (auto& [figure, e] : entries_) all.push_back(&e);
+    all.reserve(entryCount());
+    for (Entry& e : store_)
+        if (e.figure) all.push_back(&e);
     pack(all, keepRenewedMoving);
 }
 
@@ -576,7 +601,7 @@ void CFigureIndex::TreeReaches::clear() {
 
 std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) {
     std::vector<Figure*> all;
-    if (span.whole()) all.reserve(entries_.size());
+    if (span.whole()) all.reserve(entryCount());
     const Entry* from = span.from ? entryOf(span.from) : nullptr;
     for (Figure* f = from ? from->figure : first_; f && f != span.until; f = f->next) all.push_back(f);
     return all;
@@ -706,7 +731,7 @@ std::vector<Figure*> CFigureIndex::figuresPickableAt(Point p, const ViewTransfor
 // walk of the list, which costs about as much and needs no sort.
 std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
     flush();
-    if (figures.size() > 1 && figures.size() > entries_.size() / 8) {
+    if (figures.size() > 1 && figures.size() > entryCount() / 8) {
         std::unordered_set<const Figure*> wanted(figures.begin(), figures.end());
         figures.clear();
         for (Figure* f = first_; f; f = f->next)

@@ -1,9 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -171,6 +171,9 @@ private:
     void repack(bool keepRenewedMoving);
     void pack(const std::vector<Entry*>& all, bool keepRenewedMoving);
     Entry* entryOf(const Figure* f);
+    Entry& makeEntry(Figure* f);
+    void dropEntry(Entry& e);
+    std::size_t entryCount() const;
     Entry& add(Figure* f, std::int64_t key);
     void rekey(Entry& e, std::int64_t key);
     static void sortByKey(std::vector<Met>& met);
@@ -187,7 +190,10 @@ private:
 
     Figure* const& first_;
     bool rebuildPending_ = true;
-    std::unordered_map<const Figure*, Entry> entries_;
+    // Every entry in a slot of its own, which its figure knows; slots that
+    // were left are given to the next entries made.
+    std::deque<Entry> store_;
+    std::vector<std::uint32_t> freeSlots_;
     std::unique_ptr<Tree> tree_;
     List wide_;        // reaches too far in pixels for the tree's margin
     List vertexless_;  // no position: met everywhere
