@@ -514,8 +514,8 @@ void CFigureIndex::repack(bool keepRenewedMoving) {
 }
 
 // Every entry shelved afresh, the tree packed in bulk. The entries come in the
-// order they were made in, when they can: a walk of the map's nodes would
-// cost a miss of the cache each for a million figures.
+// order of their slots, mostly the order they were made in, which keeps a
+// walk over a million of them in step with memory.
 void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) {
     tree_->rtree.clear();
     wide_.clear();
