@@ -101,6 +101,9 @@ public:
     // The figures a press at the screen point p may pick, bottom first (see
     // CFigureIndex::figuresPickableAt).
     std::vector<Figure*> figuresPickableAt(Point p) { return index_.figuresPickableAt(p, view_); }
+    // The figures wholly inside the canvas-pixel rectangle r at the current
+    // view, the topmost last (see CFigureIndex::figuresInside).
+    std::vector<Figure*> figuresInside(const PixelRect& r) { return index_.figuresInside(r, view_); }
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
     // f's place in the stack, none when it is not linked (see CFigureIndex::stackKey).

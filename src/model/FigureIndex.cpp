@@ -672,6 +672,18 @@ void CFigureIndex::sortByKey(std::vector<Met>& met) {
     met.swap(inOrder);
 }
 
+// Calls take with the reach and place of every entry the tree may hold in
+// r, widened by the slacks, and of every entry on the shelves.
+template <class Take>
+void CFigureIndex::visit(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
+                         Take take) {
+    tree_->rtree.query(
+        bgi::intersects(worldQuery(r, view, acrossSlack, downSlack)),
+        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), v.second.placed); }));
+    for (const List* list : {&wide_, &moving_, &vertexless_})
+        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], list->placed[i]);
+}
+
 // The entries with keys in [lowest, beyond) that meets takes, found in the
 // tree widened by the slacks and on the shelves, in stacking order.
 template <class Meets>
@@ -679,14 +691,9 @@ std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const V
                                                      long long acrossSlack, long long downSlack, std::int64_t lowest,
                                                      std::int64_t beyond, Meets meets) {
     std::vector<Met> met;
-    auto take = [&](const FigureReach& reach, const Placed& p) {
+    visit(r, view, acrossSlack, downSlack, [&](const FigureReach& reach, const Placed& p) {
         if (p.key >= lowest && p.key < beyond && meets(reach)) met.push_back({p.key, p.figure, reach});
-    };
-    tree_->rtree.query(
-        bgi::intersects(worldQuery(r, view, acrossSlack, downSlack)),
-        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), v.second.placed); }));
-    for (const List* list : {&wide_, &moving_, &vertexless_})
-        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], list->placed[i]);
+    });
     sortByKey(met);
     return met;
 }
@@ -725,6 +732,36 @@ std::vector<Figure*> CFigureIndex::figuresPickableAt(Point p, const ViewTransfor
     figures.reserve(met.size());
     for (const Met& m : met) figures.push_back(m.figure);
     return figures;
+}
+
+// A box's corners land on the screen where its lowest and highest vertices
+// do: screen positions grow with world positions. No order is needed but
+// the topmost's, which is kept aside as they are found.
+std::vector<Figure*> CFigureIndex::figuresInside(const PixelRect& r, const ViewTransform& view) {
+    flush();
+    std::vector<Figure*> inside;
+    std::int64_t topKey = 0;
+    std::size_t topAt = 0;
+    auto take = [&](const FigureReach& reach, const Placed& p) {
+        if (reach.hasVertices) {
+            const Point a = view.worldToScreen({reach.left, reach.top});
+            const Point b = view.worldToScreen({reach.right, reach.bottom});
+            if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return;
+        }
+        if (inside.empty() || p.key > topKey) {
+            topKey = p.key;
+            topAt = inside.size();
+        }
+        inside.push_back(p.figure);
+    };
+    if (view.zoomPercent < 1) {
+        for (const Entry& e : store_)
+            if (e.figure) take(e.reach, {e.figure, e.key});
+    } else {
+        visit(r, view, 0, 0, take);
+    }
+    if (!inside.empty()) std::swap(inside[topAt], inside.back());
+    return inside;
 }
 
 // A few figures are sorted by their keys; very many of them are found in a

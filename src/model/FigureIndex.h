@@ -98,6 +98,10 @@ public:
     // bottom first: far fewer than figuresMeeting finds there, since what is
     // drawn around a figure (labels, pens, marks) takes no press.
     std::vector<Figure*> figuresPickableAt(Point p, const ViewTransform& view);
+    // The linked figures whose positions all lie in r at the view (a point
+    // figure's centre, every vertex of the others; a figure with none lies
+    // anywhere), in no order but that the topmost of them comes last.
+    std::vector<Figure*> figuresInside(const PixelRect& r, const ViewTransform& view);
     // The given linked figures in stacking order, bottom first.
     std::vector<Figure*> inStackOrder(std::vector<Figure*> figures);
     // Whether a lies below b in the stack; false when either is not linked.
@@ -184,6 +188,8 @@ private:
     void noteChanged(Entry& e, bool marksOnly = false);
     std::vector<Figure*> everyFigure(StackSpan span);
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
+    template <class Take>
+    void visit(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack, Take take);
     template <class Meets>
     std::vector<Met> collect(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
                              std::int64_t lowest, std::int64_t beyond, Meets meets);
