@@ -385,11 +385,15 @@ void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& fig
     dragged = figures;
 }
 
+// Only a drag's end puts what it moved back into the index's tree at once:
+// what undo, redo or a nudge changed waits where the next such step finds it,
+// until a change of other figures leaves it alone.
 void CChildView::endDragStep() {
     std::unique_ptr<CStep> step = std::move(openDrag);
     dragged.clear();
+    if (!step) return;
     drawing.dragEnded();
-    if (step && step->seal()) record(std::move(step));
+    if (step->seal()) record(std::move(step));
 }
 
 // ---- undo and redo ----

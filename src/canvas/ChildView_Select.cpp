@@ -14,21 +14,6 @@ Figure* topmostHit(const std::vector<Figure*>& near, const ViewTransform& view, 
     return nullptr;
 }
 
-bool bandContains(Point from, Point to, Point s) {
-    const int left = std::min(from.x, to.x), right = std::max(from.x, to.x);
-    const int top = std::min(from.y, to.y), bottom = std::max(from.y, to.y);
-    return left <= s.x && s.x < right && top <= s.y && s.y < bottom;
-}
-
-// Every vertex in the band; for a point figure only its centre counts.
-bool whollyInside(const Figure& f, const ViewTransform& view, Point from, Point to) {
-    for (const FigurePoint* v = f.points; v; v = v->next) {
-        if (!bandContains(from, to, view.worldToScreen({v->x, v->y}))) return false;
-        if (f.type == PointFigure) break;
-    }
-    return true;
-}
-
 }  // namespace
 
 // A handle of a selected figure wins over every body, the earliest figure in
@@ -54,14 +39,13 @@ void CChildView::pickAt(Point p) {
     host.requestRepaint();
 }
 
-// Only figures that reach into the band can lie wholly inside it.
+// The figures whose positions all lie in the band become the selection, the
+// topmost of them the current figure.
 void CChildView::selectInRubberBand(Point release) {
     if (currentFigure_) return;  // the press hit a figure: this was a move, not a band
     const PixelRect band{std::min(pressPoint_.x, release.x), std::min(pressPoint_.y, release.y),
                          std::max(pressPoint_.x, release.x), std::max(pressPoint_.y, release.y)};
-    std::vector<Figure*> inside;
-    for (Figure* f : drawing.figuresMeeting(band))
-        if (whollyInside(*f, view_, pressPoint_, release)) inside.push_back(f);
+    const std::vector<Figure*> inside = drawing.figuresInside(band);
     drawing.selectOnly(inside);
     if (!inside.empty()) currentFigure_ = inside.back();
     host.requestRepaint();

@@ -12,19 +12,21 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
         return false;
     }
     if (damage.reaches.empty()) return steady_;  // nothing changed: still as it was
-    const Figure* lowest = nullptr;
-    const Figure* highest = nullptr;
-    bool inZRange = lowest_ != nullptr;
+    // The damage tells the keys of its figures; the ends of the z-range are
+    // looked up again, since the keys may have been renumbered since.
+    const std::optional<std::int64_t> bottom = lowest_ ? drawing.stackKey(lowest_) : std::nullopt;
+    const std::optional<std::int64_t> top = highest_ ? drawing.stackKey(highest_) : std::nullopt;
+    bool inZRange = bottom && top;
+    const CFigureIndex::DamagedReach* lowest = nullptr;
+    const CFigureIndex::DamagedReach* highest = nullptr;
     for (const CFigureIndex::DamagedReach& d : damage.reaches) {
-        const Figure* f = d.inPlace;
-        if (!f) {  // taken out or restacked: the figures around it moved in the stack
+        if (!d.inPlace) {  // taken out or restacked: the figures around it moved in the stack
             forget();
             return false;
         }
-        if (f == lowest || f == highest) continue;
-        if (!lowest || drawing.isBelow(f, lowest)) lowest = f;
-        if (!highest || drawing.isBelow(highest, f)) highest = f;
-        if (inZRange && (drawing.isBelow(f, lowest_) || drawing.isBelow(highest_, f))) inZRange = false;
+        if (!lowest || d.key < lowest->key) lowest = &d;
+        if (!highest || d.key > highest->key) highest = &d;
+        if (inZRange && (d.key < *bottom || d.key > *top)) inZRange = false;
     }
     if (inZRange) {
         // The z-range a steady change keeps is the one the frame before
@@ -35,8 +37,8 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
         return true;
     }
     forget();
-    lowest_ = lowest;
-    highest_ = highest;
+    lowest_ = lowest->inPlace;
+    highest_ = highest->inPlace;
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -107,8 +109,13 @@ public:
     // The figures a press at the screen point p may pick, bottom first (see
     // CFigureIndex::figuresPickableAt).
     std::vector<Figure*> figuresPickableAt(Point p) { return index_.figuresPickableAt(p, view_); }
+    // The figures wholly inside the canvas-pixel rectangle r at the current
+    // view, the topmost last (see CFigureIndex::figuresInside).
+    std::vector<Figure*> figuresInside(const PixelRect& r) { return index_.figuresInside(r, view_); }
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b) { return index_.isBelow(a, b); }
+    // f's place in the stack, none when it is not linked (see CFigureIndex::stackKey).
+    std::optional<std::int64_t> stackKey(const Figure* f) { return index_.stackKey(f); }
     // The figures added, changed or restacked since the last call, each once.
     std::vector<Figure*> takeChangedFigures() { return index_.takeChanged(); }
     // Whether the index of the figures has been built since the list was

@@ -155,8 +155,6 @@ bool pickMeets(const FigureReach& reach, Point p, const ViewTransform& view) {
 
 // ---- the index ----
 
-enum class Shelf { none, tree, wide, vertexless, moving };
-
 struct CFigureIndex::Entry {
     Figure* figure = nullptr;
     std::int64_t key = 0;
@@ -170,6 +168,10 @@ struct CFigureIndex::Entry {
     bool damaged = false;
     bool marksOnly = false;      // while damaged: only its selection marks came or went
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
+    // Its places in dirty_ and unseen_ while it waits there, so that it
+    // leaves them at once when it is taken out.
+    std::size_t dirtySlot = 0;
+    std::size_t unseenSlot = 0;
 };
 
 // The entries by figure: made in blocks that keep their places, in the order
@@ -352,14 +354,15 @@ private:
     std::vector<Entry*> free_;
 };
 
-// A tree entry holds what a query tests besides the box, so that the query
-// visits only the entries it takes: each lies apart in memory. A large
-// index is packed as several trees, each from a stretch of the list on a
-// thread of its own; a query asks each of them, which costs a few descents
-// more than one tree would. Entries that come later go into the first.
+// A tree entry holds all a query asks of it, its figure's place in the stack
+// too, so that the query never visits the entries: each lies apart in memory.
+// A large index is packed as several trees, each from a stretch of the list
+// on a thread of its own; a query asks each of them, which costs a few
+// descents more than one tree would. Entries that come later go into the
+// first.
 struct CFigureIndex::Tree {
     struct Item {
-        Entry* entry;
+        Placed placed;
         std::int16_t pixels, across, pick;  // of its reach, at most kTreeReach
         friend bool operator==(const Item&, const Item&) = default;
     };
@@ -389,9 +392,11 @@ struct CFigureIndex::Tree {
         for (const RTree& t : trees) t.query(bgi::intersects(box), out);
     }
 
-    static Value valueOf(Entry& e) {
-        return {boxOf(e.reach),
-                Item{&e, std::int16_t(e.reach.pixels), std::int16_t(e.reach.across), std::int16_t(e.reach.pick)}};
+    static Value valueOf(const Entry& e) {
+        return {boxOf(e.reach), Item{{e.figure, e.key},
+                                     std::int16_t(e.reach.pixels),
+                                     std::int16_t(e.reach.across),
+                                     std::int16_t(e.reach.pick)}};
     }
     static FigureReach reachIn(const Value& v) {
         const Box& b = v.first;
@@ -410,20 +415,35 @@ void CFigureIndex::List::add(Entry& e) {
     e.slot = entries.size();
     entries.push_back(&e);
     reaches.push_back(e.reach);
+    placed.push_back({e.figure, e.key});
 }
 
 void CFigureIndex::List::remove(Entry& e) {
     Entry* last = entries.back();
     entries[e.slot] = last;
     reaches[e.slot] = reaches.back();
+    placed[e.slot] = placed.back();
     last->slot = e.slot;
     entries.pop_back();
     reaches.pop_back();
+    placed.pop_back();
 }
 
 void CFigureIndex::List::clear() {
     entries.clear();
     reaches.clear();
+    placed.clear();
+}
+
+CFigureIndex::List* CFigureIndex::listOf(Shelf shelf) {
+    switch (shelf) {
+    case Shelf::wide: return &wide_;
+    case Shelf::vertexless: return &vertexless_;
+    case Shelf::moving: return &moving_;
+    case Shelf::tree:
+    case Shelf::none: break;
+    }
+    return nullptr;
 }
 
 CFigureIndex::CFigureIndex(Figure* const& first)
@@ -440,10 +460,11 @@ void CFigureIndex::exchangeWith(CFigureIndex& other) {
     swap(vertexless_, other.vertexless_);
     swap(moving_, other.moving_);
     swap(round_, other.round_);
+    swap(movingRenewed_, other.movingRenewed_);
     swap(treeReaches_, other.treeReaches_);
     swap(dirty_, other.dirty_);
     swap(unseen_, other.unseen_);
-    swap(damaged_, other.damaged_);
+    swap(damageOf_, other.damageOf_);
     swap(damage_, other.damage_);
 }
 
@@ -457,7 +478,7 @@ void CFigureIndex::rebuildLater() {
     treeReaches_.clear();
     dirty_.clear();
     unseen_.clear();
-    damaged_.clear();
+    damageOf_.clear();
     damage_ = {true, {}};
 }
 
@@ -476,7 +497,7 @@ void CFigureIndex::build() {
     inParallel(parts + 1, [&](std::size_t part) {
         if (part < parts) return makeEntries(figures, all, all.size() * part / parts, all.size() * (part + 1) / parts);
         entries_->index(figures, all);
-        unseen_.assign(figures.begin(), figures.end());  // the damage is everything already
+        unseen_.assign(all.begin(), all.end());  // the damage is everything already
     });
     pack(all, false);
 }
@@ -489,6 +510,7 @@ void CFigureIndex::makeEntries(const std::vector<Figure*>& figures, const std::v
         e.key = std::int64_t(i) * kKeyGap;
         e.reach = reachOf(*e.figure);
         e.unseen = true;
+        e.unseenSlot = i;
     }
 }
 
@@ -528,23 +550,24 @@ void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
     if (!e.damaged) {  // where it was painted last
         e.damaged = true;
         e.marksOnly = marksOnly;
-        damaged_.push_back(e.figure);
         e.damageSlot = damage_.reaches.size();
         damage_.reaches.push_back({marksOnly ? withoutLabel(e.reach) : e.reach, e.figure});
+        damageOf_.push_back(&e);
     } else if (e.marksOnly && !marksOnly) {
         // Its reach is renewed only after this, at the next query: it is still
         // the reach it was painted with.
         e.marksOnly = false;
         damage_.reaches[e.damageSlot].reach = e.reach;
     }
-    if (e.unseen) return;
+    if (marksOnly || e.unseen) return;  // marks change nothing a paint settles
     e.unseen = true;
-    unseen_.push_back(e.figure);
+    e.unseenSlot = unseen_.size();
+    unseen_.push_back(&e);
 }
 
 CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
     if (Entry* known = entryOf(f)) {
-        known->key = key;
+        rekey(*known, key);
         noteChanged(*known);
         damage_.reaches[known->damageSlot].inPlace = nullptr;  // painted at its old place
         return *known;
@@ -557,6 +580,18 @@ CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
     return e;
 }
 
+// The shelves keep the keys beside the reaches: a new key goes there too.
+void CFigureIndex::rekey(Entry& e, std::int64_t key) {
+    if (e.shelf == Shelf::tree) {
+        leave(e);
+        e.key = key;
+        return enter(e);
+    }
+    e.key = key;
+    if (List* list = listOf(e.shelf)) list->placed[e.slot].key = key;
+}
+
+// Every key anew, and the shelves with them; the tree is packed again.
 void CFigureIndex::renumber() {
     std::int64_t key = 0;
     for (Figure* f = first_; f; f = f->next)
@@ -564,6 +599,13 @@ void CFigureIndex::renumber() {
             e->key = key;
             key += kKeyGap;
         }
+    // The trees hold the keys: each is packed again with the new ones.
+    std::vector<std::vector<Tree::Value>> packed(tree_->trees.size());
+    entries_->forEach([&](Entry& e) {
+        if (e.shelf == Shelf::tree) packed[e.tree].push_back(Tree::valueOf(e));
+        else if (List* list = listOf(e.shelf)) list->placed[e.slot].key = e.key;
+    });
+    for (std::size_t t = 0; t < packed.size(); ++t) tree_->trees[t] = Tree::RTree(packed[t].begin(), packed[t].end());
 }
 
 void CFigureIndex::linkedAtTop(Figure* f, const Figure* below) {
@@ -601,9 +643,13 @@ void CFigureIndex::unlinked(const Figure* f) {
             DamagedReach& painted = damage_.reaches[e->damageSlot];
             if (e->marksOnly) painted.reach = e->reach;  // its label goes as well
             painted.inPlace = nullptr;
+            damageOf_[e->damageSlot] = nullptr;
         } else {
             damage_.reaches.push_back({e->reach, nullptr});
+            damageOf_.push_back(nullptr);
         }
+        if (e->dirty) dirty_[e->dirtySlot] = nullptr;
+        if (e->unseen) unseen_[e->unseenSlot] = nullptr;
         leave(*e);
         entries_->erase(f);
     }
@@ -620,7 +666,8 @@ void CFigureIndex::changed(Figure* f) {
     if (!e) return;  // not linked yet: its reach is taken when it is
     if (!e->dirty) {
         e->dirty = true;
-        dirty_.push_back(f);
+        e->dirtySlot = dirty_.size();
+        dirty_.push_back(e);
     }
     noteChanged(*e);
 }
@@ -632,21 +679,21 @@ void CFigureIndex::flush() {
     if (rebuildPending_) build();
     if (dirty_.empty()) return;
     ++round_;
+    movingRenewed_ = 0;
     std::size_t arriving = 0;
-    for (const Figure* f : dirty_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->dirty) continue;
+    for (Entry* e : dirty_) {
+        if (!e) continue;  // taken out
         if (e->shelf == Shelf::moving) renew(*e);
-        else dirty_[arriving++] = f;
+        else dirty_[arriving++] = e;
     }
     dirty_.resize(arriving);
     if (!isMany(arriving)) {
-        for (const Figure* f : dirty_) renew(*entryOf(f));
+        for (Entry* e : dirty_) renew(*e);
         dirty_.clear();
         return settleStill();
     }
-    for (const Figure* f : dirty_) {
-        Entry& e = *entryOf(f);
+    for (Entry* entry : dirty_) {
+        Entry& e = *entry;
         e.renewedIn = round_;
         e.dirty = false;
         e.reach = reachOf(*e.figure);
@@ -670,8 +717,8 @@ void CFigureIndex::repack(bool keepRenewedMoving) {
 }
 
 // Every entry shelved afresh, the tree packed in bulk. The entries come in the
-// order they were made in, when they can: a walk of the map's nodes would
-// cost a miss of the cache each for a million figures.
+// order of their slots, mostly the order they were made in, which keeps a
+// walk over a million of them in step with memory.
 void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) {
     wide_.clear();
     vertexless_.clear();
@@ -729,16 +776,18 @@ void CFigureIndex::renew(Entry& e) {
         }
     }
     e.reach = reachOf(*e.figure);
-    if (e.shelf == Shelf::moving) moving_.reaches[e.slot] = e.reach;
+    if (e.shelf == Shelf::moving) {
+        moving_.reaches[e.slot] = e.reach;
+        ++movingRenewed_;
+    }
     if (e.shelf == Shelf::none) enter(e);
 }
 
 // Moving figures that this round left alone have stopped.
 void CFigureIndex::settleStill() {
-    const auto still = std::count_if(moving_.entries.begin(), moving_.entries.end(),
-                                     [&](const Entry* e) { return e->renewedIn != round_; });
+    const std::size_t still = moving_.entries.size() - movingRenewed_;
     if (still == 0) return;
-    if (isMany(std::size_t(still))) return repack(true);
+    if (isMany(still)) return repack(true);
     for (std::size_t i = 0; i < moving_.entries.size();) {
         Entry& e = *moving_.entries[i];
         if (e.renewedIn == round_) {
@@ -817,6 +866,58 @@ struct CFigureIndex::Met {
     FigureReach reach;
 };
 
+// Found entries into stacking order. Many of them are sorted a digit of
+// their keys at a time, a few passes in a row over them where a comparison
+// sort would move them about many times.
+void CFigureIndex::sortByKey(std::vector<Met>& met) {
+    constexpr std::size_t kFewForDigits = 2048;
+    if (met.size() < kFewForDigits) {
+        std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
+        return;
+    }
+    // Keys above the lowest, unsigned, so that their digits sort as the keys do.
+    const std::int64_t lowest =
+        std::min_element(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; })->key;
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t at;
+    };
+    std::vector<Keyed> order(met.size()), sorted(met.size());
+    std::uint64_t highest = 0;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        order[i] = {std::uint64_t(met[i].key) - std::uint64_t(lowest), std::uint32_t(i)};
+        highest = std::max(highest, order[i].key);
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::uint64_t kDigits = std::uint64_t{1} << kDigitBits;
+    std::vector<std::size_t> starts(kDigits);
+    for (int shift = 0; shift < 64 && (highest >> shift) != 0; shift += kDigitBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Keyed& k : order) ++starts[(k.key >> shift) & (kDigits - 1)];
+        if (std::find(starts.begin(), starts.end(), order.size()) != starts.end()) continue;  // one digit for all
+        std::size_t start = 0;
+        for (std::size_t& s : starts) start += std::exchange(s, start);
+        for (const Keyed& k : order) sorted[starts[(k.key >> shift) & (kDigits - 1)]++] = k;
+        order.swap(sorted);
+    }
+    std::vector<Met> inOrder;
+    inOrder.reserve(met.size());
+    for (const Keyed& k : order) inOrder.push_back(met[k.at]);
+    met.swap(inOrder);
+}
+
+// Calls take with the reach and place of every entry the tree may hold in
+// r, widened by the slacks, and of every entry on the shelves.
+template <class Take>
+void CFigureIndex::visit(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
+                         Take take) const {
+    tree_->query(
+        worldQuery(r, view, acrossSlack, downSlack),
+        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), v.second.placed); }));
+    for (const List* list : {&wide_, &moving_, &vertexless_})
+        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], list->placed[i]);
+}
+
 // The entries with keys in [lowest, beyond) that meets takes, found in the
 // tree widened by the slacks and on the shelves, in stacking order.
 template <class Meets>
@@ -824,15 +925,10 @@ std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const V
                                                      long long acrossSlack, long long downSlack, std::int64_t lowest,
                                                      std::int64_t beyond, Meets meets) const {
     std::vector<Met> met;
-    auto take = [&](const FigureReach& reach, const Entry& e) {
-        if (e.key >= lowest && e.key < beyond && meets(reach)) met.push_back({e.key, e.figure, reach});
-    };
-    tree_->query(
-        worldQuery(r, view, acrossSlack, downSlack),
-        boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), *v.second.entry); }));
-    for (const List* list : {&wide_, &moving_, &vertexless_})
-        for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], *list->entries[i]);
-    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.key < b.key; });
+    visit(r, view, acrossSlack, downSlack, [&](const FigureReach& reach, const Placed& p) {
+        if (p.key >= lowest && p.key < beyond && meets(reach)) met.push_back({p.key, p.figure, reach});
+    });
+    sortByKey(met);
     return met;
 }
 
@@ -877,6 +973,35 @@ std::vector<Figure*> CFigureIndex::figuresPickableAt(Point p, const ViewTransfor
     return figures;
 }
 
+// A box's corners land on the screen where its lowest and highest vertices
+// do: screen positions grow with world positions. No order is needed but
+// the topmost's, which is kept aside as they are found.
+std::vector<Figure*> CFigureIndex::figuresInside(const PixelRect& r, const ViewTransform& view) {
+    flush();
+    std::vector<Figure*> inside;
+    std::int64_t topKey = 0;
+    std::size_t topAt = 0;
+    auto take = [&](const FigureReach& reach, const Placed& p) {
+        if (reach.hasVertices) {
+            const Point a = view.worldToScreen({reach.left, reach.top});
+            const Point b = view.worldToScreen({reach.right, reach.bottom});
+            if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return;
+        }
+        if (inside.empty() || p.key > topKey) {
+            topKey = p.key;
+            topAt = inside.size();
+        }
+        inside.push_back(p.figure);
+    };
+    if (view.zoomPercent < 1) {
+        entries_->forEach([&](const Entry& e) { take(e.reach, {e.figure, e.key}); });
+    } else {
+        visit(r, view, 0, 0, take);
+    }
+    if (!inside.empty()) std::swap(inside[topAt], inside.back());
+    return inside;
+}
+
 // A few figures are sorted by their keys; very many of them are found in a
 // walk of the list, which costs about as much and needs no sort.
 std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
@@ -898,6 +1023,11 @@ std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
     return figures;
 }
 
+std::optional<std::int64_t> CFigureIndex::stackKey(const Figure* f) {
+    const Entry* e = entryOf(f);
+    return e ? std::optional(e->key) : std::nullopt;
+}
+
 bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
     const Entry* ea = entryOf(a);
     const Entry* eb = entryOf(b);
@@ -907,9 +1037,9 @@ bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
 std::vector<Figure*> CFigureIndex::takeChanged() {
     if (rebuildPending_) build();
     std::vector<Figure*> changed;
-    for (const Figure* f : unseen_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->unseen) continue;
+    changed.reserve(unseen_.size());
+    for (Entry* e : unseen_) {
+        if (!e) continue;  // taken out
         e->unseen = false;
         changed.push_back(e->figure);
     }
@@ -917,15 +1047,21 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
     return changed;
 }
 
+// Each figure still linked adds where it is now, unless only its marks
+// changed: its reach is then the one it was painted with. Figures in place
+// get their keys as they stand, which a follower of the stack compares.
 CFigureIndex::Damage CFigureIndex::takeDamage() {
     flush();
-    for (const Figure* f : damaged_) {
-        Entry* e = entryOf(f);
-        if (!e || !e->damaged) continue;
+    const std::size_t painted = damage_.reaches.size();
+    damage_.reaches.reserve(2 * painted);
+    for (std::size_t i = 0; i < painted; ++i) {
+        Entry* e = damageOf_[i];
+        if (!e) continue;  // taken out, or never in the index
         e->damaged = false;
-        damage_.reaches.push_back({e->marksOnly ? withoutLabel(e->reach) : e->reach, e->figure});
+        damage_.reaches[i].key = e->key;
+        if (!e->marksOnly) damage_.reaches.push_back({e->reach, e->figure, e->key});
     }
-    damaged_.clear();
+    damageOf_.clear();
     Damage taken = std::move(damage_);
     damage_ = {};
     return taken;

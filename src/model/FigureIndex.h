@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -102,12 +103,21 @@ public:
     // bottom first: far fewer than figuresMeeting finds there, since what is
     // drawn around a figure (labels, pens, marks) takes no press.
     std::vector<Figure*> figuresPickableAt(Point p, const ViewTransform& view);
+    // The linked figures whose positions all lie in r at the view (a point
+    // figure's centre, every vertex of the others; a figure with none lies
+    // anywhere), in no order but that the topmost of them comes last.
+    std::vector<Figure*> figuresInside(const PixelRect& r, const ViewTransform& view);
     // The given linked figures in stacking order, bottom first.
     std::vector<Figure*> inStackOrder(std::vector<Figure*> figures);
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b);
+    // f's place in the stack, none when it is not linked: of two linked
+    // figures the lower has the smaller key. A later change of the list may
+    // renumber every key, keeping their order.
+    std::optional<std::int64_t> stackKey(const Figure* f);
     // Figures added or changed since the last call, each once (all of them
-    // after a rebuild), as far as they are still linked.
+    // after a rebuild), as far as they are still linked. A change of
+    // selection marks alone leaves a figure out.
     std::vector<Figure*> takeChanged();
 
     // Where the window must be painted again since the last call: the reaches
@@ -119,6 +129,8 @@ public:
         // place it was painted in; null once it has left it (removed or
         // restacked). Figures that did not change keep theirs.
         const Figure* inPlace = nullptr;
+        // While in place: its stackKey as the damage was taken.
+        std::int64_t key = 0;
     };
     struct Damage {
         bool everything = false;
@@ -135,6 +147,13 @@ private:
     class Entries;
     struct Tree;
     struct Met;
+    enum class Shelf { none, tree, wide, vertexless, moving };
+    // A figure and its stacking key, as a shelf keeps them for its queries.
+    struct Placed {
+        Figure* figure = nullptr;
+        std::int64_t key = 0;
+        friend bool operator==(const Placed&, const Placed&) = default;
+    };
     // How many tree entries reach each number of pixels, so that a query is
     // widened only by the widest reach the tree holds: across (labels) on
     // the left and right, the pen and marks above and below, and a pick's.
@@ -150,6 +169,7 @@ private:
     struct List {
         std::vector<Entry*> entries;
         std::vector<FigureReach> reaches;
+        std::vector<Placed> placed;
         void add(Entry& e);
         void remove(Entry& e);
         void clear();
@@ -166,12 +186,18 @@ private:
     Entry* entryOf(const Figure* f);
     const Entry* entryOf(const Figure* f) const;
     Entry& add(Figure* f, std::int64_t key);
+    void rekey(Entry& e, std::int64_t key);
+    static void sortByKey(std::vector<Met>& met);
     void renumber();
+    List* listOf(Shelf shelf);
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e, bool marksOnly = false);
     std::vector<Figure*> everyFigure(StackSpan span) const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
+    template <class Take>
+    void visit(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
+               Take take) const;
     template <class Meets>
     std::vector<Met> collect(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
                              std::int64_t lowest, std::int64_t beyond, Meets meets) const;
@@ -186,10 +212,14 @@ private:
     // kept out of the tree until they stop, so that a step does not take each
     // out of the tree and put it back.
     List moving_;
-    std::uint64_t round_ = 0;  // flushes that renewed reaches, counted from 1
+    std::uint64_t round_ = 0;        // flushes that renewed reaches, counted from 1
+    std::size_t movingRenewed_ = 0;  // moving entries renewed in this round
     TreeReaches treeReaches_;
-    std::vector<const Figure*> dirty_;    // reaches to renew
-    std::vector<const Figure*> unseen_;   // changes not yet taken
-    std::vector<const Figure*> damaged_;  // changed since the last damage taken
+    // Entries that wait, null where one was taken out meanwhile.
+    std::vector<Entry*> dirty_;   // reaches to renew
+    std::vector<Entry*> unseen_;  // changes not yet taken
     Damage damage_;
+    // The entry of each reach of damage_ that is to add where it is now at
+    // the next damage taken: changed since the last one, still linked.
+    std::vector<Entry*> damageOf_;
 };

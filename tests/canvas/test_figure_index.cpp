@@ -739,6 +739,34 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     agree("settled");
 }
 
+// Figures linked one after another just above the same figure halve the room
+// between its key and the next until the stack is numbered afresh: the index
+// keeps the list's order all along, and what is taken out afterwards leaves it.
+TEST_F(FigureIndexProperty, FiguresLinkedAgainAndAgainAboveOneFigureKeepTheListsOrder) {
+    rng.seed(3);
+    pictureNames = false;
+    enableDrawing();
+    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    for (int i = 0; i < 60; ++i) addRandomFigure();
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    Figure* below = figures()[30];
+    auto agrees = [&](int step) {
+        for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
+            ASSERT_EQ(drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+    };
+    for (int step = 0; step < 80; ++step) {
+        Figure* f = anyOf(figures());
+        if (f == below) continue;
+        drawing.unlinkFigure(f);
+        drawing.linkFigureAfter(below, f);
+        agrees(step);
+    }
+    for (int step = 0; step < 20; ++step) {
+        takeOut(anyOf(figures()));
+        agrees(step);
+    }
+}
+
 // A paint leaves a picture quadrilateral with width 0 even where it is not
 // drawn, as it always has, so what is saved does not depend on the view.
 TEST_F(FigureIndexProperty, PictureQuadrilateralsFarFromTheWindowAreSettledByAPaint) {
