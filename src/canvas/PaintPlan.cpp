@@ -111,16 +111,15 @@ QRect sheetOn(const QRect& window, const ViewTransform& view, const SheetLook& s
     return {left, top, right - left, bottom - top};
 }
 
-void appendRects(std::vector<QRect>& to, const QRegion& region) {
-    for (const QRect& r : region) to.push_back(r);
-}
+std::vector<QRect> rectsOf(const QRegion& region) { return {region.begin(), region.end()}; }
 
 // A pan by whole pixels that changed nothing else: the kept picture moves
 // with the sheet. Painted again are the strips it brings in; the texture
 // around the sheet, which lies still on the window, with the title above the
-// sheet that stands on it; and the figures whose pixels the move does not
-// carry exactly. None when that is not this frame, or when the strips and
-// those figures make up most of the window, which is painted whole quicker.
+// sheet that stands on it and the figures that reach over the sheet's edges;
+// and the figures whose pixels the move does not carry exactly. None when
+// that is not this frame, or when the strips and those figures make up most
+// of the window, which is painted whole quicker.
 std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     if (!in.last || in.last->pictureKey != in.now.pictureKey || in.last->zoom != in.now.zoom ||
         !sameLook(in.last->sheet, in.now.sheet) || in.last->backgroundKey != in.now.backgroundKey)
@@ -137,16 +136,23 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     const QPoint by(*x, *y);
     const QRect kept = in.window & in.window.translated(by);
     if (kept.isEmpty() || !sheetMovedBy(by, *in.last, in.now)) return std::nullopt;
-    std::vector<QRect> areas;
-    appendRects(areas, QRegion(in.window).subtracted(kept));
+    std::vector<QRect> areas = rectsOf(QRegion(in.window).subtracted(kept));
     if (mostOf(areas, in.window)) return std::nullopt;
     for (const QRect& r : in.unevenlyMoved(by)) areas.push_back(r & in.window);
     if (mostOf(areas, in.window)) return std::nullopt;
-    appendRects(areas, QRegion(kept).subtracted(sheetOn(in.window, in.view, in.now.sheet)));
+    const QRect sheet = sheetOn(in.window, in.view, in.now.sheet);
+    const QRegion rim =
+        sheet.isEmpty() ? QRegion() : QRegion(sheet.adjusted(-kRimAcross, -kRimDown, kRimAcross, kRimDown));
+    const QRegion painted = (rim.subtracted(sheet) | in.title) & kept;
+    const std::vector<QRect> texture = rectsOf(QRegion(kept).subtracted(rim).subtracted(in.title));
+    for (const QRect& r : painted) areas.push_back(r);
+    for (const QRect& r : in.reachingInto(texture)) areas.push_back(r & in.window);
+    if (mostOf(areas, in.window)) return std::nullopt;
     PaintPlan plan;
     plan.whole = false;
     plan.scroll = by;
     plan.areas = areasToPaint(areas, in.window);
+    plan.texture = texture;
     plan.forgetLayers = true;  // the sheet layer is made again at this view
     plan.forgetBelowLayer = true;
     plan.rememberWindow = true;

@@ -108,7 +108,7 @@ void paintGrid(CSurface& s, const SheetLook& sheet, double zoom, Point k0, Point
 }
 
 // The title is drawn inside this rectangle, from t0 to t1 (excluded).
-std::pair<Point, Point> titleCorners(const SheetLook& sheet, CDrawMap& drawing) {
+std::pair<Point, Point> titleCorners(const SheetLook& sheet, const CDrawMap& drawing) {
     const int zoom = std::max(1, drawing.view().zoomPercent);
     return {drawing.worldToScreen(Point{0, -5000 / zoom}), drawing.worldToScreen(Point{sheet.canvasWidth, 0})};
 }
@@ -136,26 +136,38 @@ CanvasLayers sheetLayers(SelectionMarks marks) {
 // ---- bands painted side by side ----
 
 // Areas smaller than this are painted in one pass: starting the crew costs
-// more than it spares.
+// more than it spares, unless they hold this many figures, as the strips
+// along a sheet's edges do at a far zoom.
 constexpr long long kLeastBandedPixels = 256 * 256;
+constexpr std::size_t kLeastBandedFigures = 512;
 constexpr int kLeastBandRows = 16;
 // Bands of varied cost even out when each thread takes a few.
 constexpr int kBandsPerThread = 3;
+// An area this many times wider than tall is cut into columns: its rows
+// would be too few to share.
+constexpr int kColumnsPast = 4;
 
-// The bands of rows area is painted in, or none for one pass.
-std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split) {
+// The bands of rows (or of columns) area is painted in, or none for one pass.
+std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split, std::size_t figures = 0) {
     if (split.threads <= 1 || area.isEmpty()) return {};
-    int rows = split.bandRows;
-    if (rows <= 0) {
-        if (!paintSplitSet() && 1ll * area.width() * area.height() < kLeastBandedPixels) return {};
+    const bool columns = area.width() > kColumnsPast * area.height();
+    const int length = columns ? area.width() : area.height();
+    int size = split.bandRows;
+    if (size <= 0) {
+        if (!paintSplitSet() && 1ll * area.width() * area.height() < kLeastBandedPixels &&
+            figures < kLeastBandedFigures)
+            return {};
         const int bands = split.threads * kBandsPerThread;
-        rows = std::max(kLeastBandRows, (area.height() + bands - 1) / bands);
+        size = std::max(kLeastBandRows, (length + bands - 1) / bands);
     }
-    if (area.height() <= rows) return {};
+    if (length <= size) return {};
+    const long long first = columns ? area.left() : area.top(), end = first + length;
     std::vector<QRect> bands;
-    for (long long top = area.top(); top <= area.bottom(); top += rows)
-        bands.emplace_back(area.left(), int(top), area.width(),
-                           int(std::min<long long>(rows, area.bottom() + 1ll - top)));
+    for (long long at = first; at < end; at += size) {
+        const int n = int(std::min<long long>(size, end - at));
+        bands.push_back(columns ? QRect(int(at), area.top(), n, area.height())
+                                : QRect(area.left(), int(at), area.width(), n));
+    }
     return bands;
 }
 
@@ -194,34 +206,41 @@ QImage& bandPicture(const QSize& size) {
     return picture;
 }
 
-// Where the title paints.
-QRect titleArea(const SheetLook& sheet, CDrawMap& drawing) {
-    const auto [t0, t1] = titleCorners(sheet, drawing);
-    return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
+// The figures a paint of the bands meets: found once, on this thread.
+struct FoundFigures {
+    std::vector<Figure*> near;
+    std::vector<FigureReach> reaches;  // theirs, or empty to work them out
+};
+
+FoundFigures figuresFor(const QRect& all, const BandWork& work, CDrawMap& drawing, CFigureRenderer& renderer) {
+    FoundFigures found;
+    if (!drawing.isEmpty()) found.near = renderer.figuresNear(drawing, all, work.span, work.lookup, found.reaches);
+    return found;
 }
 
 // Each band of picture (pixel (0, 0) at window point origin) from under's
-// pixels there, then the work's figures that reach it and the title where it
-// meets it, exactly as one paint of them gives its pixels. The bands are
-// painted side by side, each by a band renderer of its own on a picture of
-// its own; under may be picture itself.
-void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
-                  const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
+// pixels there, then the work's figures that reach it (found among those
+// the bands meet) and the title where it meets it, exactly as one paint of
+// them gives its pixels. The bands are rows or columns side by side, each
+// painted by a band renderer of its own on a picture of its own; under may
+// be picture itself.
+void paintFoundInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
+                       const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
+                       FoundFigures found) {
     Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
     const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
     QRect all;
     for (const QRect& band : bands) all |= band;
-    // The index answers once, on this thread; the bands sort its answer.
-    std::vector<FigureReach> reaches;
-    const std::vector<Figure*> near = drawing.isEmpty()
-                                          ? std::vector<Figure*>{}
-                                          : renderer.figuresNear(drawing, all, work.span, work.lookup, reaches);
+    const std::vector<Figure*>& near = found.near;
+    std::vector<FigureReach>& reaches = found.reaches;
     // Each slot sorts its share of the figures (their places in near) into
-    // the bands their reach may meet, a row wider; the shares, in stacking
+    // the bands their reach may meet, a pixel wider; the shares, in stacking
     // order, make up each band's candidates.
     const bool findReaches = reaches.size() != near.size();
     if (findReaches) reaches.resize(near.size());
-    const int rows = bands.front().height();
+    const bool columns = bands.size() > 1 && bands[0].top() == bands[1].top();
+    const int size = columns ? bands.front().width() : bands.front().height();
+    const int start = columns ? all.left() : all.top();
     using Candidates = std::vector<std::uint32_t>;
     std::vector<std::vector<Candidates>> shares(std::size_t(threads), std::vector<Candidates>(bands.size()));
     runOnPaintCrew(threads, [&](int slot) {
@@ -232,8 +251,9 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
             if (findReaches) reaches[i] = reachOf(*near[i]);
             const QRect r = onWindow(reaches[i], drawing.view(), all);
             if (r.isNull()) continue;
-            const int first = std::clamp((r.top() - 1 - all.top()) / rows, 0, last);
-            const int end = std::clamp((r.bottom() + 1 - all.top()) / rows, 0, last);
+            const int low = columns ? r.left() : r.top(), high = columns ? r.right() : r.bottom();
+            const int first = std::clamp((low - 1 - start) / size, 0, last);
+            const int end = std::clamp((high + 1 - start) / size, 0, last);
             for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
         }
     });
@@ -267,6 +287,15 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
     renderer.finishBands(drawing, work.lookup, counts, work.wholeSurface);
 }
 
+// paintFoundInBands of the figures that meet the bands.
+void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
+                  const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
+    QRect all;
+    for (const QRect& band : bands) all |= band;
+    paintFoundInBands(picture, origin, under, bands, work, sheet, drawing, renderer,
+                      figuresFor(all, work, drawing, renderer));
+}
+
 // paintCanvas on picture, whose pixel (0, 0) shows window point origin; a
 // large picture gets its figures and title in bands on every core.
 void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
@@ -291,6 +320,11 @@ void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDraw
 }
 
 }  // namespace
+
+QRect titleArea(const SheetLook& sheet, const CDrawMap& drawing) {
+    const auto [t0, t1] = titleCorners(sheet, drawing);
+    return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
+}
 
 const QImage& canvasTexture() {
     static const QImage texture = [] {
@@ -533,11 +567,19 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
         if (renewed.isEmpty()) continue;
-        if (const std::vector<QRect> bands = bandsOf(renewed, paintSplitFor(drawing)); !bands.empty()) {
-            BandWork work;
-            work.span = span;
-            work.title = true;
+        const PaintSplit split = paintSplitFor(drawing);
+        BandWork work;
+        work.span = span;
+        work.title = true;
+        if (const std::vector<QRect> bands = bandsOf(renewed, split); !bands.empty()) {
             paintInBands(window, QPoint(0, 0), under, bands, work, sheet, drawing, renderer);
+        } else if (split.threads > 1) {
+            // A small area may still hold many figures: the figures it
+            // meets tell whether it is painted in bands or in one.
+            FoundFigures found = figuresFor(renewed, work, drawing, renderer);
+            std::vector<QRect> crowded = bandsOf(renewed, split, found.near.size());
+            if (crowded.empty()) crowded = {renewed};
+            paintFoundInBands(window, QPoint(0, 0), under, crowded, work, sheet, drawing, renderer, std::move(found));
         } else {
             paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
         }

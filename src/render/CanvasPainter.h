@@ -77,6 +77,8 @@ struct WindowAreaPictures {
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
                       const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
                       const Figure* changingFrom = nullptr);
+// Where the title above the sheet paints, at the drawing's view.
+QRect titleArea(const SheetLook& sheet, const CDrawMap& drawing);
 // Where the preview paints on the window, with room for its pen and text.
 inline QRect toolPreviewExtent(const ToolPreview& preview) { return preview.extent; }
 
