@@ -207,13 +207,11 @@ QImage& bandPicture(const QSize& size) {
 }
 
 // The figures a paint of the bands meets: found once, on this thread.
-struct FoundFigures {
-    std::vector<Figure*> near;
-    std::vector<FigureReach> reaches;  // theirs, or empty to work them out
-};
+using FoundFigures = WindowAreaPictures::Found;
 
 FoundFigures figuresFor(const QRect& all, const BandWork& work, CDrawMap& drawing, CFigureRenderer& renderer) {
     FoundFigures found;
+    found.around = all;
     if (!drawing.isEmpty()) found.near = renderer.figuresNear(drawing, all, work.span, work.lookup, found.reaches);
     return found;
 }
@@ -226,7 +224,7 @@ FoundFigures figuresFor(const QRect& all, const BandWork& work, CDrawMap& drawin
 // be picture itself.
 void paintFoundInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
                        const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                       FoundFigures found) {
+                       FoundFigures& found) {
     Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
     const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
     QRect all;
@@ -292,8 +290,8 @@ void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std
                   const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
     QRect all;
     for (const QRect& band : bands) all |= band;
-    paintFoundInBands(picture, origin, under, bands, work, sheet, drawing, renderer,
-                      figuresFor(all, work, drawing, renderer));
+    FoundFigures found = figuresFor(all, work, drawing, renderer);
+    paintFoundInBands(picture, origin, under, bands, work, sheet, drawing, renderer, found);
 }
 
 // paintCanvas on picture, whose pixel (0, 0) shows window point origin; a
@@ -564,6 +562,12 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     if (kept.scratch.size() != window.size()) kept.scratch = QImage(window.size(), QImage::Format_RGB32);
     const QImage& under = changingFrom ? kept.belowChanging : kept.sheet;
     const StackSpan span{changingFrom, nullptr};
+    // What was found for the last paint, from the sheet's corner; what this
+    // one uses or finds is kept for the next.
+    const Point corner = drawing.worldToScreen(Point{0, 0});
+    std::vector<FoundFigures>& found = kept.found;
+    if (changingFrom) found.clear();  // only the figures from changingFrom up are looked for
+    std::vector<bool> used(found.size());
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
         if (renewed.isEmpty()) continue;
@@ -576,14 +580,24 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
         } else if (split.threads > 1) {
             // A small area may still hold many figures: the figures it
             // meets tell whether it is painted in bands or in one.
-            FoundFigures found = figuresFor(renewed, work, drawing, renderer);
-            std::vector<QRect> crowded = bandsOf(renewed, split, found.near.size());
+            const QRect fromCorner = renewed.translated(-corner.x, -corner.y);
+            std::size_t i = 0;
+            while (i < found.size() && !found[i].around.contains(fromCorner)) ++i;
+            if (i == found.size()) {
+                found.push_back(figuresFor(renewed, work, drawing, renderer));
+                found.back().around = fromCorner;
+                used.push_back(false);
+            }
+            used[i] = !changingFrom;
+            std::vector<QRect> crowded = bandsOf(renewed, split, found[i].near.size());
             if (crowded.empty()) crowded = {renewed};
-            paintFoundInBands(window, QPoint(0, 0), under, crowded, work, sheet, drawing, renderer, std::move(found));
+            paintFoundInBands(window, QPoint(0, 0), under, crowded, work, sheet, drawing, renderer, found[i]);
         } else {
             paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
         }
     }
+    for (std::size_t i = found.size(); i-- > 0;)
+        if (!used[i]) found.erase(found.begin() + std::ptrdiff_t(i));
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview, drawing.view().deviceScale);
 }

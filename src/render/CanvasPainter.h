@@ -58,10 +58,21 @@ struct WindowAreaPictures {
     QImage belowChanging;
     const Figure* changingFrom = nullptr;
     QImage scratch;
+    // The figures a paint found for its areas, each with where it looked,
+    // from the sheet's corner: found again after a scroll, they would be the
+    // same. Forget them whenever a figure changes or not every figure
+    // moves on the window as the sheet does.
+    struct Found {
+        QRect around;
+        std::vector<Figure*> near;
+        std::vector<FigureReach> reaches;  // theirs, or empty to work them out
+    };
+    std::vector<Found> found;
     void forget() {
         sheet = QImage();
         forgetBelowChanging();
     }
+    void forgetFound() { found.clear(); }
     void forgetBelowChanging() {
         belowChanging = QImage();
         changingFrom = nullptr;
