@@ -164,23 +164,24 @@ void paintTexture(QImage& window, const std::vector<QRect>& areas, const SheetLo
     }
 }
 
-// Moves the picture's pixels by by; those it brings in keep what they held.
-void scrollPicture(QImage& picture, QPoint by) {
-    const int dx = by.x(), dy = by.y(), w = picture.width(), h = picture.height();
-    if (std::abs(dx) >= w || std::abs(dy) >= h) return;
+// Moves the picture's pixels by by, those that land in to; the rest keep
+// what they held.
+void scrollPicture(QImage& picture, QPoint by, const QRect& to) {
+    Q_ASSERT(picture.rect().contains(to) && picture.rect().contains(to.translated(-by)));
+    if (to.isEmpty()) return;
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine(), pixel = sizeof(QRgb);
-    const std::size_t length = std::size_t(w - std::abs(dx)) * pixel;
+    const std::size_t length = std::size_t(to.width()) * pixel;
     auto moveRow = [&](int y) {
-        std::memmove(bits + (y + dy) * stride + std::max(0, dx) * pixel, bits + y * stride + std::max(0, -dx) * pixel,
+        std::memmove(bits + y * stride + to.left() * pixel, bits + (y - by.y()) * stride + (to.left() - by.x()) * pixel,
                      length);
     };
     // Rows move down from the bottom up, and up from the top down, so that
     // none is overwritten before it moved.
-    if (dy > 0)
-        for (int y = h - 1 - dy; y >= 0; --y) moveRow(y);
+    if (by.y() > 0)
+        for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
     else
-        for (int y = -dy; y < h; ++y) moveRow(y);
+        for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
 }
 
 // Asked at every frame, which costs far less than a frame, so that a test
@@ -253,7 +254,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (!plan.keepFound) areaPictures_.forgetFound();
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
-    if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll);
+    if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll, plan.carried);
     paintTexture(window, plan.texture, now.sheet, drawing, renderer_);
     if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else

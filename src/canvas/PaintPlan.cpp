@@ -152,6 +152,7 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     PaintPlan plan;
     plan.whole = false;
     plan.scroll = by;
+    plan.carried = kept & sheet;  // around the sheet, everything is painted again
     plan.areas = areasToPaint(areas, in.window);
     plan.texture = texture;
     plan.forgetLayers = true;  // the sheet layer is made again at this view

@@ -99,6 +99,8 @@ struct PaintPlan {
     // Before the areas are painted, the window's picture moves by this many
     // pixels; what the move cannot carry is among the areas.
     QPoint scroll;
+    // Where the moved pixels land that are not painted again: only they move.
+    QRect carried;
     // Otherwise these areas, each from a kept layer; the rest of the window
     // stays as the last frame left it. May be none: only the preview changes.
     std::vector<QRect> areas;

@@ -143,6 +143,8 @@ constexpr std::size_t kLeastBandedFigures = 512;
 constexpr int kLeastBandRows = 16;
 // Bands of varied cost even out when each thread takes a few.
 constexpr int kBandsPerThread = 3;
+// Fewer figures than this are sorted into the bands on one thread.
+constexpr std::size_t kLeastSharedSort = 16384;
 // An area this many times wider than tall is cut into columns: its rows
 // would be too few to share.
 constexpr int kColumnsPast = 4;
@@ -227,6 +229,8 @@ void paintFoundInBands(QImage& picture, QPoint origin, const QImage& under, cons
                        FoundFigures& found) {
     Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
     const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
+    // A few figures are sorted quicker on one thread than the crew wakes.
+    const int sorters = found.near.size() < kLeastSharedSort ? 1 : threads;
     QRect all;
     for (const QRect& band : bands) all |= band;
     const std::vector<Figure*>& near = found.near;
@@ -240,9 +244,9 @@ void paintFoundInBands(QImage& picture, QPoint origin, const QImage& under, cons
     const int size = columns ? bands.front().width() : bands.front().height();
     const int start = columns ? all.left() : all.top();
     using Candidates = std::vector<std::uint32_t>;
-    std::vector<std::vector<Candidates>> shares(std::size_t(threads), std::vector<Candidates>(bands.size()));
-    runOnPaintCrew(threads, [&](int slot) {
-        const std::size_t from = near.size() * slot / threads, to = near.size() * (slot + 1) / threads;
+    std::vector<std::vector<Candidates>> shares(std::size_t(sorters), std::vector<Candidates>(bands.size()));
+    runOnPaintCrew(sorters, [&](int slot) {
+        const std::size_t from = near.size() * slot / sorters, to = near.size() * (slot + 1) / sorters;
         std::vector<Candidates>& share = shares[std::size_t(slot)];
         const int last = int(bands.size()) - 1;
         for (std::size_t i = from; i < to; ++i) {

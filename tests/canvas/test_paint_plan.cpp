@@ -95,6 +95,7 @@ struct PlanCase {
     bool remembered = true;
     QPoint scroll = {};    // how far the kept picture moves first
     QRegion texture = {};  // what shows the texture alone
+    QRect carried = {};    // where the pixels the move carries land
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -139,7 +140,9 @@ const PlanCase kCases[] = {
      true,
      false,
      true,
-     {-5, 0}},
+     {-5, 0},
+     {},
+     {0, 0, 395, 300}},
     // The texture around the sheet lies still on the window: it is painted
     // again where the sheet's corner left it, with the strip brought in.
     {"PannedBesideTheSheetsCorner",
@@ -151,7 +154,9 @@ const PlanCase kCases[] = {
      true,
      false,
      true,
-     {5, 0}},
+     {5, 0},
+     {},
+     {25, 10, 375, 290}},
     // A sheet smaller than the window: around it the texture, lying still,
     // and over its edges, the figures on it that reach there, and the title
     // are painted again; beyond them the texture alone, except where a
@@ -176,7 +181,8 @@ const PlanCase kCases[] = {
      false,
      true,
      {-5, 0},
-     QRegion(0, 0, 395, 300) - QRegion(31, 84, 328, 132) - QRegion(95, 50, 200, 50)},
+     QRegion(0, 0, 395, 300) - QRegion(31, 84, 328, 132) - QRegion(95, 50, 200, 50),
+     {95, 100, 200, 100}},
     {"PannedWithFiguresThatRoundOtherwise",
      [](Facts& f) {
          f.pannedOverTheSheet();
@@ -187,7 +193,9 @@ const PlanCase kCases[] = {
      true,
      false,
      true,
-     {-5, 0}},
+     {-5, 0},
+     {},
+     {0, 0, 395, 300}},
     {"PannedWhereFiguresThatRoundOtherwiseCoverMost",
      [](Facts& f) {
          f.pannedOverTheSheet();
@@ -344,6 +352,7 @@ TEST_P(PaintPlanCase, PaintsWhatChanged) {
     EXPECT_EQ(facts.walked, c.walks);
     EXPECT_EQ(plan.rememberWindow, c.remembered);
     EXPECT_EQ(plan.scroll, c.scroll);
+    EXPECT_EQ(plan.carried, c.carried);
     QRegion texture;
     for (const QRect& r : plan.texture) texture |= r;
     EXPECT_EQ(texture, c.texture);
