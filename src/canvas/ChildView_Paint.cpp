@@ -233,7 +233,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const SheetLook look = sheetLook();
     const QRect previewExtent = onPicture(toolPreviewExtent(preview), view_.deviceScale);
     PaintedWindow now{window.cacheKey(),     view_.zoomPercent, view_.worldOrigin, look,
-                      backgroundKeyOf(look), previewExtent};
+                      backgroundKeyOf(look), previewExtent,     view_.deviceScale};
     const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
     const PaintPlan plan = planPaint({
@@ -255,6 +255,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
     if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll, plan.carried);
+
     paintTexture(window, plan.texture, now.sheet, drawing, renderer_);
     if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else

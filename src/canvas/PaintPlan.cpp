@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include <QRegion>
 
@@ -76,15 +77,27 @@ ViewTransform viewOf(const PaintedWindow& w) {
     ViewTransform view;
     view.zoomPercent = w.zoom;
     view.worldOrigin = w.origin;
+    view.deviceScale = w.scale;
     return view;
 }
 
-// The pixels one axis moved by, when whole: the origin's move times the zoom
-// over 100, as worldToScreen scales it.
-std::optional<int> wholePixels(int originBefore, int originNow, int zoom) {
-    const long long moved = (static_cast<long long>(originBefore) - originNow) * std::max(1, zoom);
-    if (moved % 100 != 0 || moved / 100 < INT_MIN || moved / 100 > INT_MAX) return std::nullopt;
-    return static_cast<int>(moved / 100);
+// A denser picture's scale in sixteenths, when it is a whole number of them
+// (as 1.25, 1.5 or 2 are) and no more than kMostSixteenths: then the view's
+// scaling is exact and its pixels move by whole ones as the window's do.
+constexpr long long kMostSixteenths = 16 * 16;
+std::optional<long long> sixteenthsOf(double scale) {
+    const double sixteenths = scale * 16;
+    if (!(sixteenths >= 1 && sixteenths <= kMostSixteenths) || sixteenths != std::trunc(sixteenths))
+        return std::nullopt;
+    return static_cast<long long>(sixteenths);
+}
+
+// The picture pixels one axis moved by, when whole: the origin's move times
+// the zoom and the scale over 100, as worldToScreen scales it.
+std::optional<int> wholePixels(int originBefore, int originNow, int zoom, long long sixteenths) {
+    const long long moved = (static_cast<long long>(originBefore) - originNow) * std::max(1, zoom) * sixteenths;
+    if (moved % 1600 != 0 || moved / 1600 < INT_MIN || moved / 1600 > INT_MAX) return std::nullopt;
+    return static_cast<int>(moved / 1600);
 }
 
 // The sheet's corners, which place its ground, frame, picture and grid.
@@ -127,11 +140,11 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     if (in.damage->everything || !in.damage->reaches.empty() || !in.last->preview.isNull() ||
         !in.now.preview.isNull() || !in.updateRect.contains(in.window))
         return std::nullopt;
-    // Offsets and the sheet's corners are worked out in window points; on a
-    // denser picture a pan is painted whole.
-    if (in.view.deviceScale != 1.0) return std::nullopt;
-    const std::optional<int> x = wholePixels(in.last->origin.x, in.now.origin.x, in.now.zoom);
-    const std::optional<int> y = wholePixels(in.last->origin.y, in.now.origin.y, in.now.zoom);
+    // Offsets are worked out in the picture's pixels.
+    const std::optional<long long> sixteenths = sixteenthsOf(in.now.scale);
+    if (!sixteenths || in.last->scale != in.now.scale) return std::nullopt;
+    const std::optional<int> x = wholePixels(in.last->origin.x, in.now.origin.x, in.now.zoom, *sixteenths);
+    const std::optional<int> y = wholePixels(in.last->origin.y, in.now.origin.y, in.now.zoom, *sixteenths);
     if (!x || !y) return std::nullopt;
     const QPoint by(*x, *y);
     const QRect kept = in.window & in.window.translated(by);
@@ -170,7 +183,8 @@ qint64 backgroundKeyOf(const SheetLook& look) {
 
 bool windowKept(const std::optional<PaintedWindow>& last, const PaintedWindow& now, bool damageEverywhere) {
     return last && last->pictureKey == now.pictureKey && last->zoom == now.zoom && last->origin == now.origin &&
-           sameLook(last->sheet, now.sheet) && last->backgroundKey == now.backgroundKey && !damageEverywhere;
+           last->scale == now.scale && sameLook(last->sheet, now.sheet) && last->backgroundKey == now.backgroundKey &&
+           !damageEverywhere;
 }
 
 PaintPlan planPaint(const PaintInput& in) {

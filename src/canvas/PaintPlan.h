@@ -49,6 +49,7 @@ struct PaintedWindow {
     SheetLook sheet;
     qint64 backgroundKey = 0;  // the background picture the frame showed
     QRect preview;             // where the tool preview paints
+    double scale = 1.0;        // picture pixels per window point
 };
 
 // The look holds the background picture by its address, which a new picture

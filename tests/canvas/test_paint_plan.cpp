@@ -204,6 +204,29 @@ const PlanCase kCases[] = {
      Paint::whole,
      {},
      true},
+    // On a denser picture the pan moves it by its own pixels.
+    {"PannedOnADenserPicture",
+     [](Facts& f) {
+         f.in.last->scale = f.in.now.scale = f.in.view.deviceScale = 2;
+         f.pannedOverTheSheet();
+     },
+     Paint::areas,
+     {{390, 0, 10, 300}},
+     true,
+     false,
+     true,
+     {-10, 0},
+     {},
+     {0, 0, 390, 300}},
+    // A scale that is no whole number of sixteenths does not scale exactly.
+    {"PannedOnAPictureOfAnUnevenScale",
+     [](Facts& f) {
+         f.in.last->scale = f.in.now.scale = f.in.view.deviceScale = 1.1;
+         f.pannedOverTheSheet();
+     },
+     Paint::whole,
+     {},
+     true},
     {"PannedFartherThanHalfTheWindow",
      [](Facts& f) {
          f.panned({100, 100}, {350, 100});
