@@ -167,8 +167,8 @@ void paintTexture(QImage& window, const std::vector<QRect>& areas, const SheetLo
 // Moves the picture's pixels by by, those that land in to; the rest keep
 // what they held.
 void scrollPicture(QImage& picture, QPoint by, const QRect& to) {
-    Q_ASSERT(picture.rect().contains(to) && picture.rect().contains(to.translated(-by)));
     if (to.isEmpty()) return;
+    Q_ASSERT(picture.rect().contains(to) && picture.rect().contains(to.translated(-by)));
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine(), pixel = sizeof(QRgb);
     const std::size_t length = std::size_t(to.width()) * pixel;
