@@ -260,7 +260,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else
         paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer_,
-                         plan.fromBelowLayer ? lowest : nullptr);
+                         plan.fromBelowLayer ? lowest : nullptr, !plan.scroll.isNull());
     if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer_);
     painted_.reset();
     if (plan.rememberWindow) {

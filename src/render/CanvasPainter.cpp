@@ -558,7 +558,7 @@ void keepBelowChanging(WindowAreaPictures& kept, const Figure* changingFrom, CDr
 
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
                       const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
-                      const Figure* changingFrom) {
+                      const Figure* changingFrom, bool scrolled) {
     if (window.isNull()) return;
     keepSheet(kept, window.size(), sheet, drawing, renderer);
     if (changingFrom) keepBelowChanging(kept, changingFrom, drawing, renderer);
@@ -566,11 +566,11 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     if (kept.scratch.size() != window.size()) kept.scratch = QImage(window.size(), QImage::Format_RGB32);
     const QImage& under = changingFrom ? kept.belowChanging : kept.sheet;
     const StackSpan span{changingFrom, nullptr};
-    // What was found for the last paint, from the sheet's corner; what this
+    // What was found for the last scroll, from the sheet's corner; what this
     // one uses or finds is kept for the next.
     const Point corner = drawing.worldToScreen(Point{0, 0});
     std::vector<FoundFigures>& found = kept.found;
-    if (changingFrom) found.clear();  // only the figures from changingFrom up are looked for
+    if (!scrolled || changingFrom) found.clear();
     std::vector<bool> used(found.size());
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
@@ -581,9 +581,7 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
         work.title = true;
         if (const std::vector<QRect> bands = bandsOf(renewed, split); !bands.empty()) {
             paintInBands(window, QPoint(0, 0), under, bands, work, sheet, drawing, renderer);
-        } else if (split.threads > 1) {
-            // A small area may still hold many figures: the figures it
-            // meets tell whether it is painted in bands or in one.
+        } else if (scrolled && !changingFrom && split.threads > 1) {
             const QRect fromCorner = renewed.translated(-corner.x, -corner.y);
             std::size_t i = 0;
             while (i < found.size() && !found[i].around.contains(fromCorner)) ++i;
@@ -592,7 +590,7 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
                 found.back().around = fromCorner;
                 used.push_back(false);
             }
-            used[i] = !changingFrom;
+            used[i] = true;
             std::vector<QRect> crowded = bandsOf(renewed, split, found[i].near.size());
             if (crowded.empty()) crowded = {renewed};
             paintFoundInBands(window, QPoint(0, 0), under, crowded, work, sheet, drawing, renderer, found[i]);

@@ -58,7 +58,7 @@ struct WindowAreaPictures {
     QImage belowChanging;
     const Figure* changingFrom = nullptr;
     QImage scratch;
-    // The figures a paint found for its areas, each with where it looked,
+    // The figures a scroll found for its areas, each with where it looked,
     // from the sheet's corner: found again after a scroll, they would be the
     // same. Forget them whenever a figure changes or not every figure
     // moves on the window as the sheet does.
@@ -84,10 +84,13 @@ struct WindowAreaPictures {
 // copied over; then the preview is drawn. When changingFrom is given, no
 // figure below it has changed since the last call that gave it: areas start
 // from the kept picture of those figures and get only the figures from
-// changingFrom up.
+// changingFrom up. After a scroll, the areas are what it could not carry:
+// strips along the sheet's edges may hold many figures in few pixels, so
+// the figures each area meets are found first, to tell how to split it, and
+// kept in kept.found for the next scroll.
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
                       const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
-                      const Figure* changingFrom = nullptr);
+                      const Figure* changingFrom = nullptr, bool scrolled = false);
 // Where the title above the sheet paints, at the drawing's view.
 QRect titleArea(const SheetLook& sheet, const CDrawMap& drawing);
 // Where the preview paints on the window, with room for its pen and text.
