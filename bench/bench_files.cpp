@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -187,17 +188,24 @@ const std::string& planFile() {
 }
 
 // The wall time of one run of a program, its output thrown away; negative
-// when it could not be run or failed.
-double runSeconds(std::vector<std::string> args) {
+// when it could not be run or failed. locale, when given, is its LC_ALL.
+double runSeconds(std::vector<std::string> args, const char* locale = nullptr) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v)
+        if (std::strncmp(*v, "LC_ALL=", 7) != 0) variables.emplace_back(*v);
+    if (locale) variables.push_back(std::string("LC_ALL=") + locale);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
@@ -214,22 +222,28 @@ double median(std::vector<double> v) {
 // same bytes. Runs of the two alternate, so that both see the same machine;
 // the ratio is of their medians. start_ms is what the exporter's process costs
 // before it reads anything: its start and exit, with the libraries it loads.
+// wc counts in a UTF-8 locale, as users run it, whatever locale the benchmark
+// was started in, so that the ratio does not depend on it; wc_c_ms and
+// ratio_c show the count in the C locale beside, where wc takes single bytes
+// for characters.
 void BM_ExportMapProcessAgainstWc(benchmark::State& state) {
     const std::string& in = planFile();
     const std::string out = (benchFolder() / "plan-out.map").string();
     // VEMO_EXPORT names another build's exporter, to compare with it.
     const char* const other = std::getenv("VEMO_EXPORT");
     const char* const exporter = other && *other ? other : VEMO_EXPORT_PATH;
-    std::vector<double> exports, counts, starts;
+    std::vector<double> exports, counts, bytewiseCounts, starts;
     for (auto _ : state) {
-        const double count = runSeconds({"wc", "-w", in});
+        const double count = runSeconds({"wc", "-w", in}, "C.UTF-8");
+        const double bytewiseCount = runSeconds({"wc", "-w", in}, "C");
         const double exported = runSeconds({exporter, in, out});
         const double started = runSeconds({exporter, "--version"});
-        if (count < 0 || exported < 0 || started < 0) {
+        if (count < 0 || bytewiseCount < 0 || exported < 0 || started < 0) {
             state.SkipWithError("wc or vemo-export failed");
             return;
         }
         counts.push_back(count);
+        bytewiseCounts.push_back(bytewiseCount);
         exports.push_back(exported);
         starts.push_back(started);
         state.SetIterationTime(exported);
@@ -238,6 +252,8 @@ void BM_ExportMapProcessAgainstWc(benchmark::State& state) {
     state.counters["wc_ms"] = median(counts) * 1e3;
     state.counters["start_ms"] = median(starts) * 1e3;
     state.counters["ratio"] = median(exports) / median(counts);
+    state.counters["wc_c_ms"] = median(bytewiseCounts) * 1e3;
+    state.counters["ratio_c"] = median(exports) / median(bytewiseCounts);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(in)) / 1e6;
 }
 BENCHMARK(BM_ExportMapProcessAgainstWc)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);

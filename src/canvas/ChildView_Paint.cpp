@@ -251,7 +251,6 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         .title = titleArea(look, drawing),
         .reachingInto = [&](const std::vector<QRect>& rects) { return reachingInto(drawing, window.rect(), rects); },
     });
-    if (!plan.keepFound) areaPictures_.forgetFound();
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
     if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll, plan.carried);

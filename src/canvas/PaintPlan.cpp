@@ -151,8 +151,7 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     if (kept.isEmpty() || !sheetMovedBy(by, *in.last, in.now)) return std::nullopt;
     std::vector<QRect> areas = rectsOf(QRegion(in.window).subtracted(kept));
     if (mostOf(areas, in.window)) return std::nullopt;
-    const std::vector<QRect> uneven = in.unevenlyMoved(by);
-    for (const QRect& r : uneven) areas.push_back(r & in.window);
+    for (const QRect& r : in.unevenlyMoved(by)) areas.push_back(r & in.window);
     if (mostOf(areas, in.window)) return std::nullopt;
     const QRect sheet = sheetOn(in.window, in.view, in.now.sheet);
     const QRegion rim =
@@ -171,7 +170,6 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     plan.forgetLayers = true;  // the sheet layer is made again at this view
     plan.forgetBelowLayer = true;
     plan.rememberWindow = true;
-    plan.keepFound = uneven.empty();
     return plan;
 }
 

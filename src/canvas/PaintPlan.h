@@ -112,9 +112,6 @@ struct PaintPlan {
     bool forgetLayers = false;      // the kept layers do not match the window any more
     bool forgetBelowLayer = false;  // the change is not steady: the below layer is stale
     bool rememberWindow = false;    // the window is all this frame's: the next may keep it
-    // Every figure moved on the window as the sheet did, and none changed:
-    // what the last frame found for its areas still holds.
-    bool keepFound = false;
 };
 
 PaintPlan planPaint(const PaintInput& in);

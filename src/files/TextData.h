@@ -76,12 +76,31 @@ public:
         return std::string_view(buffer_.data() + start, i - start);
     }
 
+    // A token that is a plain decimal integer, its sign and at most nine
+    // digits, read into value at once when the buffer holds it and the
+    // separator after it: what readToken would take, without a second pass
+    // over its bytes. False, with nothing consumed, for any other token.
+    bool readPlainInt(int& value) {
+        std::size_t i = pos_;
+        while (i < end_ && isTokenSeparator(buffer_[i])) ++i;
+        bool negative = false;
+        if (i < end_ && (buffer_[i] == '-' || buffer_[i] == '+')) negative = buffer_[i++] == '-';
+        const std::size_t digits = i;
+        int magnitude = 0;
+        for (; i < end_ && i - digits < 9 && isDigit(buffer_[i]); ++i) magnitude = magnitude * 10 + (buffer_[i] - '0');
+        if (i == digits || i == end_ || !isTokenSeparator(buffer_[i])) return false;  // a tenth digit is no separator
+        pos_ = i + 1;
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+
     void writeText(std::string_view text);
     // Writes out the buffer; throws CArchiveException(writeFailed) on failure.
     void close();
 
 private:
     static bool isTokenSeparator(char c) { return kTokenSeparators.separator[static_cast<unsigned char>(c)]; }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
     std::string_view readTokenAcrossRefills();
     // Moves the unread bytes from keep on to the front of the buffer, growing

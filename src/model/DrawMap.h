@@ -96,6 +96,14 @@ public:
                                         std::vector<FigureReach>* reaches = nullptr) {
         return index_.figuresMeeting(r, view_, span, reaches);
     }
+    // Whether every figure meets r at the current view.
+    bool everyFigureMeets(const PixelRect& r) const { return index_.meetsEveryFigure(r, view_); }
+    // The same, changing nothing, once the index is prepared since the last
+    // change: for the bands of a paint, which ask side by side.
+    std::vector<Figure*> figuresMeetingPrepared(const PixelRect& r, StackSpan span = {},
+                                                std::vector<FigureReach>* reaches = nullptr) const {
+        return index_.figuresMeetingPrepared(r, view_, span, reaches);
+    }
     // The figures a press at the screen point p may pick, bottom first (see
     // CFigureIndex::figuresPickableAt).
     std::vector<Figure*> figuresPickableAt(Point p) { return index_.figuresPickableAt(p, view_); }

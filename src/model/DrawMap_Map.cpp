@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/LineScanner.h"
 #include "files/Saturate.h"
 #include "model/DrawMap.h"
+#include "model/Parallel.h"
 #include "model/Texts.h"
 
 namespace {
@@ -207,6 +211,69 @@ int writableVertexCount(const Figure& f) {
     return n;
 }
 
+// The figures of a large drawing are formatted in stretches on several
+// threads while this one writes the finished stretches in order: the file
+// is the same, and writing overlaps with formatting. A few stretches per
+// formatter are in hand at a time, so that memory stays bounded.
+constexpr int kStretch = 4096;  // figures, some 300 kilobytes of text
+
+void writeFiguresInParallel(CTextArchive& archive, const std::vector<const Figure*>& starts, std::size_t formatters) {
+    const std::size_t stretches = starts.size(), inHand = 2 * formatters;
+    std::vector<CTextBuilder> texts(inHand);
+    std::vector<char> ready(stretches, 0);
+    std::size_t taken = 0, written = 0;
+    bool failed = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto fail = [&] {
+        std::lock_guard lock(mutex);
+        failed = true;
+        changed.notify_all();
+    };
+    auto format = [&] {
+        for (;;) {
+            std::size_t s = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return failed || taken == stretches || taken < written + inHand; });
+                if (failed || taken == stretches) return;
+                s = taken++;
+            }
+            CTextBuilder& out = texts[s % inHand];
+            out.clear();
+            try {
+                const Figure* f = starts[s];
+                for (int i = 0; f && i < kStretch; ++i, f = f->next) out.putFigure(*f, writableVertexCount(*f));
+            } catch (...) {
+                fail();
+                throw;
+            }
+            std::lock_guard lock(mutex);
+            ready[s] = 1;
+            changed.notify_all();
+        }
+    };
+    auto write = [&] {
+        for (std::size_t s = 0; s < stretches; ++s) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return failed || ready[s]; });
+                if (failed) return;
+            }
+            try {
+                archive.writeText(texts[s % inHand].text());
+            } catch (...) {
+                fail();
+                throw;
+            }
+            std::lock_guard lock(mutex);
+            ++written;
+            changed.notify_all();
+        }
+    };
+    inParallel(formatters + 1, [&](std::size_t part) { part < formatters ? format() : write(); });
+}
+
 }  // namespace
 
 void CDrawMap::writeBody(CTextArchive& archive) {
@@ -221,14 +288,23 @@ void CDrawMap::writeBody(CTextArchive& archive) {
     out.put(texts::kColumnLine);
     out.put("\r\n");
 
-    // Batches larger than the archive's buffer go to the file without a copy.
-    constexpr std::size_t kBatchBytes = 256 * 1024;
-    for (const Figure* f = firstFigure; f; f = f->next) {
-        const int count = writableVertexCount(*f);
-        out.putFigure(*f, count);
-        if (out.size() >= kBatchBytes) {
-            archive.writeText(out.text());
-            out.clear();
+    std::vector<const Figure*> starts;  // of the stretches
+    std::size_t count = 0;
+    for (const Figure* f = firstFigure; f; f = f->next, ++count)
+        if (count % kStretch == 0) starts.push_back(f);
+    if (const std::size_t formatters = partsFor(count, 16 * 1024); formatters > 1) {
+        archive.writeText(out.text());
+        out.clear();
+        writeFiguresInParallel(archive, starts, formatters);
+    } else {
+        // Batches larger than the archive's buffer go to the file without a copy.
+        constexpr std::size_t kBatchBytes = 256 * 1024;
+        for (const Figure* f = firstFigure; f; f = f->next) {
+            out.putFigure(*f, writableVertexCount(*f));
+            if (out.size() >= kBatchBytes) {
+                archive.writeText(out.text());
+                out.clear();
+            }
         }
     }
     out.put("\r\n");
@@ -273,15 +349,22 @@ void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount)
     // Every vertex read from the file uses up at least two bytes of it, so these
     // are bounded by the file's size.
     for (; remaining > 0; --remaining) {
-        std::string_view token = archive.readToken();
-        if (token.empty()) break;  // the file ended
-        const int x = coordinateFromToken(token);
-        token = archive.readToken();
-        link(x, coordinateFromToken(token));
-        if (token.empty()) {
-            --remaining;
-            break;
+        int x = 0, y = 0;
+        if (!archive.readPlainInt(x)) {
+            const std::string_view token = archive.readToken();
+            if (token.empty()) break;  // the file ended
+            x = coordinateFromToken(token);
         }
+        if (!archive.readPlainInt(y)) {
+            const std::string_view token = archive.readToken();
+            y = coordinateFromToken(token);
+            if (token.empty()) {
+                link(x, y);
+                --remaining;
+                break;
+            }
+        }
+        link(x, y);
     }
     // The file ended before the count was reached: the missing vertices read as
     // (0, 0), but no more than a bounded number of them are made up.

@@ -1,17 +1,23 @@
 #include "model/FigureIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
 
 #include "model/Figure.h"
+#include "model/Parallel.h"
 #include "model/Texts.h"
 #include "model/ViewTransform.h"
 
@@ -121,6 +127,9 @@ FigureReach withoutLabel(FigureReach reach) {
     return reach;
 }
 
+// Parts of a bulk pass over the entries.
+std::size_t partsOf(std::size_t entries) { return partsFor(entries, 32 * 1024); }
+
 }  // namespace
 
 FigureReach reachOf(const Figure& f) {
@@ -153,6 +162,7 @@ struct CFigureIndex::Entry {
     std::int64_t key = 0;
     FigureReach reach;  // as entered on its shelf
     Shelf shelf = Shelf::none;
+    std::uint8_t tree = 0;        // on the tree shelf: which of the trees holds it
     std::size_t slot = 0;         // its place in the list of its shelf, if it has one
     std::uint64_t renewedIn = 0;  // the round that renewed its reach last, 0 for none
     bool dirty = false;
@@ -162,8 +172,191 @@ struct CFigureIndex::Entry {
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
 };
 
+// The entries by figure: made in blocks that keep their places, in the order
+// they are made, and found through a table of open addressing. A million of
+// them cost a few large allocations instead of a million small ones, and a
+// walk over all of them reads memory in the order the list was built.
+class CFigureIndex::Entries {
+    static_assert(std::is_trivially_destructible_v<Entry>, "entries are dropped with their blocks");
+
+public:
+    Entries() = default;
+    Entries(const Entries&) = delete;
+    Entries& operator=(const Entries&) = delete;
+
+    std::size_t size() const { return count_; }
+
+    Entry* find(const Figure* f) const {
+        if (count_ == 0) return nullptr;
+        for (std::size_t i = home(f);; i = (i + 1) & mask_) {
+            if (slots_[i].figure == f) return slots_[i].entry;
+            if (!slots_[i].figure) return nullptr;
+        }
+    }
+
+    // A fresh entry for f, which has none.
+    Entry& insert(Figure* f) {
+        reserve(count_ + 1);
+        Entry* e = make();
+        e->figure = f;
+        place({f, e});
+        ++count_;
+        return *e;
+    }
+
+    // Places for the entries of n figures that have none, left for the caller
+    // to make entries in (each of the figure given to index): a million of
+    // them are made on several threads, which share the cost of the fresh
+    // memory's first touch.
+    std::vector<Entry*> carve(std::size_t n) {
+        std::vector<Entry*> places;
+        places.reserve(n);
+        for (; !free_.empty() && places.size() < n; free_.pop_back()) places.push_back(free_.back());
+        while (places.size() < n) {
+            if (blocks_.empty() || carved_ == blocks_.back().size) grow();
+            places.push_back(blocks_.back().at(carved_++));
+        }
+        return places;
+    }
+    // Enters the places carve gave for these figures into the table, in the
+    // order of their slots a few thousand at a time rather than one random
+    // slot after another: for a million figures the misses of the cache would
+    // cost more than the rest. Reads nothing of the entries.
+    void index(const std::vector<Figure*>& figures, const std::vector<Entry*>& places) {
+        reserve(count_ + figures.size());
+        constexpr int kGroupBits = 11;
+        const int groupShift = std::max(0, 64 - shift_ - kGroupBits);
+        std::vector<std::uint32_t> starts((std::size_t{1} << kGroupBits) + 1);
+        for (const Figure* f : figures) ++starts[(home(f) >> groupShift) + 1];
+        for (std::size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
+        std::vector<Slot> grouped(figures.size());
+        for (std::size_t i = 0; i < figures.size(); ++i)
+            grouped[starts[home(figures[i]) >> groupShift]++] = {figures[i], places[i]};
+        for (const Slot& s : grouped) place(s);
+        count_ += figures.size();
+    }
+
+    // Linear probing's deletion: later slots of the run move back into the gap
+    // when the gap lies between their home and them.
+    void erase(const Figure* f) {
+        if (count_ == 0) return;
+        std::size_t i = home(f);
+        while (slots_[i].figure != f) {
+            if (!slots_[i].figure) return;
+            i = (i + 1) & mask_;
+        }
+        release(slots_[i].entry);
+        for (std::size_t j = (i + 1) & mask_; slots_[j].figure; j = (j + 1) & mask_) {
+            const std::size_t k = home(slots_[j].figure);
+            const bool staysAfterGap = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (staysAfterGap) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = {};
+        --count_;
+    }
+
+    // Room for n entries without growing the table.
+    void reserve(std::size_t n) {
+        if (n * 2 <= slots_.size()) return;
+        std::size_t capacity = 64;
+        while (capacity < n * 2) capacity *= 2;
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
+        mask_ = capacity - 1;
+        shift_ = 64 - std::countr_zero(capacity);
+        for (const Slot& s : old)
+            if (s.figure) place(s);
+    }
+
+    void clear() {
+        slots_.clear();
+        blocks_.clear();
+        free_.clear();
+        count_ = 0;
+        mask_ = 0;
+        carved_ = 0;
+    }
+
+    // Every entry, in the order of their places.
+    template <class Visit>
+    void forEach(Visit visit) {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const std::size_t carved = b + 1 == blocks_.size() ? carved_ : blocks_[b].size;
+            for (std::size_t i = 0; i < carved; ++i)
+                if (Entry& e = *blocks_[b].at(i); e.figure) visit(e);
+        }
+    }
+
+private:
+    struct Slot {
+        const Figure* figure = nullptr;
+        Entry* entry = nullptr;
+    };
+    // Raw room, an entry made in it as it is handed out: the pages of a new
+    // block's tail are not touched before they are needed.
+    struct Release {
+        std::align_val_t alignment;
+        void operator()(std::byte* room) const { ::operator delete(room, alignment); }
+    };
+    struct Block {
+        std::unique_ptr<std::byte[], Release> room;
+        std::size_t size = 0;
+        Entry* at(std::size_t i) const { return reinterpret_cast<Entry*>(room.get()) + i; }
+    };
+    static constexpr std::size_t kFirstBlock = 64;
+    static constexpr std::size_t kLargestBlock = 64 * 1024;  // some 7 megabytes
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    std::size_t home(const Figure* f) const {
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(f)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void place(const Slot& s) {
+        std::size_t i = home(s.figure);
+        while (slots_[i].figure) i = (i + 1) & mask_;
+        slots_[i] = s;
+    }
+    Entry* make() {
+        if (!free_.empty()) {
+            Entry* e = free_.back();
+            free_.pop_back();
+            return e;
+        }
+        if (blocks_.empty() || carved_ == blocks_.back().size) grow();
+        return ::new (static_cast<void*>(blocks_.back().at(carved_++))) Entry();
+    }
+    // The largest blocks lie on huge pages where the system offers them, as
+    // the drawing's own blocks do: a few page faults instead of thousands.
+    void grow() {
+        const std::size_t size = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
+        const bool huge = size == kLargestBlock;
+        const std::align_val_t alignment{huge ? kHugePage : alignof(Entry)};
+        void* room = ::operator new(size * sizeof(Entry), alignment);
+        blocks_.push_back(
+            {std::unique_ptr<std::byte[], Release>(static_cast<std::byte*>(room), Release{alignment}), size});
+        if (huge) madvise(room, size * sizeof(Entry), MADV_HUGEPAGE);  // advice only
+        carved_ = 0;
+    }
+    void release(Entry* e) {
+        *e = Entry{};  // no figure: the walk passes it by
+        free_.push_back(e);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+    std::size_t count_ = 0;
+    std::vector<Block> blocks_;
+    std::size_t carved_ = 0;  // entries of the newest block handed out so far
+    std::vector<Entry*> free_;
+};
+
 // A tree entry holds what a query tests besides the box, so that the query
-// visits only the entries it takes: each lies apart in memory.
+// visits only the entries it takes: each lies apart in memory. A large
+// index is packed as several trees, each from a stretch of the list on a
+// thread of its own; a query asks each of them, which costs a few descents
+// more than one tree would. Entries that come later go into the first.
 struct CFigureIndex::Tree {
     struct Item {
         Entry* entry;
@@ -171,7 +364,30 @@ struct CFigureIndex::Tree {
         friend bool operator==(const Item&, const Item&) = default;
     };
     using Value = std::pair<Box, Item>;
-    bgi::rtree<Value, bgi::quadratic<16>> rtree;
+    using RTree = bgi::rtree<Value, bgi::quadratic<16>>;
+    std::vector<RTree> trees = std::vector<RTree>(1);
+
+    void insert(Entry& e) {
+        e.tree = 0;
+        trees.front().insert(valueOf(e));
+    }
+    void remove(Entry& e) { trees[e.tree].remove(valueOf(e)); }
+    void clear() { trees.assign(1, RTree()); }
+    // The bounds of every entry; false when there is none.
+    bool bounds(Box& box) const {
+        bool any = false;
+        for (const RTree& t : trees) {
+            if (t.empty()) continue;
+            if (any) bg::expand(box, t.bounds());
+            else box = t.bounds();
+            any = true;
+        }
+        return any;
+    }
+    template <class Out>
+    void query(const Box& box, Out out) const {
+        for (const RTree& t : trees) t.query(bgi::intersects(box), out);
+    }
 
     static Value valueOf(Entry& e) {
         return {boxOf(e.reach),
@@ -210,7 +426,8 @@ void CFigureIndex::List::clear() {
     reaches.clear();
 }
 
-CFigureIndex::CFigureIndex(Figure* const& first) : first_(first), tree_(std::make_unique<Tree>()) {}
+CFigureIndex::CFigureIndex(Figure* const& first)
+    : first_(first), entries_(std::make_unique<Entries>()), tree_(std::make_unique<Tree>()) {}
 
 CFigureIndex::~CFigureIndex() = default;
 
@@ -232,8 +449,8 @@ void CFigureIndex::exchangeWith(CFigureIndex& other) {
 
 void CFigureIndex::rebuildLater() {
     rebuildPending_ = true;
-    entries_.clear();
-    tree_->rtree.clear();
+    entries_->clear();
+    tree_->clear();
     wide_.clear();
     vertexless_.clear();
     moving_.clear();
@@ -244,29 +461,40 @@ void CFigureIndex::rebuildLater() {
     damage_ = {true, {}};
 }
 
-// One pass over the list: keys, reaches, and the tree packed in bulk, which
-// is much quicker than inserting one entry after another.
+// The list taken in bulk: keys, reaches, and the tree packed at once, which
+// is much quicker than inserting one entry after another. A large list is
+// taken in parts on several threads: after opening a million figures, this
+// is what the first paint would otherwise wait for longest.
 void CFigureIndex::build() {
     rebuildLater();
     rebuildPending_ = false;
-    std::vector<Entry*> all;
-    std::int64_t key = 0;
-    for (Figure* f = first_; f; f = f->next, key += kKeyGap) {
-        Entry& e = entries_[f];
-        e.figure = f;
-        e.key = key;
-        e.reach = reachOf(*f);
-        e.unseen = true;  // the damage is everything already
-        unseen_.push_back(f);
-        all.push_back(&e);
-    }
+    std::vector<Figure*> figures;
+    for (Figure* f = first_; f; f = f->next) figures.push_back(f);
+    const std::vector<Entry*> all = entries_->carve(figures.size());
+    const std::size_t parts = partsOf(all.size());
+    // The entries are made in parts while the table takes them in.
+    inParallel(parts + 1, [&](std::size_t part) {
+        if (part < parts) return makeEntries(figures, all, all.size() * part / parts, all.size() * (part + 1) / parts);
+        entries_->index(figures, all);
+        unseen_.assign(figures.begin(), figures.end());  // the damage is everything already
+    });
     pack(all, false);
 }
 
-CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) {
-    auto found = entries_.find(f);
-    return found == entries_.end() ? nullptr : &found->second;
+void CFigureIndex::makeEntries(const std::vector<Figure*>& figures, const std::vector<Entry*>& places,
+                               std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        Entry& e = *::new (static_cast<void*>(places[i])) Entry();
+        e.figure = figures[i];
+        e.key = std::int64_t(i) * kKeyGap;
+        e.reach = reachOf(*e.figure);
+        e.unseen = true;
+    }
 }
+
+CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) { return entries_->find(f); }
+
+const CFigureIndex::Entry* CFigureIndex::entryOf(const Figure* f) const { return entries_->find(f); }
 
 void CFigureIndex::enter(Entry& e) {
     if (!e.reach.hasVertices) {
@@ -278,14 +506,14 @@ void CFigureIndex::enter(Entry& e) {
     } else {
         e.shelf = Shelf::tree;
         treeReaches_.add(e.reach, 1);
-        tree_->rtree.insert(Tree::valueOf(e));
+        tree_->insert(e);
     }
 }
 
 void CFigureIndex::leave(Entry& e) {
     switch (e.shelf) {
     case Shelf::tree:
-        tree_->rtree.remove(Tree::valueOf(e));
+        tree_->remove(e);
         treeReaches_.add(e.reach, -1);
         break;
     case Shelf::wide: wide_.remove(e); break;
@@ -321,8 +549,7 @@ CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
         damage_.reaches[known->damageSlot].inPlace = nullptr;  // painted at its old place
         return *known;
     }
-    Entry& e = entries_[f];
-    e.figure = f;
+    Entry& e = entries_->insert(f);
     e.key = key;
     e.reach = reachOf(*f);
     enter(e);
@@ -378,7 +605,7 @@ void CFigureIndex::unlinked(const Figure* f) {
             damage_.reaches.push_back({e->reach, nullptr});
         }
         leave(*e);
-        entries_.erase(f);
+        entries_->erase(f);
     }
 }
 
@@ -430,15 +657,15 @@ void CFigureIndex::flush() {
 
 // So many figures that packing the whole tree afresh costs less than letting
 // them into it or out of it one by one.
-bool CFigureIndex::isMany(std::size_t figures) const { return figures > 4096 && figures > entries_.size() / 4; }
+bool CFigureIndex::isMany(std::size_t figures) const { return figures > 4096 && figures > entries_->size() / 4; }
 
 // The tree packed afresh from every entry but those renewed in this round,
 // when they are to keep moving: much quicker than letting very many figures
 // into or out of the tree one by one.
 void CFigureIndex::repack(bool keepRenewedMoving) {
     std::vector<Entry*> all;
-    all.reserve(entries_.size());
-    for (auto& [figure, e] : entries_) all.push_back(&e);
+    all.reserve(entries_->size());
+    entries_->forEach([&](Entry& e) { all.push_back(&e); });
     pack(all, keepRenewedMoving);
 }
 
@@ -446,26 +673,46 @@ void CFigureIndex::repack(bool keepRenewedMoving) {
 // order they were made in, when they can: a walk of the map's nodes would
 // cost a miss of the cache each for a million figures.
 void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) {
-    tree_->rtree.clear();
     wide_.clear();
     vertexless_.clear();
     moving_.clear();
     treeReaches_.clear();
-    std::vector<Tree::Value> packed;
-    packed.reserve(all.size());
-    for (Entry* e : all) {
-        if (keepRenewedMoving && e->renewedIn == round_) {
-            e->shelf = Shelf::moving;
-            moving_.add(*e);
-        } else if (e->reach.hasVertices && farthest(e->reach) <= kTreeReach) {
-            e->shelf = Shelf::tree;
-            treeReaches_.add(e->reach, 1);
-            packed.push_back(Tree::valueOf(*e));
-        } else {
-            enter(*e);
+    const std::size_t parts = partsOf(all.size());
+    tree_->trees.assign(parts, Tree::RTree());
+    // Each part packs its tree and counts its reaches; the few entries for
+    // the other shelves are shelved afterwards, in the order of the list.
+    std::vector<TreeReaches> counted(parts);
+    std::vector<std::vector<Entry*>> others(parts);
+    inParallel(parts, [&](std::size_t part) {
+        const std::size_t begin = all.size() * part / parts, end = all.size() * (part + 1) / parts;
+        std::vector<Tree::Value> packed;
+        packed.reserve(end - begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            Entry* e = all[i];
+            if (keepRenewedMoving && e->renewedIn == round_) {
+                others[part].push_back(e);
+            } else if (e->reach.hasVertices && farthest(e->reach) <= kTreeReach) {
+                e->shelf = Shelf::tree;
+                e->tree = std::uint8_t(part);
+                counted[part].add(e->reach, 1);
+                packed.push_back(Tree::valueOf(*e));
+            } else {
+                others[part].push_back(e);
+            }
+        }
+        tree_->trees[part] = Tree::RTree(packed.begin(), packed.end());
+    });
+    for (std::size_t part = 0; part < parts; ++part) {
+        treeReaches_.add(counted[part]);
+        for (Entry* e : others[part]) {
+            if (keepRenewedMoving && e->renewedIn == round_) {
+                e->shelf = Shelf::moving;
+                moving_.add(*e);
+            } else {
+                enter(*e);
+            }
         }
     }
-    tree_->rtree = decltype(tree_->rtree)(packed.begin(), packed.end());
 }
 
 // A figure renewed in the round before this one is moving step after step:
@@ -520,26 +767,37 @@ void CFigureIndex::TreeReaches::add(const FigureReach& r, int by) {
     pick[std::size_t(r.pick)] += by;
 }
 
+void CFigureIndex::TreeReaches::add(const TreeReaches& other) {
+    for (std::size_t i = 0; i <= kTreeReach; ++i) {
+        farthest[i] += other.farthest[i];
+        pixels[i] += other.pixels[i];
+        pick[i] += other.pick[i];
+    }
+}
+
 void CFigureIndex::TreeReaches::clear() {
     farthest.fill(0);
     pixels.fill(0);
     pick.fill(0);
 }
 
-std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) {
+std::vector<Figure*> CFigureIndex::everyFigure(StackSpan span) const {
     std::vector<Figure*> all;
-    if (span.whole()) all.reserve(entries_.size());
+    if (span.whole()) all.reserve(entries_->size());
     const Entry* from = span.from ? entryOf(span.from) : nullptr;
     for (Figure* f = from ? from->figure : first_; f && f != span.until; f = f->next) all.push_back(f);
     return all;
+}
+
+bool CFigureIndex::meetsEveryFigure(const PixelRect& r, const ViewTransform& view) const {
+    return view.zoomPercent < 1 || meetsAll(r, view);
 }
 
 // Every entry's box lies inside the tree's bounds, and screen positions grow
 // with world positions: when those bounds show inside r, every tree entry
 // meets it. Vertexless entries meet everything; the others are tested.
 bool CFigureIndex::meetsAll(const PixelRect& r, const ViewTransform& view) const {
-    if (!tree_->rtree.empty()) {
-        const Box bounds = tree_->rtree.bounds();
+    if (Box bounds; tree_->bounds(bounds)) {
         const Point a =
             view.worldToScreen({int(bg::get<bg::min_corner, 0>(bounds)), int(bg::get<bg::min_corner, 1>(bounds))});
         const Point b =
@@ -564,13 +822,13 @@ struct CFigureIndex::Met {
 template <class Meets>
 std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const ViewTransform& view,
                                                      long long acrossSlack, long long downSlack, std::int64_t lowest,
-                                                     std::int64_t beyond, Meets meets) {
+                                                     std::int64_t beyond, Meets meets) const {
     std::vector<Met> met;
     auto take = [&](const FigureReach& reach, const Entry& e) {
         if (e.key >= lowest && e.key < beyond && meets(reach)) met.push_back({e.key, e.figure, reach});
     };
-    tree_->rtree.query(
-        bgi::intersects(worldQuery(r, view, acrossSlack, downSlack)),
+    tree_->query(
+        worldQuery(r, view, acrossSlack, downSlack),
         boost::make_function_output_iterator([&](const Tree::Value& v) { take(Tree::reachIn(v), *v.second.entry); }));
     for (const List* list : {&wide_, &moving_, &vertexless_})
         for (std::size_t i = 0; i < list->entries.size(); ++i) take(list->reaches[i], *list->entries[i]);
@@ -583,8 +841,13 @@ std::vector<CFigureIndex::Met> CFigureIndex::collect(const PixelRect& r, const V
 std::vector<Figure*> CFigureIndex::figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span,
                                                   std::vector<FigureReach>* reaches) {
     flush();
+    return figuresMeetingPrepared(r, view, span, reaches);
+}
+
+std::vector<Figure*> CFigureIndex::figuresMeetingPrepared(const PixelRect& r, const ViewTransform& view, StackSpan span,
+                                                          std::vector<FigureReach>* reaches) const {
     if (reaches) reaches->clear();
-    if (view.zoomPercent < 1 || meetsAll(r, view)) return everyFigure(span);
+    if (meetsEveryFigure(r, view)) return everyFigure(span);
     const Entry* from = span.from ? entryOf(span.from) : nullptr;
     const Entry* until = span.until ? entryOf(span.until) : nullptr;
     using Keys = std::numeric_limits<std::int64_t>;
@@ -618,7 +881,7 @@ std::vector<Figure*> CFigureIndex::figuresPickableAt(Point p, const ViewTransfor
 // walk of the list, which costs about as much and needs no sort.
 std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
     flush();
-    if (figures.size() > 1 && figures.size() > entries_.size() / 8) {
+    if (figures.size() > 1 && figures.size() > entries_->size() / 8) {
         std::unordered_set<const Figure*> wanted(figures.begin(), figures.end());
         figures.clear();
         for (Figure* f = first_; f; f = f->next)

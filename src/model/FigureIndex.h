@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -93,6 +92,12 @@ public:
     // whole span meets r: it is then left empty.
     std::vector<Figure*> figuresMeeting(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
                                         std::vector<FigureReach>* reaches = nullptr);
+    // Whether every figure meets r, so that figuresMeeting(r) is the list.
+    bool meetsEveryFigure(const PixelRect& r, const ViewTransform& view) const;
+    // The same of an index prepared since its last change, changing nothing:
+    // the bands of a paint ask it side by side, each from its own thread.
+    std::vector<Figure*> figuresMeetingPrepared(const PixelRect& r, const ViewTransform& view, StackSpan span = {},
+                                                std::vector<FigureReach>* reaches = nullptr) const;
     // The linked figures a press at p may pick, by a handle or the body,
     // bottom first: far fewer than figuresMeeting finds there, since what is
     // drawn around a figure (labels, pens, marks) takes no press.
@@ -127,6 +132,7 @@ private:
     // tested one by one.
     static constexpr long long kTreeReach = 64;
     struct Entry;
+    class Entries;
     struct Tree;
     struct Met;
     // How many tree entries reach each number of pixels, so that a query is
@@ -135,6 +141,7 @@ private:
     struct TreeReaches {
         std::array<int, kTreeReach + 1> farthest{}, pixels{}, pick{};
         void add(const FigureReach& r, int by);
+        void add(const TreeReaches& other);
         void clear();
     };
     // Entries tested one by one, each knowing its place, so that it leaves at
@@ -148,6 +155,8 @@ private:
         void clear();
     };
     void build();
+    static void makeEntries(const std::vector<Figure*>& figures, const std::vector<Entry*>& places, std::size_t begin,
+                            std::size_t end);
     void flush();
     void renew(Entry& e);
     void settleStill();
@@ -155,20 +164,21 @@ private:
     void repack(bool keepRenewedMoving);
     void pack(const std::vector<Entry*>& all, bool keepRenewedMoving);
     Entry* entryOf(const Figure* f);
+    const Entry* entryOf(const Figure* f) const;
     Entry& add(Figure* f, std::int64_t key);
     void renumber();
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e, bool marksOnly = false);
-    std::vector<Figure*> everyFigure(StackSpan span);
+    std::vector<Figure*> everyFigure(StackSpan span) const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
     template <class Meets>
     std::vector<Met> collect(const PixelRect& r, const ViewTransform& view, long long acrossSlack, long long downSlack,
-                             std::int64_t lowest, std::int64_t beyond, Meets meets);
+                             std::int64_t lowest, std::int64_t beyond, Meets meets) const;
 
     Figure* const& first_;
     bool rebuildPending_ = true;
-    std::unordered_map<const Figure*, Entry> entries_;
+    std::unique_ptr<Entries> entries_;
     std::unique_ptr<Tree> tree_;
     List wide_;        // reaches too far in pixels for the tree's margin
     List vertexless_;  // no position: met everywhere

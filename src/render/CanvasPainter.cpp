@@ -136,29 +136,24 @@ CanvasLayers sheetLayers(SelectionMarks marks) {
 // ---- bands painted side by side ----
 
 // Areas smaller than this are painted in one pass: starting the crew costs
-// more than it spares, unless they hold this many figures, as the strips
-// along a sheet's edges do at a far zoom.
+// more than it spares, unless the area is crowded, as the strips along a
+// sheet's edges that a scroll brings back may be at a far zoom.
 constexpr long long kLeastBandedPixels = 256 * 256;
-constexpr std::size_t kLeastBandedFigures = 512;
 constexpr int kLeastBandRows = 16;
 // Bands of varied cost even out when each thread takes a few.
 constexpr int kBandsPerThread = 3;
-// Fewer figures than this are sorted into the bands on one thread.
-constexpr std::size_t kLeastSharedSort = 16384;
 // An area this many times wider than tall is cut into columns: its rows
 // would be too few to share.
 constexpr int kColumnsPast = 4;
 
 // The bands of rows (or of columns) area is painted in, or none for one pass.
-std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split, std::size_t figures = 0) {
+std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split, bool crowded = false) {
     if (split.threads <= 1 || area.isEmpty()) return {};
     const bool columns = area.width() > kColumnsPast * area.height();
     const int length = columns ? area.width() : area.height();
     int size = split.bandRows;
     if (size <= 0) {
-        if (!paintSplitSet() && 1ll * area.width() * area.height() < kLeastBandedPixels &&
-            figures < kLeastBandedFigures)
-            return {};
+        if (!paintSplitSet() && !crowded && 1ll * area.width() * area.height() < kLeastBandedPixels) return {};
         const int bands = split.threads * kBandsPerThread;
         size = std::max(kLeastBandRows, (length + bands - 1) / bands);
     }
@@ -208,57 +203,91 @@ QImage& bandPicture(const QSize& size) {
     return picture;
 }
 
-// The figures a paint of the bands meets: found once, on this thread.
-using FoundFigures = WindowAreaPictures::Found;
+// Where the bands find the figures they may show. When the bands show only
+// part of the drawing, the index answers each band on the band's own thread.
+// Otherwise, and for pictures of the whole sheet, the figures are walked
+// once; each slot then sorts its share of the walk into the bands where they
+// may paint, a pixel wider.
+class CBandFigures {
+public:
+    CBandFigures(const std::vector<QRect>& bands, const BandWork& work, CDrawMap& drawing, int threads)
+        : bands_(bands), work_(work), drawing_(drawing) {
+        for (const QRect& band : bands_) all_ |= band;
+        if (work.lookup == FigureLookup::index) {
+            drawing.prepareFigureIndex();
+            askIndex_ = !drawing.everyFigureMeets(pixelRectOf(all_));
+        }
+        if (!askIndex_) walkOnce(threads);
+    }
 
-FoundFigures figuresFor(const QRect& all, const BandWork& work, CDrawMap& drawing, CFigureRenderer& renderer) {
-    FoundFigures found;
-    found.around = all;
-    if (!drawing.isEmpty()) found.near = renderer.figuresNear(drawing, all, work.span, work.lookup, found.reaches);
-    return found;
-}
+    // The figures band b may show, bottom first, with their reaches.
+    void of(std::size_t b, std::vector<Figure*>& figures, std::vector<FigureReach>& reaches) const {
+        figures.clear();
+        reaches.clear();
+        if (askIndex_) {
+            figures = drawing_.figuresMeetingPrepared(pixelRectOf(bands_[b]), work_.span, &reaches);
+            return;
+        }
+        for (const std::vector<Candidates>& share : shares_)
+            for (const std::uint32_t i : share[b]) {
+                figures.push_back(walked_[i]);
+                reaches.push_back(walkedReaches_[i]);
+            }
+    }
+
+private:
+    using Candidates = std::vector<std::uint32_t>;  // places in the walk, bottom first
+
+    static PixelRect pixelRectOf(const QRect& r) {
+        return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+
+    void walkOnce(int threads) {
+        Figure* f = drawing_.firstFigure;
+        while (f && work_.span.from && f != work_.span.from) f = f->next;
+        for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
+        walkedReaches_.resize(walked_.size());
+        // Bands side by side are rows, or columns when they share their top.
+        const bool columns = bands_.size() > 1 && bands_[0].top() == bands_[1].top();
+        const int size = columns ? bands_.front().width() : bands_.front().height(), last = int(bands_.size()) - 1;
+        const int start = columns ? all_.left() : all_.top();
+        shares_.assign(std::size_t(threads), std::vector<Candidates>(bands_.size()));
+        runOnPaintCrew(threads, [&](int slot) {
+            const std::size_t from = walked_.size() * slot / threads, to = walked_.size() * (slot + 1) / threads;
+            std::vector<Candidates>& share = shares_[std::size_t(slot)];
+            for (std::size_t i = from; i < to; ++i) {
+                walkedReaches_[i] = reachOf(*walked_[i]);
+                const FigureReach painted = paintedReach(*walked_[i], walkedReaches_[i], work_.marks);
+                const QRect r = onWindow(painted, drawing_.view(), all_);
+                if (r.isNull()) continue;
+                const int low = columns ? r.left() : r.top(), high = columns ? r.right() : r.bottom();
+                const int first = std::clamp((low - 1 - start) / size, 0, last);
+                const int end = std::clamp((high + 1 - start) / size, 0, last);
+                for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
+            }
+        });
+    }
+
+    const std::vector<QRect>& bands_;
+    const BandWork& work_;
+    CDrawMap& drawing_;
+    QRect all_;
+    bool askIndex_ = false;
+    std::vector<Figure*> walked_;
+    std::vector<FigureReach> walkedReaches_;
+    std::vector<std::vector<Candidates>> shares_;  // a slot's, by band
+};
 
 // Each band of picture (pixel (0, 0) at window point origin) from under's
-// pixels there, then the work's figures that reach it (found among those
-// the bands meet) and the title where it meets it, exactly as one paint of
-// them gives its pixels. The bands are rows or columns side by side, each
-// painted by a band renderer of its own on a picture of its own; under may
-// be picture itself.
-void paintFoundInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
-                       const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer,
-                       FoundFigures& found) {
+// pixels there, then the work's figures that reach it and the title where it
+// meets it, exactly as one paint of them gives its pixels. The bands are
+// painted side by side, each by a band renderer of its own on a picture of
+// its own; under may be picture itself.
+void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
+                  const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
     Q_ASSERT(under.size() == picture.size() && under.format() == picture.format());
     const int threads = std::min<int>(paintSplit().threads, int(bands.size()));
-    // A few figures are sorted quicker on one thread than the crew wakes.
-    const int sorters = found.near.size() < kLeastSharedSort ? 1 : threads;
-    QRect all;
-    for (const QRect& band : bands) all |= band;
-    const std::vector<Figure*>& near = found.near;
-    std::vector<FigureReach>& reaches = found.reaches;
-    // Each slot sorts its share of the figures (their places in near) into
-    // the bands their reach may meet, a pixel wider; the shares, in stacking
-    // order, make up each band's candidates.
-    const bool findReaches = reaches.size() != near.size();
-    if (findReaches) reaches.resize(near.size());
-    const bool columns = bands.size() > 1 && bands[0].top() == bands[1].top();
-    const int size = columns ? bands.front().width() : bands.front().height();
-    const int start = columns ? all.left() : all.top();
-    using Candidates = std::vector<std::uint32_t>;
-    std::vector<std::vector<Candidates>> shares(std::size_t(sorters), std::vector<Candidates>(bands.size()));
-    runOnPaintCrew(sorters, [&](int slot) {
-        const std::size_t from = near.size() * slot / sorters, to = near.size() * (slot + 1) / sorters;
-        std::vector<Candidates>& share = shares[std::size_t(slot)];
-        const int last = int(bands.size()) - 1;
-        for (std::size_t i = from; i < to; ++i) {
-            if (findReaches) reaches[i] = reachOf(*near[i]);
-            const QRect r = onWindow(reaches[i], drawing.view(), all);
-            if (r.isNull()) continue;
-            const int low = columns ? r.left() : r.top(), high = columns ? r.right() : r.bottom();
-            const int first = std::clamp((low - 1 - start) / size, 0, last);
-            const int end = std::clamp((high + 1 - start) / size, 0, last);
-            for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
-        }
-    });
+    const CBandFigures figuresOf(bands, work, drawing, threads);
     for (int slot = 0; slot < threads; ++slot) renderer.bandRenderer(slot);
     uchar* const pixels = picture.bits();
     const uchar* const underPixels = &under == &picture ? pixels : under.constBits();
@@ -270,32 +299,22 @@ void paintFoundInBands(QImage& picture, QPoint origin, const QImage& under, cons
         CFigureRenderer& band = renderer.bandRenderer(slot);
         QImage& scratch = bandPicture(picture.size());
         uchar* const scratchPixels = scratch.bits();
-        Candidates candidates;
+        std::vector<Figure*> figures;
+        std::vector<FigureReach> reaches;
         for (std::size_t b; (b = next.fetch_add(1)) < bands.size();) {
             const QRect& area = bands[b];
-            candidates.clear();
-            for (const std::vector<Candidates>& share : shares)
-                candidates.insert(candidates.end(), share[b].begin(), share[b].end());
+            figuresOf.of(b, figures, reaches);
             const QRect rows = area.translated(-origin);
             copyRows(scratchPixels, underPixels, stride, rows);
             {
                 CSurface surface(scratch, origin, &band.caches());
-                counts[b] = band.drawBand(drawing, surface, area, near, reaches, candidates, work.marks);
+                counts[b] = band.drawBand(drawing, surface, area, figures, reaches, work.marks);
                 if (title.intersects(area)) paintTitle(surface, sheet, drawing, work.titleColor);
             }
             copyRows(pixels, scratchPixels, stride, rows);
         }
     });
     renderer.finishBands(drawing, work.lookup, counts, work.wholeSurface);
-}
-
-// paintFoundInBands of the figures that meet the bands.
-void paintInBands(QImage& picture, QPoint origin, const QImage& under, const std::vector<QRect>& bands,
-                  const BandWork& work, const SheetLook& sheet, CDrawMap& drawing, CFigureRenderer& renderer) {
-    QRect all;
-    for (const QRect& band : bands) all |= band;
-    FoundFigures found = figuresFor(all, work, drawing, renderer);
-    paintFoundInBands(picture, origin, under, bands, work, sheet, drawing, renderer, found);
 }
 
 // paintCanvas on picture, whose pixel (0, 0) shows window point origin; a
@@ -566,40 +585,18 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     if (kept.scratch.size() != window.size()) kept.scratch = QImage(window.size(), QImage::Format_RGB32);
     const QImage& under = changingFrom ? kept.belowChanging : kept.sheet;
     const StackSpan span{changingFrom, nullptr};
-    // What was found for the last scroll, from the sheet's corner; what this
-    // one uses or finds is kept for the next.
-    const Point corner = drawing.worldToScreen(Point{0, 0});
-    std::vector<FoundFigures>& found = kept.found;
-    if (!scrolled || changingFrom) found.clear();
-    std::vector<bool> used(found.size());
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
         if (renewed.isEmpty()) continue;
-        const PaintSplit split = paintSplitFor(drawing);
-        BandWork work;
-        work.span = span;
-        work.title = true;
-        if (const std::vector<QRect> bands = bandsOf(renewed, split); !bands.empty()) {
+        if (const std::vector<QRect> bands = bandsOf(renewed, paintSplitFor(drawing), scrolled); !bands.empty()) {
+            BandWork work;
+            work.span = span;
+            work.title = true;
             paintInBands(window, QPoint(0, 0), under, bands, work, sheet, drawing, renderer);
-        } else if (scrolled && !changingFrom && split.threads > 1) {
-            const QRect fromCorner = renewed.translated(-corner.x, -corner.y);
-            std::size_t i = 0;
-            while (i < found.size() && !found[i].around.contains(fromCorner)) ++i;
-            if (i == found.size()) {
-                found.push_back(figuresFor(renewed, work, drawing, renderer));
-                found.back().around = fromCorner;
-                used.push_back(false);
-            }
-            used[i] = true;
-            std::vector<QRect> crowded = bandsOf(renewed, split, found[i].near.size());
-            if (crowded.empty()) crowded = {renewed};
-            paintFoundInBands(window, QPoint(0, 0), under, crowded, work, sheet, drawing, renderer, found[i]);
         } else {
             paintArea(window, kept.scratch, under, span, renewed, sheet, drawing, renderer);
         }
     }
-    for (std::size_t i = found.size(); i-- > 0;)
-        if (!used[i]) found.erase(found.begin() + std::ptrdiff_t(i));
     CSurface windowSurface(window, QPoint(0, 0), &renderer.caches());
     paintToolPreview(windowSurface, preview, drawing.view().deviceScale);
 }

@@ -58,21 +58,10 @@ struct WindowAreaPictures {
     QImage belowChanging;
     const Figure* changingFrom = nullptr;
     QImage scratch;
-    // The figures a scroll found for its areas, each with where it looked,
-    // from the sheet's corner: found again after a scroll, they would be the
-    // same. Forget them whenever a figure changes or not every figure
-    // moves on the window as the sheet does.
-    struct Found {
-        QRect around;
-        std::vector<Figure*> near;
-        std::vector<FigureReach> reaches;  // theirs, or empty to work them out
-    };
-    std::vector<Found> found;
     void forget() {
         sheet = QImage();
         forgetBelowChanging();
     }
-    void forgetFound() { found.clear(); }
     void forgetBelowChanging() {
         belowChanging = QImage();
         changingFrom = nullptr;
@@ -85,9 +74,8 @@ struct WindowAreaPictures {
 // figure below it has changed since the last call that gave it: areas start
 // from the kept picture of those figures and get only the figures from
 // changingFrom up. After a scroll, the areas are what it could not carry:
-// strips along the sheet's edges may hold many figures in few pixels, so
-// the figures each area meets are found first, to tell how to split it, and
-// kept in kept.found for the next scroll.
+// strips along the sheet's edges, which may hold many figures in few
+// pixels, so that even small areas are painted in bands.
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
                       const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
                       const Figure* changingFrom = nullptr, bool scrolled = false);

@@ -238,20 +238,21 @@ std::vector<Figure*> CFigureRenderer::figuresNear(CDrawMap& drawing, const QRect
 }
 
 CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area,
-                                                     const std::vector<Figure*>& near,
-                                                     const std::vector<FigureReach>& reaches,
-                                                     const std::vector<std::uint32_t>& candidates, bool marks) {
-    Q_ASSERT(pictureSource_ && near.size() == reaches.size());
+                                                     const std::vector<Figure*>& figures,
+                                                     const std::vector<FigureReach>& reaches, bool marks) {
+    Q_ASSERT(pictureSource_ && figures.size() == reaches.size());
     marks_ = marks;
     const QRect shown = area.intersected(surface.bounds());
     if (shown.isEmpty()) return {};
-    // The figures a query of the band would find: those whose reach meets it.
+    // The figures that may paint in the band. A query's reach holds what any
+    // paint of a figure may draw; most figures of a plan draw far less, and
+    // the bands they only seem to reach are many.
     const PixelRect r = pixelRectOf(shown);
     std::vector<Figure*> met;
     std::vector<FigureReach> metReaches;
-    for (const std::uint32_t i : candidates)
-        if (reachMeets(reaches[i], r, drawing.view())) {
-            met.push_back(near[i]);
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        if (reachMeets(paintedReach(*figures[i], reaches[i], marks), r, drawing.view())) {
+            met.push_back(figures[i]);
             metReaches.push_back(reaches[i]);
         }
     surface.renewOnly(area);
@@ -260,6 +261,19 @@ CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface
     surface.renewOnly(QRect());
     borrowed_.clear();
     return {met.size(), drawn.size()};
+}
+
+// A thin outline and its fill lie within a pixel or two of the vertices;
+// labels, marks, arrow heads, wide pens, points and pictures may go as far
+// as the reach says.
+FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks) {
+    const bool labelled = (f.type == Quadrilateral || f.type == Circle) && !isUnnamed(f.name);
+    const bool outlineOnly = f.type == Polyline || f.type == Triangle || f.type == Quadrilateral || f.type == Circle;
+    if (outlineOnly && !labelled && std::abs(f.lineWidth) <= 1 && !(marks && f.selected == 1)) {
+        reach.pixels = std::min<long long>(reach.pixels, 2);
+        reach.across = 0;
+    }
+    return reach;
 }
 
 void CFigureRenderer::finishBands(CDrawMap& drawing, FigureLookup lookup, const std::vector<BandCount>& counts,

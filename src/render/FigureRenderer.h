@@ -76,14 +76,12 @@ public:
     struct BandCount {
         std::size_t near = 0, drawn = 0;
     };
-    // On a band renderer: the figures of near (bottom first, with their
-    // reaches) that reach area of the surface, as drawAll(area) draws them,
-    // looked for among the candidates (places in near, in stacking order),
+    // On a band renderer: the figures (bottom first, with their reaches)
+    // that reach area of the surface, drawn as drawAll(area) draws them,
     // except that picture quadrilaterals keep their widths and the index is
     // not told; several bands may paint at once.
-    BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& near,
-                       const std::vector<FigureReach>& reaches, const std::vector<std::uint32_t>& candidates,
-                       bool marks);
+    BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& figures,
+                       const std::vector<FigureReach>& reaches, bool marks);
     // After the bands of one paint: what drawAll leaves, the picture
     // quadrilaterals at width 0 and, for a whole surface, the hidden share.
     void finishBands(CDrawMap& drawing, FigureLookup lookup, const std::vector<BandCount>& counts, bool wholeSurface);
@@ -180,6 +178,9 @@ private:
 // Where a figure of this reach can paint on the window: its reach on screen,
 // a pixel wider, within window.
 QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window);
+// The part of f's reach that a paint with or without marks may draw in: far
+// less than the reach for the thin unlabelled figures most plans are made of.
+FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks);
 
 // The window pixels that painting f sets to its fill, whatever lay below them
 // (a rectangle inside the fill of an upright rectangle, an ellipse or a point

@@ -706,6 +706,39 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     EXPECT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r));
 }
 
+// A drawing large enough that its index is made and packed in parts on
+// several threads, as after opening a large file: it finds what the walk
+// finds, and keeps doing so as figures from every part move, leave and come
+// back, and as a large group is packed around afresh.
+TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
+    rng.seed(11);
+    pictureNames = false;
+    figureSpan = 12;
+    enableDrawing();
+    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    for (int i = 0; i < 100000; ++i) addRandomFigure();
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    ASSERT_FALSE(drawing.figureIndexBuilt());
+    auto agree = [&](const char* when) {
+        for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect(), randomRect()})
+            ASSERT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r)) << when;
+    };
+    agree("built");
+    ASSERT_TRUE(drawing.figureIndexBuilt());
+    std::vector<Figure*> all = figures();
+    for (int i = 0; i < 300; ++i) moveBy(anyOf(all), uniform(-40, 40), uniform(-40, 40));
+    agree("moved");
+    for (std::size_t i = 0; i < 200; ++i) takeOut(all[i * 499 % all.size()]);  // each once, from every part
+    agree("taken out");
+    while (putBackLast()) {}
+    agree("put back");
+    all = figures();
+    for (std::size_t i = 0; i < all.size(); i += 2) moveBy(all[i], 5, 5);  // packed around afresh
+    agree("half moved");
+    drawing.dragEnded();
+    agree("settled");
+}
+
 // A paint leaves a picture quadrilateral with width 0 even where it is not
 // drawn, as it always has, so what is saved does not depend on the view.
 TEST_F(FigureIndexProperty, PictureQuadrilateralsFarFromTheWindowAreSettledByAPaint) {

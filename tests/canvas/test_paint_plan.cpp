@@ -379,8 +379,6 @@ TEST_P(PaintPlanCase, PaintsWhatChanged) {
     QRegion texture;
     for (const QRect& r : plan.texture) texture |= r;
     EXPECT_EQ(texture, c.texture);
-    EXPECT_EQ(plan.keepFound, !c.scroll.isNull() && facts.uneven.empty())
-        << "what was found holds while every figure moves with the sheet";
     if (!c.scroll.isNull()) {
         EXPECT_EQ(facts.askedReaching, c.texture) << "figures are looked for on the texture";
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +122,40 @@ TEST_F(MapFormat, NumbersAreWrittenAsPrintfWritesThem) {
     EXPECT_NE(file.find(kColumns + expected + "\r\n"), std::string::npos) << file;
 }
 
+// A drawing large enough to be written in stretches on several threads is
+// written as one figure after another would be, and reads back the same.
+TEST_F(MapFormat, ALargeDrawingIsWrittenInOrderByteForByte) {
+    std::mt19937 random(3);
+    auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::string expected = kHeader + "101900 66800 1 0 0 T\r\n" + kColumns;
+    map.title = "T";
+    for (int i = 0; i < 70000; ++i) {
+        std::vector<Point> points(std::size_t(any(0, 9)));
+        for (Point& p : points) p = {any(INT_MIN, INT_MAX), any(-99, 99999)};
+        const std::string name = i % 3 == 0 ? kUnnamed : "F" + std::to_string(i);
+        const int colors[] = {any(0, 0xFFFFFF), any(-1, 0xFFFFFF), any(0, 0xFFFFFF)};
+        const int type = any(1, 9), width = any(0, 9), textSize = any(-5, 40);
+        add(type, name, points, colors[0], colors[1], colors[2], width, textSize);
+        expected += std::to_string(type) + " " + name;
+        for (int v : {colors[0], colors[1], colors[2], width, int(points.size()), textSize})
+            expected += " " + std::to_string(v);
+        expected += "\r\n";
+        for (Point p : points) expected += std::to_string(p.x) + " " + std::to_string(p.y) + " ";
+        expected += "\r\n";
+    }
+    expected += "\r\n";
+    // Compared whole, the two texts of megabytes would be told apart at length.
+    auto firstDifference = [](const std::string& a, const std::string& b) {
+        return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    };
+    const std::string file = saved();
+    ASSERT_TRUE(file == expected) << "the file differs from byte " << firstDifference(file, expected);
+    const std::string before = describe(map);
+    ASSERT_TRUE(load(expected));
+    const std::string after = describe(map);
+    EXPECT_TRUE(after == before) << "the figures differ from byte " << firstDifference(after, before);
+}
+
 TEST_F(MapFormat, EverythingTheWriterProducesReadsBack) {
     const std::string longName(5000, 'n');
     add(Polyline, "\xce\xde\xc3\xfb\xb1\xea", {{-5, -6}, {INT_MAX, INT_MIN}, {0, 0}}, 1, 2, 3, 4, 5);
@@ -202,6 +237,7 @@ TEST_F(MapFormat, TolerantVertexForms) {
         {"10\t20 ,30,  40\n", {{10, 20}, {30, 40}}},
         {"1e2 abc .5 -0.9\r\n", {{100, 0}, {0, 0}}},
         {"+7 99999999999 -1e300 12x\r\n", {{7, INT_MAX}, {INT_MIN, 12}}},
+        {"123456789 -123456789 1234567890 +-5\r\n", {{123456789, -123456789}, {1234567890, 0}}},
         {"\r\n\r\n5 6 7 8 \r\n", {{5, 6}, {7, 8}}},  // line ends are separators too
     };
     // clang-format on

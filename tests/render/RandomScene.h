@@ -28,7 +28,10 @@ struct RandomScene {
     SheetLook sheet;
     std::mt19937 random;
 
-    explicit RandomScene(unsigned seed) : random(seed) {
+    // With smallest set, the figures are at most that many pixels across and
+    // lie in the top left 400 x 300 pixels of the window, crowded, as the
+    // rooms of a large plan at a far zoom are.
+    explicit RandomScene(unsigned seed, int smallest = 0) : random(seed), smallest_(smallest) {
         sheet.canvasWidth = between(2000, 60000);
         sheet.canvasHeight = between(2000, 60000);
         const int widest = std::max(sheet.canvasWidth, sheet.canvasHeight);
@@ -38,7 +41,7 @@ struct RandomScene {
         sheet.backgroundColor = between(0, 0xFFFFFF);
         sheet.showBackgroundPicture = between(0, 3) == 0;
         sheet.backgroundPicture = &backgroundPicture();
-        for (int n = between(5, 40); n > 0; --n) addFigure();
+        for (int n = smallest_ ? between(100, 400) : between(5, 40); n > 0; --n) addFigure();
     }
     ~RandomScene() { drawing.clearFigures(); }
 
@@ -66,8 +69,15 @@ struct RandomScene {
         f->lineWidth = between(0, 3) == 0 ? between(2, 40) : between(0, 1);
         f->textSize = between(0, 1) ? between(0, 40) : 0;
         f->selected = between(0, 4) == 0;
-        const int x = between(-5000, sheet.canvasWidth), y = between(-5000, sheet.canvasHeight);
-        const int w = between(1, sheet.canvasWidth), h = between(1, sheet.canvasHeight);
+        int x = between(-5000, sheet.canvasWidth), y = between(-5000, sheet.canvasHeight);
+        int w = between(1, sheet.canvasWidth), h = between(1, sheet.canvasHeight);
+        if (smallest_) {
+            const int unitsPerPixel = 100 / view.zoomPercent;
+            x = view.worldOrigin.x + between(0, 400) * unitsPerPixel;
+            y = view.worldOrigin.y + between(0, 300) * unitsPerPixel;
+            w = between(1, smallest_ * unitsPerPixel);
+            h = between(1, smallest_ * unitsPerPixel);
+        }
         auto point = [&](int px, int py) { drawing.appendPoint(f, drawing.makePoint(px, py)); };
         switch (f->type) {
         case Polyline:
@@ -112,6 +122,9 @@ struct RandomScene {
     int sheetHeight() const {
         return drawing.worldToScreen(Point{0, sheet.canvasHeight}).y - drawing.worldToScreen(Point{0, 0}).y;
     }
+
+private:
+    int smallest_ = 0;
 };
 
 // A working folder holding the small picture the scenes' picture figures name.

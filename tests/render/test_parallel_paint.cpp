@@ -105,6 +105,23 @@ TEST_F(ParallelPaintTest, TheWindowPaintedInBandsIsTheWindowOfOnePass) {
     }
 }
 
+// Figures a few pixels across, crowded, cross the edges of thin bands by
+// their outlines, labels, marks and arrow heads.
+TEST_F(ParallelPaintTest, SmallFiguresAcrossTheEdgesOfThinBandsPaintAsInOnePass) {
+    for (unsigned seed = 500; seed < 540; ++seed) {
+        RandomScene one(seed, 12), banded(seed, 12);
+        const PaintSplit split{3, std::vector<int>{1, 2, 3, 5, 8}[seed % 5]};
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", bands of " << split.bandRows << " rows");
+        const ToolPreview none;
+        QImage expected(420, 320, QImage::Format_RGB32), painted(expected.size(), QImage::Format_RGB32);
+        setPaintSplit(PaintSplit{1, 0});
+        paintWindow(expected, expected.rect(), one.sheet, none, one.drawing, one.renderer);
+        setPaintSplit(split);
+        paintWindow(painted, painted.rect(), banded.sheet, none, banded.drawing, banded.renderer);
+        EXPECT_EQ(painted, expected);
+    }
+}
+
 TEST_F(ParallelPaintTest, TheSheetPaintedInBandsIsTheSheetOfOnePass) {
     for (unsigned seed = 300; seed < 400; ++seed) {
         RandomScene one(seed), banded(seed), streamed(seed);

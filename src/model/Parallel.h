@@ -1,0 +1,46 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// Bulk passes over a large drawing (packing its index, writing its file) are
+// split into parts run on threads of their own.
+
+// How many parts a pass over this many items takes: one below a size where
+// starting threads would cost more than they save, never more than the
+// cores or mostParts.
+inline std::size_t partsFor(std::size_t items, std::size_t itemsPerPart, std::size_t mostParts = 8) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(items / itemsPerPart, 1, std::min(cores, mostParts));
+}
+
+// work(0) to work(parts - 1), each on a thread of its own, the last on this
+// one; an exception of any is thrown here once all have ended. Where no
+// thread can be started, the part runs here.
+template <class Work>
+void inParallel(std::size_t parts, const Work& work) {
+    std::vector<std::exception_ptr> failures(parts);
+    auto run = [&](std::size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    for (std::size_t part = 0; part + 1 < parts; ++part) {
+        try {
+            threads.emplace_back(run, part);
+        } catch (const std::system_error&) {
+            run(part);
+        }
+    }
+    run(parts - 1);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
