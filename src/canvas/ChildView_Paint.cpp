@@ -143,6 +143,7 @@ std::vector<QRect> unevenlyMoved(CDrawMap& drawing, const QRect& window, QPoint 
     return reachesMeeting(drawing, window, strips);
 }
 
+// Where the figures lie, on the window, whose reach meets any of the rectangles.
 std::vector<QRect> reachingInto(CDrawMap& drawing, const QRect& window, const std::vector<QRect>& rects) {
     std::vector<PixelRect> strips;
     for (const QRect& r : rects) strips.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
@@ -254,7 +255,6 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
     if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll, plan.carried);
-
     paintTexture(window, plan.texture, now.sheet, drawing, renderer_);
     if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else
