@@ -104,6 +104,24 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
     return open;
 }
 
+// Where the figures lie, on the window, whose reach meets any of the strips
+// of window pixels, found in the index.
+std::vector<QRect> reachesMeeting(CDrawMap& drawing, const QRect& window, const std::vector<PixelRect>& strips) {
+    std::vector<QRect> rects;
+    std::vector<FigureReach> reaches;
+    for (const PixelRect& strip : strips) {
+        const std::vector<Figure*> met = drawing.figuresMeeting(strip, {}, &reaches);
+        if (reaches.size() != met.size()) {  // the whole drawing met it
+            reaches.clear();
+            for (const Figure* f : met) reaches.push_back(reachOf(*f));
+        }
+        for (const FigureReach& reach : reaches)
+            if (reach.hasVertices)  // a figure without one draws nothing
+                if (const QRect r = onWindow(reach, drawing.view(), window); !r.isEmpty()) rects.push_back(r);
+    }
+    return rects;
+}
+
 // Where the figures lie whose vertices may not have moved on the window by
 // exactly by: worldToScreen rounds half up by truncating toward zero, which
 // rounds differently on either side of the window's top and left edges, and
@@ -122,38 +140,49 @@ std::vector<QRect> unevenlyMoved(CDrawMap& drawing, const QRect& window, QPoint 
     };
     across(by.x(), [&](int from, int to) { strips.push_back({from, INT_MIN, to, INT_MAX}); });
     across(by.y(), [&](int from, int to) { strips.push_back({INT_MIN, from, INT_MAX, to}); });
-    std::vector<QRect> rects;
-    std::vector<FigureReach> reaches;
-    for (const PixelRect& strip : strips) {
-        const std::vector<Figure*> met = drawing.figuresMeeting(strip, {}, &reaches);
-        if (reaches.size() != met.size()) {  // the whole drawing met it
-            reaches.clear();
-            for (const Figure* f : met) reaches.push_back(reachOf(*f));
-        }
-        for (const FigureReach& reach : reaches)
-            if (reach.hasVertices)  // a figure without one draws nothing
-                if (const QRect r = onWindow(reach, drawing.view(), window); !r.isEmpty()) rects.push_back(r);
-    }
-    return rects;
+    return reachesMeeting(drawing, window, strips);
 }
 
-// Moves the picture's pixels by by; those it brings in keep what they held.
-void scrollPicture(QImage& picture, QPoint by) {
-    const int dx = by.x(), dy = by.y(), w = picture.width(), h = picture.height();
-    if (std::abs(dx) >= w || std::abs(dy) >= h) return;
+// Where the figures lie, on the window, whose reach meets any of the rectangles.
+std::vector<QRect> reachingInto(CDrawMap& drawing, const QRect& window, const std::vector<QRect>& rects) {
+    std::vector<PixelRect> strips;
+    for (const QRect& r : rects) strips.push_back({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    return reachesMeeting(drawing, window, strips);
+}
+
+// The texture alone over these areas of the window, each painted on a
+// picture of its own pixels of the window, as a whole paint lays it there.
+void paintTexture(QImage& window, const std::vector<QRect>& areas, const SheetLook& look, CDrawMap& drawing,
+                  CFigureRenderer& renderer) {
+    CanvasLayers texture;
+    texture.sheet = texture.figures = texture.title = false;
+    const qsizetype stride = window.bytesPerLine();
+    for (const QRect& r : areas) {
+        QImage part(window.bits() + r.top() * stride + r.left() * qsizetype(sizeof(QRgb)), r.width(), r.height(),
+                    stride, window.format());
+        CSurface surface(part, r.topLeft(), &renderer.caches());
+        paintCanvas(surface, look, drawing, renderer, texture);
+    }
+}
+
+// Moves the picture's pixels by by, those that land in to; the rest keep
+// what they held.
+void scrollPicture(QImage& picture, QPoint by, const QRect& to) {
+    if (to.isEmpty()) return;
+    Q_ASSERT(picture.rect().contains(to) && picture.rect().contains(to.translated(-by)));
     uchar* bits = picture.bits();
     const qsizetype stride = picture.bytesPerLine(), pixel = sizeof(QRgb);
-    const std::size_t length = std::size_t(w - std::abs(dx)) * pixel;
+    const std::size_t length = std::size_t(to.width()) * pixel;
     auto moveRow = [&](int y) {
-        std::memmove(bits + (y + dy) * stride + std::max(0, dx) * pixel, bits + y * stride + std::max(0, -dx) * pixel,
+        std::memmove(bits + y * stride + to.left() * pixel, bits + (y - by.y()) * stride + (to.left() - by.x()) * pixel,
                      length);
     };
     // Rows move down from the bottom up, and up from the top down, so that
     // none is overwritten before it moved.
-    if (dy > 0)
-        for (int y = h - 1 - dy; y >= 0; --y) moveRow(y);
+    if (by.y() > 0)
+        for (int y = to.bottom(); y >= to.top(); --y) moveRow(y);
     else
-        for (int y = -dy; y < h; ++y) moveRow(y);
+        for (int y = to.top(); y <= to.bottom(); ++y) moveRow(y);
 }
 
 // Asked at every frame, which costs far less than a frame, so that a test
@@ -205,7 +234,7 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
     const SheetLook look = sheetLook();
     const QRect previewExtent = onPicture(toolPreviewExtent(preview), view_.deviceScale);
     PaintedWindow now{window.cacheKey(),     view_.zoomPercent, view_.worldOrigin, look,
-                      backgroundKeyOf(look), previewExtent};
+                      backgroundKeyOf(look), previewExtent,     view_.deviceScale};
     const bool steady = steadyChange_.follow(damage, windowKept(painted_, now, damage.everything), drawing);
     const Figure* lowest = steadyChange_.lowest();
     const PaintPlan plan = planPaint({
@@ -220,14 +249,17 @@ void CChildView::onPaint(QImage& window, const QRect& updateRect) {
         .unhiddenDamage =
             [&] { return unhiddenDamage(damage, drawing, window.rect(), steady ? &steadyChange_ : nullptr); },
         .unevenlyMoved = [&](QPoint by) { return unevenlyMoved(drawing, window.rect(), by); },
+        .title = titleArea(look, drawing),
+        .reachingInto = [&](const std::vector<QRect>& rects) { return reachingInto(drawing, window.rect(), rects); },
     });
     if (plan.forgetLayers) areaPictures_.forget();
     else if (plan.forgetBelowLayer) areaPictures_.forgetBelowChanging();
-    if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll);
+    if (!plan.scroll.isNull()) scrollPicture(window, plan.scroll, plan.carried);
+    paintTexture(window, plan.texture, now.sheet, drawing, renderer_);
     if (plan.whole) paintWindow(window, updateRect, now.sheet, preview, drawing, renderer_);
     else
         paintWindowAreas(window, areaPictures_, plan.areas, now.sheet, preview, drawing, renderer_,
-                         plan.fromBelowLayer ? lowest : nullptr);
+                         plan.fromBelowLayer ? lowest : nullptr, !plan.scroll.isNull());
     if (plan.rememberWindow && paintCheckOn()) checkAgainstWholePaint(window, now.sheet, preview, drawing, renderer_);
     painted_.reset();
     if (plan.rememberWindow) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include <QRegion>
 
@@ -101,15 +102,27 @@ ViewTransform viewOf(const PaintedWindow& w) {
     ViewTransform view;
     view.zoomPercent = w.zoom;
     view.worldOrigin = w.origin;
+    view.deviceScale = w.scale;
     return view;
 }
 
-// The pixels one axis moved by, when whole: the origin's move times the zoom
-// over 100, as worldToScreen scales it.
-std::optional<int> wholePixels(int originBefore, int originNow, int zoom) {
-    const long long moved = (static_cast<long long>(originBefore) - originNow) * std::max(1, zoom);
-    if (moved % 100 != 0 || moved / 100 < INT_MIN || moved / 100 > INT_MAX) return std::nullopt;
-    return static_cast<int>(moved / 100);
+// A denser picture's scale in sixteenths, when it is a whole number of them
+// (as 1.25, 1.5 or 2 are) and no more than kMostSixteenths: then the view's
+// scaling is exact and its pixels move by whole ones as the window's do.
+constexpr long long kMostSixteenths = 16 * 16;
+std::optional<long long> sixteenthsOf(double scale) {
+    const double sixteenths = scale * 16;
+    if (!(sixteenths >= 1 && sixteenths <= kMostSixteenths) || sixteenths != std::trunc(sixteenths))
+        return std::nullopt;
+    return static_cast<long long>(sixteenths);
+}
+
+// The picture pixels one axis moved by, when whole: the origin's move times
+// the zoom and the scale over 100, as worldToScreen scales it.
+std::optional<int> wholePixels(int originBefore, int originNow, int zoom, long long sixteenths) {
+    const long long moved = (static_cast<long long>(originBefore) - originNow) * std::max(1, zoom) * sixteenths;
+    if (moved % 1600 != 0 || moved / 1600 < INT_MIN || moved / 1600 > INT_MAX) return std::nullopt;
+    return static_cast<int>(moved / 1600);
 }
 
 // The sheet's corners, which place its ground, frame, picture and grid.
@@ -136,16 +149,15 @@ QRect sheetOn(const QRect& window, const ViewTransform& view, const SheetLook& s
     return {left, top, right - left, bottom - top};
 }
 
-void appendRects(std::vector<QRect>& to, const QRegion& region) {
-    for (const QRect& r : region) to.push_back(r);
-}
+std::vector<QRect> rectsOf(const QRegion& region) { return {region.begin(), region.end()}; }
 
 // A pan by whole pixels that changed nothing else: the kept picture moves
 // with the sheet. Painted again are the strips it brings in; the texture
 // around the sheet, which lies still on the window, with the title above the
-// sheet that stands on it; and the figures whose pixels the move does not
-// carry exactly. None when that is not this frame, or when the strips and
-// those figures make up most of the window, which is painted whole quicker.
+// sheet that stands on it and the figures that reach over the sheet's edges;
+// and the figures whose pixels the move does not carry exactly. None when
+// that is not this frame, or when the strips and those figures make up most
+// of the window, which is painted whole quicker.
 std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     if (!in.last || in.last->pictureKey != in.now.pictureKey || in.last->zoom != in.now.zoom ||
         !sameLook(in.last->sheet, in.now.sheet) || in.last->backgroundKey != in.now.backgroundKey)
@@ -153,25 +165,33 @@ std::optional<PaintPlan> scrollPlan(const PaintInput& in) {
     if (in.damage->everything || !in.damage->reaches.empty() || !in.last->preview.isNull() ||
         !in.now.preview.isNull() || !in.updateRect.contains(in.window))
         return std::nullopt;
-    // Offsets and the sheet's corners are worked out in window points; on a
-    // denser picture a pan is painted whole.
-    if (in.view.deviceScale != 1.0) return std::nullopt;
-    const std::optional<int> x = wholePixels(in.last->origin.x, in.now.origin.x, in.now.zoom);
-    const std::optional<int> y = wholePixels(in.last->origin.y, in.now.origin.y, in.now.zoom);
+    // Offsets are worked out in the picture's pixels.
+    const std::optional<long long> sixteenths = sixteenthsOf(in.now.scale);
+    if (!sixteenths || in.last->scale != in.now.scale) return std::nullopt;
+    const std::optional<int> x = wholePixels(in.last->origin.x, in.now.origin.x, in.now.zoom, *sixteenths);
+    const std::optional<int> y = wholePixels(in.last->origin.y, in.now.origin.y, in.now.zoom, *sixteenths);
     if (!x || !y) return std::nullopt;
     const QPoint by(*x, *y);
     const QRect kept = in.window & in.window.translated(by);
     if (kept.isEmpty() || !sheetMovedBy(by, *in.last, in.now)) return std::nullopt;
-    std::vector<QRect> areas;
-    appendRects(areas, QRegion(in.window).subtracted(kept));
+    std::vector<QRect> areas = rectsOf(QRegion(in.window).subtracted(kept));
     if (mostOf(areas, in.window)) return std::nullopt;
     for (const QRect& r : in.unevenlyMoved(by)) areas.push_back(r & in.window);
     if (mostOf(areas, in.window)) return std::nullopt;
-    appendRects(areas, QRegion(kept).subtracted(sheetOn(in.window, in.view, in.now.sheet)));
+    const QRect sheet = sheetOn(in.window, in.view, in.now.sheet);
+    const QRegion rim =
+        sheet.isEmpty() ? QRegion() : QRegion(sheet.adjusted(-kRimAcross, -kRimDown, kRimAcross, kRimDown));
+    const QRegion painted = (rim.subtracted(sheet) | in.title) & kept;
+    const std::vector<QRect> texture = rectsOf(QRegion(kept).subtracted(rim).subtracted(in.title));
+    for (const QRect& r : painted) areas.push_back(r);
+    for (const QRect& r : in.reachingInto(texture)) areas.push_back(r & in.window);
+    if (mostOf(areas, in.window)) return std::nullopt;
     PaintPlan plan;
     plan.whole = false;
     plan.scroll = by;
+    plan.carried = kept & sheet;  // around the sheet, everything is painted again
     plan.areas = areasToPaint(areas, in.window);
+    plan.texture = texture;
     plan.forgetLayers = true;  // the sheet layer is made again at this view
     plan.forgetBelowLayer = true;
     plan.rememberWindow = true;
@@ -186,7 +206,8 @@ qint64 backgroundKeyOf(const SheetLook& look) {
 
 bool windowKept(const std::optional<PaintedWindow>& last, const PaintedWindow& now, bool damageEverywhere) {
     return last && last->pictureKey == now.pictureKey && last->zoom == now.zoom && last->origin == now.origin &&
-           sameLook(last->sheet, now.sheet) && last->backgroundKey == now.backgroundKey && !damageEverywhere;
+           last->scale == now.scale && sameLook(last->sheet, now.sheet) && last->backgroundKey == now.backgroundKey &&
+           !damageEverywhere;
 }
 
 PaintPlan planPaint(const PaintInput& in) {

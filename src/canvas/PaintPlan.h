@@ -49,6 +49,7 @@ struct PaintedWindow {
     SheetLook sheet;
     qint64 backgroundKey = 0;  // the background picture the frame showed
     QRect preview;             // where the tool preview paints
+    double scale = 1.0;        // picture pixels per window point
 };
 
 // The look holds the background picture by its address, which a new picture
@@ -86,6 +87,12 @@ struct PaintInput {
     // pixels or their limit at the ends of the 32-bit range differs. The plan
     // asks only when it may scroll.
     std::function<std::vector<QRect>(QPoint by)> unevenlyMoved;
+    // Where the title stands on the window (titleArea).
+    QRect title;
+    // Where the figures lie, on the window, whose reach meets any of these
+    // rectangles of it. The plan asks only when it may scroll, for the
+    // texture away from the sheet, where hardly any figure reaches.
+    std::function<std::vector<QRect>(const std::vector<QRect>&)> reachingInto;
 };
 
 struct PaintPlan {
@@ -93,9 +100,14 @@ struct PaintPlan {
     // Before the areas are painted, the window's picture moves by this many
     // pixels; what the move cannot carry is among the areas.
     QPoint scroll;
+    // Where the moved pixels land that are not painted again: only they move.
+    QRect carried;
     // Otherwise these areas, each from a kept layer; the rest of the window
     // stays as the last frame left it. May be none: only the preview changes.
     std::vector<QRect> areas;
+    // Painted before the areas: parts of the window that show the texture
+    // alone, with nothing on it.
+    std::vector<QRect> texture;
     bool fromBelowLayer = false;    // areas start from the below layer, the z-range up painted on it
     bool forgetLayers = false;      // the kept layers do not match the window any more
     bool forgetBelowLayer = false;  // the change is not steady: the below layer is stale
@@ -111,6 +123,13 @@ inline long long pixelsOf(const QRect& r) { return static_cast<long long>(r.widt
 constexpr long long kAreaCost = 32 * 32;
 // Past this many damaged boxes, joining them costs more than it saves.
 constexpr std::size_t kMostBoxesJoined = 1024;
+// After a scroll, the texture around the sheet is painted again, lying still
+// on the window. Figures standing on the sheet may reach over its edges onto
+// it: this far across and up or down from the sheet, it is painted whole,
+// with them; beyond, the texture alone, except where the figures that reach
+// farther than that lie.
+constexpr int kRimAcross = 64;
+constexpr int kRimDown = 16;
 // Where fills hide fewer of the window's figures than this, looking for
 // damage they hide costs more than it saves.
 constexpr double kHiddenShareWorthAWalk = 0.1;

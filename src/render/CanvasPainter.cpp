@@ -108,7 +108,7 @@ void paintGrid(CSurface& s, const SheetLook& sheet, double zoom, Point k0, Point
 }
 
 // The title is drawn inside this rectangle, from t0 to t1 (excluded).
-std::pair<Point, Point> titleCorners(const SheetLook& sheet, CDrawMap& drawing) {
+std::pair<Point, Point> titleCorners(const SheetLook& sheet, const CDrawMap& drawing) {
     const int zoom = std::max(1, drawing.view().zoomPercent);
     return {drawing.worldToScreen(Point{0, -5000 / zoom}), drawing.worldToScreen(Point{sheet.canvasWidth, 0})};
 }
@@ -136,26 +136,35 @@ CanvasLayers sheetLayers(SelectionMarks marks) {
 // ---- bands painted side by side ----
 
 // Areas smaller than this are painted in one pass: starting the crew costs
-// more than it spares.
+// more than it spares, unless the area is crowded, as the strips along a
+// sheet's edges that a scroll brings back may be at a far zoom.
 constexpr long long kLeastBandedPixels = 256 * 256;
 constexpr int kLeastBandRows = 16;
 // Bands of varied cost even out when each thread takes a few.
 constexpr int kBandsPerThread = 3;
+// An area this many times wider than tall is cut into columns: its rows
+// would be too few to share.
+constexpr int kColumnsPast = 4;
 
-// The bands of rows area is painted in, or none for one pass.
-std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split) {
+// The bands of rows (or of columns) area is painted in, or none for one pass.
+std::vector<QRect> bandsOf(const QRect& area, const PaintSplit& split, bool crowded = false) {
     if (split.threads <= 1 || area.isEmpty()) return {};
-    int rows = split.bandRows;
-    if (rows <= 0) {
-        if (!paintSplitSet() && 1ll * area.width() * area.height() < kLeastBandedPixels) return {};
+    const bool columns = area.width() > kColumnsPast * area.height();
+    const int length = columns ? area.width() : area.height();
+    int size = split.bandRows;
+    if (size <= 0) {
+        if (!paintSplitSet() && !crowded && 1ll * area.width() * area.height() < kLeastBandedPixels) return {};
         const int bands = split.threads * kBandsPerThread;
-        rows = std::max(kLeastBandRows, (area.height() + bands - 1) / bands);
+        size = std::max(kLeastBandRows, (length + bands - 1) / bands);
     }
-    if (area.height() <= rows) return {};
+    if (length <= size) return {};
+    const long long first = columns ? area.left() : area.top(), end = first + length;
     std::vector<QRect> bands;
-    for (long long top = area.top(); top <= area.bottom(); top += rows)
-        bands.emplace_back(area.left(), int(top), area.width(),
-                           int(std::min<long long>(rows, area.bottom() + 1ll - top)));
+    for (long long at = first; at < end; at += size) {
+        const int n = int(std::min<long long>(size, end - at));
+        bands.push_back(columns ? QRect(int(at), area.top(), n, area.height())
+                                : QRect(area.left(), int(at), area.width(), n));
+    }
     return bands;
 }
 
@@ -194,17 +203,11 @@ QImage& bandPicture(const QSize& size) {
     return picture;
 }
 
-// Where the title paints.
-QRect titleArea(const SheetLook& sheet, CDrawMap& drawing) {
-    const auto [t0, t1] = titleCorners(sheet, drawing);
-    return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
-}
-
 // Where the bands find the figures they may show. When the bands show only
 // part of the drawing, the index answers each band on the band's own thread.
 // Otherwise, and for pictures of the whole sheet, the figures are walked
 // once; each slot then sorts its share of the walk into the bands where they
-// may paint, a row wider.
+// may paint, a pixel wider.
 class CBandFigures {
 public:
     CBandFigures(const std::vector<QRect>& bands, const BandWork& work, CDrawMap& drawing, int threads)
@@ -244,7 +247,10 @@ private:
         while (f && work_.span.from && f != work_.span.from) f = f->next;
         for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
         walkedReaches_.resize(walked_.size());
-        const int rows = bands_.front().height(), last = int(bands_.size()) - 1;
+        // Bands side by side are rows, or columns when they share their top.
+        const bool columns = bands_.size() > 1 && bands_[0].top() == bands_[1].top();
+        const int size = columns ? bands_.front().width() : bands_.front().height(), last = int(bands_.size()) - 1;
+        const int start = columns ? all_.left() : all_.top();
         shares_.assign(std::size_t(threads), std::vector<Candidates>(bands_.size()));
         runOnPaintCrew(threads, [&](int slot) {
             const std::size_t from = walked_.size() * slot / threads, to = walked_.size() * (slot + 1) / threads;
@@ -254,8 +260,9 @@ private:
                 const FigureReach painted = paintedReach(*walked_[i], walkedReaches_[i], work_.marks);
                 const QRect r = onWindow(painted, drawing_.view(), all_);
                 if (r.isNull()) continue;
-                const int first = std::clamp((r.top() - 1 - all_.top()) / rows, 0, last);
-                const int end = std::clamp((r.bottom() + 1 - all_.top()) / rows, 0, last);
+                const int low = columns ? r.left() : r.top(), high = columns ? r.right() : r.bottom();
+                const int first = std::clamp((low - 1 - start) / size, 0, last);
+                const int end = std::clamp((high + 1 - start) / size, 0, last);
                 for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
             }
         });
@@ -334,6 +341,11 @@ void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDraw
 }
 
 }  // namespace
+
+QRect titleArea(const SheetLook& sheet, const CDrawMap& drawing) {
+    const auto [t0, t1] = titleCorners(sheet, drawing);
+    return QRect(QPoint(t0.x, t0.y), QPoint(t1.x, t1.y)).normalized();
+}
 
 const QImage& canvasTexture() {
     static const QImage texture = [] {
@@ -565,7 +577,7 @@ void keepBelowChanging(WindowAreaPictures& kept, const Figure* changingFrom, CDr
 
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
                       const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
-                      const Figure* changingFrom) {
+                      const Figure* changingFrom, bool scrolled) {
     if (window.isNull()) return;
     keepSheet(kept, window.size(), sheet, drawing, renderer);
     if (changingFrom) keepBelowChanging(kept, changingFrom, drawing, renderer);
@@ -576,7 +588,7 @@ void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vecto
     for (const QRect& area : areas) {
         const QRect renewed = area.intersected(window.rect());
         if (renewed.isEmpty()) continue;
-        if (const std::vector<QRect> bands = bandsOf(renewed, paintSplitFor(drawing)); !bands.empty()) {
+        if (const std::vector<QRect> bands = bandsOf(renewed, paintSplitFor(drawing), scrolled); !bands.empty()) {
             BandWork work;
             work.span = span;
             work.title = true;

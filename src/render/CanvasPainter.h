@@ -73,10 +73,14 @@ struct WindowAreaPictures {
 // copied over; then the preview is drawn. When changingFrom is given, no
 // figure below it has changed since the last call that gave it: areas start
 // from the kept picture of those figures and get only the figures from
-// changingFrom up.
+// changingFrom up. After a scroll, the areas are what it could not carry:
+// strips along the sheet's edges, which may hold many figures in few
+// pixels, so that even small areas are painted in bands.
 void paintWindowAreas(QImage& window, WindowAreaPictures& kept, const std::vector<QRect>& areas, const SheetLook& sheet,
                       const ToolPreview& preview, CDrawMap& drawing, CFigureRenderer& renderer,
-                      const Figure* changingFrom = nullptr);
+                      const Figure* changingFrom = nullptr, bool scrolled = false);
+// Where the title above the sheet paints, at the drawing's view.
+QRect titleArea(const SheetLook& sheet, const CDrawMap& drawing);
 // Where the preview paints on the window, with room for its pen and text.
 inline QRect toolPreviewExtent(const ToolPreview& preview) { return preview.extent; }
 

@@ -5,12 +5,15 @@
 // move cannot carry.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QRegion>
 
 #include "MouseFixture.h"
 #include "canvas/PaintPlan.h"
@@ -40,7 +43,9 @@ struct Facts {
     CFigureIndex::Damage damage;
     std::vector<QRect> unhidden;  // what the occlusion walk would leave
     bool walked = false;
-    std::vector<QRect> uneven;  // where figures lie that a pan does not carry exactly
+    std::vector<QRect> uneven;             // where figures lie that a pan does not carry exactly
+    std::vector<QRect> reaching;           // where figures lie that reach onto the texture
+    std::optional<QRegion> askedReaching;  // where the plan looked for them
 
     Facts() {
         const PaintedWindow painted{7, 100, {0, 0}, SheetLook{}, 0, QRect()};
@@ -69,6 +74,11 @@ struct Facts {
             return unhidden;
         };
         in.unevenlyMoved = [this](QPoint) { return uneven; };
+        in.reachingInto = [this](const std::vector<QRect>& rects) {
+            askedReaching = QRegion();
+            for (const QRect& r : rects) *askedReaching |= r;
+            return reaching;
+        };
         return planPaint(in);
     }
 };
@@ -83,7 +93,9 @@ struct PlanCase {
     bool forgetLayers = false;
     bool walks = false;  // the plan asks what fills leave open
     bool remembered = true;
-    QPoint scroll = {};  // how far the kept picture moves first
+    QPoint scroll = {};    // how far the kept picture moves first
+    QRegion texture = {};  // what shows the texture alone
+    QRect carried = {};    // where the pixels the move carries land
 };
 
 void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
@@ -128,7 +140,9 @@ const PlanCase kCases[] = {
      true,
      false,
      true,
-     {-5, 0}},
+     {-5, 0},
+     {},
+     {0, 0, 395, 300}},
     // The texture around the sheet lies still on the window: it is painted
     // again where the sheet's corner left it, with the strip brought in.
     {"PannedBesideTheSheetsCorner",
@@ -140,7 +154,35 @@ const PlanCase kCases[] = {
      true,
      false,
      true,
-     {5, 0}},
+     {5, 0},
+     {},
+     {25, 10, 375, 290}},
+    // A sheet smaller than the window: around it the texture, lying still,
+    // and over its edges, the figures on it that reach there, and the title
+    // are painted again; beyond them the texture alone, except where a
+    // figure reaches farther.
+    {"PannedAroundASmallSheet",
+     [](Facts& f) {
+         f.in.last->sheet.canvasWidth = f.in.now.sheet.canvasWidth = 200;
+         f.in.last->sheet.canvasHeight = f.in.now.sheet.canvasHeight = 100;
+         f.panned({-100, -100}, {-95, -100});
+         f.in.title = {95, 50, 200, 50};
+         f.reaching = {{10, 10, 20, 20}};
+     },
+     Paint::areas,
+     {{395, 0, 5, 300},
+      {95, 50, 200, 34},
+      {31, 84, 328, 16},
+      {31, 100, 64, 100},
+      {295, 100, 64, 100},
+      {31, 200, 328, 16},
+      {10, 10, 20, 20}},
+     true,
+     false,
+     true,
+     {-5, 0},
+     QRegion(0, 0, 395, 300) - QRegion(31, 84, 328, 132) - QRegion(95, 50, 200, 50),
+     {95, 100, 200, 100}},
     {"PannedWithFiguresThatRoundOtherwise",
      [](Facts& f) {
          f.pannedOverTheSheet();
@@ -151,11 +193,36 @@ const PlanCase kCases[] = {
      true,
      false,
      true,
-     {-5, 0}},
+     {-5, 0},
+     {},
+     {0, 0, 395, 300}},
     {"PannedWhereFiguresThatRoundOtherwiseCoverMost",
      [](Facts& f) {
          f.pannedOverTheSheet();
          f.uneven = {kMost};
+     },
+     Paint::whole,
+     {},
+     true},
+    // On a denser picture the pan moves it by its own pixels.
+    {"PannedOnADenserPicture",
+     [](Facts& f) {
+         f.in.last->scale = f.in.now.scale = f.in.view.deviceScale = 2;
+         f.pannedOverTheSheet();
+     },
+     Paint::areas,
+     {{390, 0, 10, 300}},
+     true,
+     false,
+     true,
+     {-10, 0},
+     {},
+     {0, 0, 390, 300}},
+    // A scale that is no whole number of sixteenths does not scale exactly.
+    {"PannedOnAPictureOfAnUnevenScale",
+     [](Facts& f) {
+         f.in.last->scale = f.in.now.scale = f.in.view.deviceScale = 1.1;
+         f.pannedOverTheSheet();
      },
      Paint::whole,
      {},
@@ -308,6 +375,13 @@ TEST_P(PaintPlanCase, PaintsWhatChanged) {
     EXPECT_EQ(facts.walked, c.walks);
     EXPECT_EQ(plan.rememberWindow, c.remembered);
     EXPECT_EQ(plan.scroll, c.scroll);
+    EXPECT_EQ(plan.carried, c.carried);
+    QRegion texture;
+    for (const QRect& r : plan.texture) texture |= r;
+    EXPECT_EQ(texture, c.texture);
+    if (!c.scroll.isNull()) {
+        EXPECT_EQ(facts.askedReaching, c.texture) << "figures are looked for on the texture";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PaintPlanCase, ::testing::ValuesIn(kCases),
