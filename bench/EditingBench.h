@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks of editing share: a host that answers nothing, and a
-// drawing of many small figures.
+// What the benchmarks of editing share: a host that answers nothing, a
+// drawing of many small figures, and the room plan in a full-HD window.
 #include <memory>
 #include <random>
 #include <string>
@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "CanvasBuilder.h"
+#include "RoomPlan.h"
 #include "canvas/ChildView.h"
 
 namespace bench {
@@ -31,6 +32,20 @@ public:
     void runInBackground(std::function<void()> work, std::function<void()> done) override {
         work();
         if (done) done();
+    }
+};
+
+// The room plan of n figures on a canvas with a 1920 x 1080 window picture;
+// each benchmark sets the view it shows.
+struct PlanWindow {
+    QuietHost host;
+    CChildView canvas{host};
+    QImage window{1920, 1080, QImage::Format_RGB32};
+
+    explicit PlanWindow(int n) { fillRoomPlan(CCanvasBuilder(canvas).drawing(), n); }
+    void paint() {
+        canvas.onPaint(window, window.rect());
+        benchmark::DoNotOptimize(window.constBits());
     }
 };
 

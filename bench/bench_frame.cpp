@@ -43,21 +43,12 @@ void paintWith(benchmark::State& state) {
 
 // The room plan of n figures, the whole sheet and its title in view at zoom 1,
 // painted once.
-struct Frame {
-    bench::QuietHost host;
-    CChildView canvas{host};
-    QImage window{1920, 1080, QImage::Format_RGB32};
-
-    explicit Frame(int n) {
-        bench::fillRoomPlan(CCanvasBuilder(canvas).drawing(), n);
+struct Frame : bench::PlanWindow {
+    explicit Frame(int n) : PlanWindow(n) {
         CCanvasBuilder(canvas).view().zoomPercent = 1;
         CCanvasBuilder(canvas).view().worldOrigin = {-40000, -20000};
         canvas.toggleDrawing();
         paint();
-    }
-    void paint() {
-        canvas.onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
     }
     // Selects every `every`-th figure, bottom first.
     void select(int every) {

@@ -16,23 +16,14 @@
 
 namespace {
 
-using bench::QuietHost;
-
 constexpr int kWindowWidth = 1920, kWindowHeight = 1080;
 constexpr int kStepsEachWay = 10;
 
-struct PanCanvas {
-    QuietHost host;
-    CChildView canvas{host};
-    QImage window{kWindowWidth, kWindowHeight, QImage::Format_RGB32};
-    explicit PanCanvas(int figures) {
-        bench::fillRoomPlan(canvas.document().drawing(), figures);
-        CCanvasBuilder(canvas).view() = fittingView(
-            {0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, kWindowWidth, kWindowHeight, 1);
-    }
-    void paint() {
-        canvas.onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
+struct PanCanvas : bench::PlanWindow {
+    explicit PanCanvas(int figures) : PlanWindow(figures) {
+        CCanvasBuilder(canvas).view() =
+            fittingView({0, 0, canvas.document().sheet().width, canvas.document().sheet().height}, window.width(),
+                        window.height(), 1);
     }
 };
 

@@ -15,15 +15,9 @@
 
 namespace {
 
-using bench::QuietHost;
-
 // The room plan of n figures in a window that shows the whole sheet at zoom 1.
-struct PlanCanvas {
-    QuietHost host;
-    CChildView canvas{host};
-    QImage window{1920, 1080, QImage::Format_RGB32};
-    explicit PlanCanvas(int n, bool labelEvery = false) {
-        bench::fillRoomPlan(canvas.document().drawing(), n);
+struct PlanCanvas : bench::PlanWindow {
+    explicit PlanCanvas(int n, bool labelEvery = false) : PlanWindow(n) {
         if (labelEvery)
             for (Figure* f = canvas.document().drawing().firstFigure; f; f = f->next)
                 if (f->name == texts::kUnnamed) f->name = std::string("L").append(std::to_string(f->points->x % 1000));
@@ -31,10 +25,6 @@ struct PlanCanvas {
         CCanvasBuilder(canvas).view().worldOrigin = {0, 0};
         canvas.toggleDrawing();
         paint();
-    }
-    void paint() {
-        canvas.onPaint(window, window.rect());
-        benchmark::DoNotOptimize(window.constBits());
     }
     // A click: press and release at p, then the repaint they ask for.
     void click(Point p) {
