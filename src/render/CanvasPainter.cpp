@@ -238,10 +238,6 @@ public:
 private:
     using Candidates = std::vector<std::uint32_t>;  // places in the walk, bottom first
 
-    static PixelRect pixelRectOf(const QRect& r) {
-        return PixelRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    }
-
     void walkOnce(int threads) {
         Figure* f = drawing_.firstFigure;
         while (f && work_.span.from && f != work_.span.from) f = f->next;

@@ -219,14 +219,10 @@ void CFigureRenderer::drawAll(CDrawMap& drawing, CSurface& surface, const QRect&
     surface.renewOnly(QRect());
 }
 
-namespace {
-
 PixelRect pixelRectOf(const QRect& shown) {
     return PixelRect{shown.left(), shown.top(), saturate(shown.left() + 1ll * shown.width()),
                      saturate(shown.top() + 1ll * shown.height())};
 }
-
-}  // namespace
 
 std::vector<Figure*> CFigureRenderer::figuresNear(CDrawMap& drawing, const QRect& shown, StackSpan span,
                                                   FigureLookup lookup, std::vector<FigureReach>& reaches) {

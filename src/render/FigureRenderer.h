@@ -178,6 +178,9 @@ private:
 // Where a figure of this reach can paint on the window: its reach on screen,
 // a pixel wider, within window.
 QRect onWindow(const FigureReach& reach, const ViewTransform& view, const QRect& window);
+// The window rectangle as the index's queries take it: right and bottom
+// exclusive.
+PixelRect pixelRectOf(const QRect& shown);
 // The part of f's reach that a paint with or without marks may draw in: far
 // less than the reach for the thin unlabelled figures most plans are made of.
 FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks);
