@@ -151,6 +151,58 @@ TEST_F(ExportFiles, MessagesShowNamesReadablyWithTheCause) {
     EXPECT_EQ(namesIn("dir\xff"), std::vector<QByteArray>{"o.svg"});  // no temporary file left
 }
 
+// A .map copy of two plain names runs without Qt; with "--" before them the
+// whole exporter runs it. Both say and write exactly the same, for names in
+// any encoding, any case of the suffix, and every way the copy can fail.
+TEST_F(ExportFiles, AMapCopySaysTheSameWhicheverPartRunsIt) {
+    writeNamed("a.map", kDrawing);
+    writeNamed("\xe5\xb9\xb3\xe9\x9d\xa2\xe5\x9b\xbe.map", kDrawing);  // 平面图.map in UTF-8
+    writeNamed(kPlan, kDrawing);
+    writeNamed("bad.map", "Something else\r\n");
+    writeNamed("illegal.map", "Vemo 1 Vemo Data\r\nnot numbers\r\n");
+    ASSERT_EQ(mkdir(at("folder.map").constData(), 0755), 0);
+    const QString drew = QStringLiteral("1 个图形，画布 20000×10000，放大倍数 1\n");
+    struct Case {
+        QByteArray in, out;
+        int code;
+        QString said, error;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"a.map", "b.map", 0, drew, ""},
+        {"a.map", "sub dir/../UPPER.MAP", 0, drew, ""},
+        {"\xe5\xb9\xb3\xe9\x9d\xa2\xe5\x9b\xbe.map", "\xe5\x89\xaf\xe6\x9c\xac.Map", 0, drew, ""},
+        {kPlan, kCopy, 0, drew, ""},
+        {"missing.map", "b.map", 1, "", QStringLiteral("vemo-export：无法打开文件“missing.map”：文件或文件夹不存在\n")},
+        {"\x1b[2J.map", "b.map", 1, "", QStringLiteral("vemo-export：无法打开文件“\\x1b[2J.map”：文件或文件夹不存在\n")},
+        {"bad.map", "b.map", 1, "", QStringLiteral("vemo-export：“bad.map”：文件格式不正确，无法打开。\n")},
+        {"illegal.map", "b.map", 1, "", QStringLiteral("vemo-export：“illegal.map”：非法数据！\n")},
+        {"a.map", "gone/b.map", 3, drew, QStringLiteral("vemo-export：无法写入文件“gone/b.map”：文件或文件夹不存在\n")},
+        {"a.map", "gone\xff/b.map", 3, drew,
+         QStringLiteral("vemo-export：无法写入文件“gone\\xff/b.map”：文件或文件夹不存在\n")},
+        {"a.map", "folder.map", 3, drew, QStringLiteral("vemo-export：无法写入文件“folder.map”：不是普通文件\n")},
+    };
+    // clang-format on
+    ASSERT_EQ(mkdir(at("sub dir").constData(), 0755), 0);
+    for (const Case& c : cases) {
+        QByteArray written[2];
+        for (const bool whole : {false, true}) {
+            const std::string what = (whole ? "-- " : "") + c.in.toStdString() + " " + c.out.toStdString();
+            unlink(at(c.out).constData());
+            const ToolRun r =
+                run(whole ? std::vector<QByteArray>{"--", c.in, c.out} : std::vector<QByteArray>{c.in, c.out});
+            EXPECT_EQ(r.code, c.code) << what;
+            EXPECT_EQ(r.out, c.said) << what;
+            EXPECT_EQ(r.err, c.error) << what;
+            written[whole] = readNamed(c.out);
+        }
+        EXPECT_EQ(written[0], written[1]) << c.out.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(written[0].contains("4 Room 0 65535 255 1 4 15\r\n")) << c.out.toStdString();
+        }
+    }
+}
+
 // Without XDG_RUNTIME_DIR, as in a bare session or a thumbnailer's sandbox,
 // every kind of run says nothing on stderr and leaves nothing in the
 // temporary folder.

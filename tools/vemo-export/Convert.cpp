@@ -3,15 +3,11 @@
 #include <sys/stat.h>
 
 #include "FileNames.h"
-#include "files/FileAccess.h"
 #include "files/TextData.h"
-#include "model/Texts.h"
 #include "model/ViewTransform.h"
 #include "render/FigureRenderer.h"
 
 namespace {
-
-QString causeOf(int error, FileUse use) { return QString::fromStdString(describeFileError(error, use)); }
 
 Converted failed(int code, const QString& why) { return Converted{code, why, QString()}; }
 
@@ -50,27 +46,11 @@ Converted writePicture(CDrawMap& drawing, const QByteArray& input, const QByteAr
     return result;
 }
 
-// Why a drawing could not be read to its end, in words.
-QString readFailure(const CArchiveException& e) {
-    if (e.cause() == CArchiveException::endOfFile) return QStringLiteral("文件在中途结束");
-    return e.systemError() != 0 ? causeOf(e.systemError(), FileUse::reading) : QStringLiteral("读取出错");
-}
-
 }  // namespace
 
 std::optional<QString> loadDrawing(CDrawMap& drawing, const QByteArray& path) {
-    const QString shown = shownName(path);
-    try {
-        if (!drawing.loadFromFile(path.toStdString()))
-            return QStringLiteral("无法打开文件“%1”：%2")
-                .arg(shown, causeOf(drawing.lastFileError(), FileUse::reading));
-    } catch (const CArchiveException& e) {
-        if (e.cause() == CArchiveException::badFormat)
-            return QStringLiteral("“%1”：%2").arg(shown, QString::fromUtf8(texts::kUnexpectedFormat));
-        return QStringLiteral("读取文件“%1”失败：%2").arg(shown, readFailure(e));
-    }
-    if (drawing.lastLoadReport().illegalData)
-        return QStringLiteral("“%1”：%2").arg(shown, QString::fromUtf8(texts::kIllegalData));
+    const std::optional<std::string> why = loadMapFile(drawing, path.toStdString(), shownName(path).toStdString());
+    if (why) return QString::fromStdString(*why);
     return std::nullopt;
 }
 
@@ -85,9 +65,9 @@ SheetLook startupSheet(const CDrawMap& drawing) {
 Converted writeDrawing(CDrawMap& drawing, const QByteArray& input, const QByteArray& output,
                        const ConvertOptions& options) {
     if (options.picture) return writePicture(drawing, input, output, options);
-    if (!drawing.saveToFile(output.toStdString()))
-        return failed(kNoOutput, QStringLiteral("无法写入文件“%1”：%2")
-                                     .arg(shownName(output), causeOf(drawing.lastFileError(), FileUse::writing)));
+    if (const std::optional<std::string> why =
+            saveMapFile(drawing, output.toStdString(), shownName(output).toStdString()))
+        return failed(kNoOutput, QString::fromStdString(*why));
     return Converted{};
 }
 

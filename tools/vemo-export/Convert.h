@@ -6,14 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include "MapCopy.h"  // the exit codes
 #include "model/DrawMap.h"
 #include "render/SheetFiles.h"
-
-// Exit codes of vemo-export.
-constexpr int kOk = 0;
-constexpr int kBadInput = 1;  // unreadable or malformed input (in batch mode: any file failed)
-constexpr int kBadUsage = 2;  // wrong command line
-constexpr int kNoOutput = 3;  // the output could not be produced or written
 
 struct ConvertOptions {
     std::optional<PictureFormat> picture;  // none: a .map file
