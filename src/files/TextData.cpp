@@ -13,6 +13,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +37,10 @@ CArchiveException::CArchiveException(Cause cause, int systemError)
 // CTextArchive
 
 CTextArchive::CTextArchive(std::FILE* file, Mode mode, std::size_t bufferSize)
-    : file_(file), mode_(mode), buffer_(bufferSize < 16 ? 16 : bufferSize) {}
+    : file_(file), mode_(mode), buffer_(bufferSize < 16 ? 16 : bufferSize), data_(buffer_.data()) {}
+
+CTextArchive::CTextArchive(std::string_view text, std::size_t from)
+    : file_(nullptr), mode_(Mode::load), data_(text.data() + from), end_(text.size() - from), consumed_(from) {}
 
 CTextArchive::~CTextArchive() {
     if (closed_ || isLoading()) return;
@@ -48,12 +52,19 @@ CTextArchive::~CTextArchive() {
 }
 
 bool CTextArchive::refill(std::size_t keep) {
-    if (!isLoading() || !file_) return false;
+    if (!isLoading()) return false;
     const std::size_t kept = end_ - keep;
+    consumed_ += keep;
+    if (!file_) {
+        data_ += keep;
+        end_ = pos_ = kept;
+        return false;
+    }
     if (kept > 0 && keep > 0) std::memmove(buffer_.data(), buffer_.data() + keep, kept);
     // A token or line longer than half the buffer doubles it, so that every
     // read adds at least half a buffer and long ones cost linear time.
     if (kept * 2 > buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    data_ = buffer_.data();
     pos_ = kept;
     end_ = kept + std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
     return end_ > kept;
@@ -71,7 +82,7 @@ bool CTextArchive::readLine(std::string_view& line) {
     if (pos_ == end_ && !refill(end_)) return false;
     std::size_t start = pos_;
     for (;;) {
-        const char* data = buffer_.data();
+        const char* data = data_;
         if (const void* lf = std::memchr(data + pos_, '\n', end_ - pos_)) {
             std::size_t stop = static_cast<const char*>(lf) - data;
             pos_ = stop + 1;
@@ -83,7 +94,7 @@ bool CTextArchive::readLine(std::string_view& line) {
         const bool more = refill(start);
         start = 0;
         if (!more) {  // a last line without line end
-            line = std::string_view(buffer_.data(), end_);
+            line = std::string_view(data_, end_);
             return true;
         }
     }
@@ -94,13 +105,13 @@ void CTextArchive::readToken(std::string& out) { out.assign(readToken()); }
 std::string_view CTextArchive::readTokenAcrossRefills() {
     // Separators first, refilling as often as they run over the buffer's end.
     for (;;) {
-        while (pos_ < end_ && isTokenSeparator(buffer_[pos_])) ++pos_;
+        while (pos_ < end_ && isTokenSeparator(data_[pos_])) ++pos_;
         if (pos_ < end_) break;
         if (!refill(end_)) return {};
     }
     std::size_t start = pos_;
     for (;;) {
-        const char* data = buffer_.data();
+        const char* data = data_;
         while (pos_ < end_ && !isTokenSeparator(data[pos_])) ++pos_;
         if (pos_ < end_) {
             const std::string_view token(data + start, pos_ - start);
@@ -109,7 +120,7 @@ std::string_view CTextArchive::readTokenAcrossRefills() {
         }
         const bool more = refill(start);
         start = 0;
-        if (!more) return std::string_view(buffer_.data(), end_);  // the token ran to the end of the file
+        if (!more) return std::string_view(data_, end_);  // the token ran to the end of the file
     }
 }
 
@@ -227,12 +238,74 @@ std::FILE* openWatched(int fd, ReadProgress& progress) {
     return file;
 }
 
+// Bytes read into memory, on huge pages once they are that many: a large
+// file then costs a few page faults instead of thousands, and no byte is
+// written twice.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes() { release(); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::string_view text() const { return {data_, size_}; }
+
+    // The whole file, as far as it could be read: a read that fails ends it
+    // there, as the end of the file would.
+    void readWhole(int fd) {
+        struct stat status {};
+        reserve(::fstat(fd, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) + 1 : 4096);
+        for (;;) {
+            if (size_ == capacity_) reserve(capacity_ * 2);
+            const ssize_t got = ::read(fd, data_ + size_, capacity_ - size_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            size_ += std::size_t(got);
+        }
+    }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    void reserve(std::size_t capacity) {
+        const bool huge = capacity >= kHugePage;
+        const std::size_t bytes = huge ? (capacity + kHugePage - 1) / kHugePage * kHugePage : capacity;
+        char* data = static_cast<char*>(::operator new (bytes, std::align_val_t{huge ? kHugePage : 16}));
+        if (huge) madvise(data, bytes, MADV_HUGEPAGE);  // advice only: the bytes read the same without it
+        if (size_ > 0) std::memcpy(data, data_, size_);
+        release();
+        data_ = data;
+        capacity_ = bytes;
+        huge_ = huge;
+    }
+    void release() {
+        if (data_) ::operator delete (data_, std::align_val_t{huge_ ? kHugePage : 16});
+        data_ = nullptr;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+    bool huge_ = false;
+};
+
 }  // namespace
 
 bool CTextData::loadFromFile(std::string path) {
     const int fd = openRegularFileForReading(path, &fileError);
     if (fd < 0) return false;
-    std::FILE* file = readProgress ? openWatched(fd, *readProgress) : fdopen(fd, "rb");
+    // Unwatched, the file is read whole at once, so that a reader may take its
+    // text in parts side by side; a watched load reads it as it goes, so that
+    // its progress and stop follow the reading.
+    if (!readProgress) {
+        FileBytes bytes;
+        bytes.readWhole(fd);
+        ::close(fd);
+        fileError = 0;
+        CTextArchive archive(bytes.text());
+        serialize(archive);
+        return true;
+    }
+    std::FILE* file = openWatched(fd, *readProgress);
     if (!file) {
         fileError = errno;
         ::close(fd);

@@ -32,16 +32,25 @@ struct TokenSeparatorTable {
 };
 inline constexpr TokenSeparatorTable kTokenSeparators{};
 
-// Buffered byte archive over an open file, made for one direction.
+// Buffered byte archive over an open file, made for one direction, or a
+// loading one over bytes in memory.
 class CTextArchive {
 public:
     enum class Mode { load, store };
     CTextArchive(std::FILE* file, Mode mode, std::size_t bufferSize = 64 * 1024);
+    // Loads text, which must outlive the archive, from its byte from on;
+    // positions count from the start of text.
+    explicit CTextArchive(std::string_view text, std::size_t from = 0);
     ~CTextArchive();  // flushes a store archive (errors are swallowed; call close())
     CTextArchive(const CTextArchive&) = delete;
     CTextArchive& operator=(const CTextArchive&) = delete;
 
     bool isLoading() const { return mode_ == Mode::load; }
+    // Whether the archive loads from memory, and then the bytes not read yet.
+    bool inMemory() const { return isLoading() && !file_; }
+    std::string_view unread() const { return {data_ + pos_, end_ - pos_}; }
+    // How many bytes were read so far.
+    std::size_t position() const { return consumed_ + pos_; }
 
     // Bytes up to the next "\r\n" or "\n", line end dropped. False with an empty
     // text when no byte is left.
@@ -52,12 +61,12 @@ public:
     // The next byte; throws CArchiveException(endOfFile) when none is left.
     unsigned char readByte() {
         if (pos_ == end_ && !refill(end_)) throw CArchiveException(CArchiveException::endOfFile);
-        return static_cast<unsigned char>(buffer_[pos_++]);
+        return static_cast<unsigned char>(data_[pos_++]);
     }
     // Like readByte, but -1 at the end of the file instead of throwing.
     int nextByte() {
         if (pos_ == end_ && !refill(end_)) return -1;
-        return static_cast<unsigned char>(buffer_[pos_++]);
+        return static_cast<unsigned char>(data_[pos_++]);
     }
     // Skips the token separators (blank, \n, \r, \t, comma), then appends to out
     // the bytes up to the next separator, which is consumed. out stays empty when
@@ -68,12 +77,12 @@ public:
     // coordinates are read this way by the hundred thousand.
     std::string_view readToken() {
         std::size_t i = pos_;
-        while (i < end_ && isTokenSeparator(buffer_[i])) ++i;
+        while (i < end_ && isTokenSeparator(data_[i])) ++i;
         const std::size_t start = i;
-        while (i < end_ && !isTokenSeparator(buffer_[i])) ++i;
+        while (i < end_ && !isTokenSeparator(data_[i])) ++i;
         if (i == end_ || i == start) return readTokenAcrossRefills();
         pos_ = i + 1;  // past the separator that ended the token
-        return std::string_view(buffer_.data() + start, i - start);
+        return std::string_view(data_ + start, i - start);
     }
 
     // A token that is a plain decimal integer, its sign and at most nine
@@ -82,13 +91,13 @@ public:
     // over its bytes. False, with nothing consumed, for any other token.
     bool readPlainInt(int& value) {
         std::size_t i = pos_;
-        while (i < end_ && isTokenSeparator(buffer_[i])) ++i;
+        while (i < end_ && isTokenSeparator(data_[i])) ++i;
         bool negative = false;
-        if (i < end_ && (buffer_[i] == '-' || buffer_[i] == '+')) negative = buffer_[i++] == '-';
+        if (i < end_ && (data_[i] == '-' || data_[i] == '+')) negative = data_[i++] == '-';
         const std::size_t digits = i;
         int magnitude = 0;
-        for (; i < end_ && i - digits < 9 && isDigit(buffer_[i]); ++i) magnitude = magnitude * 10 + (buffer_[i] - '0');
-        if (i == digits || i == end_ || !isTokenSeparator(buffer_[i])) return false;  // a tenth digit is no separator
+        for (; i < end_ && i - digits < 9 && isDigit(data_[i]); ++i) magnitude = magnitude * 10 + (data_[i] - '0');
+        if (i == digits || i == end_ || !isTokenSeparator(data_[i])) return false;  // a tenth digit is no separator
         pos_ = i + 1;
         value = negative ? -magnitude : magnitude;
         return true;
@@ -105,7 +114,8 @@ private:
     std::string_view readTokenAcrossRefills();
     // Moves the unread bytes from keep on to the front of the buffer, growing
     // it when they fill most of it, and reads more of the file after them.
-    // pos_ ends after the kept bytes; false when the file gave no more.
+    // pos_ ends after the kept bytes; false when the file gave no more. In
+    // memory the window starts at keep instead, and there is never more.
     bool refill(std::size_t keep);
     void flushBuffer();
     void writeOut(const char* data, std::size_t size);
@@ -114,8 +124,10 @@ private:
     std::FILE* file_;
     Mode mode_;
     std::vector<char> buffer_;
+    const char* data_;  // the bytes read from: the buffer's, or those in memory
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::size_t consumed_ = 0;  // bytes before data_
     bool closed_ = false;
 };
 

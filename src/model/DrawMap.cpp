@@ -324,3 +324,25 @@ std::string CDrawMap::checkInvariants() const {
     }
     return {};
 }
+
+void CDrawMap::takeFiguresOf(CDrawMap& other, Figure* from) {
+    other.index_.rebuildLater();
+    while (other.firstFigure && other.firstFigure != from) {
+        Figure* f = other.firstFigure;
+        other.unlinkFigure(f);
+        other.freeFigure(f);
+    }
+    allocator_->figures.absorb(other.allocator_->figures);
+    allocator_->points.absorb(other.allocator_->points);
+    if (!from) return;
+    selection_.insert(other.selection_.begin(), other.selection_.end());
+    other.selection_.clear();
+    other.tail_ = {};
+    from->prev = lastFigure;
+    if (lastFigure) lastFigure->next = from;
+    else firstFigure = from;
+    lastFigure = other.lastFigure;
+    other.firstFigure = other.lastFigure = nullptr;
+    if (index_.built())
+        for (Figure* f = from; f; f = f->next) index_.linkedAtTop(f, f->prev);
+}

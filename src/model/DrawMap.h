@@ -170,6 +170,15 @@ public:
     // when the text does not begin as a drawing does.
     std::string toMapText();
     bool readMapText(const std::string& text);
+    // A file read whole is read in parts side by side, each of at least
+    // bytesPerPart bytes, at most mostParts of them (one: it is read straight
+    // through); what is read is the same at every setting. For tests, which
+    // try small parts; gives the setting before.
+    struct ReadSplit {
+        std::size_t bytesPerPart = 256 * 1024;
+        std::size_t mostParts = 8;
+    };
+    static ReadSplit splitReading(ReadSplit split);
 
     // For tests: the list and chain invariants. Empty string when they hold,
     // otherwise a description of the first violation.
@@ -178,7 +187,22 @@ public:
 private:
     void writeBody(CTextArchive& archive);
     void readBody(CTextArchive& archive);
+    // Where the reading of figure lines stood before one: the byte, and the
+    // figure read last (none: the list was empty).
+    struct ReadMark {
+        std::size_t position;
+        Figure* below;
+    };
+    // Reads figures, each line and its vertices, from the archive's position
+    // until the first line that starts at or after stop; marks, when given,
+    // gets where each line was read.
+    void readFigures(CTextArchive& archive, std::size_t stop, std::vector<ReadMark>* marks);
+    // The figures of a large body read in parts side by side (see readBody).
+    void readFiguresInParts(std::string_view body, std::size_t parts);
     void readVertices(CTextArchive& archive, Figure* f, int declaredCount);
+    // Takes over other's figures from from to its top, with the store they were
+    // made in, above this drawing's; those below from are freed.
+    void takeFiguresOf(CDrawMap& other, Figure* from);
     FigurePoint* lastPointOf(Figure* f) const;
 
     struct Tail {

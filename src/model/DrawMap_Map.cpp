@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -316,6 +317,9 @@ void CDrawMap::writeBody(CTextArchive& archive) {
 
 namespace {
 
+// How a file read whole is split into parts read side by side.
+CDrawMap::ReadSplit gReadSplit;
+
 struct FigureLine {
     int type = 0;
     std::string_view name;
@@ -331,6 +335,12 @@ bool scanFigureLine(std::string_view line, FigureLine& out) {
 }
 
 }  // namespace
+
+CDrawMap::ReadSplit CDrawMap::splitReading(ReadSplit split) {
+    const ReadSplit before = gReadSplit;
+    gReadSplit = ReadSplit{std::max<std::size_t>(split.bytesPerPart, 1), std::max<std::size_t>(split.mostParts, 1)};
+    return before;
+}
 
 void CDrawMap::readVertices(CTextArchive& archive, Figure* f, int declaredCount) {
     FigurePoint* last = nullptr;
@@ -397,8 +407,20 @@ void CDrawMap::readBody(CTextArchive& archive) {
     clearFigures();
     loadReport_.clearedFigures = true;
 
+    const std::size_t parts =
+        archive.inMemory() ? partsFor(archive.unread().size(), gReadSplit.bytesPerPart, gReadSplit.mostParts) : 1;
+    if (parts > 1) readFiguresInParts(archive.unread(), parts);
+    else readFigures(archive, std::string_view::npos, nullptr);
+}
+
+void CDrawMap::readFigures(CTextArchive& archive, std::size_t stop, std::vector<ReadMark>* marks) {
+    std::string_view line;
     FigureLine fields;
-    while (archive.readLine(line)) {
+    for (;;) {
+        const std::size_t position = archive.position();
+        if (position >= stop) break;
+        if (marks) marks->push_back({position, lastFigure});
+        if (!archive.readLine(line)) break;
         if (!scanFigureLine(line, fields)) continue;
         Figure* f = makeFigure();
         f->type = fields.type;
@@ -413,6 +435,75 @@ void CDrawMap::readBody(CTextArchive& archive) {
         // Kinds this program does not know keep their vertices too, so that they
         // are written back unchanged.
         readVertices(archive, f, fields.pointCount);
+    }
+}
+
+// A body read in parts: each part reads from a line start of its own on, in
+// a drawing of its own, to the first line it reaches at or after the next
+// part's start. Reading figure lines carries nothing from one line to the
+// next but where the archive stands, so where the part before ended at a line
+// the next part read too, the next part read on from there exactly as one
+// reading through would: its figures from that line on are taken, those
+// before it dropped. A part that began inside the vertices of a figure and
+// never met the reading through again is read again from where that ended.
+// Parts start after a line that ends in a blank, as vertex lines are written,
+// so that in files this program wrote the reading meets at the start.
+void CDrawMap::readFiguresInParts(std::string_view body, std::size_t parts) {
+    constexpr std::size_t kLookAhead = 4096;  // bytes searched for a vertex line's end
+    auto partStartAfter = [&](std::size_t from) {
+        std::size_t first = std::string_view::npos;
+        for (std::size_t at = body.find('\n', from); at != std::string_view::npos; at = body.find('\n', at + 1)) {
+            if (first == std::string_view::npos) first = at + 1;
+            const bool afterBlank = (at >= 1 && body[at - 1] == ' ') || (at >= 2 && body[at - 1] == '\r' && body[at - 2] == ' ');
+            if (afterBlank) return at + 1;
+            if (at - from > kLookAhead) break;
+        }
+        return first;
+    };
+    std::vector<std::size_t> starts{0};
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t start = partStartAfter(std::max(starts.back(), body.size() / parts * k));
+        if (start >= body.size()) break;
+        starts.push_back(start);
+    }
+    struct Part {
+        ViewTransform view;
+        CDrawMap drawing{view};
+        std::vector<ReadMark> marks;
+        std::size_t stop = std::string_view::npos, end = 0;
+    };
+    std::vector<std::unique_ptr<Part>> read(starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        read[k] = std::make_unique<Part>();
+        if (k + 1 < starts.size()) read[k]->stop = starts[k + 1];
+    }
+    inParallel(starts.size(), [&](std::size_t k) {
+        Part& part = *read[k];
+        CTextArchive archive(body, starts[k]);
+        // The first part is the reading through, straight into this drawing.
+        if (k == 0) readFigures(archive, part.stop, nullptr);
+        else part.drawing.readFigures(archive, part.stop, &part.marks);
+        part.end = archive.position();
+    });
+
+    std::size_t at = read[0]->end;  // where the reading through stands
+    for (std::size_t k = 1; k < read.size(); ++k) {
+        Part& part = *read[k];
+        if (at >= part.stop) continue;  // the vertices before it took the whole part
+        const auto met = std::lower_bound(part.marks.begin(), part.marks.end(), at,
+                                          [](const ReadMark& m, std::size_t p) { return m.position < p; });
+        Figure* from = nullptr;
+        if (met != part.marks.end() && met->position == at) {
+            from = met->below ? met->below->next : part.drawing.firstFigure;
+        } else {
+            part.drawing.clearFigures();
+            CTextArchive again(body, at);
+            part.drawing.readFigures(again, part.stop, nullptr);
+            part.end = again.position();
+            from = part.drawing.firstFigure;
+        }
+        takeFiguresOf(part.drawing, from);
+        at = part.end;
     }
 }
 
@@ -450,16 +541,12 @@ std::string CDrawMap::toMapText() {
 
 bool CDrawMap::readMapText(const std::string& text) {
     loadReport_ = MapLoadReport{};
-    // Read only: fmemopen wants a writable buffer but does not write to it in "r" mode.
-    std::FILE* memory = text.empty() ? nullptr : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (!memory) return false;
-    bool read = true;
+    if (text.empty()) return false;
     try {
-        CTextArchive archive(memory, CTextArchive::Mode::load);
+        CTextArchive archive(text);
         serialize(archive);
     } catch (const CArchiveException&) {
-        read = false;
+        return false;
     }
-    std::fclose(memory);
-    return read;
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
@@ -39,6 +40,31 @@ public:
     }
 
     std::size_t liveCount() const { return live_; }
+
+    // Takes over other's objects with the blocks they lie in, and its free
+    // slots; other is left empty. The newest block here stays the one that
+    // hands out slots: the unused tail of other's newest is never touched.
+    void absorb(CObjectPool& other) {
+        if (other.blocks_.empty()) return;
+        if (blocks_.empty()) {
+            std::swap(blocks_, other.blocks_);
+            std::swap(free_, other.free_);
+            std::swap(live_, other.live_);
+            std::swap(blockSize_, other.blockSize_);
+            std::swap(carved_, other.carved_);
+            return;
+        }
+        blocks_.insert(blocks_.end() - 1, std::make_move_iterator(other.blocks_.begin()),
+                       std::make_move_iterator(other.blocks_.end()));
+        if (Slot* last = other.free_) {
+            while (last->nextFree) last = last->nextFree;
+            last->nextFree = free_;
+            free_ = other.free_;
+        }
+        live_ += other.live_;
+        other.live_ = 0;
+        other.reset();
+    }
 
 private:
     union Slot {

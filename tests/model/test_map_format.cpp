@@ -553,4 +553,64 @@ TEST_F(MapFormat, MalformedFilesNeverBreakTheList) {
     }
 }
 
+// A file read whole is read in parts side by side; it must read exactly as
+// when it is read as it streams in, at every size and number of parts: files
+// as written, with vertices across lines, counts that run over the following
+// figures, cut anywhere, with noise and lines that only look like figures.
+TEST_F(MapFormat, AFileReadInPartsReadsAsOneReadStraightThrough) {
+    std::mt19937 random(20261229);
+    auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
+    const std::vector<std::string> pieces = {
+        "4 room 1 2 3 1 4 15\r\n10 20 30 40 50 60 70 80 \r\n",
+        "2 n 0 0 0 1 2 0\r\n1 2\r\n3 4 \r\n",
+        "1 p 0 0 0 1 6 0\r\n1 2 3 4 \r\n5 6 7 8 9 10 11 12 \r\n",
+        "7 b 1 1 1 1 2147483647 1\r\n",
+        "6 q 0 0 0 1 -3 0\r\n \r\n",
+        "3 t 0 0 0 1 3 0\r\n1,2,3\n4\t5 6 \r\n",
+        "1 2 3 4 5 6 7 8 \r\n",
+        "12 34 ",
+        "\r\n",
+        "\n",
+        " \n",
+        "1.5e3 ",
+        "\xce\xde",
+        std::string(1, '\0'),
+    };
+    ReadProgress watched;
+    const CDrawMap::ReadSplit before = CDrawMap::splitReading({});
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = fileStart();
+        for (int n = below(80); n > 0; --n) {
+            if (below(8) == 0) bytes.push_back(static_cast<char>(random() % 256));
+            else bytes += pieces[below(pieces.size())];
+        }
+        if (round % 4 == 0) bytes.resize(fileStart().size() + random() % (bytes.size() - fileStart().size() + 1));
+        SCOPED_TRACE(round);
+        map.reportReadingTo(&watched);
+        ASSERT_TRUE(load(bytes));
+        map.reportReadingTo(nullptr);
+        const std::string streamed = describe(map);
+        for (const CDrawMap::ReadSplit split :
+             {CDrawMap::ReadSplit{1, 8}, CDrawMap::ReadSplit{7, 3},
+              CDrawMap::ReadSplit{std::size_t(1 + below(64)), std::size_t(2 + below(7))}}) {
+            CDrawMap::splitReading(split);
+            ASSERT_TRUE(load(bytes));
+            EXPECT_EQ(describe(map), streamed) << split.bytesPerPart << " bytes, " << split.mostParts << " parts";
+            ASSERT_TRUE(map.readMapText(bytes));
+            EXPECT_EQ(describe(map), streamed) << split.bytesPerPart << " bytes, " << split.mostParts << " parts";
+        }
+        CDrawMap::splitReading({});
+        // The figures taken over from the parts live in this drawing's store
+        // now: they can be removed and more made.
+        while (Figure* f = map.firstFigure) {
+            map.unlinkFigure(f);
+            map.freeFigure(f);
+            if (below(3) == 0) add(Line, "x", {{1, 2}, {3, 4}});
+            if (below(2) == 0) break;
+        }
+        EXPECT_EQ(map.checkInvariants(), "");
+    }
+    CDrawMap::splitReading(before);
+}
+
 }  // namespace

@@ -100,12 +100,16 @@ struct LoadedDrawing {
 // The process ends right after the copy and its memory goes back to the
 // system whole, so a large drawing's figures are not freed one by one; the
 // builds that look for leaks still free them.
-void leaveToTheExit(std::unique_ptr<LoadedDrawing> loaded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    loaded.reset();
+constexpr bool kLooksForLeaks = true;
+#elif defined(__has_feature)
+constexpr bool kLooksForLeaks = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
-    static_cast<void>(loaded.release());
+constexpr bool kLooksForLeaks = false;
 #endif
+
+void leaveToTheExit(std::unique_ptr<LoadedDrawing> loaded) {
+    if (!kLooksForLeaks) static_cast<void>(loaded.release());
 }
 
 }  // namespace
