@@ -1,5 +1,6 @@
-// Arbitrary bytes as a drawing file: reading never crashes, and whatever was read
-// saves and reads back as the same drawing.
+// Arbitrary bytes as a drawing file: reading never crashes, reads the same in
+// parts side by side as straight through, and whatever was read saves and
+// reads back as the same drawing.
 #include <cstdint>
 
 #include "FuzzSupport.h"
@@ -62,6 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // a bad first line: the distinct format error
     }
     require(first.map.checkInvariants().empty(), "list invariants broken after load");
+
+    // Read in small parts side by side, and read as it streams in, it is the same drawing.
+    Drawing inParts, streamed;
+    ReadProgress watched;
+    streamed.map.reportReadingTo(&watched);
+    require(streamed.map.loadFromFile(input.path()), "reading as it streams in failed");
+    const CDrawMap::ReadSplit before = CDrawMap::splitReading({1 + size % 61, 2 + size % 7});
+    const bool readInParts = inParts.map.loadFromFile(input.path());
+    CDrawMap::splitReading(before);
+    require(readInParts, "reading in parts failed");
+    requireSameDrawing(first.map, streamed.map);
+    requireSameDrawing(first.map, inParts.map);
+    require(inParts.map.checkInvariants().empty(), "list invariants broken after a load in parts");
 
     require(first.map.saveToFile(saved.path()), "saving what was read failed");
     Drawing second;
