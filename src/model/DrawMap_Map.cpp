@@ -193,6 +193,11 @@ public:
     std::size_t size() const { return size_; }
     std::string_view text() const { return {buffer_.data(), size_}; }
     void clear() { size_ = 0; }
+    // Room for bytes at once, so that a buffer that will hold them is not
+    // grown, copied and cleared step by step.
+    void reserve(std::size_t bytes) {
+        if (buffer_.size() < bytes) buffer_.resize(bytes);
+    }
 
 private:
     char* room(std::size_t n) {
@@ -217,6 +222,7 @@ int writableVertexCount(const Figure& f) {
 // is the same, and writing overlaps with formatting. A few stretches per
 // formatter are in hand at a time, so that memory stays bounded.
 constexpr int kStretch = 4096;  // figures, some 300 kilobytes of text
+constexpr std::size_t kStretchBytes = 384 * 1024;
 
 void writeFiguresInParallel(CTextArchive& archive, const std::vector<const Figure*>& starts, std::size_t formatters) {
     const std::size_t stretches = starts.size(), inHand = 2 * formatters;
@@ -242,6 +248,7 @@ void writeFiguresInParallel(CTextArchive& archive, const std::vector<const Figur
             }
             CTextBuilder& out = texts[s % inHand];
             out.clear();
+            out.reserve(kStretchBytes);
             try {
                 const Figure* f = starts[s];
                 for (int i = 0; f && i < kStretch; ++i, f = f->next) out.putFigure(*f, writableVertexCount(*f));
