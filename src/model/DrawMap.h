@@ -195,7 +195,7 @@ private:
     };
     // Reads figures, each line and its vertices, from the archive's position
     // until the first line that starts at or after stop; marks, when given,
-    // gets where each line was read.
+    // gets where each of the first lines was read.
     void readFigures(CTextArchive& archive, std::size_t stop, std::vector<ReadMark>* marks);
     // The figures of a large body read in parts side by side (see readBody).
     void readFiguresInParts(std::string_view body, std::size_t parts);

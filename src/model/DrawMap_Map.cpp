@@ -326,6 +326,8 @@ namespace {
 
 // How a file read whole is split into parts read side by side.
 CDrawMap::ReadSplit gReadSplit;
+// The lines of a part where the reading before it may meet it.
+constexpr std::size_t kMostReadMarks = 4096;
 
 struct FigureLine {
     int type = 0;
@@ -426,7 +428,7 @@ void CDrawMap::readFigures(CTextArchive& archive, std::size_t stop, std::vector<
     for (;;) {
         const std::size_t position = archive.position();
         if (position >= stop) break;
-        if (marks) marks->push_back({position, lastFigure});
+        if (marks && marks->size() < kMostReadMarks) marks->push_back({position, lastFigure});
         if (!archive.readLine(line)) break;
         if (!scanFigureLine(line, fields)) continue;
         Figure* f = makeFigure();
@@ -454,7 +456,9 @@ void CDrawMap::readFigures(CTextArchive& archive, std::size_t stop, std::vector<
 // before it dropped. A part that began inside the vertices of a figure and
 // never met the reading through again is read again from where that ended.
 // Parts start after a line that ends in a blank, as vertex lines are written,
-// so that in files this program wrote the reading meets at the start.
+// so that in files this program wrote the reading meets at the start. Only
+// the part's first lines are marked, so that a file of nothing but line
+// breaks costs no memory per line; a meeting further on is read again.
 void CDrawMap::readFiguresInParts(std::string_view body, std::size_t parts) {
     constexpr std::size_t kLookAhead = 4096;  // bytes searched for a vertex line's end
     auto partStartAfter = [&](std::size_t from) {

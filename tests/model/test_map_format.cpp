@@ -610,6 +610,21 @@ TEST_F(MapFormat, AFileReadInPartsReadsAsOneReadStraightThrough) {
         }
         EXPECT_EQ(map.checkInvariants(), "");
     }
+    // Vertices one to a line that run on for thousands of lines into the
+    // next part, which reads them as lines that are no figure lines.
+    std::string longRun = fileStart() + "1 long 0 0 0 1 9000 0\r\n";
+    for (int i = 0; i < 18000; ++i) longRun += std::to_string(i % 10) + "\n";
+    longRun += "2 n 0 0 0 1 2 0\r\n1 2 \r\n";
+    map.reportReadingTo(&watched);
+    ASSERT_TRUE(load(longRun));
+    map.reportReadingTo(nullptr);
+    const std::string streamed = describe(map);
+    ASSERT_EQ(map.figureCount(), 2);
+    for (const std::size_t parts : {2, 3, 8}) {
+        CDrawMap::splitReading({1, parts});
+        ASSERT_TRUE(load(longRun));
+        EXPECT_EQ(describe(map), streamed) << parts << " parts";
+    }
     CDrawMap::splitReading(before);
 }
 
