@@ -93,10 +93,13 @@ const std::string& hostileFile() {
     return path;
 }
 
-void loadLoop(benchmark::State& state, const std::string& path) {
+// whole: the file is read into memory first and then in parts side by side,
+// as the exporter's copy of a drawing reads it.
+void loadLoop(benchmark::State& state, const std::string& path, bool whole = false) {
     const auto bytes = static_cast<std::int64_t>(fs::file_size(path));
     ViewTransform view;
     CDrawMap map(view);
+    map.readFilesWhole(whole);
     for (auto _ : state) {
         map.loadFromFile(path);
         benchmark::DoNotOptimize(map.firstFigure);
@@ -109,6 +112,9 @@ void loadLoop(benchmark::State& state, const std::string& path) {
 
 void BM_LoadMixedDrawing(benchmark::State& state) { loadLoop(state, mixedFile()); }
 BENCHMARK(BM_LoadMixedDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadMixedDrawingWhole(benchmark::State& state) { loadLoop(state, mixedFile(), true); }
+BENCHMARK(BM_LoadMixedDrawingWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadHostileFile(benchmark::State& state) { loadLoop(state, hostileFile()); }
 BENCHMARK(BM_LoadHostileFile)->Unit(benchmark::kMillisecond)->UseRealTime();

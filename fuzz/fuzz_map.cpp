@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadProgress watched;
     streamed.map.reportReadingTo(&watched);
     require(streamed.map.loadFromFile(input.path()), "reading as it streams in failed");
+    inParts.map.readFilesWhole(true);
     const CDrawMap::ReadSplit before = CDrawMap::splitReading({1 + size % 61, 2 + size % 7});
     const bool readInParts = inParts.map.loadFromFile(input.path());
     CDrawMap::splitReading(before);

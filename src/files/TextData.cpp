@@ -293,10 +293,9 @@ private:
 bool CTextData::loadFromFile(std::string path) {
     const int fd = openRegularFileForReading(path, &fileError);
     if (fd < 0) return false;
-    // Unwatched, the file is read whole at once, so that a reader may take its
-    // text in parts side by side; a watched load reads it as it goes, so that
-    // its progress and stop follow the reading.
-    if (!readProgress) {
+    // A watched load reads as it goes, so that its progress and stop follow
+    // the reading.
+    if (readWhole && !readProgress) {
         FileBytes bytes;
         bytes.readWhole(fd);
         ::close(fd);
@@ -305,7 +304,7 @@ bool CTextData::loadFromFile(std::string path) {
         serialize(archive);
         return true;
     }
-    std::FILE* file = openWatched(fd, *readProgress);
+    std::FILE* file = readProgress ? openWatched(fd, *readProgress) : fdopen(fd, "rb");
     if (!file) {
         fileError = errno;
         ::close(fd);

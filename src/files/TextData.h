@@ -182,6 +182,11 @@ public:
     // Reports the loads from now on to progress (nullptr: none), which must
     // outlive them.
     void reportReadingTo(ReadProgress* progress) { readProgress = progress; }
+    // Reads the files of the unwatched loads from now on whole into memory
+    // before taking them apart, so that a reader may take the text in parts
+    // side by side: faster for a large file, but the file is held beside what
+    // is read from it until the end. Off, a file is read as it streams in.
+    void readFilesWhole(bool whole) { readWhole = whole; }
     // Why the last saveToFile or loadFromFile failed: an errno value or one of
     // FileAccess.h (describeFileError puts it in words); 0 after a success.
     int lastFileError() const { return fileError; }
@@ -195,6 +200,7 @@ protected:
 
 private:
     ReadProgress* readProgress = nullptr;
+    bool readWhole = false;
     // The whole object through an archive over file; 0 or the errno of the failure.
     int writeTo(std::FILE* file);
 };

@@ -465,7 +465,8 @@ void CDrawMap::readFiguresInParts(std::string_view body, std::size_t parts) {
         std::size_t first = std::string_view::npos;
         for (std::size_t at = body.find('\n', from); at != std::string_view::npos; at = body.find('\n', at + 1)) {
             if (first == std::string_view::npos) first = at + 1;
-            const bool afterBlank = (at >= 1 && body[at - 1] == ' ') || (at >= 2 && body[at - 1] == '\r' && body[at - 2] == ' ');
+            const bool afterBlank =
+                (at >= 1 && body[at - 1] == ' ') || (at >= 2 && body[at - 1] == '\r' && body[at - 2] == ' ');
             if (afterBlank) return at + 1;
             if (at - from > kLookAhead) break;
         }

@@ -577,6 +577,7 @@ TEST_F(MapFormat, AFileReadInPartsReadsAsOneReadStraightThrough) {
         std::string(1, '\0'),
     };
     ReadProgress watched;
+    map.readFilesWhole(true);
     const CDrawMap::ReadSplit before = CDrawMap::splitReading({});
     for (int round = 0; round < 300; ++round) {
         std::string bytes = fileStart();

@@ -59,9 +59,7 @@ bool namesMapFile(std::string_view name) {
     return true;
 }
 
-bool isPlainName(const char* argument) {
-    return argument[0] != '\0' && argument[0] != '-' && shownAsIs(argument);
-}
+bool isPlainName(const char* argument) { return argument[0] != '\0' && argument[0] != '-' && shownAsIs(argument); }
 
 void say(std::FILE* stream, const std::string& text) { std::fprintf(stream, "%s\n", text.c_str()); }
 
@@ -117,6 +115,9 @@ void leaveToTheExit(std::unique_ptr<LoadedDrawing> loaded) {
 bool copyPlainMap(int argc, char** argv, int* code) {
     if (argc != 3 || !isPlainName(argv[1]) || !isPlainName(argv[2]) || !namesMapFile(argv[2])) return false;
     auto loaded = std::make_unique<LoadedDrawing>();
+    // A copy holds the file beside the drawing for a while, and reads it in
+    // parts side by side.
+    loaded->drawing.readFilesWhole(true);
     *code = kOk;
     std::optional<std::string> error = loadMapFile(loaded->drawing, argv[1], argv[1]);
     if (error) {

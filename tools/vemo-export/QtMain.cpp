@@ -211,10 +211,6 @@ int convertOne(const Options& o) {
 int exportThumbnail(const Options& o) {
     ViewTransform view;
     ScaledDrawing drawing(view);
-    // Read as it streams in: under the run's memory ceiling the file is not
-    // held whole beside the drawing.
-    ReadProgress streaming;
-    drawing.reportReadingTo(&streaming);
     if (const std::optional<QString> why = loadDrawing(drawing, o.files[0])) {
         say(stderr, QStringLiteral("vemo-export：") + *why);
         return kBadInput;
