@@ -104,7 +104,7 @@ void CSurface::strokeWideSegment(Point a, Point b) {
     }
 }
 
-void CSurface::flush() {
+void CSurface::drawWidePolyline() {
     if (widePolyline_.size() >= 2 && painter_) {
         applyPen();
         painter_->drawPolyline(widePolyline_.data(), int(widePolyline_.size()));
