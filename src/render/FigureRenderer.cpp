@@ -292,6 +292,7 @@ void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>&
     if (!paths_) paths_ = std::make_unique<CSurface>(caches_);
     view_ = &drawing.view();
     markPen_ = CPen{penWidth(kMarkPen.width), kMarkPen.color};
+    markHalf_ = px(kMarkHalf);
     paths_->limitToVisibleAreaOf(surface);
     CFolderListings listings;
     folderListings_ = &listings;
@@ -370,8 +371,7 @@ int CFigureRenderer::penWidth(int points) const {
     return saturate(px(std::max(1, points)));
 }
 
-void CFigureRenderer::markBox(CSurface& s, Point p, long long half, bool round) {
-    const long long h = px(half);
+void CFigureRenderer::markBox(CSurface& s, Point p, long long h, bool round) {
     const int left = saturate(p.x - h), top = saturate(p.y - h), right = saturate(p.x + h), bottom = saturate(p.y + h);
     if (round) s.ellipse(left, top, right, bottom);
     else s.rectangle(left, top, right, bottom);
@@ -379,7 +379,7 @@ void CFigureRenderer::markBox(CSurface& s, Point p, long long half, bool round) 
 
 void CFigureRenderer::drawMark(CSurface& s, Point p) {
     const CPen figurePen = s.selectPen(markPen_);
-    markBox(s, p, kMarkHalf);
+    markBox(s, p, markHalf_);
     s.selectPen(figurePen);
 }
 
@@ -401,11 +401,15 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
     if (marked(f)) {
         // One box with the figure's own pen and brush: at the last vertex of a
         // filled polyline, at the first of an open one.
-        markBox(s, s.brush().null ? v_[0] : v_[n - 1], kMarkHalf);
+        markBox(s, s.brush().null ? v_[0] : v_[n - 1], markHalf_);
+    }
+    if (!marked(f)) {
+        s.polylineTo(v_.data(), n);
+        return;
     }
     for (std::size_t i = 0; i < n; ++i) {
         s.lineTo(v_[i]);
-        if (marked(f)) drawMark(s, v_[i]);
+        drawMark(s, v_[i]);
     }
 }
 
@@ -438,10 +442,9 @@ void CFigureRenderer::drawLine(Figure& f, CSurface& s) {
 
 void CFigureRenderer::drawTriangle(Figure& f, CSurface& s) {
     fillShape(s, 0, 3);
+    const Point outline[] = {v_[1], v_[2], v_[0]};
     s.moveTo(v_[0]);
-    s.lineTo(v_[1]);
-    s.lineTo(v_[2]);
-    s.lineTo(v_[0]);
+    s.polylineTo(outline, 3);
     if (marked(f))
         for (int i = 0; i < 3; ++i) drawMark(s, v_[i]);
 }
@@ -463,8 +466,9 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
             drawLabel(s, f, a, c, true);
         }
     }
+    const Point outline[] = {v_[1], v_[2], v_[3], v_[0]};
     s.moveTo(v_[0]);
-    for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
+    s.polylineTo(outline, 4);
     if (marked(f))
         for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
 }
@@ -569,8 +573,8 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
     if (marked(f)) {
         s.moveTo(v_[0]);
         for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
-        markBox(s, a, kMarkHalf, true);
-        markBox(s, c, 5, true);
+        markBox(s, a, markHalf_, true);
+        markBox(s, c, px(5), true);
     }
 }
 
