@@ -2,8 +2,10 @@
 #include "render/Surface.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -82,6 +84,14 @@ void CSurface::rectangle(int left, int top, int right, int bottom) {
     }
 }
 
+namespace {
+
+// The pixels of a short row, the same for each row of a kind.
+constexpr long long kMaxRowPattern = 8;
+using RowPattern = std::array<QRgb, kMaxRowPattern>;
+
+}  // namespace
+
 // A rectangle wholly inside a picture without a clip region, outlined by a
 // one-pixel pen or none, is set straight into the pixels, each pixel once: the
 // marks of a selection are hundreds of thousands of them. The pixels are those
@@ -101,6 +111,23 @@ bool CSurface::rectangleIntoPixels(int left, int top, int right, int bottom) {
     const bool outlined = !pen_.null, filled = !brush_.null;
     const QRgb edge = rgbOf(pen_.color), inside = rgbOf(brush_.color);
     const bool leftEdge = outlined && x0 >= from, rightEdge = outlined && x1 - 1 < to;
+    if (const long long width = to - from; filled && width >= 4 && width <= kMaxRowPattern) {
+        // A mark's rows are a few pixels each: every row of one kind is the
+        // same few pixels, copied in two overlapping runs of four.
+        RowPattern edgeRow, middleRow;
+        edgeRow.fill(edge);
+        middleRow.fill(inside);
+        if (leftEdge) middleRow[0] = edge;
+        if (rightEdge) middleRow[std::size_t(width - 1)] = edge;
+        const std::size_t tail = std::size_t(width - 4);
+        for (long long y = first; y < end; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + from;
+            const RowPattern& pattern = outlined && (y == y0 || y == y1 - 1) ? edgeRow : middleRow;
+            std::memcpy(row, pattern.data(), 4 * sizeof(QRgb));
+            std::memcpy(row + tail, pattern.data() + tail, 4 * sizeof(QRgb));
+        }
+        return true;
+    }
     const long long insideFrom = outlined ? std::max(from, x0 + 1) : from;
     const long long insideTo = outlined ? std::min(to, x1 - 1) : to;
     for (long long y = first; y < end; ++y) {

@@ -143,8 +143,8 @@ TEST(Surface, RectanglesHaveThePixelsOfQtsRectangles) {
     };
     // clang-format off
     const Case cases[] = {
-        // inside: a mark, the smallest, one pixel wide or tall, the whole picture
-        {2, 2, 8, 8}, {5, 3, 7, 5}, {4, 4, 5, 9}, {1, 6, 9, 7}, {0, 0, 17, 13},
+        // inside: a mark, the smallest, one pixel wide or tall, narrow and wide ones, the whole picture
+        {2, 2, 8, 8}, {5, 3, 7, 5}, {4, 4, 5, 9}, {1, 6, 9, 7}, {3, 3, 7, 11}, {1, 1, 12, 6}, {0, 0, 17, 13},
         // across one edge or a corner, or just beside one
         {-3, 4, 3, 10}, {14, 4, 20, 10}, {11, -3, 17, 3}, {5, 10, 11, 16}, {-2, 0, 2, 13}, {15, 11, 18, 12},
         {-5, -5, 1, 1}, {16, 12, 22, 18}, {-6, 2, 0, 8}, {17, 2, 23, 8},
