@@ -259,16 +259,16 @@ CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface
     return {met.size(), drawn.size()};
 }
 
-// A thin outline and its fill lie within a pixel or two of the vertices;
-// labels, marks, arrow heads, wide pens, points and pictures may go as far
-// as the reach says.
+// A thin outline and its fill lie within a pixel or two of the vertices, and
+// its marks (squares about vertices, a handle's half side and a pen across)
+// within a few; labels, arrow heads, wide pens, points and pictures may go
+// as far as the reach says.
 FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks) {
-    const bool labelled = (f.type == Quadrilateral || f.type == Circle) && !isUnnamed(f.name);
     const bool outlineOnly = f.type == Polyline || f.type == Triangle || f.type == Quadrilateral || f.type == Circle;
-    if (outlineOnly && !labelled && std::abs(f.lineWidth) <= 1 && !(marks && f.selected == 1)) {
-        reach.pixels = std::min<long long>(reach.pixels, 2);
-        reach.across = 0;
-    }
+    if (!outlineOnly || std::abs(f.lineWidth) > 1) return reach;
+    if ((f.type == Quadrilateral || f.type == Circle) && !isUnnamed(f.name)) return reach;  // labelled
+    reach.pixels = std::min<long long>(reach.pixels, marks && f.selected == 1 ? kMarkHalf + 2 : 2);
+    reach.across = 0;
     return reach;
 }
 
