@@ -479,8 +479,10 @@ TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
 }
 
 TEST(Surface, ARunOfLinesHasThePixelsAndThePathOfItsLinesOneByOne) {
-    // Runs of one-column steps, as ellipses make, and of longer lines, inside
-    // the picture, over its edges and beside it, with every narrow pen and some wide.
+    // Runs of one-column steps, as ellipses make, of level and upright lines,
+    // as outlines of rooms make, and of longer lines, inside the picture, over
+    // its edges and beside it, with every narrow pen and some wide, some
+    // renewing only part of the picture.
     std::mt19937 random(7);
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int run = 0; run < 2000; ++run) {
@@ -488,17 +490,23 @@ TEST(Surface, ARunOfLinesHasThePixelsAndThePathOfItsLinesOneByOne) {
         const int penWidth = between(0, 11);
         const bool nullPen = between(0, 20) == 0;
         const Point start{between(-10, 74) + origin.x(), between(-10, 74) + origin.y()};
+        const QRect renewed =
+            run % 3 ? QRect() : QRect(between(-10, 60), between(-10, 60), between(1, 50), between(1, 50));
         std::vector<Point> points;
         Point at = start;
         for (int n = between(1, 24); n > 0; --n) {
-            const bool column = between(0, 4) != 0;
-            at = column ? Point{at.x + between(-1, 1), at.y + between(-9, 9)}
-                        : Point{at.x + between(-20, 20), at.y + between(-20, 20)};
+            switch (const int d = between(-20, 20); between(0, 5)) {
+            case 0: at = Point{at.x + d, at.y}; break;
+            case 1: at = Point{at.x, at.y + d}; break;
+            case 2: at = Point{at.x + between(-20, 20), at.y + d}; break;
+            default: at = Point{at.x + between(-1, 1), at.y + d / 2}; break;
+            }
             points.push_back(at);
         }
         auto draw = [&](bool asRun) {
             QImage picture = white(64, 64);
             CSurface s(picture, origin);
+            s.renewOnly(renewed);
             s.selectPen(CPen{penWidth, 0x123456, nullPen});
             s.moveTo(start);
             if (asRun) s.polylineTo(points.data(), points.size());
