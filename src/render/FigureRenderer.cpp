@@ -383,6 +383,14 @@ void CFigureRenderer::drawMark(CSurface& s, Point p) {
     s.selectPen(figurePen);
 }
 
+// Nothing is drawn between these marks, so the marks' pen is selected once
+// for all of them: the same pixels as a pen selected for each.
+void CFigureRenderer::drawMarks(CSurface& s, std::size_t count) {
+    const CPen figurePen = s.selectPen(markPen_);
+    for (std::size_t i = 0; i < count; ++i) markBox(s, v_[i], markHalf_);
+    s.selectPen(figurePen);
+}
+
 // Fills the closed shape through v_[first …] with the current brush; the outline
 // is recorded on the scratch surface, so the target's current position stays.
 void CFigureRenderer::fillShape(CSurface& s, std::size_t first, std::size_t count) {
@@ -434,10 +442,7 @@ void CFigureRenderer::drawLine(Figure& f, CSurface& s) {
             s.lineTo(offset(b, arrow, arrow * d));
         }
     }
-    if (marked(f)) {
-        drawMark(s, a);
-        drawMark(s, b);
-    }
+    if (marked(f)) drawMarks(s, 2);
 }
 
 void CFigureRenderer::drawTriangle(Figure& f, CSurface& s) {
@@ -445,8 +450,7 @@ void CFigureRenderer::drawTriangle(Figure& f, CSurface& s) {
     const Point outline[] = {v_[1], v_[2], v_[0]};
     s.moveTo(v_[0]);
     s.polylineTo(outline, 3);
-    if (marked(f))
-        for (int i = 0; i < 3; ++i) drawMark(s, v_[i]);
+    if (marked(f)) drawMarks(s, 3);
 }
 
 void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
@@ -469,8 +473,7 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
     const Point outline[] = {v_[1], v_[2], v_[3], v_[0]};
     s.moveTo(v_[0]);
     s.polylineTo(outline, 4);
-    if (marked(f))
-        for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
+    if (marked(f)) drawMarks(s, 4);
 }
 
 namespace {
@@ -505,8 +508,7 @@ void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
         drawEllipse(s, a.x, a.y, c.x, c.y);
     }
     if (!isUnnamed(f.name)) drawLabel(s, f, a, c, false);
-    if (marked(f))
-        for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
+    if (marked(f)) drawMarks(s, 4);
 }
 
 void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {

@@ -117,6 +117,8 @@ private:
     void drawPoint(Figure& f, CSurface& s);
     void drawBitmap(Figure& f, CSurface& s);
     void drawMark(CSurface& s, Point p);
+    // The marks of the first count vertices.
+    void drawMarks(CSurface& s, std::size_t count);
     // A mark's square (or circle) of half side half pixels about p.
     void markBox(CSurface& s, Point p, long long half, bool round = false);
     // Fixed sizes in window points, in the picture's pixels (see ViewTransform::deviceScale).
