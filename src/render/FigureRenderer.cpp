@@ -406,15 +406,13 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
     const std::size_t n = v_.size();
     s.moveTo(v_[0]);
     fillShape(s, 0, n);
-    if (marked(f)) {
-        // One box with the figure's own pen and brush: at the last vertex of a
-        // filled polyline, at the first of an open one.
-        markBox(s, s.brush().null ? v_[0] : v_[n - 1], markHalf_);
-    }
     if (!marked(f)) {
         s.polylineTo(v_.data(), n);
         return;
     }
+    // One box with the figure's own pen and brush: at the last vertex of a
+    // filled polyline, at the first of an open one; then a mark after each line.
+    markBox(s, s.brush().null ? v_[0] : v_[n - 1], markHalf_);
     for (std::size_t i = 0; i < n; ++i) {
         s.lineTo(v_[i]);
         drawMark(s, v_[i]);
