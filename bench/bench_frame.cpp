@@ -1,9 +1,10 @@
 // Frames where the whole window changes, through the editor's own paint, on
 // one core and on all of them in the same run: the whole window repainted at
-// 100,000 and 1,000,000 figures; a drag of 1,000 figures spread over the
-// window among 100,000, and of all 100,000, from the first step to the
-// release; undo and redo of that move with both repaints; vemo-export's PNG
-// of 100,000 figures against rsvg-convert's of the same picture.
+// 100,000 and 1,000,000 figures, and at 100,000 all selected; a drag of 1,000
+// figures spread over the window among 100,000, and of all 100,000, from the
+// first step to the release; undo and redo of that move with both repaints;
+// vemo-export's PNG of 100,000 figures against rsvg-convert's of the same
+// picture.
 //
 // The drawing is the room plan spread over the default sheet, shown whole at
 // zoom 1 in a 1920 x 1080 window. The second argument is the threads the
@@ -63,10 +64,12 @@ struct Frame : bench::PlanWindow {
     }
 };
 
-// The window painted whole: a frame after the window's picture was lost.
-void BM_WholeWindowRepaint(benchmark::State& state) {
+// The window painted whole, a frame after its picture was lost, with every
+// `every`-th figure selected (none when 0).
+void repaintWhole(benchmark::State& state, int every) {
     paintWith(state);
     Frame frame(int(state.range(0)));
+    if (every > 0) frame.select(every);
     QImage other(frame.window.size(), QImage::Format_RGB32);
     for (auto _ : state) {
         // A picture the last frame did not leave: painted whole.
@@ -76,12 +79,24 @@ void BM_WholeWindowRepaint(benchmark::State& state) {
     }
     state.counters["figures"] = double(state.range(0));
 }
+
+void BM_WholeWindowRepaint(benchmark::State& state) { repaintWhole(state, 0); }
 BENCHMARK(BM_WholeWindowRepaint)
     ->Args({100000, 1})
     ->Args({100000, 4})
     ->Args({100000, 0})
     ->Args({1000000, 1})
     ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The same with every figure selected, marks and all: the window after a
+// select-all, a band over everything or an undo of a move of all of them.
+void BM_WholeWindowRepaintAllSelected(benchmark::State& state) { repaintWhole(state, 1); }
+BENCHMARK(BM_WholeWindowRepaintAllSelected)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);

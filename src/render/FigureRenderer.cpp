@@ -259,16 +259,16 @@ CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface
     return {met.size(), drawn.size()};
 }
 
-// A thin outline and its fill lie within a pixel or two of the vertices;
-// labels, marks, arrow heads, wide pens, points and pictures may go as far
-// as the reach says.
+// A thin outline and its fill lie within a pixel or two of the vertices, and
+// its marks (squares about vertices, a handle's half side and a pen across)
+// within a few; labels, arrow heads, wide pens, points and pictures may go
+// as far as the reach says.
 FigureReach paintedReach(const Figure& f, FigureReach reach, bool marks) {
-    const bool labelled = (f.type == Quadrilateral || f.type == Circle) && !isUnnamed(f.name);
     const bool outlineOnly = f.type == Polyline || f.type == Triangle || f.type == Quadrilateral || f.type == Circle;
-    if (outlineOnly && !labelled && std::abs(f.lineWidth) <= 1 && !(marks && f.selected == 1)) {
-        reach.pixels = std::min<long long>(reach.pixels, 2);
-        reach.across = 0;
-    }
+    if (!outlineOnly || std::abs(f.lineWidth) > 1) return reach;
+    if ((f.type == Quadrilateral || f.type == Circle) && !isUnnamed(f.name)) return reach;  // labelled
+    reach.pixels = std::min<long long>(reach.pixels, marks && f.selected == 1 ? kMarkHalf + 2 : 2);
+    reach.across = 0;
     return reach;
 }
 
@@ -292,6 +292,7 @@ void CFigureRenderer::drawFigures(CDrawMap& drawing, const std::vector<Figure*>&
     if (!paths_) paths_ = std::make_unique<CSurface>(caches_);
     view_ = &drawing.view();
     markPen_ = CPen{penWidth(kMarkPen.width), kMarkPen.color};
+    markHalf_ = px(kMarkHalf);
     paths_->limitToVisibleAreaOf(surface);
     CFolderListings listings;
     folderListings_ = &listings;
@@ -370,8 +371,7 @@ int CFigureRenderer::penWidth(int points) const {
     return saturate(px(std::max(1, points)));
 }
 
-void CFigureRenderer::markBox(CSurface& s, Point p, long long half, bool round) {
-    const long long h = px(half);
+void CFigureRenderer::markBox(CSurface& s, Point p, long long h, bool round) {
     const int left = saturate(p.x - h), top = saturate(p.y - h), right = saturate(p.x + h), bottom = saturate(p.y + h);
     if (round) s.ellipse(left, top, right, bottom);
     else s.rectangle(left, top, right, bottom);
@@ -379,7 +379,15 @@ void CFigureRenderer::markBox(CSurface& s, Point p, long long half, bool round) 
 
 void CFigureRenderer::drawMark(CSurface& s, Point p) {
     const CPen figurePen = s.selectPen(markPen_);
-    markBox(s, p, kMarkHalf);
+    markBox(s, p, markHalf_);
+    s.selectPen(figurePen);
+}
+
+// Nothing is drawn between these marks, so the marks' pen is selected once
+// for all of them: the same pixels as a pen selected for each.
+void CFigureRenderer::drawMarks(CSurface& s, std::size_t count) {
+    const CPen figurePen = s.selectPen(markPen_);
+    for (std::size_t i = 0; i < count; ++i) markBox(s, v_[i], markHalf_);
     s.selectPen(figurePen);
 }
 
@@ -398,14 +406,16 @@ void CFigureRenderer::drawPolyline(Figure& f, CSurface& s) {
     const std::size_t n = v_.size();
     s.moveTo(v_[0]);
     fillShape(s, 0, n);
-    if (marked(f)) {
-        // One box with the figure's own pen and brush: at the last vertex of a
-        // filled polyline, at the first of an open one.
-        markBox(s, s.brush().null ? v_[0] : v_[n - 1], kMarkHalf);
+    if (!marked(f)) {
+        s.polylineTo(v_.data(), n);
+        return;
     }
+    // One box with the figure's own pen and brush: at the last vertex of a
+    // filled polyline, at the first of an open one; then a mark after each line.
+    markBox(s, s.brush().null ? v_[0] : v_[n - 1], markHalf_);
     for (std::size_t i = 0; i < n; ++i) {
         s.lineTo(v_[i]);
-        if (marked(f)) drawMark(s, v_[i]);
+        drawMark(s, v_[i]);
     }
 }
 
@@ -430,20 +440,15 @@ void CFigureRenderer::drawLine(Figure& f, CSurface& s) {
             s.lineTo(offset(b, arrow, arrow * d));
         }
     }
-    if (marked(f)) {
-        drawMark(s, a);
-        drawMark(s, b);
-    }
+    if (marked(f)) drawMarks(s, 2);
 }
 
 void CFigureRenderer::drawTriangle(Figure& f, CSurface& s) {
     fillShape(s, 0, 3);
+    const Point outline[] = {v_[1], v_[2], v_[0]};
     s.moveTo(v_[0]);
-    s.lineTo(v_[1]);
-    s.lineTo(v_[2]);
-    s.lineTo(v_[0]);
-    if (marked(f))
-        for (int i = 0; i < 3; ++i) drawMark(s, v_[i]);
+    s.polylineTo(outline, 3);
+    if (marked(f)) drawMarks(s, 3);
 }
 
 void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
@@ -463,10 +468,10 @@ void CFigureRenderer::drawQuadrilateral(Figure& f, CSurface& s) {
             drawLabel(s, f, a, c, true);
         }
     }
+    const Point outline[] = {v_[1], v_[2], v_[3], v_[0]};
     s.moveTo(v_[0]);
-    for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
-    if (marked(f))
-        for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
+    s.polylineTo(outline, 4);
+    if (marked(f)) drawMarks(s, 4);
 }
 
 namespace {
@@ -501,8 +506,7 @@ void CFigureRenderer::drawCircle(Figure& f, CSurface& s) {
         drawEllipse(s, a.x, a.y, c.x, c.y);
     }
     if (!isUnnamed(f.name)) drawLabel(s, f, a, c, false);
-    if (marked(f))
-        for (int i = 0; i < 4; ++i) drawMark(s, v_[i]);
+    if (marked(f)) drawMarks(s, 4);
 }
 
 void CFigureRenderer::drawPoint(Figure& f, CSurface& s) {
@@ -569,8 +573,8 @@ void CFigureRenderer::drawBitmap(Figure& f, CSurface& s) {
     if (marked(f)) {
         s.moveTo(v_[0]);
         for (int i : {1, 2, 3, 0}) s.lineTo(v_[i]);
-        markBox(s, a, kMarkHalf, true);
-        markBox(s, c, 5, true);
+        markBox(s, a, markHalf_, true);
+        markBox(s, c, px(5), true);
     }
 }
 

@@ -117,7 +117,9 @@ private:
     void drawPoint(Figure& f, CSurface& s);
     void drawBitmap(Figure& f, CSurface& s);
     void drawMark(CSurface& s, Point p);
-    // A mark's square (or circle) of half side half window points about p.
+    // The marks of the first count vertices.
+    void drawMarks(CSurface& s, std::size_t count);
+    // A mark's square (or circle) of half side half pixels about p.
     void markBox(CSurface& s, Point p, long long half, bool round = false);
     // Fixed sizes in window points, in the picture's pixels (see ViewTransform::deviceScale).
     long long px(long long points) const;
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<CDib> dib_;
     const ViewTransform* view_ = nullptr;        // of the paint under way, set by drawFigures
     CPen markPen_;                               // likewise, at its scale
+    long long markHalf_ = 0;                     // likewise: half a mark's side in pixels
     double hiddenShare_ = 0.0;                   // of the last paint of a whole surface
     bool marks_ = true;                          // of the paint under way, set by drawAll and drawEvery
     FigureLookup lookup_ = FigureLookup::index;  // likewise

@@ -92,8 +92,7 @@ CSurface::~CSurface() {
     if (painter_) painter_->end();
 }
 
-QPainter* CSurface::painter() {
-    if (painter_) return painter_.get();
+QPainter* CSurface::makePainter() {
     if (!picture_ || picture_->isNull()) return nullptr;
     painter_ = std::make_unique<QPainter>(picture_);
     painter_->setRenderHint(QPainter::Antialiasing, false);

@@ -184,7 +184,10 @@ public:
     // has to compose it from the surface's pixels.
     virtual bool stretchCopyInside(const CRegion& outline, int x, int y, int w, int h, const QImage& picture);
     // Draws the run of wide lines still gathered, so the picture can be read.
-    void flush();
+    // Called before nearly every drawing call, so the usual case is at hand.
+    void flush() {
+        if (!widePolyline_.empty()) drawWidePolyline();
+    }
 
     // ---- what the surface stands for ----
     QImage* picture() { return picture_; }
@@ -225,7 +228,9 @@ private:
     std::optional<QRect> renewedRect() const;
 
     // The painter of the picture, made on first use; null for a path-only surface.
-    QPainter* painter();
+    QPainter* painter() { return painter_ ? painter_.get() : makePainter(); }
+    QPainter* makePainter();
+    void drawWidePolyline();
 
     void applyPen();
     void applyBrush();
@@ -248,6 +253,7 @@ private:
     void bucketCrossings(FillRows rows);
     void fillRowSpans(FillRows rows, QRgb colour);
     void fillCrossedTwice(const std::vector<QPointF>& polygon, FillRows rows, QRgb colour);
+    void fillUprightRectangle(const std::vector<QPointF>& corners, FillRows rows, QRgb colour);
     std::vector<QPointF>& startSubpath(QPointF p);
     const QFont& currentQtFont();
     // The kept picture of one line of text in the current font, made on first use.

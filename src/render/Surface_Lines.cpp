@@ -104,7 +104,7 @@ void CSurface::strokeWideSegment(Point a, Point b) {
     }
 }
 
-void CSurface::flush() {
+void CSurface::drawWidePolyline() {
     if (widePolyline_.size() >= 2 && painter_) {
         applyPen();
         painter_->drawPolyline(widePolyline_.data(), int(widePolyline_.size()));
@@ -277,6 +277,7 @@ bool walkRunInsidePicture(const Raster& picture, const Nib& nib, QRgb colour, lo
         const auto [nx, ny] = at(i);
         if (nib.size <= 2 && (nx - x == 1 || nx - x == -1))
             walkOneColumnInsidePicture(picture, x, y, nx - x, ny - y, nib, colour);
+        else if ((nx == x) != (ny == y)) walkStraightInsidePicture(picture, x, y, nx, ny, nib, colour);
         else walkInsidePicture(picture, LineWalk(x, y, nx, ny), x, y, nib, colour);
         x = nx, y = ny;
     }

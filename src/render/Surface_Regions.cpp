@@ -2,8 +2,10 @@
 #include "render/Surface.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -82,25 +84,61 @@ void CSurface::rectangle(int left, int top, int right, int bottom) {
     }
 }
 
-// A rectangle wholly inside an unclipped picture, outlined by a one-pixel pen
-// or none, is set straight into the pixels: the selection marks of a long
-// polyline are millions of them. The pixels are those QPainter gives: the
-// interior from left to right - 1, and the outline on the edge pixels of that.
+namespace {
+
+// The pixels of a short row, the same for each row of a kind.
+constexpr long long kMaxRowPattern = 8;
+using RowPattern = std::array<QRgb, kMaxRowPattern>;
+
+}  // namespace
+
+// A rectangle wholly inside a picture without a clip region, outlined by a
+// one-pixel pen or none, is set straight into the pixels, each pixel once: the
+// marks of a selection are hundreds of thousands of them. The pixels are those
+// QPainter gives: the interior from left to right - 1 and the outline on the
+// edge pixels of that; only those of the area renewed are worked on. (Cut by
+// the picture's edge, QPainter's outline loses pixels of its own choosing.)
 bool CSurface::rectangleIntoPixels(int left, int top, int right, int bottom) {
     if (clipping_ || (!pen_.null && pen_.width > 1)) return false;
     const long long x0 = static_cast<long long>(left) - origin_.x(), x1 = static_cast<long long>(right) - origin_.x();
     const long long y0 = static_cast<long long>(top) - origin_.y(), y1 = static_cast<long long>(bottom) - origin_.y();
     if (x0 < 0 || y0 < 0 || x1 > width_ || y1 > height_ || x1 - x0 < 2 || y1 - y0 < 2) return false;
-    auto row = [&](long long y) { return reinterpret_cast<QRgb*>(bits_ + y * stride_); };
-    if (!brush_.null) {
-        const QRgb inside = rgbOf(brush_.color);
-        for (long long y = y0; y < y1; ++y) std::fill(row(y) + x0, row(y) + x1, inside);
+    const QRect bounds = renewedBounds();
+    // The columns from … to - 1 and the rows first … end - 1 are worked on.
+    const long long from = std::max<long long>(x0, bounds.left()), to = std::min<long long>(x1, bounds.right() + 1ll);
+    const long long first = std::max<long long>(y0, bounds.top()), end = std::min<long long>(y1, bounds.bottom() + 1ll);
+    if (from >= to || first >= end) return true;
+    const bool outlined = !pen_.null, filled = !brush_.null;
+    const QRgb edge = rgbOf(pen_.color), inside = rgbOf(brush_.color);
+    const bool leftEdge = outlined && x0 >= from, rightEdge = outlined && x1 - 1 < to;
+    if (const long long width = to - from; filled && width >= 4 && width <= kMaxRowPattern) {
+        // A mark's rows are a few pixels each: every row of one kind is the
+        // same few pixels, copied in two overlapping runs of four.
+        RowPattern edgeRow, middleRow;
+        edgeRow.fill(edge);
+        middleRow.fill(inside);
+        if (leftEdge) middleRow[0] = edge;
+        if (rightEdge) middleRow[std::size_t(width - 1)] = edge;
+        const std::size_t tail = std::size_t(width - 4);
+        for (long long y = first; y < end; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits_ + y * stride_) + from;
+            const RowPattern& pattern = outlined && (y == y0 || y == y1 - 1) ? edgeRow : middleRow;
+            std::memcpy(row, pattern.data(), 4 * sizeof(QRgb));
+            std::memcpy(row + tail, pattern.data() + tail, 4 * sizeof(QRgb));
+        }
+        return true;
     }
-    if (!pen_.null) {
-        const QRgb edge = rgbOf(pen_.color);
-        std::fill(row(y0) + x0, row(y0) + x1, edge);
-        std::fill(row(y1 - 1) + x0, row(y1 - 1) + x1, edge);
-        for (long long y = y0 + 1; y < y1 - 1; ++y) row(y)[x0] = row(y)[x1 - 1] = edge;
+    const long long insideFrom = outlined ? std::max(from, x0 + 1) : from;
+    const long long insideTo = outlined ? std::min(to, x1 - 1) : to;
+    for (long long y = first; y < end; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+        if (outlined && (y == y0 || y == y1 - 1)) {
+            std::fill(row + from, row + to, edge);
+            continue;
+        }
+        if (leftEdge) row[x0] = edge;
+        if (filled && insideFrom < insideTo) std::fill(row + insideFrom, row + insideTo, inside);
+        if (rightEdge) row[x1 - 1] = edge;
     }
     return true;
 }
@@ -257,6 +295,13 @@ bool goesDownAndUpOnce(const std::vector<QPointF>& polygon) {
     return turns + (last != first) <= 2;
 }
 
+// Whether the four corners go round a rectangle with level and upright sides.
+bool isUprightRectangle(const std::vector<QPointF>& p) {
+    if (p.size() != 4) return false;
+    return (p[0].y() == p[1].y() && p[1].x() == p[2].x() && p[2].y() == p[3].y() && p[3].x() == p[0].x()) ||
+           (p[0].x() == p[1].x() && p[1].y() == p[2].y() && p[2].x() == p[3].x() && p[3].y() == p[0].y());
+}
+
 }  // namespace
 
 // Even-odd scanline fill of pixels whose centres lie inside, straight into the
@@ -265,12 +310,28 @@ void CSurface::fillPolygons(const Polygons& polygons, std::size_t count, QRgb co
     const FillRows rows = rowsToFill(polygons, count);
     if (rows.first > rows.last) return;
     if (const std::vector<QPointF>* lone = lonePolygon(polygons, count); lone && goesDownAndUpOnce(*lone)) {
-        fillCrossedTwice(*lone, rows, colour);
+        if (isUprightRectangle(*lone)) fillUprightRectangle(*lone, rows, colour);
+        else fillCrossedTwice(*lone, rows, colour);
         return;
     }
     collectEdges(polygons, count, rows);
     bucketCrossings(rows);
     fillRowSpans(rows, colour);
+}
+
+// An upright rectangle, the fill of most rooms: each row it crosses is
+// crossed at its left and right sides, as fillCrossedTwice finds them.
+void CSurface::fillUprightRectangle(const std::vector<QPointF>& corners, FillRows rows, QRgb colour) {
+    const auto [low, high] = std::minmax({corners[0].x(), corners[1].x(), corners[2].x()});
+    const double ox = origin_.x();
+    const QRect bounds = renewedBounds();
+    const long long from = std::max<long long>(bounds.left(), firstCentreAtOrAfter(low - ox));
+    const long long to = std::min<long long>(bounds.right(), firstCentreAtOrAfter(high - ox) - 1);
+    if (from > to) return;
+    for (long long y = rows.first; y <= rows.last; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+        std::fill(row + from, row + to + 1, colour);
+    }
 }
 
 // A polygon that crosses each row twice: its rows' pairs of crossings are

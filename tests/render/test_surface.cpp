@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <random>
@@ -132,44 +133,70 @@ TEST(Surface, RectangleLeavesOutRightAndBottomEdges) {
 }
 
 // Rectangles set straight into the pixels have QPainter's pixels: its fill of
-// the rectangle and its one-pixel outline of the rectangle one pixel smaller.
+// the rectangle and its outline of the rectangle one pixel smaller, cut to the
+// picture, wherever they meet its edges and whatever part of the picture is
+// renewed. Marks are 6 x 6 squares; a band of rows is what a parallel paint renews.
 TEST(Surface, RectanglesHaveThePixelsOfQtsRectangles) {
+    constexpr int kWidth = 17, kHeight = 13;
     struct Case {
-        int left, top, right, bottom;
+        int left, top, right, bottom;  // on the picture
     };
-    const Case cases[] = {{2, 2, 8, 8},  {5, 3, 7, 5},    {4, 4, 5, 9}, {1, 6, 9, 7}, {0, 0, 16, 12},
-                          {-2, 3, 4, 6}, {12, 8, 19, 15}, {3, 9, 9, 3}, {6, 2, 3, 5}};
-    const CPen pens[] = {{0, 0x0000FF}, {1, 0x00FF00}, {1, 0, true}};
+    // clang-format off
+    const Case cases[] = {
+        // inside: a mark, the smallest, one pixel wide or tall, narrow and wide ones, the whole picture
+        {2, 2, 8, 8}, {5, 3, 7, 5}, {4, 4, 5, 9}, {1, 6, 9, 7}, {3, 3, 7, 11}, {1, 1, 12, 6}, {0, 0, 17, 13},
+        // across one edge or a corner, or just beside one
+        {-3, 4, 3, 10}, {14, 4, 20, 10}, {11, -3, 17, 3}, {5, 10, 11, 16}, {-2, 0, 2, 13}, {15, 11, 18, 12},
+        {-5, -5, 1, 1}, {16, 12, 22, 18}, {-6, 2, 0, 8}, {17, 2, 23, 8},
+        // beyond every edge, by one pixel and by far; corners given the other way round
+        {-1, -1, 18, 14}, {-100000, 5, 100000, 8}, {-2000000000, -2000000000, 2000000000, 2000000000},
+        {3, 9, 9, 3}, {6, 2, 3, 5},
+    };
+    // clang-format on
+    const QRect renewed[] = {QRect(), QRect(3, 2, 6, 5), QRect(0, 5, kWidth, 4), QRect(12, 0, 5, kHeight),
+                             QRect(4, 7, 1, 1)};
+    const CPen pens[] = {{0, 0x0000FF}, {1, 0x00FF00}, {1, 0, true}, {2, 0x808080}};
     const CBrush brushes[] = {{0xFF0000, false}, {0, true}};
     const QPoint origin(-3, 2);
+    auto window = [&](long long v, int o) { return int(std::clamp<long long>(v + o, INT_MIN, INT_MAX)); };
     for (const Case& c : cases)
-        for (const CPen& pen : pens)
-            for (const CBrush& brush : brushes) {
-                QImage drawn = white(16, 12);
-                {
-                    CSurface s(drawn, origin);
-                    s.selectPen(pen);
-                    s.selectBrush(brush);
-                    s.rectangle(c.left, c.top, c.right, c.bottom);
-                }
-                QImage expected = white(16, 12);
-                {
-                    QPainter p(&expected);
-                    const QRectF r = QRectF(QPointF(c.left, c.top), QPointF(c.right, c.bottom))
-                                         .normalized()
-                                         .translated(-origin.x(), -origin.y());
-                    if (r.width() >= 1 && r.height() >= 1) {
-                        if (!brush.null) p.fillRect(r, colorOf(brush.color));
-                        if (!pen.null) {
-                            p.setPen(QPen(colorOf(pen.color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                            p.drawRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+        for (const QRect& area : renewed)
+            for (const CPen& pen : pens)
+                for (const CBrush& brush : brushes) {
+                    QImage drawn = white(kWidth, kHeight);
+                    {
+                        CSurface s(drawn, origin);
+                        s.renewOnly(area.isNull() ? QRect() : area.translated(origin));
+                        s.selectPen(pen);
+                        s.selectBrush(brush);
+                        s.rectangle(window(c.left, origin.x()), window(c.top, origin.y()), window(c.right, origin.x()),
+                                    window(c.bottom, origin.y()));
+                    }
+                    QImage expected = white(kWidth, kHeight);
+                    {
+                        QPainter p(&expected);
+                        // Edges far beyond the picture come in to a few pixels beyond it.
+                        auto near = [](int v) { return std::clamp(v, -40, 60); };
+                        const QRectF r =
+                            QRectF(QPointF(near(c.left), near(c.top)), QPointF(near(c.right), near(c.bottom)))
+                                .normalized();
+                        if (r.width() >= 1 && r.height() >= 1) {
+                            if (!brush.null) p.fillRect(r, colorOf(brush.color));
+                            if (!pen.null) {
+                                p.setPen(pen.width <= 1
+                                             ? QPen(colorOf(pen.color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin)
+                                             : QPen(colorOf(pen.color), pen.width, Qt::SolidLine, Qt::RoundCap,
+                                                    Qt::RoundJoin));
+                                p.drawRect(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1));
+                            }
                         }
                     }
+                    const QRect compared = area.isNull() ? drawn.rect() : area;
+                    EXPECT_EQ(drawn.copy(compared), expected.copy(compared))
+                        << c.left << "," << c.top << " - " << c.right << "," << c.bottom << " renewing " << area.x()
+                        << "," << area.y() << " " << area.width() << "x" << area.height() << " pen " << pen.width
+                        << (pen.null ? " null" : "") << " brush " << (brush.null ? "null" : "solid");
                 }
-                EXPECT_EQ(drawn, expected)
-                    << c.left << "," << c.top << " - " << c.right << "," << c.bottom << " pen " << pen.width
-                    << (pen.null ? " null" : "") << " brush " << (brush.null ? "null" : "solid");
-            }
 }
 
 TEST(Surface, SelectingReturnsWhatWasSelectedBefore) {
@@ -251,14 +278,17 @@ TEST(Surface, AFilledOutlineHoldsExactlyThePixelsItsRegionContains) {
 }
 
 TEST(Surface, AnOutlineCrossingEachRowTwiceFillsAsTheGeneralFillDoes) {
-    // Ellipses, circles, triangles and random polygons (some crossing rows more
-    // than twice) over and beside the picture's edges, with random origins. A
-    // far second outline, below every row, makes the same fill take the general path.
+    // Ellipses, circles, triangles, upright rectangles and random polygons
+    // (some crossing rows more than twice) over and beside the picture's edges,
+    // with random origins, some renewing only part of the picture. A far second
+    // outline, below every row, makes the same fill take the general path.
     std::mt19937 random(11);
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int shape = 0; shape < 3000; ++shape) {
         const QPoint origin(between(-30, 30), between(-30, 30));
-        const int kind = shape % 4;
+        const int kind = shape % 5;
+        const QRect renewed =
+            shape % 3 ? QRect() : QRect(between(-10, 60), between(-10, 60), between(1, 40), between(1, 40));
         const int x0 = between(-40, 90) + origin.x(), y0 = between(-40, 90) + origin.y();
         std::vector<Point> corners;
         for (int n = between(3, 8); n > 0; --n) corners.push_back({x0 + between(-40, 40), y0 + between(-40, 40)});
@@ -267,6 +297,14 @@ TEST(Surface, AnOutlineCrossingEachRowTwiceFillsAsTheGeneralFillDoes) {
             switch (kind) {
             case 0: CFigureRenderer::drawEllipse(s, x0, y0, x0 + between(-5, 70), y0 + between(-5, 70)); break;
             case 1: s.moveTo({x0 + radius, y0}), s.fullCircle({x0, y0}, radius); break;
+            case 4: {
+                // Level or upright first, either way round; some of no width or height.
+                const Point far = corners[1];
+                s.moveTo({x0, y0});
+                if (radius % 2) s.lineTo({far.x, y0}), s.lineTo(far), s.lineTo({x0, far.y});
+                else s.lineTo({x0, far.y}), s.lineTo(far), s.lineTo({far.x, y0});
+                break;
+            }
             default:
                 s.moveTo(corners[0]);
                 for (std::size_t i = kind == 2 ? corners.size() - 3 : 1; i < corners.size(); ++i) s.lineTo(corners[i]);
@@ -276,6 +314,7 @@ TEST(Surface, AnOutlineCrossingEachRowTwiceFillsAsTheGeneralFillDoes) {
             const std::mt19937 before = random;
             QImage picture = white(64, 64);
             CSurface s(picture, origin);
+            s.renewOnly(renewed);
             CSurface paths;
             paths.beginPath();
             trace(paths);
@@ -440,8 +479,10 @@ TEST(Surface, ALinesPixelsDoNotDependOnWhereThePicturesEdgeCutsIt) {
 }
 
 TEST(Surface, ARunOfLinesHasThePixelsAndThePathOfItsLinesOneByOne) {
-    // Runs of one-column steps, as ellipses make, and of longer lines, inside
-    // the picture, over its edges and beside it, with every narrow pen and some wide.
+    // Runs of one-column steps, as ellipses make, of level and upright lines,
+    // as outlines of rooms make, and of longer lines, inside the picture, over
+    // its edges and beside it, with every narrow pen and some wide, some
+    // renewing only part of the picture.
     std::mt19937 random(7);
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int run = 0; run < 2000; ++run) {
@@ -449,17 +490,23 @@ TEST(Surface, ARunOfLinesHasThePixelsAndThePathOfItsLinesOneByOne) {
         const int penWidth = between(0, 11);
         const bool nullPen = between(0, 20) == 0;
         const Point start{between(-10, 74) + origin.x(), between(-10, 74) + origin.y()};
+        const QRect renewed =
+            run % 3 ? QRect() : QRect(between(-10, 60), between(-10, 60), between(1, 50), between(1, 50));
         std::vector<Point> points;
         Point at = start;
         for (int n = between(1, 24); n > 0; --n) {
-            const bool column = between(0, 4) != 0;
-            at = column ? Point{at.x + between(-1, 1), at.y + between(-9, 9)}
-                        : Point{at.x + between(-20, 20), at.y + between(-20, 20)};
+            switch (const int d = between(-20, 20); between(0, 5)) {
+            case 0: at = Point{at.x + d, at.y}; break;
+            case 1: at = Point{at.x, at.y + d}; break;
+            case 2: at = Point{at.x + between(-20, 20), at.y + d}; break;
+            default: at = Point{at.x + between(-1, 1), at.y + d / 2}; break;
+            }
             points.push_back(at);
         }
         auto draw = [&](bool asRun) {
             QImage picture = white(64, 64);
             CSurface s(picture, origin);
+            s.renewOnly(renewed);
             s.selectPen(CPen{penWidth, 0x123456, nullPen});
             s.moveTo(start);
             if (asRun) s.polylineTo(points.data(), points.size());
