@@ -2,6 +2,7 @@
 // and edits give the same figures in the same order, and a window painted with
 // only the figures near it equals the same area of a much larger painting.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "MouseFixture.h"
 #include "canvas/HitTest.h"
 #include "canvas/PaintPlan.h"
+#include "canvas/SteadyChange.h"
 #include "model/Texts.h"
 #include "render/Surface.h"
 
@@ -704,6 +706,62 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     CCanvasBuilder(canvas).drawing().dragEnded();
     const PixelRect r = randomRect();
     EXPECT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r));
+}
+
+// Selections of more figures than the index keeps apart, beside figures
+// moved, renamed and taken out in the same frame: the marks of the many come
+// as one joined reach, and the kept window still equals a whole repaint. The
+// selectable figures lie in a strip of the window, left to right in the
+// order of the list, so that the marks joined last reach where no others do.
+TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
+    rng.seed(9);
+    pictureNames = false;
+    figureSpan = 12;
+    enableDrawing();
+    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    constexpr int kStrip = 2400;
+    std::vector<Figure*> strip;
+    for (int i = 0; i < kStrip; ++i) {
+        const int x = 10 + i * 90 / kStrip, y = 10 + i * 37 % 50;
+        strip.push_back(add(i % 2 ? Quadrilateral : Circle, {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}},
+                            uniform(0, 3) ? kNoFill : 0x00FF00 + uniform(0, 255)));
+    }
+    for (int i = 0; i < 300; ++i) addRandomFigure();
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    drawing.clearSelection();
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 12; ++step) {
+        std::vector<Figure*> chosen;
+        const int every = std::array{1, 2, 7}[std::size_t(step % 3)];
+        for (Figure* f : strip)
+            if (stillLinked(f, drawing) && uniform(0, every - 1) == 0) chosen.push_back(f);
+        switch (step % 4) {
+        case 0: drawing.selectOnly(chosen); break;
+        case 1: drawing.clearSelection(); break;
+        case 2:
+            for (Figure* f : chosen) drawing.setSelected(f, !f->selected);
+            break;
+        default: drawing.selectOnly({anyOf(chosen)}); break;
+        }
+        for (int i = 0; i < 5; ++i) {
+            Figure* f = anyOf(chosen);
+            if (!stillLinked(f, drawing)) continue;
+            switch (uniform(0, 2)) {
+            case 0: moveBy(f, uniform(-20, 20), uniform(-20, 20)); break;
+            case 1:
+                f->name = coin() ? "ab" : texts::kUnnamed;
+                drawing.figureChanged(f);
+                break;
+            default: takeOut(f); break;
+            }
+        }
+        if (step % 3 == 2) putBackLast();
+        ASSERT_EQ(drawing.checkInvariants(), "") << "step " << step;
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step << qPrintable(paintDifference(window, whole));
+    }
 }
 
 // A drawing large enough that its index is made and packed in parts on
