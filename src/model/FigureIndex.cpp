@@ -667,25 +667,36 @@ void CFigureIndex::flush() {
     if (rebuildPending_) build();
     if (dirty_.empty()) return;
     ++round_;
+    // Moving entries are renewed where they wait, side by side; the others
+    // stay in dirty_.
+    const std::size_t parts = partsOf(dirty_.size());
+    std::vector<std::size_t> renewed(parts);
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t count = 0;
+        for (std::size_t i = dirty_.size() * part / parts, end = dirty_.size() * (part + 1) / parts; i < end; ++i)
+            if (Entry* e = dirty_[i]; e && e->shelf == Shelf::moving) {
+                renewMoving(*e);
+                dirty_[i] = nullptr;
+                ++count;
+            }
+        renewed[part] = count;
+    });
     movingRenewed_ = 0;
-    std::size_t arriving = 0;
-    for (Entry* e : dirty_) {
-        if (!e) continue;  // taken out
-        if (e->shelf == Shelf::moving) renew(*e);
-        else dirty_[arriving++] = e;
-    }
-    dirty_.resize(arriving);
-    if (!isMany(arriving)) {
+    for (std::size_t count : renewed) movingRenewed_ += count;
+    std::erase(dirty_, nullptr);  // renewed, or taken out
+    if (!isMany(dirty_.size())) {
         for (Entry* e : dirty_) renew(*e);
         dirty_.clear();
         return settleStill();
     }
-    for (Entry* entry : dirty_) {
-        Entry& e = *entry;
-        e.renewedIn = round_;
-        e.dirty = false;
-        e.reach = reachOf(*e.figure);
-    }
+    inParallel(partsOf(dirty_.size()), [&, parts = partsOf(dirty_.size())](std::size_t part) {
+        for (std::size_t i = dirty_.size() * part / parts, end = dirty_.size() * (part + 1) / parts; i < end; ++i) {
+            Entry& e = *dirty_[i];
+            e.renewedIn = round_;
+            e.dirty = false;
+            e.reach = reachOf(*e.figure);
+        }
+    });
     dirty_.clear();
     repack(true);
 }
@@ -754,8 +765,6 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
 // it waits on the moving shelf instead of going through the tree again.
 void CFigureIndex::renew(Entry& e) {
     const bool keepsMoving = e.renewedIn != 0 && e.renewedIn + 1 == round_;
-    e.renewedIn = round_;
-    e.dirty = false;
     if (e.shelf != Shelf::moving) {
         leave(e);
         if (keepsMoving) {
@@ -763,12 +772,24 @@ void CFigureIndex::renew(Entry& e) {
             moving_.add(e);
         }
     }
-    e.reach = reachOf(*e.figure);
     if (e.shelf == Shelf::moving) {
-        moving_.reaches[e.slot] = e.reach;
+        renewMoving(e);
         ++movingRenewed_;
+        return;
     }
-    if (e.shelf == Shelf::none) enter(e);
+    e.renewedIn = round_;
+    e.dirty = false;
+    e.reach = reachOf(*e.figure);
+    enter(e);
+}
+
+// A moving entry's new reach, on its shelf too: what renew does for it, apart
+// from the count of them.
+void CFigureIndex::renewMoving(Entry& e) {
+    e.renewedIn = round_;
+    e.dirty = false;
+    e.reach = reachOf(*e.figure);
+    moving_.reaches[e.slot] = e.reach;
 }
 
 // Moving figures that this round left alone have stopped.
@@ -1044,20 +1065,39 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
 // get their keys as they stand, which a follower of the stack compares.
 CFigureIndex::Damage CFigureIndex::takeDamage() {
     flush();
+    // Side by side: each part counts the reaches its stretch adds, then
+    // writes them where the counts before it leave off.
     const std::size_t painted = damage_.reaches.size();
-    damage_.reaches.reserve(2 * painted);
-    for (std::size_t i = 0; i < painted; ++i) {
-        Entry* e = damageOf_[i];
-        if (!e) continue;  // taken out, or never in the index
-        e->damaged = false;
-        damage_.reaches[i].key = e->key;
-        if (!e->marksOnly) damage_.reaches.push_back({e->reach, e->figure, e->key});
-    }
+    const std::size_t parts = partsOf(painted);
+    std::vector<std::size_t> starts(parts + 1);
+    auto stretch = [&](std::size_t part, auto visit) {
+        for (std::size_t i = painted * part / parts, end = painted * (part + 1) / parts; i < end; ++i)
+            if (Entry* e = damageOf_[i]) visit(i, *e);  // none: taken out, or never in the index
+    };
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t adds = 0;
+        stretch(part, [&](std::size_t i, Entry& e) {
+            e.damaged = false;
+            damage_.reaches[i].key = e.key;
+            adds += !e.marksOnly;
+        });
+        starts[part + 1] = adds;
+    });
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
+    damage_.reaches.resize(painted + starts[parts]);
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t at = painted + starts[part];
+        stretch(part, [&](std::size_t, const Entry& e) {
+            if (!e.marksOnly) damage_.reaches[at++] = {e.reach, e.figure, e.key};
+        });
+    });
     damageOf_.clear();
     if (marksJoined_) damage_.reaches.push_back({*marksJoined_, nullptr});
     marksJoined_.reset();
     marksApart_ = 0;
     Damage taken = std::move(damage_);
+    // The next change of as many figures finds room for their reaches at once.
     damage_ = {};
+    damage_.reaches.reserve(painted);
     return taken;
 }

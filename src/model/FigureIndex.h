@@ -184,6 +184,7 @@ private:
                             std::size_t end);
     void flush();
     void renew(Entry& e);
+    void renewMoving(Entry& e);
     void settleStill();
     bool isMany(std::size_t figures) const;
     void repack(bool keepRenewedMoving);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CanvasBuilder.h"
@@ -795,6 +796,30 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     agree("half moved");
     drawing.dragEnded();
     agree("settled");
+    // Every figure moved round after round, its reach renewed and its damage
+    // taken in parts: each adds where it is now, in place, with its key.
+    using Taken = std::tuple<const Figure*, std::int64_t, int, int, int, int, long long, long long>;
+    auto taken = [](const FigureReach& r, const Figure* f, std::int64_t key) {
+        return Taken{f, key, r.left, r.top, r.right, r.bottom, r.pixels, r.across};
+    };
+    drawing.takeDamage();
+    for (int round = 0; round < 3; ++round) {
+        for (Figure* f : all) moveBy(f, 3, -2);
+        agree("all moved");
+        const CFigureIndex::Damage damage = drawing.takeDamage();
+        ASSERT_EQ(damage.reaches.size(), 2 * all.size()) << "round " << round;
+        std::vector<Taken> now, expected;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const CFigureIndex::DamagedReach& d = damage.reaches[all.size() + i];
+            now.push_back(taken(d.reach, d.inPlace, d.key));
+            expected.push_back(taken(reachOf(*all[i]), all[i], *drawing.stackKey(all[i])));
+        }
+        std::sort(now.begin(), now.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(now, expected) << "round " << round;
+    }
+    drawing.dragEnded();
+    agree("settled again");
 }
 
 // Figures linked one after another just above the same figure halve the room
