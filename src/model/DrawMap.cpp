@@ -162,19 +162,19 @@ void CDrawMap::leaveSelection(Figure* f) {
 }
 
 void CDrawMap::clearSelection() {
-    for (Figure* f : selection_) {
-        f->selected = 0;
-        index_.remarked(f);
-    }
+    for (Figure* f : selection_) f->selected = 0;
+    index_.remarked(selection_);
     selection_.clear();
 }
 
 // The figures that stay selected are marked for the while, so that neither
-// the old selection nor the new one needs looking up in the other.
+// the old selection nor the new one needs looking up in the other. The index
+// hears of the figures that leave or join it all at once.
 void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     constexpr int kStays = 2;
     for (Figure* f : figures)
         if (f->selected) f->selected = kStays;
+    std::vector<Figure*> remarked;
     std::size_t kept = 0;
     for (Figure* f : selection_) {
         if (f->selected == kStays) {
@@ -183,14 +183,18 @@ void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
             continue;
         }
         f->selected = 0;
-        index_.remarked(f);
+        remarked.push_back(f);
     }
     selection_.resize(kept);
     selection_.reserve(figures.size());
     for (Figure* f : figures) {
         if (f->selected == kStays) f->selected = 1;
-        else setSelected(f, 1);
+        if (f->selected) continue;  // stays, or listed twice
+        f->selected = 1;
+        joinSelection(f);
+        remarked.push_back(f);
     }
+    index_.remarked(remarked);
 }
 
 std::vector<Figure*> CDrawMap::selectedFigures() const {

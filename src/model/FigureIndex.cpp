@@ -515,7 +515,7 @@ void CFigureIndex::leave(Entry& e) {
 }
 
 void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
-    if (!e.damaged && marksOnly && marksApart_ == kMostMarksApart) return joinMarks(e.reach);
+    if (!e.damaged && marksOnly && marksApart_ == kMostMarksApart) return joinMarks(marksJoined_, e.reach);
     if (!e.damaged) {  // where it was painted last
         marksApart_ += marksOnly;
         e.damaged = true;
@@ -537,20 +537,20 @@ void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
 
 // A reach that holds the marks of every reach joined: their boxes joined, as
 // far beyond as the farthest of them; with no vertex, everywhere.
-void CFigureIndex::joinMarks(const FigureReach& reach) {
+void CFigureIndex::joinMarks(std::optional<FigureReach>& joined, const FigureReach& reach) {
     const FigureReach marks = withoutLabel(reach);
-    if (!marksJoined_ || !marks.hasVertices) {
-        marksJoined_ = marks;
+    if (!joined || !marks.hasVertices) {
+        joined = marks;
         return;
     }
-    FigureReach& joined = *marksJoined_;
-    if (!joined.hasVertices) return;
-    joined.left = std::min(joined.left, marks.left);
-    joined.top = std::min(joined.top, marks.top);
-    joined.right = std::max(joined.right, marks.right);
-    joined.bottom = std::max(joined.bottom, marks.bottom);
-    joined.pixels = std::max(joined.pixels, marks.pixels);
-    joined.pick = std::max(joined.pick, marks.pick);
+    FigureReach& j = *joined;
+    if (!j.hasVertices) return;
+    j.left = std::min(j.left, marks.left);
+    j.top = std::min(j.top, marks.top);
+    j.right = std::max(j.right, marks.right);
+    j.bottom = std::max(j.bottom, marks.bottom);
+    j.pixels = std::max(j.pixels, marks.pixels);
+    j.pick = std::max(j.pick, marks.pick);
 }
 
 CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
@@ -646,6 +646,23 @@ void CFigureIndex::unlinked(const Figure* f) {
 void CFigureIndex::remarked(const Figure* f) {
     if (rebuildPending_) return;
     if (Entry* e = entryOf(f)) noteChanged(*e, true);
+}
+
+// Once the figures kept apart are as many as they may be, the others only
+// join their marks, which reads their entries and writes nothing of them:
+// very many are joined in parts side by side.
+void CFigureIndex::remarked(const std::vector<Figure*>& figures) {
+    if (rebuildPending_) return;
+    std::size_t apart = 0;
+    for (; apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) remarked(figures[apart]);
+    const std::size_t rest = figures.size() - apart, parts = partsOf(rest);
+    std::vector<std::optional<FigureReach>> joined(parts);
+    inParallel(parts, [&](std::size_t part) {
+        for (std::size_t i = apart + rest * part / parts, end = apart + rest * (part + 1) / parts; i < end; ++i)
+            if (const Entry* e = entryOf(figures[i]); e && !e->damaged) joinMarks(joined[part], e->reach);
+    });
+    for (const std::optional<FigureReach>& j : joined)
+        if (j) joinMarks(marksJoined_, *j);
 }
 
 void CFigureIndex::changed(Figure* f) {

@@ -84,6 +84,8 @@ public:
     // f's selection marks came or went: what they cover must be painted
     // again, which leaves out the label beside the figure.
     void remarked(const Figure* f);
+    // The same of each of these figures, in their order.
+    void remarked(const std::vector<Figure*>& figures);
     // The figures that moved step after step (a drag) have stopped: they go
     // back into the tree at once.
     void settle();
@@ -199,7 +201,7 @@ private:
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e, bool marksOnly = false);
-    void joinMarks(const FigureReach& reach);
+    static void joinMarks(std::optional<FigureReach>& joined, const FigureReach& reach);
     std::vector<Figure*> everyFigure(StackSpan span) const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
     template <class Take>

@@ -820,6 +820,22 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     }
     drawing.dragEnded();
     agree("settled again");
+    // All of them selected: past the figures kept apart, the marks of the
+    // others are joined in parts into one reach that holds every one of them.
+    std::vector<const Figure*> joining;
+    for (const Figure* f : all)
+        if (!f->selected) joining.push_back(f);
+    drawing.selectOnly(all);
+    const CFigureIndex::Damage marks = drawing.takeDamage();
+    ASSERT_EQ(marks.reaches.size(), CFigureIndex::kMostMarksApart + 1);
+    const FigureReach& joined = marks.reaches.back().reach;
+    ASSERT_TRUE(joined.hasVertices);
+    EXPECT_EQ(marks.reaches.back().inPlace, nullptr);
+    for (std::size_t i = CFigureIndex::kMostMarksApart; i < joining.size(); ++i) {
+        const FigureReach r = reachOf(*joining[i]);
+        ASSERT_TRUE(joined.left <= r.left && joined.top <= r.top && joined.right >= r.right &&
+                    joined.bottom >= r.bottom && joined.pixels >= r.pixels);
+    }
 }
 
 // Figures linked one after another just above the same figure halve the room
