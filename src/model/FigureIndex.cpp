@@ -1113,8 +1113,9 @@ CFigureIndex::Damage CFigureIndex::takeDamage() {
     marksJoined_.reset();
     marksApart_ = 0;
     Damage taken = std::move(damage_);
-    // The next change of as many figures finds room for their reaches at once.
+    // The next change of as many figures finds room at once for their
+    // reaches as painted and as they are then.
     damage_ = {};
-    damage_.reaches.reserve(painted);
+    damage_.reaches.reserve(2 * painted);
     return taken;
 }
