@@ -50,6 +50,10 @@ std::vector<QRect> areasToPaint(const std::vector<QRect>& damaged, const QRect& 
     return areas;
 }
 
+// The index joins the marks of very many figures only where they are joined
+// here anyway.
+static_assert(CFigureIndex::kMostMarksApart >= kMostBoxesJoined);
+
 // Where very many damaged reaches paint, as one box: their reaches joined
 // into one, which holds each of them on the window. Their bounding box is
 // all that areasToPaint would make of them.

@@ -47,12 +47,12 @@ void CDrawMap::appendFigure(Figure* f) {
     if (!firstFigure) firstFigure = f;
     lastFigure = f;
     index_.linkedAtTop(f, f->prev);
-    if (f->selected) selection_.insert(f);
+    if (f->selected) joinSelection(f);
 }
 
 void CDrawMap::unlinkFigure(Figure* f) {
     index_.unlinked(f);
-    selection_.erase(f);
+    leaveSelection(f);
     if (Figure* p = f->prev) {
         p->next = f->next;
         if (f->next) f->next->prev = p;
@@ -71,7 +71,7 @@ void CDrawMap::freeFigure(Figure* f) {
     // Walk the chain itself rather than pointCount steps: a chain that has lost
     // count of itself is still freed whole.
     if (tail_.figure == f) tail_ = {};
-    selection_.erase(f);
+    leaveSelection(f);
     FigurePoint* p = f->points;
     while (p) {
         FigurePoint* next = p->next;
@@ -118,7 +118,7 @@ void CDrawMap::linkFigureAfter(Figure* below, Figure* f) {
     if (above) above->prev = f;
     else lastFigure = f;
     index_.linkedBetween(f, below, above);
-    if (f->selected) selection_.insert(f);
+    if (f->selected) joinSelection(f);
 }
 
 void CDrawMap::exchangeContents(CDrawMap& other) {
@@ -146,35 +146,55 @@ void CDrawMap::clearFigures() {
     lastFigure = nullptr;
 }
 
+void CDrawMap::joinSelection(Figure* f) {
+    if (inSelection(f)) return;
+    f->selectionSlot = std::uint32_t(selection_.size());
+    selection_.push_back(f);
+}
+
+// The last figure of the list takes the place f leaves.
+void CDrawMap::leaveSelection(Figure* f) {
+    if (!inSelection(f)) return;
+    Figure* last = selection_.back();
+    selection_[f->selectionSlot] = last;
+    last->selectionSlot = f->selectionSlot;
+    selection_.pop_back();
+}
+
 void CDrawMap::clearSelection() {
-    for (Figure* f : selection_) {
-        f->selected = 0;
-        index_.remarked(f);
-    }
+    for (Figure* f : selection_) f->selected = 0;
+    index_.remarked(selection_);
     selection_.clear();
 }
 
 // The figures that stay selected are marked for the while, so that neither
-// the old selection nor the new one needs looking up in the other.
+// the old selection nor the new one needs looking up in the other. The index
+// hears of the figures that leave or join it all at once.
 void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     constexpr int kStays = 2;
-    selection_.reserve(figures.size());
     for (Figure* f : figures)
         if (f->selected) f->selected = kStays;
-    for (auto at = selection_.begin(); at != selection_.end();) {
-        Figure* f = *at;
+    std::vector<Figure*> remarked;
+    std::size_t kept = 0;
+    for (Figure* f : selection_) {
         if (f->selected == kStays) {
-            ++at;
+            f->selectionSlot = std::uint32_t(kept);
+            selection_[kept++] = f;
             continue;
         }
         f->selected = 0;
-        index_.remarked(f);
-        at = selection_.erase(at);
+        remarked.push_back(f);
     }
+    selection_.resize(kept);
+    selection_.reserve(figures.size());
     for (Figure* f : figures) {
         if (f->selected == kStays) f->selected = 1;
-        else setSelected(f, 1);
+        if (f->selected) continue;  // stays, or listed twice
+        f->selected = 1;
+        joinSelection(f);
+        remarked.push_back(f);
     }
+    index_.remarked(remarked);
 }
 
 std::vector<Figure*> CDrawMap::selectedFigures() const {
@@ -303,7 +323,7 @@ std::string CDrawMap::checkInvariants() const {
     if (lastFigure->next) return "the last figure has a next figure";
     // The pool knows how many figures exist, which bounds any honest walk.
     const std::size_t limit = allocator_->figures.liveCount();
-    std::size_t index = 0;
+    std::size_t index = 0, selected = 0;
     for (const Figure* f = firstFigure; f; f = f->next, ++index) {
         const std::string at = "figure " + std::to_string(index) + ": ";
         if (index >= limit) return at + "the list runs in a cycle";
@@ -319,9 +339,11 @@ std::string CDrawMap::checkInvariants() const {
         }
         if (length != f->pointCount) return at + "the chain is shorter than pointCount";
         if (f->selected != 0 && f->selected != 1) return at + "selected is neither 0 nor 1";
-        if (f->selected != int(selection_.count(const_cast<Figure*>(f))))
+        if (f->selected != int(inSelection(f)))
             return at + "its flag and the drawing's selection differ (set the flag through setSelected)";
+        selected += std::size_t(f->selected);
     }
+    if (selected != selection_.size()) return "the selection holds a figure that is not in the list";
     return {};
 }
 
@@ -335,7 +357,7 @@ void CDrawMap::takeFiguresOf(CDrawMap& other, Figure* from) {
     allocator_->figures.absorb(other.allocator_->figures);
     allocator_->points.absorb(other.allocator_->points);
     if (!from) return;
-    selection_.insert(other.selection_.begin(), other.selection_.end());
+    for (Figure* f : other.selection_) joinSelection(f);
     other.selection_.clear();
     other.tail_ = {};
     from->prev = lastFigure;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "files/TextData.h"
@@ -133,8 +132,8 @@ public:
     void setSelected(Figure* f, int selected) {
         if (f->selected == selected) return;
         f->selected = selected;
-        if (selected) selection_.insert(f);
-        else selection_.erase(f);
+        if (selected) joinSelection(f);
+        else leaveSelection(f);
         index_.remarked(f);
     }
     // Deselects every figure.
@@ -204,6 +203,11 @@ private:
     // made in, above this drawing's; those below from are freed.
     void takeFiguresOf(CDrawMap& other, Figure* from);
     FigurePoint* lastPointOf(Figure* f) const;
+    bool inSelection(const Figure* f) const {
+        return f->selectionSlot < selection_.size() && selection_[f->selectionSlot] == f;
+    }
+    void joinSelection(Figure* f);
+    void leaveSelection(Figure* f);
 
     struct Tail {
         Figure* figure = nullptr;
@@ -214,9 +218,9 @@ private:
     std::unique_ptr<CFigureAllocator> allocator_;
     // A cache of where figures are: the const queries renew it too.
     mutable CFigureIndex index_{firstFigure};
-    // Every linked selected figure; figures taken out of the list leave it
-    // and come back with their flag.
-    std::unordered_set<Figure*> selection_;
+    // Every linked selected figure, in no order, each at the place it keeps;
+    // figures taken out of the list leave it and come back with their flag.
+    std::vector<Figure*> selection_;
     MapLoadReport loadReport_;
     Tail tail_;  // the vertex appendPoint added last, and its figure
 };

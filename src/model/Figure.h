@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Kind codes of figures. They are the codes of the .map file and equal the
@@ -43,6 +44,12 @@ struct Figure {
     FigurePoint* points = nullptr;
     int pointCount = 0;
     int selected = 0;
+    // Where the drawing keeps its own facts about the figure: its entry in the
+    // drawing's index and its place in the list of the selection. Each is
+    // trusted only when the place it names holds this figure, so a copy of a
+    // figure or one taken out of the list needs no care.
+    std::uint32_t indexSlot = 0;
+    std::uint32_t selectionSlot = 0;
 
     // How many vertices from the first are positions: all of them but a point
     // figure's second, which holds its radius.

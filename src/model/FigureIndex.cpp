@@ -7,7 +7,6 @@
 #include <limits>
 #include <new>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 
 #include <sys/mman.h>
@@ -161,12 +160,14 @@ struct CFigureIndex::Entry {
     FigureReach reach;  // as entered on its shelf
     Shelf shelf = Shelf::none;
     std::uint8_t tree = 0;        // on the tree shelf: which of the trees holds it
+    bool wanted = false;          // among the figures inStackOrder puts in order
     std::size_t slot = 0;         // its place in the list of its shelf, if it has one
     std::uint64_t renewedIn = 0;  // the round that renewed its reach last, 0 for none
     bool dirty = false;
     bool unseen = false;
     bool damaged = false;
     bool marksOnly = false;      // while damaged: only its selection marks came or went
+    std::uint32_t number = 0;    // its place among the entries, which its figure keeps
     std::size_t damageSlot = 0;  // where its reach as painted waits in the damage, while damaged
     // Its places in dirty_ and unseen_ while it waits there, so that it
     // leaves them at once when it is taken out.
@@ -174,10 +175,11 @@ struct CFigureIndex::Entry {
     std::size_t unseenSlot = 0;
 };
 
-// The entries by figure: made in blocks that keep their places, in the order
-// they are made, and found through a table of open addressing. A million of
-// them cost a few large allocations instead of a million small ones, and a
-// walk over all of them reads memory in the order the list was built.
+// The entries, made in blocks that keep their places, in the order they are
+// made, and numbered in that order. A figure keeps its entry's number, so
+// that it finds its entry without a search. A million of them cost a few
+// large allocations instead of a million small ones, and a walk over all of
+// them reads memory in the order the list was built.
 class CFigureIndex::Entries {
     static_assert(std::is_trivially_destructible_v<Entry>, "entries are dropped with their blocks");
 
@@ -188,96 +190,58 @@ public:
 
     std::size_t size() const { return count_; }
 
+    // f's entry, when the entry its number names is f's.
     Entry* find(const Figure* f) const {
-        if (count_ == 0) return nullptr;
-        for (std::size_t i = home(f);; i = (i + 1) & mask_) {
-            if (slots_[i].figure == f) return slots_[i].entry;
-            if (!slots_[i].figure) return nullptr;
-        }
+        if (f->indexSlot >= made_) return nullptr;
+        Entry* e = at(f->indexSlot);
+        return e->figure == f ? e : nullptr;
     }
 
     // A fresh entry for f, which has none.
     Entry& insert(Figure* f) {
-        reserve(count_ + 1);
-        Entry* e = make();
+        const std::uint32_t number = take();
+        Entry* e = ::new (static_cast<void*>(at(number))) Entry();
+        e->number = number;
         e->figure = f;
-        place({f, e});
+        f->indexSlot = number;
         ++count_;
         return *e;
     }
 
-    // Places for the entries of n figures that have none, left for the caller
-    // to make entries in (each of the figure given to index): a million of
-    // them are made on several threads, which share the cost of the fresh
-    // memory's first touch.
-    std::vector<Entry*> carve(std::size_t n) {
-        std::vector<Entry*> places;
-        places.reserve(n);
-        for (; !free_.empty() && places.size() < n; free_.pop_back()) places.push_back(free_.back());
-        while (places.size() < n) {
-            if (blocks_.empty() || carved_ == blocks_.back().size) grow();
-            places.push_back(blocks_.back().at(carved_++));
-        }
-        return places;
+    // The numbers of places for the entries of n figures that have none, left
+    // for the caller to make entries in (see make): a million of them are made
+    // on several threads, which share the cost of the fresh memory's first
+    // touch.
+    std::vector<std::uint32_t> carve(std::size_t n) {
+        std::vector<std::uint32_t> numbers;
+        numbers.reserve(n);
+        for (; !free_.empty() && numbers.size() < n; free_.pop_back()) numbers.push_back(free_.back());
+        while (numbers.size() < n) numbers.push_back(fresh());
+        count_ += n;
+        return numbers;
     }
-    // Enters the places carve gave for these figures into the table, in the
-    // order of their slots a few thousand at a time rather than one random
-    // slot after another: for a million figures the misses of the cache would
-    // cost more than the rest. Reads nothing of the entries.
-    void index(const std::vector<Figure*>& figures, const std::vector<Entry*>& places) {
-        reserve(count_ + figures.size());
-        constexpr int kGroupBits = 11;
-        const int groupShift = std::max(0, 64 - shift_ - kGroupBits);
-        std::vector<std::uint32_t> starts((std::size_t{1} << kGroupBits) + 1);
-        for (const Figure* f : figures) ++starts[(home(f) >> groupShift) + 1];
-        for (std::size_t g = 1; g < starts.size(); ++g) starts[g] += starts[g - 1];
-        std::vector<Slot> grouped(figures.size());
-        for (std::size_t i = 0; i < figures.size(); ++i)
-            grouped[starts[home(figures[i]) >> groupShift]++] = {figures[i], places[i]};
-        for (const Slot& s : grouped) place(s);
-        count_ += figures.size();
+    // The entry of f in the place carve numbered.
+    Entry& make(std::uint32_t number, Figure* f) const {
+        Entry* e = ::new (static_cast<void*>(at(number))) Entry();
+        e->number = number;
+        e->figure = f;
+        f->indexSlot = number;
+        return *e;
     }
 
-    // Linear probing's deletion: later slots of the run move back into the gap
-    // when the gap lies between their home and them.
-    void erase(const Figure* f) {
-        if (count_ == 0) return;
-        std::size_t i = home(f);
-        while (slots_[i].figure != f) {
-            if (!slots_[i].figure) return;
-            i = (i + 1) & mask_;
-        }
-        release(slots_[i].entry);
-        for (std::size_t j = (i + 1) & mask_; slots_[j].figure; j = (j + 1) & mask_) {
-            const std::size_t k = home(slots_[j].figure);
-            const bool staysAfterGap = i <= j ? (i < k && k <= j) : (i < k || k <= j);
-            if (staysAfterGap) continue;
-            slots_[i] = slots_[j];
-            i = j;
-        }
-        slots_[i] = {};
+    void erase(Entry& e) {
+        const std::uint32_t number = e.number;
+        e = Entry{};  // no figure: the walk passes it by, and no figure finds it
+        e.number = number;
+        free_.push_back(number);
         --count_;
     }
 
-    // Room for n entries without growing the table.
-    void reserve(std::size_t n) {
-        if (n * 2 <= slots_.size()) return;
-        std::size_t capacity = 64;
-        while (capacity < n * 2) capacity *= 2;
-        std::vector<Slot> old(capacity);
-        old.swap(slots_);
-        mask_ = capacity - 1;
-        shift_ = 64 - std::countr_zero(capacity);
-        for (const Slot& s : old)
-            if (s.figure) place(s);
-    }
-
     void clear() {
-        slots_.clear();
         blocks_.clear();
         free_.clear();
         count_ = 0;
-        mask_ = 0;
+        made_ = 0;
         carved_ = 0;
     }
 
@@ -292,10 +256,6 @@ public:
     }
 
 private:
-    struct Slot {
-        const Figure* figure = nullptr;
-        Entry* entry = nullptr;
-    };
     // Raw room, an entry made in it as it is handed out: the pages of a new
     // block's tail are not touched before they are needed.
     struct Release {
@@ -307,26 +267,36 @@ private:
         std::size_t size = 0;
         Entry* at(std::size_t i) const { return reinterpret_cast<Entry*>(room.get()) + i; }
     };
+    // Blocks double from the first size up to the largest, which every later
+    // block takes: block b < kGrowing holds the numbers from
+    // kFirstBlock * (2^b - 1) on.
     static constexpr std::size_t kFirstBlock = 64;
     static constexpr std::size_t kLargestBlock = 64 * 1024;  // some 7 megabytes
+    static constexpr int kGrowing = std::countr_zero(kLargestBlock / kFirstBlock);
+    static constexpr std::size_t kGrown = kFirstBlock * ((std::size_t{1} << kGrowing) - 1);
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static_assert(std::has_single_bit(kFirstBlock) && std::has_single_bit(kLargestBlock));
 
-    std::size_t home(const Figure* f) const {
-        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(f)) * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-    void place(const Slot& s) {
-        std::size_t i = home(s.figure);
-        while (slots_[i].figure) i = (i + 1) & mask_;
-        slots_[i] = s;
-    }
-    Entry* make() {
-        if (!free_.empty()) {
-            Entry* e = free_.back();
-            free_.pop_back();
-            return e;
+    Entry* at(std::size_t number) const {
+        if (number >= kGrown) {
+            const std::size_t past = number - kGrown;
+            return blocks_[kGrowing + past / kLargestBlock].at(past % kLargestBlock);
         }
+        const int b = std::bit_width(number / kFirstBlock + 1) - 1;
+        return blocks_[std::size_t(b)].at(number - kFirstBlock * ((std::size_t{1} << b) - 1));
+    }
+    std::uint32_t take() {
+        ++count_;
+        if (free_.empty()) return fresh();
+        const std::uint32_t number = free_.back();
+        free_.pop_back();
+        return number;
+    }
+    std::uint32_t fresh() {
+        if (made_ == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
         if (blocks_.empty() || carved_ == blocks_.back().size) grow();
-        return ::new (static_cast<void*>(blocks_.back().at(carved_++))) Entry();
+        ++carved_;
+        return made_++;
     }
     // The largest blocks lie on huge pages where the system offers them, as
     // the drawing's own blocks do: a few page faults instead of thousands.
@@ -340,18 +310,12 @@ private:
         if (huge) madvise(room, size * sizeof(Entry), MADV_HUGEPAGE);  // advice only
         carved_ = 0;
     }
-    void release(Entry* e) {
-        *e = Entry{};  // no figure: the walk passes it by
-        free_.push_back(e);
-    }
 
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    int shift_ = 64;
     std::size_t count_ = 0;
     std::vector<Block> blocks_;
+    std::uint32_t made_ = 0;  // entries numbered so far
     std::size_t carved_ = 0;  // entries of the newest block handed out so far
-    std::vector<Entry*> free_;
+    std::vector<std::uint32_t> free_;
 };
 
 // A tree entry holds all a query asks of it, its figure's place in the stack
@@ -466,6 +430,8 @@ void CFigureIndex::exchangeWith(CFigureIndex& other) {
     swap(unseen_, other.unseen_);
     swap(damageOf_, other.damageOf_);
     swap(damage_, other.damage_);
+    swap(marksApart_, other.marksApart_);
+    swap(marksJoined_, other.marksJoined_);
 }
 
 void CFigureIndex::rebuildLater() {
@@ -479,6 +445,8 @@ void CFigureIndex::rebuildLater() {
     dirty_.clear();
     unseen_.clear();
     damageOf_.clear();
+    marksApart_ = 0;
+    marksJoined_.reset();
     damage_ = {true, {}};
 }
 
@@ -491,26 +459,26 @@ void CFigureIndex::build() {
     rebuildPending_ = false;
     std::vector<Figure*> figures;
     for (Figure* f = first_; f; f = f->next) figures.push_back(f);
-    const std::vector<Entry*> all = entries_->carve(figures.size());
+    const std::vector<std::uint32_t> numbers = entries_->carve(figures.size());
+    std::vector<Entry*> all(figures.size());
     const std::size_t parts = partsOf(all.size());
-    // The entries are made in parts while the table takes them in.
-    inParallel(parts + 1, [&](std::size_t part) {
-        if (part < parts) return makeEntries(figures, all, all.size() * part / parts, all.size() * (part + 1) / parts);
-        entries_->index(figures, all);
-        unseen_.assign(all.begin(), all.end());  // the damage is everything already
+    inParallel(parts, [&](std::size_t part) {
+        makeEntries(*entries_, figures, numbers, all, all.size() * part / parts, all.size() * (part + 1) / parts);
     });
+    unseen_.assign(all.begin(), all.end());  // the damage is everything already
     pack(all, false);
 }
 
-void CFigureIndex::makeEntries(const std::vector<Figure*>& figures, const std::vector<Entry*>& places,
-                               std::size_t begin, std::size_t end) {
+void CFigureIndex::makeEntries(const Entries& entries, const std::vector<Figure*>& figures,
+                               const std::vector<std::uint32_t>& numbers, std::vector<Entry*>& made, std::size_t begin,
+                               std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-        Entry& e = *::new (static_cast<void*>(places[i])) Entry();
-        e.figure = figures[i];
+        Entry& e = entries.make(numbers[i], figures[i]);
         e.key = std::int64_t(i) * kKeyGap;
         e.reach = reachOf(*e.figure);
         e.unseen = true;
         e.unseenSlot = i;
+        made[i] = &e;
     }
 }
 
@@ -547,7 +515,9 @@ void CFigureIndex::leave(Entry& e) {
 }
 
 void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
+    if (!e.damaged && marksOnly && marksApart_ == kMostMarksApart) return joinMarks(marksJoined_, e.reach);
     if (!e.damaged) {  // where it was painted last
+        marksApart_ += marksOnly;
         e.damaged = true;
         e.marksOnly = marksOnly;
         e.damageSlot = damage_.reaches.size();
@@ -563,6 +533,24 @@ void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
     e.unseen = true;
     e.unseenSlot = unseen_.size();
     unseen_.push_back(&e);
+}
+
+// A reach that holds the marks of every reach joined: their boxes joined, as
+// far beyond as the farthest of them; with no vertex, everywhere.
+void CFigureIndex::joinMarks(std::optional<FigureReach>& joined, const FigureReach& reach) {
+    const FigureReach marks = withoutLabel(reach);
+    if (!joined || !marks.hasVertices) {
+        joined = marks;
+        return;
+    }
+    FigureReach& j = *joined;
+    if (!j.hasVertices) return;
+    j.left = std::min(j.left, marks.left);
+    j.top = std::min(j.top, marks.top);
+    j.right = std::max(j.right, marks.right);
+    j.bottom = std::max(j.bottom, marks.bottom);
+    j.pixels = std::max(j.pixels, marks.pixels);
+    j.pick = std::max(j.pick, marks.pick);
 }
 
 CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
@@ -651,13 +639,30 @@ void CFigureIndex::unlinked(const Figure* f) {
         if (e->dirty) dirty_[e->dirtySlot] = nullptr;
         if (e->unseen) unseen_[e->unseenSlot] = nullptr;
         leave(*e);
-        entries_->erase(f);
+        entries_->erase(*e);
     }
 }
 
 void CFigureIndex::remarked(const Figure* f) {
     if (rebuildPending_) return;
     if (Entry* e = entryOf(f)) noteChanged(*e, true);
+}
+
+// Once the figures kept apart are as many as they may be, the others only
+// join their marks, which reads their entries and writes nothing of them:
+// very many are joined in parts side by side.
+void CFigureIndex::remarked(const std::vector<Figure*>& figures) {
+    if (rebuildPending_) return;
+    std::size_t apart = 0;
+    for (; apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) remarked(figures[apart]);
+    const std::size_t rest = figures.size() - apart, parts = partsOf(rest);
+    std::vector<std::optional<FigureReach>> joined(parts);
+    inParallel(parts, [&](std::size_t part) {
+        for (std::size_t i = apart + rest * part / parts, end = apart + rest * (part + 1) / parts; i < end; ++i)
+            if (const Entry* e = entryOf(figures[i]); e && !e->damaged) joinMarks(joined[part], e->reach);
+    });
+    for (const std::optional<FigureReach>& j : joined)
+        if (j) joinMarks(marksJoined_, *j);
 }
 
 void CFigureIndex::changed(Figure* f) {
@@ -679,25 +684,36 @@ void CFigureIndex::flush() {
     if (rebuildPending_) build();
     if (dirty_.empty()) return;
     ++round_;
+    // Moving entries are renewed where they wait, side by side; the others
+    // stay in dirty_.
+    const std::size_t parts = partsOf(dirty_.size());
+    std::vector<std::size_t> renewed(parts);
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t count = 0;
+        for (std::size_t i = dirty_.size() * part / parts, end = dirty_.size() * (part + 1) / parts; i < end; ++i)
+            if (Entry* e = dirty_[i]; e && e->shelf == Shelf::moving) {
+                renewMoving(*e);
+                dirty_[i] = nullptr;
+                ++count;
+            }
+        renewed[part] = count;
+    });
     movingRenewed_ = 0;
-    std::size_t arriving = 0;
-    for (Entry* e : dirty_) {
-        if (!e) continue;  // taken out
-        if (e->shelf == Shelf::moving) renew(*e);
-        else dirty_[arriving++] = e;
-    }
-    dirty_.resize(arriving);
-    if (!isMany(arriving)) {
+    for (std::size_t count : renewed) movingRenewed_ += count;
+    std::erase(dirty_, nullptr);  // renewed, or taken out
+    if (!isMany(dirty_.size())) {
         for (Entry* e : dirty_) renew(*e);
         dirty_.clear();
         return settleStill();
     }
-    for (Entry* entry : dirty_) {
-        Entry& e = *entry;
-        e.renewedIn = round_;
-        e.dirty = false;
-        e.reach = reachOf(*e.figure);
-    }
+    inParallel(partsOf(dirty_.size()), [&, parts = partsOf(dirty_.size())](std::size_t part) {
+        for (std::size_t i = dirty_.size() * part / parts, end = dirty_.size() * (part + 1) / parts; i < end; ++i) {
+            Entry& e = *dirty_[i];
+            e.renewedIn = round_;
+            e.dirty = false;
+            e.reach = reachOf(*e.figure);
+        }
+    });
     dirty_.clear();
     repack(true);
 }
@@ -766,8 +782,6 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
 // it waits on the moving shelf instead of going through the tree again.
 void CFigureIndex::renew(Entry& e) {
     const bool keepsMoving = e.renewedIn != 0 && e.renewedIn + 1 == round_;
-    e.renewedIn = round_;
-    e.dirty = false;
     if (e.shelf != Shelf::moving) {
         leave(e);
         if (keepsMoving) {
@@ -775,12 +789,24 @@ void CFigureIndex::renew(Entry& e) {
             moving_.add(e);
         }
     }
-    e.reach = reachOf(*e.figure);
     if (e.shelf == Shelf::moving) {
-        moving_.reaches[e.slot] = e.reach;
+        renewMoving(e);
         ++movingRenewed_;
+        return;
     }
-    if (e.shelf == Shelf::none) enter(e);
+    e.renewedIn = round_;
+    e.dirty = false;
+    e.reach = reachOf(*e.figure);
+    enter(e);
+}
+
+// A moving entry's new reach, on its shelf too: what renew does for it, apart
+// from the count of them.
+void CFigureIndex::renewMoving(Entry& e) {
+    e.renewedIn = round_;
+    e.dirty = false;
+    e.reach = reachOf(*e.figure);
+    moving_.reaches[e.slot] = e.reach;
 }
 
 // Moving figures that this round left alone have stopped.
@@ -1007,10 +1033,14 @@ std::vector<Figure*> CFigureIndex::figuresInside(const PixelRect& r, const ViewT
 std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
     flush();
     if (figures.size() > 1 && figures.size() > entries_->size() / 8) {
-        std::unordered_set<const Figure*> wanted(figures.begin(), figures.end());
+        for (const Figure* f : figures)
+            if (Entry* e = entryOf(f)) e->wanted = true;
         figures.clear();
         for (Figure* f = first_; f; f = f->next)
-            if (wanted.count(f)) figures.push_back(f);
+            if (Entry* e = entryOf(f); e && e->wanted) {
+                e->wanted = false;
+                figures.push_back(f);
+            }
         return figures;
     }
     std::vector<std::pair<std::int64_t, Figure*>> keyed;
@@ -1052,17 +1082,40 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
 // get their keys as they stand, which a follower of the stack compares.
 CFigureIndex::Damage CFigureIndex::takeDamage() {
     flush();
+    // Side by side: each part counts the reaches its stretch adds, then
+    // writes them where the counts before it leave off.
     const std::size_t painted = damage_.reaches.size();
-    damage_.reaches.reserve(2 * painted);
-    for (std::size_t i = 0; i < painted; ++i) {
-        Entry* e = damageOf_[i];
-        if (!e) continue;  // taken out, or never in the index
-        e->damaged = false;
-        damage_.reaches[i].key = e->key;
-        if (!e->marksOnly) damage_.reaches.push_back({e->reach, e->figure, e->key});
-    }
+    const std::size_t parts = partsOf(painted);
+    std::vector<std::size_t> starts(parts + 1);
+    auto stretch = [&](std::size_t part, auto visit) {
+        for (std::size_t i = painted * part / parts, end = painted * (part + 1) / parts; i < end; ++i)
+            if (Entry* e = damageOf_[i]) visit(i, *e);  // none: taken out, or never in the index
+    };
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t adds = 0;
+        stretch(part, [&](std::size_t i, Entry& e) {
+            e.damaged = false;
+            damage_.reaches[i].key = e.key;
+            adds += !e.marksOnly;
+        });
+        starts[part + 1] = adds;
+    });
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
+    damage_.reaches.resize(painted + starts[parts]);
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t at = painted + starts[part];
+        stretch(part, [&](std::size_t, const Entry& e) {
+            if (!e.marksOnly) damage_.reaches[at++] = {e.reach, e.figure, e.key};
+        });
+    });
     damageOf_.clear();
+    if (marksJoined_) damage_.reaches.push_back({*marksJoined_, nullptr});
+    marksJoined_.reset();
+    marksApart_ = 0;
     Damage taken = std::move(damage_);
+    // The next change of as many figures finds room at once for their
+    // reaches as painted and as they are then.
     damage_ = {};
+    damage_.reaches.reserve(2 * painted);
     return taken;
 }

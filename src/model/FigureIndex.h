@@ -84,6 +84,8 @@ public:
     // f's selection marks came or went: what they cover must be painted
     // again, which leaves out the label beside the figure.
     void remarked(const Figure* f);
+    // The same of each of these figures, in their order.
+    void remarked(const std::vector<Figure*>& figures);
     // The figures that moved step after step (a drag) have stopped: they go
     // back into the tree at once.
     void settle();
@@ -122,7 +124,10 @@ public:
 
     // Where the window must be painted again since the last call: the reaches
     // of changed figures before and after, of added and of removed ones; or
-    // everything after a rebuild.
+    // everything after a rebuild. Past this many figures whose marks alone
+    // changed, the marks of the others come joined in one reach, in place of
+    // none: what a selection of very many figures shows is painted as one
+    // area anyway, and the reach costs no room per figure.
     struct DamagedReach {
         FigureReach reach;
         // The figure whose reach it is, while that figure keeps the stacking
@@ -137,6 +142,7 @@ public:
         std::vector<DamagedReach> reaches;
     };
     Damage takeDamage();
+    static constexpr std::size_t kMostMarksApart = 1024;
 
 private:
     // Reaches up to this many pixels are looked up in the tree with the query
@@ -175,10 +181,12 @@ private:
         void clear();
     };
     void build();
-    static void makeEntries(const std::vector<Figure*>& figures, const std::vector<Entry*>& places, std::size_t begin,
+    static void makeEntries(const Entries& entries, const std::vector<Figure*>& figures,
+                            const std::vector<std::uint32_t>& numbers, std::vector<Entry*>& made, std::size_t begin,
                             std::size_t end);
     void flush();
     void renew(Entry& e);
+    void renewMoving(Entry& e);
     void settleStill();
     bool isMany(std::size_t figures) const;
     void repack(bool keepRenewedMoving);
@@ -193,6 +201,7 @@ private:
     void enter(Entry& e);
     void leave(Entry& e);
     void noteChanged(Entry& e, bool marksOnly = false);
+    static void joinMarks(std::optional<FigureReach>& joined, const FigureReach& reach);
     std::vector<Figure*> everyFigure(StackSpan span) const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;
     template <class Take>
@@ -222,4 +231,8 @@ private:
     // The entry of each reach of damage_ that is to add where it is now at
     // the next damage taken: changed since the last one, still linked.
     std::vector<Entry*> damageOf_;
+    // Figures whose marks alone changed, each with its own reach in damage_,
+    // and the marks of those beyond them, joined.
+    std::size_t marksApart_ = 0;
+    std::optional<FigureReach> marksJoined_;
 };

@@ -2,15 +2,18 @@
 // and edits give the same figures in the same order, and a window painted with
 // only the figures near it equals the same area of a much larger painting.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CanvasBuilder.h"
 #include "MouseFixture.h"
 #include "canvas/HitTest.h"
 #include "canvas/PaintPlan.h"
+#include "canvas/SteadyChange.h"
 #include "model/Texts.h"
 #include "render/Surface.h"
 
@@ -706,6 +709,62 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     EXPECT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r));
 }
 
+// Selections of more figures than the index keeps apart, beside figures
+// moved, renamed and taken out in the same frame: the marks of the many come
+// as one joined reach, and the kept window still equals a whole repaint. The
+// selectable figures lie in a strip of the window, left to right in the
+// order of the list, so that the marks joined last reach where no others do.
+TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
+    rng.seed(9);
+    pictureNames = false;
+    figureSpan = 12;
+    enableDrawing();
+    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    constexpr int kStrip = 2400;
+    std::vector<Figure*> strip;
+    for (int i = 0; i < kStrip; ++i) {
+        const int x = 10 + i * 90 / kStrip, y = 10 + i * 37 % 50;
+        strip.push_back(add(i % 2 ? Quadrilateral : Circle, {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}},
+                            uniform(0, 3) ? kNoFill : 0x00FF00 + uniform(0, 255)));
+    }
+    for (int i = 0; i < 300; ++i) addRandomFigure();
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    drawing.clearSelection();
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 12; ++step) {
+        std::vector<Figure*> chosen;
+        const int every = std::array{1, 2, 7}[std::size_t(step % 3)];
+        for (Figure* f : strip)
+            if (stillLinked(f, drawing) && uniform(0, every - 1) == 0) chosen.push_back(f);
+        switch (step % 4) {
+        case 0: drawing.selectOnly(chosen); break;
+        case 1: drawing.clearSelection(); break;
+        case 2:
+            for (Figure* f : chosen) drawing.setSelected(f, !f->selected);
+            break;
+        default: drawing.selectOnly({anyOf(chosen)}); break;
+        }
+        for (int i = 0; i < 5; ++i) {
+            Figure* f = anyOf(chosen);
+            if (!stillLinked(f, drawing)) continue;
+            switch (uniform(0, 2)) {
+            case 0: moveBy(f, uniform(-20, 20), uniform(-20, 20)); break;
+            case 1:
+                f->name = coin() ? "ab" : texts::kUnnamed;
+                drawing.figureChanged(f);
+                break;
+            default: takeOut(f); break;
+            }
+        }
+        if (step % 3 == 2) putBackLast();
+        ASSERT_EQ(drawing.checkInvariants(), "") << "step " << step;
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step << qPrintable(paintDifference(window, whole));
+    }
+}
+
 // A drawing large enough that its index is made and packed in parts on
 // several threads, as after opening a large file: it finds what the walk
 // finds, and keeps doing so as figures from every part move, leave and come
@@ -737,6 +796,46 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     agree("half moved");
     drawing.dragEnded();
     agree("settled");
+    // Every figure moved round after round, its reach renewed and its damage
+    // taken in parts: each adds where it is now, in place, with its key.
+    using Taken = std::tuple<const Figure*, std::int64_t, int, int, int, int, long long, long long>;
+    auto taken = [](const FigureReach& r, const Figure* f, std::int64_t key) {
+        return Taken{f, key, r.left, r.top, r.right, r.bottom, r.pixels, r.across};
+    };
+    drawing.takeDamage();
+    for (int round = 0; round < 3; ++round) {
+        for (Figure* f : all) moveBy(f, 3, -2);
+        agree("all moved");
+        const CFigureIndex::Damage damage = drawing.takeDamage();
+        ASSERT_EQ(damage.reaches.size(), 2 * all.size()) << "round " << round;
+        std::vector<Taken> now, expected;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const CFigureIndex::DamagedReach& d = damage.reaches[all.size() + i];
+            now.push_back(taken(d.reach, d.inPlace, d.key));
+            expected.push_back(taken(reachOf(*all[i]), all[i], *drawing.stackKey(all[i])));
+        }
+        std::sort(now.begin(), now.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(now, expected) << "round " << round;
+    }
+    drawing.dragEnded();
+    agree("settled again");
+    // All of them selected: past the figures kept apart, the marks of the
+    // others are joined in parts into one reach that holds every one of them.
+    std::vector<const Figure*> joining;
+    for (const Figure* f : all)
+        if (!f->selected) joining.push_back(f);
+    drawing.selectOnly(all);
+    const CFigureIndex::Damage marks = drawing.takeDamage();
+    ASSERT_EQ(marks.reaches.size(), CFigureIndex::kMostMarksApart + 1);
+    const FigureReach& joined = marks.reaches.back().reach;
+    ASSERT_TRUE(joined.hasVertices);
+    EXPECT_EQ(marks.reaches.back().inPlace, nullptr);
+    for (std::size_t i = CFigureIndex::kMostMarksApart; i < joining.size(); ++i) {
+        const FigureReach r = reachOf(*joining[i]);
+        ASSERT_TRUE(joined.left <= r.left && joined.top <= r.top && joined.right >= r.right &&
+                    joined.bottom >= r.bottom && joined.pixels >= r.pixels);
+    }
 }
 
 // Figures linked one after another just above the same figure halve the room
