@@ -200,12 +200,8 @@ public:
     // A fresh entry for f, which has none.
     Entry& insert(Figure* f) {
         const std::uint32_t number = take();
-        Entry* e = ::new (static_cast<void*>(at(number))) Entry();
-        e->number = number;
-        e->figure = f;
-        f->indexSlot = number;
         ++count_;
-        return *e;
+        return make(number, f);
     }
 
     // The numbers of places for the entries of n figures that have none, left
@@ -213,10 +209,8 @@ public:
     // on several threads, which share the cost of the fresh memory's first
     // touch.
     std::vector<std::uint32_t> carve(std::size_t n) {
-        std::vector<std::uint32_t> numbers;
-        numbers.reserve(n);
-        for (; !free_.empty() && numbers.size() < n; free_.pop_back()) numbers.push_back(free_.back());
-        while (numbers.size() < n) numbers.push_back(fresh());
+        std::vector<std::uint32_t> numbers(n);
+        for (std::uint32_t& number : numbers) number = take();
         count_ += n;
         return numbers;
     }
@@ -285,8 +279,8 @@ private:
         const int b = std::bit_width(number / kFirstBlock + 1) - 1;
         return blocks_[std::size_t(b)].at(number - kFirstBlock * ((std::size_t{1} << b) - 1));
     }
+    // The number of a free place, or of a fresh one.
     std::uint32_t take() {
-        ++count_;
         if (free_.empty()) return fresh();
         const std::uint32_t number = free_.back();
         free_.pop_back();
