@@ -145,14 +145,19 @@ protected:
         return f;
     }
 
-    // Small figures in a window three times the usual size at zoom 100.
-    void smallFiguresInALargeWindow() {
+    // Small figures, none showing a picture, at zoom 100.
+    void smallFigures() {
         pictureNames = false;
         figureSpan = 12;
-        width = 3 * kWidth;
-        height = 3 * kHeight;
         enableDrawing();
         CCanvasBuilder(canvas).view().zoomPercent = 100;
+    }
+
+    // The same in a window three times the usual size.
+    void smallFiguresInALargeWindow() {
+        width = 3 * kWidth;
+        height = 3 * kHeight;
+        smallFigures();
     }
 
     void randomView() {
@@ -684,10 +689,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FigureIndexProperty, ::testing::Range(1u, 13u));
 // window repaints only where the group was and is.
 TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     rng.seed(5);
-    pictureNames = false;
-    figureSpan = 12;
-    enableDrawing();
-    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    smallFigures();
     for (int i = 0; i < 6000; ++i) addRandomFigure();
     const std::vector<Figure*> all = figures();
     const std::vector<Figure*> group(all.begin() + 1000, all.end());
@@ -716,10 +718,7 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
 // order of the list, so that the marks joined last reach where no others do.
 TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
     rng.seed(9);
-    pictureNames = false;
-    figureSpan = 12;
-    enableDrawing();
-    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    smallFigures();
     constexpr int kStrip = 2400;
     std::vector<Figure*> strip;
     for (int i = 0; i < kStrip; ++i) {
@@ -771,10 +770,7 @@ TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
 // back, and as a large group is packed around afresh.
 TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     rng.seed(11);
-    pictureNames = false;
-    figureSpan = 12;
-    enableDrawing();
-    CCanvasBuilder(canvas).view().zoomPercent = 100;
+    smallFigures();
     for (int i = 0; i < 100000; ++i) addRandomFigure();
     CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
     ASSERT_FALSE(drawing.figureIndexBuilt());
