@@ -1,6 +1,7 @@
 #include "files/TextData.h"
 
 #include "files/FileAccess.h"
+#include "files/LargeRoom.h"
 #include "files/LineScanner.h"
 #include "files/SafeSave.h"
 
@@ -13,7 +14,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,17 +238,11 @@ std::FILE* openWatched(int fd, ReadProgress& progress) {
     return file;
 }
 
-// Bytes read into memory, on huge pages once they are that many: a large
-// file then costs a few page faults instead of thousands, and no byte is
-// written twice.
+// Bytes read into memory, in large room (LargeRoom.h): no byte is written
+// twice.
 class FileBytes {
 public:
-    FileBytes() = default;
-    ~FileBytes() { release(); }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-
-    std::string_view text() const { return {data_, size_}; }
+    std::string_view text() const { return {reinterpret_cast<const char*>(room_.get()), size_}; }
 
     // The whole file, as far as it could be read: a read that fails ends it
     // there, as the end of the file would.
@@ -257,7 +251,7 @@ public:
         reserve(::fstat(fd, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) + 1 : 4096);
         for (;;) {
             if (size_ == capacity_) reserve(capacity_ * 2);
-            const ssize_t got = ::read(fd, data_ + size_, capacity_ - size_);
+            const ssize_t got = ::read(fd, room_.get() + size_, capacity_ - size_);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             size_ += std::size_t(got);
@@ -265,27 +259,15 @@ public:
     }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
     void reserve(std::size_t capacity) {
-        const bool huge = capacity >= kHugePage;
-        const std::size_t bytes = huge ? (capacity + kHugePage - 1) / kHugePage * kHugePage : capacity;
-        char* data = static_cast<char*>(::operator new (bytes, std::align_val_t{huge ? kHugePage : 16}));
-        if (huge) madvise(data, bytes, MADV_HUGEPAGE);  // advice only: the bytes read the same without it
-        if (size_ > 0) std::memcpy(data, data_, size_);
-        release();
-        data_ = data;
-        capacity_ = bytes;
-        huge_ = huge;
-    }
-    void release() {
-        if (data_) ::operator delete (data_, std::align_val_t{huge_ ? kHugePage : 16});
-        data_ = nullptr;
+        LargeRoom room = takeRoom(capacity, 16);
+        if (size_ > 0) std::memcpy(room.get(), room_.get(), size_);
+        room_ = std::move(room);
+        capacity_ = capacity;
     }
 
-    char* data_ = nullptr;
+    LargeRoom room_;
     std::size_t size_ = 0, capacity_ = 0;
-    bool huge_ = false;
 };
 
 }  // namespace

@@ -9,12 +9,11 @@
 #include <type_traits>
 #include <utility>
 
-#include <sys/mman.h>
-
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
 
+#include "files/LargeRoom.h"
 #include "model/Figure.h"
 #include "model/Parallel.h"
 #include "model/Texts.h"
@@ -252,12 +251,8 @@ public:
 private:
     // Raw room, an entry made in it as it is handed out: the pages of a new
     // block's tail are not touched before they are needed.
-    struct Release {
-        std::align_val_t alignment;
-        void operator()(std::byte* room) const { ::operator delete(room, alignment); }
-    };
     struct Block {
-        std::unique_ptr<std::byte[], Release> room;
+        LargeRoom room;
         std::size_t size = 0;
         Entry* at(std::size_t i) const { return reinterpret_cast<Entry*>(room.get()) + i; }
     };
@@ -268,7 +263,6 @@ private:
     static constexpr std::size_t kLargestBlock = 64 * 1024;  // some 7 megabytes
     static constexpr int kGrowing = std::countr_zero(kLargestBlock / kFirstBlock);
     static constexpr std::size_t kGrown = kFirstBlock * ((std::size_t{1} << kGrowing) - 1);
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     static_assert(std::has_single_bit(kFirstBlock) && std::has_single_bit(kLargestBlock));
 
     Entry* at(std::size_t number) const {
@@ -292,16 +286,12 @@ private:
         ++carved_;
         return made_++;
     }
-    // The largest blocks lie on huge pages where the system offers them, as
-    // the drawing's own blocks do: a few page faults instead of thousands.
+    // Blocks of megabytes lie on huge pages, as the drawing's own blocks do;
+    // a block holds its size of entries whatever its room was rounded up to.
     void grow() {
         const std::size_t size = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
-        const bool huge = size == kLargestBlock;
-        const std::align_val_t alignment{huge ? kHugePage : alignof(Entry)};
-        void* room = ::operator new(size * sizeof(Entry), alignment);
-        blocks_.push_back(
-            {std::unique_ptr<std::byte[], Release>(static_cast<std::byte*>(room), Release{alignment}), size});
-        if (huge) madvise(room, size * sizeof(Entry), MADV_HUGEPAGE);  // advice only
+        std::size_t bytes = size * sizeof(Entry);
+        blocks_.push_back({takeRoom(bytes, alignof(Entry)), size});
         carved_ = 0;
     }
 
@@ -455,9 +445,8 @@ void CFigureIndex::build() {
     for (Figure* f = first_; f; f = f->next) figures.push_back(f);
     const std::vector<std::uint32_t> numbers = entries_->carve(figures.size());
     std::vector<Entry*> all(figures.size());
-    const std::size_t parts = partsOf(all.size());
-    inParallel(parts, [&](std::size_t part) {
-        makeEntries(*entries_, figures, numbers, all, all.size() * part / parts, all.size() * (part + 1) / parts);
+    inStretches(all.size(), partsOf(all.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+        makeEntries(*entries_, figures, numbers, all, begin, end);
     });
     unseen_.assign(all.begin(), all.end());  // the damage is everything already
     pack(all, false);
@@ -651,8 +640,8 @@ void CFigureIndex::remarked(const std::vector<Figure*>& figures) {
     for (; apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) remarked(figures[apart]);
     const std::size_t rest = figures.size() - apart, parts = partsOf(rest);
     std::vector<std::optional<FigureReach>> joined(parts);
-    inParallel(parts, [&](std::size_t part) {
-        for (std::size_t i = apart + rest * part / parts, end = apart + rest * (part + 1) / parts; i < end; ++i)
+    inStretches(rest, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = apart + begin; i < apart + end; ++i)
             if (const Entry* e = entryOf(figures[i]); e && !e->damaged) joinMarks(joined[part], e->reach);
     });
     for (const std::optional<FigureReach>& j : joined)
@@ -682,9 +671,9 @@ void CFigureIndex::flush() {
     // stay in dirty_.
     const std::size_t parts = partsOf(dirty_.size());
     std::vector<std::size_t> renewed(parts);
-    inParallel(parts, [&](std::size_t part) {
+    inStretches(dirty_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::size_t count = 0;
-        for (std::size_t i = dirty_.size() * part / parts, end = dirty_.size() * (part + 1) / parts; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i)
             if (Entry* e = dirty_[i]; e && e->shelf == Shelf::moving) {
                 renewMoving(*e);
                 dirty_[i] = nullptr;
@@ -700,8 +689,8 @@ void CFigureIndex::flush() {
         dirty_.clear();
         return settleStill();
     }
-    inParallel(partsOf(dirty_.size()), [&, parts = partsOf(dirty_.size())](std::size_t part) {
-        for (std::size_t i = dirty_.size() * part / parts, end = dirty_.size() * (part + 1) / parts; i < end; ++i) {
+    inStretches(dirty_.size(), partsOf(dirty_.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
             Entry& e = *dirty_[i];
             e.renewedIn = round_;
             e.dirty = false;
@@ -740,8 +729,7 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
     // the other shelves are shelved afterwards, in the order of the list.
     std::vector<TreeReaches> counted(parts);
     std::vector<std::vector<Entry*>> others(parts);
-    inParallel(parts, [&](std::size_t part) {
-        const std::size_t begin = all.size() * part / parts, end = all.size() * (part + 1) / parts;
+    inStretches(all.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::vector<Tree::Value> packed;
         packed.reserve(end - begin);
         for (std::size_t i = begin; i < end; ++i) {
@@ -1081,13 +1069,13 @@ CFigureIndex::Damage CFigureIndex::takeDamage() {
     const std::size_t painted = damage_.reaches.size();
     const std::size_t parts = partsOf(painted);
     std::vector<std::size_t> starts(parts + 1);
-    auto stretch = [&](std::size_t part, auto visit) {
-        for (std::size_t i = painted * part / parts, end = painted * (part + 1) / parts; i < end; ++i)
+    auto stretch = [&](std::size_t begin, std::size_t end, auto visit) {
+        for (std::size_t i = begin; i < end; ++i)
             if (Entry* e = damageOf_[i]) visit(i, *e);  // none: taken out, or never in the index
     };
-    inParallel(parts, [&](std::size_t part) {
+    inStretches(painted, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::size_t adds = 0;
-        stretch(part, [&](std::size_t i, Entry& e) {
+        stretch(begin, end, [&](std::size_t i, Entry& e) {
             e.damaged = false;
             damage_.reaches[i].key = e.key;
             adds += !e.marksOnly;
@@ -1096,9 +1084,9 @@ CFigureIndex::Damage CFigureIndex::takeDamage() {
     });
     for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
     damage_.reaches.resize(painted + starts[parts]);
-    inParallel(parts, [&](std::size_t part) {
+    inStretches(painted, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::size_t at = painted + starts[part];
-        stretch(part, [&](std::size_t, const Entry& e) {
+        stretch(begin, end, [&](std::size_t, const Entry& e) {
             if (!e.marksOnly) damage_.reaches[at++] = {e.reach, e.figure, e.key};
         });
     });

@@ -44,3 +44,10 @@ void inParallel(std::size_t parts, const Work& work) {
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }
+
+// work(part, begin, end) for each of parts even stretches [begin, end) of n
+// items, side by side as inParallel runs them.
+template <class Work>
+void inStretches(std::size_t n, std::size_t parts, const Work& work) {
+    inParallel(parts, [&](std::size_t part) { work(part, n * part / parts, n * (part + 1) / parts); });
+}

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
+#include "files/LargeRoom.h"
 
 // Fixed-size objects carved from growing blocks, with a free list for reuse.
 // When the last object goes, the blocks go too, so emptying a large drawing
@@ -25,7 +25,7 @@ public:
             free_ = slot->nextFree;
         } else {
             if (carved_ == blockSize_) grow();
-            slot = &blocks_.back()[carved_++];
+            slot = reinterpret_cast<Slot*>(blocks_.back().get()) + carved_++;
         }
         ++live_;
         return ::new (static_cast<void*>(slot->storage)) T();
@@ -83,28 +83,18 @@ private:
         carved_ = 0;
     }
 
-    // Blocks of megabytes lie on huge pages where the system offers them: a
-    // large drawing then costs a few page faults instead of thousands, which
-    // took a quarter of the time of loading one. The untouched tail of the
-    // newest block then costs at most one huge page. Such a block is rounded
-    // up to whole huge pages, and its slots fill them: the rest of its last
-    // page would be in memory all the same.
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    struct BlockDeleter {
-        std::align_val_t alignment;
-        void operator()(Slot* block) const { ::operator delete(block, alignment); }
-    };
-    using Block = std::unique_ptr<Slot[], BlockDeleter>;
+    // Blocks of megabytes lie on huge pages (LargeRoom.h), which took a
+    // quarter of the time off loading a large drawing. The untouched tail of
+    // the newest block then costs at most one huge page. Such a block's slots
+    // fill its room, rounded up to whole huge pages: the rest of its last page
+    // would be in memory all the same.
+    using Block = LargeRoom;
     // slots: how many are asked for, and then how many the block holds.
     static Block newBlock(std::size_t& slots) {
-        const std::size_t bytes = slots * sizeof(Slot);
-        const bool huge = bytes >= kHugePage;
-        const std::align_val_t alignment{huge ? kHugePage : alignof(Slot)};
-        const std::size_t size = huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
-        void* memory = ::operator new(size, alignment);
-        if (huge) madvise(memory, size, MADV_HUGEPAGE);  // advice only: the block works without it
-        slots = size / sizeof(Slot);
-        return Block(static_cast<Slot*>(memory), BlockDeleter{alignment});
+        std::size_t bytes = slots * sizeof(Slot);
+        Block block = takeRoom(bytes, alignof(Slot));
+        slots = bytes / sizeof(Slot);
+        return block;
     }
 
     void reset() {
