@@ -33,10 +33,11 @@ cd "$work"
 printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0' > 背景图.bmp
 unset QT_QPA_PLATFORM
 
-# Waits up to ten seconds for a window of the editor (process $pid) titled
-# exactly $1; prints its id.
+# Waits up to thirty seconds (a loaded machine starts a sanitizer build
+# slowly) for a window of the editor (process $pid) titled exactly $1; prints
+# its id.
 wait_for_window() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     for id in $(xdotool search --pid "$pid" 2>/dev/null || true); do
       if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
         echo "$id"
@@ -59,6 +60,20 @@ children() {
     } }'
 }
 
+# Waits until the child windows of window $1 have kept their places for a
+# moment: the title is set before the window is maximized and laid out.
+wait_until_laid_out() {
+  local before="" now
+  for _ in $(seq 1 100); do
+    now=$(children "$1" | sort)
+    [ -n "$now" ] && [ "$now" = "$before" ] && return 0
+    before=$now
+    sleep 0.3
+  done
+  echo "the children of window $1 kept moving" >&2
+  return 1
+}
+
 close_and_check() {
   kill -TERM "$pid"
   status=0
@@ -75,6 +90,7 @@ close_and_check
 # With every widget a window of its own, the buttons can be found by their places.
 QT_USE_NATIVE_WINDOWS=1 "$vemo" plan.map & pid=$!
 frame=$(wait_for_window 'plan.map - 平面示意图')
+wait_until_laid_out "$frame"
 # The tool bar is the child with the most children, the canvas the largest one.
 toolbar=$(for id in $(children "$frame" | awk '{print $1}'); do echo "$id $(children "$id" | wc -l)"; done |
           sort -k2 -n | tail -1 | awk '{print $1}')

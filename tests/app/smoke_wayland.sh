@@ -49,7 +49,8 @@ shown() {
     grep -aqF 'set_title("无标题 - 平面示意图")' "$work/wayland.log" &&
     grep -aqE 'wl_surface@[0-9]+\.attach\(wl_buffer' "$work/wayland.log"
 }
-for _ in $(seq 1 100); do
+# Thirty seconds at most: a loaded machine starts a sanitizer build slowly.
+for _ in $(seq 1 300); do
   shown && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
