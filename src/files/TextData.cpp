@@ -264,8 +264,13 @@ public:
     }
 
 private:
+    // Only the huge pages that capacity bytes fill are advised onto huge
+    // pages: the rest of the last one, mostly left empty by a file of the
+    // size asked for, costs only the small pages its bytes touch.
     void reserve(std::size_t capacity) {
-        LargeRoom room = takeRoom(capacity, 16);
+        const std::size_t filled = capacity / kHugePage * kHugePage;
+        LargeRoom room = takeRoom(capacity, 16, false);
+        if (filled > 0) adviseHugePages(room.get(), filled);
         if (size_ > 0) std::memcpy(room.get(), room_.get(), size_);
         room_ = std::move(room);
         capacity_ = capacity;
