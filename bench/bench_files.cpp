@@ -1,6 +1,7 @@
 // Loading and saving a drawing of 100,000 mixed figures (about 10 MB), the
-// peak memory of a load, measured in a child process of its own, and the whole
-// vemo-export process that loads and saves a plan, against wc -w.
+// peak memory of a load, streamed or read whole, measured in a child process
+// of its own, and the whole vemo-export process that loads and saves a plan,
+// against wc -w.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -274,12 +275,13 @@ long statusKilobytes(const char* field) {
 }
 
 // Runs in a fresh process: the growth of the resident set at its peak while
-// loading, in kilobytes.
-int measureLoadPeak(const char* path) {
+// loading, the file streamed in or read whole first, in kilobytes.
+int measureLoadPeak(const char* path, bool whole) {
     const long before = statusKilobytes("VmRSS");
     {
         ViewTransform view;
         CDrawMap map(view);
+        map.readFilesWhole(whole);
         map.loadFromFile(path);
         map.clearFigures();
     }
@@ -287,12 +289,13 @@ int measureLoadPeak(const char* path) {
     return 0;
 }
 
-void BM_LoadPeakMemory(benchmark::State& state) {
+void loadPeak(benchmark::State& state, bool whole) {
     const std::string& path = mixedFile();
     const double fileBytes = static_cast<double>(fs::file_size(path));
     double peakBytes = 0;
     for (auto _ : state) {
-        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --load-peak '" + path + "'";
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " +
+                                    (whole ? "--load-peak-whole '" : "--load-peak '") + path + "'";
         std::FILE* child = popen(command.c_str(), "r");
         long kilobytes = -1;
         if (!child || std::fscanf(child, "%ld", &kilobytes) != 1) state.SkipWithError("child failed");
@@ -302,12 +305,20 @@ void BM_LoadPeakMemory(benchmark::State& state) {
     state.counters["peak_MB"] = peakBytes / 1e6;
     state.counters["peak_per_file_size"] = peakBytes / fileBytes;
 }
+
+void BM_LoadPeakMemory(benchmark::State& state) { loadPeak(state, false); }
 BENCHMARK(BM_LoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same for a file read whole and then in parts side by side, as the
+// exporter reads it: the file's bytes are in memory beside the drawing.
+void BM_LoadPeakMemoryWhole(benchmark::State& state) { loadPeak(state, true); }
+BENCHMARK(BM_LoadPeakMemoryWhole)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--load-peak") return measureLoadPeak(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--load-peak") return measureLoadPeak(argv[2], false);
+    if (argc == 3 && std::string(argv[1]) == "--load-peak-whole") return measureLoadPeak(argv[2], true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

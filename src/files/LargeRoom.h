@@ -18,13 +18,18 @@ using LargeRoom = std::unique_ptr<std::byte[], RoomRelease>;
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// Advises bytes from at, on huge pages' bounds, onto huge pages. Advice
+// only: the room works without it.
+inline void adviseHugePages(std::byte* at, std::size_t bytes) { madvise(at, bytes, MADV_HUGEPAGE); }
+
 // Room for at least bytes, aligned for objects of alignment; bytes becomes
-// the size of the room.
-inline LargeRoom takeRoom(std::size_t& bytes, std::size_t alignment) {
+// the size of the room. wholeOnHugePages false leaves the advice of a large
+// room to the caller, page by page.
+inline LargeRoom takeRoom(std::size_t& bytes, std::size_t alignment, bool wholeOnHugePages = true) {
     const bool huge = bytes >= kHugePage;
     if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     const std::align_val_t along{huge ? kHugePage : alignment};
     LargeRoom room(static_cast<std::byte*>(::operator new(bytes, along)), RoomRelease{along});
-    if (huge) madvise(room.get(), bytes, MADV_HUGEPAGE);  // advice only: the room works without it
+    if (huge && wholeOnHugePages) adviseHugePages(room.get(), bytes);
     return room;
 }

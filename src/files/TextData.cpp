@@ -238,17 +238,22 @@ std::FILE* openWatched(int fd, ReadProgress& progress) {
     return file;
 }
 
+// The size of the open file fd, 0 when it cannot be told.
+std::size_t fileLength(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) : 0;
+}
+
 // Bytes read into memory, in large room (LargeRoom.h): no byte is written
 // twice.
 class FileBytes {
 public:
     std::string_view text() const { return {reinterpret_cast<const char*>(room_.get()), size_}; }
 
-    // The whole file, as far as it could be read: a read that fails ends it
-    // there, as the end of the file would.
-    void readWhole(int fd) {
-        struct stat status {};
-        reserve(::fstat(fd, &status) == 0 && status.st_size > 0 ? std::size_t(status.st_size) + 1 : 4096);
+    // The whole file, length bytes as far as known, as far as it could be
+    // read: a read that fails ends it there, as the end of the file would.
+    void readWhole(int fd, std::size_t length) {
+        reserve(length > 0 ? length + 1 : 4096);
         for (;;) {
             if (size_ == capacity_) reserve(capacity_ * 2);
             const ssize_t got = ::read(fd, room_.get() + size_, capacity_ - size_);
@@ -259,8 +264,13 @@ public:
     }
 
 private:
+    // Only the huge pages that capacity bytes fill are advised onto huge
+    // pages: the rest of the last one, mostly left empty by a file of the
+    // size asked for, costs only the small pages its bytes touch.
     void reserve(std::size_t capacity) {
-        LargeRoom room = takeRoom(capacity, 16);
+        const std::size_t filled = capacity / kHugePage * kHugePage;
+        LargeRoom room = takeRoom(capacity, 16, false);
+        if (filled > 0) adviseHugePages(room.get(), filled);
         if (size_ > 0) std::memcpy(room.get(), room_.get(), size_);
         room_ = std::move(room);
         capacity_ = capacity;
@@ -275,11 +285,12 @@ private:
 bool CTextData::loadFromFile(std::string path) {
     const int fd = openRegularFileForReading(path, &fileError);
     if (fd < 0) return false;
+    const std::size_t length = fileLength(fd);
     // A watched load reads as it goes, so that its progress and stop follow
     // the reading.
     if (readWhole && !readProgress) {
         FileBytes bytes;
-        bytes.readWhole(fd);
+        bytes.readWhole(fd, length);
         ::close(fd);
         fileError = 0;
         CTextArchive archive(bytes.text());
@@ -298,6 +309,7 @@ bool CTextData::loadFromFile(std::string path) {
         ~FileCloser() { std::fclose(f); }
     } closer{file};
     CTextArchive archive(file, CTextArchive::Mode::load);
+    archive.setLength(length);
     serialize(archive);
     archive.close();
     return true;

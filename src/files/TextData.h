@@ -51,6 +51,11 @@ public:
     std::string_view unread() const { return {data_ + pos_, end_ - pos_}; }
     // How many bytes were read so far.
     std::size_t position() const { return consumed_ + pos_; }
+    // How many bytes there are to load in all, as far as known (0: not
+    // known), for a reader's guess at how much is still to come; in memory,
+    // the text's length.
+    std::size_t length() const { return file_ ? length_ : consumed_ + end_; }
+    void setLength(std::size_t bytes) { length_ = bytes; }
 
     // Bytes up to the next "\r\n" or "\n", line end dropped. False with an empty
     // text when no byte is left.
@@ -128,6 +133,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::size_t consumed_ = 0;  // bytes before data_
+    std::size_t length_ = 0;    // of the file, when known
     bool closed_ = false;
 };
 

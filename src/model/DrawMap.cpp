@@ -27,6 +27,12 @@ CDrawMap::~CDrawMap() {
 
 Figure* CDrawMap::makeFigure() { return allocator_->figures.make(); }
 
+void CDrawMap::expectToMake(std::size_t figures, std::size_t points) {
+    static_assert(kNotKnown == CObjectPool<Figure>::kNotKnown && kNotKnown == CObjectPool<FigurePoint>::kNotKnown);
+    allocator_->figures.expect(figures);
+    allocator_->points.expect(points);
+}
+
 FigurePoint* CDrawMap::makePoint(int x, int y) {
     FigurePoint* p = allocator_->points.make();
     p->x = x;

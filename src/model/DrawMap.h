@@ -199,6 +199,10 @@ private:
     // The figures of a large body read in parts side by side (see readBody).
     void readFiguresInParts(std::string_view body, std::size_t parts);
     void readVertices(CTextArchive& archive, Figure* f, int declaredCount);
+    // About how many more figures and vertices are to be made now, or
+    // kNotKnown: which of their pages lie on huge pages.
+    static constexpr std::size_t kNotKnown = SIZE_MAX;
+    void expectToMake(std::size_t figures, std::size_t points);
     // Takes over other's figures from from to its top, with the store they were
     // made in, above this drawing's; those below from are freed.
     void takeFiguresOf(CDrawMap& other, Figure* from);

@@ -423,6 +423,21 @@ void CDrawMap::readBody(CTextArchive& archive) {
 }
 
 void CDrawMap::readFigures(CTextArchive& archive, std::size_t stop, std::vector<ReadMark>* marks) {
+    // Now and then the pools hear how many more figures and vertices the rest
+    // of the text will likely bring, at the rate of what was read so far; a
+    // figure of more vertices than that brings its own count.
+    constexpr std::size_t kGuessEvery = 1024;  // figures
+    const std::size_t begin = archive.position();
+    const std::size_t end = std::min(stop, archive.length());
+    std::size_t figures = 0, vertices = 0;
+    std::size_t figuresComing = kNotKnown, verticesComing = kNotKnown;
+    auto guess = [&] {
+        const std::size_t at = archive.position();
+        const double rest = end > at ? double(end - at) / double(at - begin) : 0;
+        figuresComing = std::size_t(double(figures) * rest);
+        verticesComing = std::size_t(double(vertices) * rest);
+        expectToMake(figuresComing, verticesComing);
+    };
     std::string_view line;
     FigureLine fields;
     for (;;) {
@@ -441,10 +456,15 @@ void CDrawMap::readFigures(CTextArchive& archive, std::size_t stop, std::vector<
         f->textSize = fields.textSize;
         f->selected = 0;
         appendFigure(f);
+        if (verticesComing != kNotKnown && fields.pointCount > 0 && std::size_t(fields.pointCount) > verticesComing)
+            expectToMake(figuresComing, std::size_t(fields.pointCount));
         // Kinds this program does not know keep their vertices too, so that they
         // are written back unchanged.
         readVertices(archive, f, fields.pointCount);
+        vertices += std::size_t(f->pointCount);
+        if (++figures % kGuessEvery == 0 && archive.length() > 0) guess();
     }
+    expectToMake(kNotKnown, kNotKnown);
 }
 
 // A body read in parts: each part reads from a line start of its own on, in

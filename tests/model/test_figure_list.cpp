@@ -1,3 +1,6 @@
+#include <array>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -5,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "model/DrawMap.h"
+#include "model/Pool.h"
 
 namespace {
 
@@ -250,6 +254,51 @@ TEST_F(FigureList, ExchangedContentsTakeTheirIndexAlong) {
     EXPECT_EQ(forward(), "cd");
     other.clearFigures();
     EXPECT_EQ(map.checkInvariants(), "");
+}
+
+// Enough objects for blocks on huge pages, of a size whose slots straddle
+// the pages' bounds: whatever a pool is told to expect, each object keeps its
+// own place, also as released places are made again and other pools'
+// objects are taken over.
+TEST(ObjectPool, ObjectsKeepTheirPlacesWhateverIsExpected) {
+    struct Item {
+        std::array<std::uint64_t, 5> values{};
+    };
+    auto fill = [](Item* item, std::uint64_t v) { item->values = {v, ~v, v * 3, v + 7, v ^ 0x5555}; };
+    auto holds = [](const Item* item, std::uint64_t v) {
+        return item->values == std::array<std::uint64_t, 5>{v, ~v, v * 3, v + 7, v ^ 0x5555};
+    };
+    constexpr std::size_t kMade = 300000;
+    constexpr std::size_t kNotKnown = CObjectPool<Item>::kNotKnown;
+    for (const std::size_t expected : {kNotKnown, std::size_t{0}, std::size_t{20}, kMade, 10 * kMade}) {
+        SCOPED_TRACE(expected);
+        CObjectPool<Item> pool, other;
+        pool.expect(expected);
+        other.expect(expected / 2);
+        std::vector<Item*> made;
+        for (std::size_t i = 0; i < kMade; ++i) {
+            made.push_back((i % 3 == 0 ? other : pool).make());
+            fill(made.back(), i);
+        }
+        // A sixth of the objects go, and as many are made again
+        // under a new guess.
+        pool.expect(kMade / 3);
+        for (std::size_t i = 1; i < kMade; i += 6) pool.release(made[i]);
+        for (std::size_t i = 1; i < kMade; i += 6) fill(made[i] = pool.make(), i);
+        pool.absorb(other);
+        CObjectPool<Item> all;
+        all.absorb(pool);  // an empty pool takes another's place whole
+        for (std::size_t i = kMade; i < kMade + kMade / 2; ++i) fill(made.emplace_back(all.make()), i);
+
+        EXPECT_EQ(all.liveCount(), made.size());
+        EXPECT_EQ(pool.liveCount() + other.liveCount(), 0u);
+        EXPECT_EQ(std::set<Item*>(made.begin(), made.end()).size(), made.size());
+        std::size_t intact = 0;
+        for (std::size_t i = 0; i < made.size(); ++i) intact += holds(made[i], i);
+        EXPECT_EQ(intact, made.size());
+        for (Item* item : made) all.release(item);
+        EXPECT_EQ(all.liveCount(), 0u);
+    }
 }
 
 }  // namespace
