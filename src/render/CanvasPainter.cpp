@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "files/Saturate.h"
@@ -184,6 +185,9 @@ struct BandWork {
     bool title = false;
     COLORREF titleColor = kTitleColor;
     bool wholeSurface = false;  // every figure of the picture: the hidden share is renewed
+    // What lies under the figures, painted on the picture itself before the
+    // bands start: beside the walk of the figures, when there is one.
+    std::function<void()> under;
 };
 
 // Copies the rows of r (on the picture) from one picture's pixels to
@@ -218,6 +222,7 @@ public:
             askIndex_ = !drawing.everyFigureMeets(pixelRectOf(all_));
         }
         if (!askIndex_) walkOnce(threads);
+        else if (work.under) work.under();
     }
 
     // The figures that may paint in band b, bottom first, with their reaches.
@@ -250,9 +255,14 @@ private:
     using Candidates = std::vector<std::uint32_t>;  // places in the walk, bottom first
 
     void walkOnce(int threads) {
-        Figure* f = drawing_.firstFigure;
-        while (f && work_.span.from && f != work_.span.from) f = f->next;
-        for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
+        // The walk follows one pointer after another: the layer under the
+        // figures is painted meanwhile.
+        runOnPaintCrew(work_.under ? 2 : 1, [&](int slot) {
+            if (slot == 1) return work_.under();
+            Figure* f = drawing_.firstFigure;
+            while (f && work_.span.from && f != work_.span.from) f = f->next;
+            for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
+        });
         walkedReaches_.resize(walked_.size());
         // Bands side by side are rows, or columns when they share their top.
         const bool columns = bands_.size() > 1 && bands_[0].top() == bands_[1].top();
@@ -358,14 +368,15 @@ void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDraw
     const std::vector<QRect> bands = layers.onEveryCore && layers.figures && layers.figureArea.isNull()
                                          ? bandsOf(QRect(origin, picture.size()), paintSplitFor(drawing))
                                          : std::vector<QRect>{};
-    {
+    const auto paintUnder = [&] {
         CSurface surface(picture, origin, &renderer.caches());
         CanvasLayers under = layers;
         if (!bands.empty()) under.figures = under.title = false;
         paintCanvas(surface, sheet, drawing, renderer, under);
-    }
-    if (bands.empty()) return;
+    };
+    if (bands.empty()) return paintUnder();
     BandWork work;
+    work.under = paintUnder;
     work.marks = layers.marks;
     work.lookup = layers.lookup;
     work.title = layers.title;
