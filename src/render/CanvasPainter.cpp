@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "files/Saturate.h"
@@ -184,6 +185,9 @@ struct BandWork {
     bool title = false;
     COLORREF titleColor = kTitleColor;
     bool wholeSurface = false;  // every figure of the picture: the hidden share is renewed
+    // What lies under the figures, painted on the picture itself before the
+    // bands start: beside the walk of the figures, when there is one.
+    std::function<void()> under;
 };
 
 // Copies the rows of r (on the picture) from one picture's pixels to
@@ -203,11 +207,11 @@ QImage& bandPicture(const QSize& size) {
     return picture;
 }
 
-// Where the bands find the figures they may show. When the bands show only
-// part of the drawing, the index answers each band on the band's own thread.
-// Otherwise, and for pictures of the whole sheet, the figures are walked
-// once; each slot then sorts its share of the walk into the bands where they
-// may paint, a pixel wider.
+// Where the bands find the figures that may paint in them: those whose
+// painted reach meets the band. When the bands show only part of the drawing,
+// the index answers each band on the band's own thread. Otherwise, and for
+// pictures of the whole sheet, the figures are walked once; each slot then
+// sorts its share of the walk into the bands its figures meet.
 class CBandFigures {
 public:
     CBandFigures(const std::vector<QRect>& bands, const BandWork& work, CDrawMap& drawing, int threads)
@@ -218,14 +222,26 @@ public:
             askIndex_ = !drawing.everyFigureMeets(pixelRectOf(all_));
         }
         if (!askIndex_) walkOnce(threads);
+        else if (work.under) work.under();
     }
 
-    // The figures band b may show, bottom first, with their reaches.
+    // The figures that may paint in band b, bottom first, with their reaches.
     void of(std::size_t b, std::vector<Figure*>& figures, std::vector<FigureReach>& reaches) const {
         figures.clear();
         reaches.clear();
+        const PixelRect r = pixelRectOf(bands_[b]);
         if (askIndex_) {
-            figures = drawing_.figuresMeetingPrepared(pixelRectOf(bands_[b]), work_.span, &reaches);
+            // A query's reach holds what any paint of a figure may draw; most
+            // figures of a plan draw far less, and the bands they only seem
+            // to reach are many.
+            std::vector<FigureReach> found;
+            const std::vector<Figure*> near = drawing_.figuresMeetingPrepared(r, work_.span, &found);
+            for (std::size_t i = 0; i < near.size(); ++i) {
+                const FigureReach reach = found.empty() ? reachOf(*near[i]) : found[i];
+                if (!reachMeets(paintedReach(*near[i], reach, work_.marks), r, drawing_.view())) continue;
+                figures.push_back(near[i]);
+                reaches.push_back(reach);
+            }
             return;
         }
         for (const std::vector<Candidates>& share : shares_)
@@ -239,29 +255,61 @@ private:
     using Candidates = std::vector<std::uint32_t>;  // places in the walk, bottom first
 
     void walkOnce(int threads) {
-        Figure* f = drawing_.firstFigure;
-        while (f && work_.span.from && f != work_.span.from) f = f->next;
-        for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
+        // The walk follows one pointer after another: the layer under the
+        // figures is painted meanwhile.
+        runOnPaintCrew(work_.under ? 2 : 1, [&](int slot) {
+            if (slot == 1) return work_.under();
+            Figure* f = drawing_.firstFigure;
+            while (f && work_.span.from && f != work_.span.from) f = f->next;
+            for (; f && f != work_.span.until; f = f->next) walked_.push_back(f);
+        });
         walkedReaches_.resize(walked_.size());
         // Bands side by side are rows, or columns when they share their top.
         const bool columns = bands_.size() > 1 && bands_[0].top() == bands_[1].top();
         const int size = columns ? bands_.front().width() : bands_.front().height(), last = int(bands_.size()) - 1;
         const int start = columns ? all_.left() : all_.top();
         shares_.assign(std::size_t(threads), std::vector<Candidates>(bands_.size()));
+        const PixelRect whole = pixelRectOf(all_);
         runOnPaintCrew(threads, [&](int slot) {
             const std::size_t from = walked_.size() * slot / threads, to = walked_.size() * (slot + 1) / threads;
             std::vector<Candidates>& share = shares_[std::size_t(slot)];
             for (std::size_t i = from; i < to; ++i) {
                 walkedReaches_[i] = reachOf(*walked_[i]);
                 const FigureReach painted = paintedReach(*walked_[i], walkedReaches_[i], work_.marks);
-                const QRect r = onWindow(painted, drawing_.view(), all_);
-                if (r.isNull()) continue;
-                const int low = columns ? r.left() : r.top(), high = columns ? r.right() : r.bottom();
-                const int first = std::clamp((low - 1 - start) / size, 0, last);
-                const int end = std::clamp((high + 1 - start) / size, 0, last);
-                for (int b = first; b <= end; ++b) share[std::size_t(b)].push_back(std::uint32_t(i));
+                const Spread s = spreadOf(painted, drawing_.view());
+                if (!s.meets(whole)) continue;
+                // Only bands near its spread along them can meet it.
+                const long long low = columns ? s.left : s.top, high = columns ? s.right : s.bottom;
+                const int first = int(std::clamp<long long>((low - start) / size - 1, 0, last));
+                const int end = int(std::clamp<long long>((high - start) / size + 1, 0, last));
+                for (int b = first; b <= end; ++b)
+                    if (s.meets(pixelRectOf(bands_[std::size_t(b)]))) share[std::size_t(b)].push_back(std::uint32_t(i));
+                Q_ASSERT(std::all_of(bands_.begin(), bands_.end(), [&](const QRect& band) {
+                    const int b = int(&band - bands_.data());
+                    return reachMeets(painted, pixelRectOf(band), drawing_.view()) ==
+                           (b >= first && b <= end && s.meets(pixelRectOf(band)));
+                }));
             }
         });
+    }
+
+    // Where a painted reach lies on the window, tested against a rectangle as
+    // reachMeets tests it: the box widened by the reach on each side, meeting
+    // a rectangle it touches or lies a pixel short of.
+    struct Spread {
+        long long left, top, right, bottom;
+        bool meets(const PixelRect& r) const {
+            return left <= r.right && right >= r.left - 1ll && top <= r.bottom && bottom >= r.top - 1ll;
+        }
+    };
+    static Spread spreadOf(const FigureReach& painted, const ViewTransform& view) {
+        if (!painted.hasVertices || view.zoomPercent < 1)
+            return {LLONG_MIN / 4, LLONG_MIN / 4, LLONG_MAX / 4, LLONG_MAX / 4};
+        const Point a = view.worldToScreen({painted.left, painted.top});
+        const Point b = view.worldToScreen({painted.right, painted.bottom});
+        const long long across = view.deviceReach(painted.pixels + painted.across),
+                        down = view.deviceReach(painted.pixels);
+        return {a.x - across, a.y - down, b.x + across, b.y + down};
     }
 
     const std::vector<QRect>& bands_;
@@ -320,14 +368,15 @@ void paintCanvasOn(QImage& picture, QPoint origin, const SheetLook& sheet, CDraw
     const std::vector<QRect> bands = layers.onEveryCore && layers.figures && layers.figureArea.isNull()
                                          ? bandsOf(QRect(origin, picture.size()), paintSplitFor(drawing))
                                          : std::vector<QRect>{};
-    {
+    const auto paintUnder = [&] {
         CSurface surface(picture, origin, &renderer.caches());
         CanvasLayers under = layers;
         if (!bands.empty()) under.figures = under.title = false;
         paintCanvas(surface, sheet, drawing, renderer, under);
-    }
-    if (bands.empty()) return;
+    };
+    if (bands.empty()) return paintUnder();
     BandWork work;
+    work.under = paintUnder;
     work.marks = layers.marks;
     work.lookup = layers.lookup;
     work.title = layers.title;

@@ -240,23 +240,12 @@ CFigureRenderer::BandCount CFigureRenderer::drawBand(CDrawMap& drawing, CSurface
     marks_ = marks;
     const QRect shown = area.intersected(surface.bounds());
     if (shown.isEmpty()) return {};
-    // The figures that may paint in the band. A query's reach holds what any
-    // paint of a figure may draw; most figures of a plan draw far less, and
-    // the bands they only seem to reach are many.
-    const PixelRect r = pixelRectOf(shown);
-    std::vector<Figure*> met;
-    std::vector<FigureReach> metReaches;
-    for (std::size_t i = 0; i < figures.size(); ++i)
-        if (reachMeets(paintedReach(*figures[i], reaches[i], marks), r, drawing.view())) {
-            met.push_back(figures[i]);
-            metReaches.push_back(reaches[i]);
-        }
     surface.renewOnly(area);
-    const std::vector<Figure*> drawn = withoutHidden(drawing, met, metReaches, shown);
+    const std::vector<Figure*> drawn = withoutHidden(drawing, figures, reaches, shown);
     drawFigures(drawing, drawn, surface);
     surface.renewOnly(QRect());
     borrowed_.clear();
-    return {met.size(), drawn.size()};
+    return {figures.size(), drawn.size()};
 }
 
 // A thin outline and its fill lie within a pixel or two of the vertices, and

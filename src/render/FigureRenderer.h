@@ -77,9 +77,9 @@ public:
         std::size_t near = 0, drawn = 0;
     };
     // On a band renderer: the figures (bottom first, with their reaches)
-    // that reach area of the surface, drawn as drawAll(area) draws them,
-    // except that picture quadrilaterals keep their widths and the index is
-    // not told; several bands may paint at once.
+    // whose painted reaches meet area of the surface, drawn as drawAll(area)
+    // draws them, except that picture quadrilaterals keep their widths and
+    // the index is not told; several bands may paint at once.
     BandCount drawBand(CDrawMap& drawing, CSurface& surface, const QRect& area, const std::vector<Figure*>& figures,
                        const std::vector<FigureReach>& reaches, bool marks);
     // After the bands of one paint: what drawAll leaves, the picture
