@@ -1169,15 +1169,28 @@ bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
     return ea && eb && ea->key < eb->key;
 }
 
+// Very many are taken in parts side by side, each counting the figures of
+// its stretch still linked, then writing them where the counts before it
+// leave off.
 std::vector<Figure*> CFigureIndex::takeChanged() {
     if (rebuildPending_) build();
-    std::vector<Figure*> changed;
-    changed.reserve(unseen_.size());
-    for (Entry* e : unseen_) {
-        if (!e) continue;  // taken out
-        e->unseen = false;
-        changed.push_back(e->figure);
-    }
+    const std::size_t parts = passPartsOf(unseen_.size());
+    std::vector<std::size_t> starts(parts + 1);
+    inQuickStretches(unseen_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t linked = 0;
+        for (std::size_t i = begin; i < end; ++i) linked += unseen_[i] != nullptr;  // none: taken out
+        starts[part + 1] = linked;
+    });
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
+    std::vector<Figure*> changed(starts[parts]);
+    inQuickStretches(unseen_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t at = starts[part];
+        for (std::size_t i = begin; i < end; ++i)
+            if (Entry* e = unseen_[i]) {
+                e->unseen = false;
+                changed[at++] = e->figure;
+            }
+    });
     unseen_.clear();
     return changed;
 }

@@ -825,6 +825,13 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     while (putBackLast()) {}
     agree("put back");
     all = figures();
+    // Nothing has taken the changes since the build: every linked figure
+    // comes once, those taken out only as they came back.
+    auto sorted = [](std::vector<Figure*> some) {
+        std::sort(some.begin(), some.end());
+        return some;
+    };
+    ASSERT_EQ(sorted(drawing.takeChangedFigures()), sorted(all));
     for (std::size_t i = 0; i < all.size(); i += 2) moveBy(all[i], 5, 5);  // packed around afresh
     agree("half moved");
     drawing.dragEnded();
@@ -855,6 +862,7 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
         ASSERT_TRUE(damage.extent.allInPlace);
         ASSERT_EQ(damage.extent.lowest, all.front());
         ASSERT_EQ(damage.extent.highest, all.back());
+        ASSERT_EQ(sorted(drawing.takeChangedFigures()), sorted(all)) << "round " << round;
         std::vector<Taken> now, expected;
         for (std::size_t i = 0; i < all.size(); ++i) {
             const CFigureIndex::DamagedReach& d = damage.reaches[all.size() + i];
