@@ -7,6 +7,7 @@
 
 #include "canvas/ChildView.h"
 #include "canvas/HitTest.h"
+#include "model/Parallel.h"
 
 namespace {
 
@@ -29,6 +30,31 @@ void clampDelta(Delta& d, const FigurePoint* first, int limit, int width, int he
         if (v->y + d.dy > height) d.dy = height - (long long)v->y;
     }
 }
+
+// What clampDelta makes of any delta for the same vertices: each axis
+// brought up to its low end, then down to its high end.
+struct Cut {
+    long long lowX = LLONG_MIN, highX = LLONG_MAX;
+    long long lowY = LLONG_MIN, highY = LLONG_MAX;
+
+    static Cut of(const FigurePoint* first, int limit, int width, int height) {
+        Cut c;
+        int n = 0;
+        for (const FigurePoint* v = first; v && n < limit; v = v->next, ++n) {
+            c.lowX = std::max(c.lowX, -(long long)v->x);
+            c.lowY = std::max(c.lowY, -(long long)v->y);
+            c.highX = std::min(c.highX, width - (long long)v->x);
+            c.highY = std::min(c.highY, height - (long long)v->y);
+        }
+        return c;
+    }
+    // This cut and then next, as one.
+    Cut then(const Cut& next) const {
+        return {std::max(lowX, next.lowX), std::min(std::max(highX, next.lowX), next.highX), std::max(lowY, next.lowY),
+                std::min(std::max(highY, next.lowY), next.highY)};
+    }
+    Delta cut(Delta d) const { return {std::min(std::max(d.dx, lowX), highX), std::min(std::max(d.dy, lowY), highY)}; }
+};
 
 void shift(FigurePoint* first, int limit, Delta d) {
     int n = 0;
@@ -142,18 +168,35 @@ void CChildView::dragStep(Point s) {
 // The delta cut at one figure's edge carries on to the selected figures after
 // it, so that figures dragged together keep their places relative to the one
 // that stopped. The selection is taken once, at the drag's first step: the
-// steps after it move what that step records.
+// steps after it move what that step records. Very many figures move in
+// stretches side by side, each stretch starting from the delta the cuts of
+// those before it leave.
 void CChildView::moveSelection(Point s) {
     const Point from = view_.screenToWorld(pressPoint_);
     const Point to = view_.screenToWorld(s);
-    Delta d{(long long)to.x - from.x, (long long)to.y - from.y};
     if (!openDrag) beginDragStep("移动", selectedFigures());
-    for (Figure* f : dragged) {
-        const int limit = f->type == PointFigure ? 1 : INT_MAX;  // a point's radius stays
-        clampDelta(d, f->points, limit, sheetWidth(), sheetHeight());
-        shift(f->points, limit, d);
-        drawing.figureChanged(f);
-    }
+    const int width = sheetWidth(), height = sheetHeight();
+    auto limitOf = [](const Figure* f) { return f->type == PointFigure ? 1 : INT_MAX; };  // a point's radius stays
+    const std::size_t parts = partsFor(dragged.size(), 8 * 1024);
+    std::vector<Cut> cuts(parts);
+    inQuickStretches(dragged.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        if (part + 1 == parts) return;  // no stretch starts after the last
+        Cut cut;
+        for (std::size_t i = begin; i < end; ++i)
+            cut = cut.then(Cut::of(dragged[i]->points, limitOf(dragged[i]), width, height));
+        cuts[part] = cut;
+    });
+    std::vector<Delta> starts{{(long long)to.x - from.x, (long long)to.y - from.y}};
+    for (std::size_t part = 0; part + 1 < parts; ++part) starts.push_back(cuts[part].cut(starts.back()));
+    inQuickStretches(dragged.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        Delta d = starts[part];
+        for (std::size_t i = begin; i < end; ++i) {
+            Figure* f = dragged[i];
+            clampDelta(d, f->points, limitOf(f), width, height);
+            shift(f->points, limitOf(f), d);
+        }
+    });
+    drawing.figuresChanged(dragged);
     if (currentFigure_) pressPoint_ = s;
     else lastPoint_ = s;  // the rubber band's corner
 }

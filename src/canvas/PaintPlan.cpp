@@ -57,23 +57,9 @@ static_assert(CFigureIndex::kMostMarksApart >= kMostBoxesJoined);
 // Where very many damaged reaches paint, as one box: their reaches joined
 // into one, which holds each of them on the window. Their bounding box is
 // all that areasToPaint would make of them.
-QRect joinedOnWindow(const std::vector<CFigureIndex::DamagedReach>& damaged, const ViewTransform& view,
-                     const QRect& window) {
-    FigureReach joined;
-    long long farthest = 0;
-    for (const CFigureIndex::DamagedReach& d : damaged) {
-        const FigureReach& r = d.reach;
-        if (!r.hasVertices) return window;
-        joined.left = joined.hasVertices ? std::min(joined.left, r.left) : r.left;
-        joined.top = joined.hasVertices ? std::min(joined.top, r.top) : r.top;
-        joined.right = joined.hasVertices ? std::max(joined.right, r.right) : r.right;
-        joined.bottom = joined.hasVertices ? std::max(joined.bottom, r.bottom) : r.bottom;
-        joined.hasVertices = true;
-        joined.pixels = std::max(joined.pixels, r.pixels);
-        farthest = std::max(farthest, r.pixels + r.across);
-    }
-    joined.across = farthest - joined.pixels;
-    return joined.hasVertices ? onWindow(joined, view, window) : QRect();
+QRect joinedOnWindow(const CFigureIndex::DamageExtent& damaged, const ViewTransform& view, const QRect& window) {
+    if (damaged.everywhere) return window;
+    return damaged.joined.hasVertices ? onWindow(damaged.joined, view, window) : QRect();
 }
 
 // Areas that make up most of the window are painted quicker as the whole
@@ -91,7 +77,7 @@ std::vector<QRect> changedAreas(const PaintInput& in) {
     const std::vector<QRect> previews{in.last->preview, in.now.preview};
     std::vector<QRect> damaged = previews;
     if (in.damage->reaches.size() > kMostBoxesJoined)
-        damaged.push_back(joinedOnWindow(in.damage->reaches, in.view, in.window));
+        damaged.push_back(joinedOnWindow(in.damage->extent, in.view, in.window));
     else
         for (const CFigureIndex::DamagedReach& d : in.damage->reaches)
             damaged.push_back(onWindow(d.reach, in.view, in.window));

@@ -12,23 +12,17 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
         return false;
     }
     if (damage.reaches.empty()) return steady_;  // nothing changed: still as it was
+    // A figure taken out or restacked: the figures around it moved in the stack.
+    const CFigureIndex::DamageExtent& extent = damage.extent;
+    if (!extent.allInPlace) {
+        forget();
+        return false;
+    }
     // The damage tells the keys of its figures; the ends of the z-range are
     // looked up again, since the keys may have been renumbered since.
     const std::optional<std::int64_t> bottom = lowest_ ? drawing.stackKey(lowest_) : std::nullopt;
     const std::optional<std::int64_t> top = highest_ ? drawing.stackKey(highest_) : std::nullopt;
-    bool inZRange = bottom && top;
-    const CFigureIndex::DamagedReach* lowest = nullptr;
-    const CFigureIndex::DamagedReach* highest = nullptr;
-    for (const CFigureIndex::DamagedReach& d : damage.reaches) {
-        if (!d.inPlace) {  // taken out or restacked: the figures around it moved in the stack
-            forget();
-            return false;
-        }
-        if (!lowest || d.key < lowest->key) lowest = &d;
-        if (!highest || d.key > highest->key) highest = &d;
-        if (inZRange && (d.key < *bottom || d.key > *top)) inZRange = false;
-    }
-    if (inZRange) {
+    if (bottom && top && extent.lowestKey >= *bottom && extent.highestKey <= *top) {
         // The z-range a steady change keeps is the one the frame before
         // found, bottom and top both linked, the bottom not above the top.
         Q_ASSERT(lowest_ && highest_ && stillLinked(lowest_, drawing) && stillLinked(highest_, drawing) &&
@@ -37,8 +31,8 @@ bool CSteadyChange::follow(const CFigureIndex::Damage& damage, bool windowKept, 
         return true;
     }
     forget();
-    lowest_ = lowest->inPlace;
-    highest_ = highest->inPlace;
+    lowest_ = extent.lowest;
+    highest_ = extent.highest;
     return false;
 }
 

@@ -203,8 +203,16 @@ void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     index_.remarked(remarked);
 }
 
+// Very many are found in a walk of the list by their own mark, which looks
+// up neither their places in the index nor those of the others.
 std::vector<Figure*> CDrawMap::selectedFigures() const {
-    return index_.inStackOrder(std::vector<Figure*>(selection_.begin(), selection_.end()));
+    if (!index_.isLargeShare(selection_.size()))
+        return index_.inStackOrder(std::vector<Figure*>(selection_.begin(), selection_.end()));
+    std::vector<Figure*> inOrder;
+    inOrder.reserve(selection_.size());
+    for (Figure* f = firstFigure; f; f = f->next)
+        if (f->selected) inOrder.push_back(f);
+    return inOrder;
 }
 
 void CDrawMap::copyFrom(const CDrawMap& source) {

@@ -88,6 +88,8 @@ public:
     // size were changed in place; the list and vertex operations tell it
     // themselves.
     void figureChanged(Figure* f) { index_.changed(f); }
+    // The same of each of these figures, listed once each.
+    void figuresChanged(const std::vector<Figure*>& figures) { index_.changed(figures); }
     // A drag has ended: what it moved step after step is indexed for good.
     void dragEnded() { index_.settle(); }
     // The figures of the span that may paint into, or be picked in, the

@@ -125,8 +125,11 @@ FigureReach withoutLabel(FigureReach reach) {
     return reach;
 }
 
-// Parts of a bulk pass over the entries.
+// Parts of a bulk pass over the entries, each packing a tree of its own.
 std::size_t partsOf(std::size_t entries) { return partsFor(entries, 32 * 1024); }
+// Parts of a pass that only reads and writes entries, as each frame of a
+// drag of very many figures makes a few: it pays to start threads sooner.
+std::size_t passPartsOf(std::size_t entries) { return partsFor(entries, 8 * 1024); }
 
 }  // namespace
 
@@ -360,10 +363,21 @@ struct CFigureIndex::Tree {
 };
 
 void CFigureIndex::List::add(Entry& e) {
-    e.slot = entries.size();
-    entries.push_back(&e);
-    reaches.push_back(e.reach);
-    placed.push_back({e.figure, e.key});
+    resize(entries.size() + 1);
+    put(e, entries.size() - 1);
+}
+
+void CFigureIndex::List::resize(std::size_t n) {
+    entries.resize(n);
+    reaches.resize(n);
+    placed.resize(n);
+}
+
+void CFigureIndex::List::put(Entry& e, std::size_t slot) {
+    e.slot = slot;
+    entries[slot] = &e;
+    reaches[slot] = e.reach;
+    placed[slot] = {e.figure, e.key};
 }
 
 void CFigureIndex::List::remove(Entry& e) {
@@ -431,7 +445,7 @@ void CFigureIndex::rebuildLater() {
     damageOf_.clear();
     marksApart_ = 0;
     marksJoined_.reset();
-    damage_ = {true, {}};
+    damage_ = {true, {}, {}};
 }
 
 // The list taken in bulk: keys, reaches, and the tree packed at once, which
@@ -497,15 +511,40 @@ void CFigureIndex::leave(Entry& e) {
     e.shelf = Shelf::none;
 }
 
-void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
-    if (!e.damaged && marksOnly && marksApart_ == kMostMarksApart) return joinMarks(marksJoined_, e.reach);
+CFigureIndex::Waits& CFigureIndex::Waits::operator+=(const Waits& other) {
+    dirty += other.dirty;
+    damage += other.damage;
+    unseen += other.unseen;
+    return *this;
+}
+
+CFigureIndex::Waits CFigureIndex::waitsOf(const Entry& e, bool renew, bool marksOnly) {
+    return {std::size_t(renew && !e.dirty), std::size_t(!e.damaged), std::size_t(!marksOnly && !e.unseen)};
+}
+
+// Room for so many more at the ends; returns where it starts.
+CFigureIndex::Waits CFigureIndex::makeRoom(const Waits& waits) {
+    const Waits at{dirty_.size(), damage_.reaches.size(), unseen_.size()};
+    dirty_.resize(at.dirty + waits.dirty);
+    damage_.reaches.resize(at.damage + waits.damage);
+    damageOf_.resize(at.damage + waits.damage);
+    unseen_.resize(at.unseen + waits.unseen);
+    return at;
+}
+
+// The places e takes from at on, as waitsOf counts them.
+void CFigureIndex::wait(Entry& e, bool renew, bool marksOnly, Waits& at) {
+    if (renew && !e.dirty) {
+        e.dirty = true;
+        e.dirtySlot = at.dirty;
+        dirty_[at.dirty++] = &e;
+    }
     if (!e.damaged) {  // where it was painted last
-        marksApart_ += marksOnly;
         e.damaged = true;
         e.marksOnly = marksOnly;
-        e.damageSlot = damage_.reaches.size();
-        damage_.reaches.push_back({marksOnly ? withoutLabel(e.reach) : e.reach, e.figure});
-        damageOf_.push_back(&e);
+        e.damageSlot = at.damage;
+        damage_.reaches[at.damage] = {marksOnly ? withoutLabel(e.reach) : e.reach, e.figure};
+        damageOf_[at.damage++] = &e;
     } else if (e.marksOnly && !marksOnly) {
         // Its reach is renewed only after this, at the next query: it is still
         // the reach it was painted with.
@@ -514,8 +553,15 @@ void CFigureIndex::noteChanged(Entry& e, bool marksOnly) {
     }
     if (marksOnly || e.unseen) return;  // marks change nothing a paint settles
     e.unseen = true;
-    e.unseenSlot = unseen_.size();
-    unseen_.push_back(&e);
+    e.unseenSlot = at.unseen;
+    unseen_[at.unseen++] = &e;
+}
+
+void CFigureIndex::noteChanged(Entry& e, bool renew, bool marksOnly) {
+    if (!e.damaged && marksOnly && marksApart_ == kMostMarksApart) return joinMarks(marksJoined_, e.reach);
+    if (!e.damaged) marksApart_ += marksOnly;
+    Waits at = makeRoom(waitsOf(e, renew, marksOnly));
+    wait(e, renew, marksOnly, at);
 }
 
 // A reach that holds the marks of every reach joined: their boxes joined, as
@@ -534,6 +580,43 @@ void CFigureIndex::joinMarks(std::optional<FigureReach>& joined, const FigureRea
     j.bottom = std::max(j.bottom, marks.bottom);
     j.pixels = std::max(j.pixels, marks.pixels);
     j.pick = std::max(j.pick, marks.pick);
+}
+
+void CFigureIndex::DamageExtent::add(const DamagedReach& d) {
+    DamageExtent one;
+    one.everywhere = !d.reach.hasVertices;
+    if (d.reach.hasVertices)
+        one.joined = {true, d.reach.left, d.reach.top, d.reach.right, d.reach.bottom, d.reach.pixels, d.reach.across};
+    one.allInPlace = d.inPlace != nullptr;
+    one.lowest = one.highest = d.inPlace;
+    one.lowestKey = one.highestKey = d.key;
+    add(one);
+}
+
+// Of two figures as low or as high, the one met first stays.
+void CFigureIndex::DamageExtent::add(const DamageExtent& other) {
+    everywhere = everywhere || other.everywhere;
+    allInPlace = allInPlace && other.allInPlace;
+    if (const FigureReach& r = other.joined; !r.hasVertices) {
+    } else if (!joined.hasVertices) {
+        joined = r;
+    } else {
+        const long long farthest = std::max(joined.pixels + joined.across, r.pixels + r.across);
+        joined.left = std::min(joined.left, r.left);
+        joined.top = std::min(joined.top, r.top);
+        joined.right = std::max(joined.right, r.right);
+        joined.bottom = std::max(joined.bottom, r.bottom);
+        joined.pixels = std::max(joined.pixels, r.pixels);
+        joined.across = farthest - joined.pixels;
+    }
+    if (other.lowest && (!lowest || other.lowestKey < lowestKey)) {
+        lowest = other.lowest;
+        lowestKey = other.lowestKey;
+    }
+    if (other.highest && (!highest || other.highestKey > highestKey)) {
+        highest = other.highest;
+        highestKey = other.highestKey;
+    }
 }
 
 CFigureIndex::Entry& CFigureIndex::add(Figure* f, std::int64_t key) {
@@ -628,7 +711,7 @@ void CFigureIndex::unlinked(const Figure* f) {
 
 void CFigureIndex::remarked(const Figure* f) {
     if (rebuildPending_) return;
-    if (Entry* e = entryOf(f)) noteChanged(*e, true);
+    if (Entry* e = entryOf(f)) noteChanged(*e, false, true);
 }
 
 // Once the figures kept apart are as many as they may be, the others only
@@ -650,14 +733,33 @@ void CFigureIndex::remarked(const std::vector<Figure*>& figures) {
 
 void CFigureIndex::changed(Figure* f) {
     if (rebuildPending_) return;
-    Entry* e = entryOf(f);
-    if (!e) return;  // not linked yet: its reach is taken when it is
-    if (!e->dirty) {
-        e->dirty = true;
-        e->dirtySlot = dirty_.size();
-        dirty_.push_back(e);
+    if (Entry* e = entryOf(f)) noteChanged(*e, true);  // else not linked yet: its reach is taken when it is
+}
+
+// Each part counts the places its stretch takes, then takes them where the
+// counts before it leave off.
+void CFigureIndex::changed(const std::vector<Figure*>& figures) {
+    if (rebuildPending_) return;
+    const std::size_t parts = passPartsOf(figures.size());
+    if (parts == 1) {
+        for (Figure* f : figures) changed(f);
+        return;
     }
-    noteChanged(*e);
+    std::vector<Waits> starts(parts + 1);
+    inQuickStretches(figures.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        Waits waits;
+        for (std::size_t i = begin; i < end; ++i)
+            if (const Entry* e = entryOf(figures[i])) waits += waitsOf(*e, true, false);
+        starts[part + 1] = waits;
+    });
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
+    const Waits first = makeRoom(starts[parts]);
+    inQuickStretches(figures.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        Waits at = first;
+        at += starts[part];
+        for (std::size_t i = begin; i < end; ++i)
+            if (Entry* e = entryOf(figures[i])) wait(*e, true, false, at);
+    });
 }
 
 // Figures already moving only take their new reaches. Very many others
@@ -669,27 +771,36 @@ void CFigureIndex::flush() {
     ++round_;
     // Moving entries are renewed where they wait, side by side; the others
     // stay in dirty_.
-    const std::size_t parts = partsOf(dirty_.size());
-    std::vector<std::size_t> renewed(parts);
-    inStretches(dirty_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::size_t count = 0;
-        for (std::size_t i = begin; i < end; ++i)
-            if (Entry* e = dirty_[i]; e && e->shelf == Shelf::moving) {
+    const std::size_t parts = passPartsOf(dirty_.size());
+    std::vector<std::size_t> renewed(parts), left(parts);
+    inQuickStretches(dirty_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t count = 0, others = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            Entry* e = dirty_[i];
+            if (e && e->shelf == Shelf::moving) {
                 renewMoving(*e);
                 dirty_[i] = nullptr;
                 ++count;
             }
+            others += e && e->shelf != Shelf::moving;
+        }
         renewed[part] = count;
+        left[part] = others;
     });
     movingRenewed_ = 0;
-    for (std::size_t count : renewed) movingRenewed_ += count;
-    std::erase(dirty_, nullptr);  // renewed, or taken out
+    std::size_t others = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        movingRenewed_ += renewed[part];
+        others += left[part];
+    }
+    if (others == 0) dirty_.clear();  // all renewed, or taken out
+    else std::erase(dirty_, nullptr);
     if (!isMany(dirty_.size())) {
         for (Entry* e : dirty_) renew(*e);
         dirty_.clear();
         return settleStill();
     }
-    inStretches(dirty_.size(), partsOf(dirty_.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+    inQuickStretches(dirty_.size(), passPartsOf(dirty_.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             Entry& e = *dirty_[i];
             e.renewedIn = round_;
@@ -724,39 +835,47 @@ void CFigureIndex::pack(const std::vector<Entry*>& all, bool keepRenewedMoving) 
     moving_.clear();
     treeReaches_.clear();
     const std::size_t parts = partsOf(all.size());
-    tree_->trees.assign(parts, Tree::RTree());
-    // Each part packs its tree and counts its reaches; the few entries for
-    // the other shelves are shelved afterwards, in the order of the list.
+    // Each part packs its tree and counts its reaches, letting go of the
+    // tree it takes the place of.
+    tree_->trees.resize(parts);
     std::vector<TreeReaches> counted(parts);
-    std::vector<std::vector<Entry*>> others(parts);
+    std::vector<std::vector<Entry*>> moving(parts), others(parts);
     inStretches(all.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::vector<Tree::Value> packed;
         packed.reserve(end - begin);
+        TreeReaches reaches;
         for (std::size_t i = begin; i < end; ++i) {
             Entry* e = all[i];
             if (keepRenewedMoving && e->renewedIn == round_) {
-                others[part].push_back(e);
+                moving[part].push_back(e);
             } else if (e->reach.hasVertices && farthest(e->reach) <= kTreeReach) {
                 e->shelf = Shelf::tree;
                 e->tree = std::uint8_t(part);
-                counted[part].add(e->reach, 1);
+                reaches.add(e->reach, 1);
                 packed.push_back(Tree::valueOf(*e));
             } else {
                 others[part].push_back(e);
             }
         }
         tree_->trees[part] = Tree::RTree(packed.begin(), packed.end());
+        counted[part] = reaches;
+    });
+    // The moving entries, all of them when everything moves, take their
+    // places on their shelf side by side; the few for the other shelves are
+    // shelved one by one, in the order of the list.
+    std::vector<std::size_t> starts(parts + 1);
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] = starts[part] + moving[part].size();
+    moving_.resize(starts[parts]);
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t at = starts[part];
+        for (Entry* e : moving[part]) {
+            e->shelf = Shelf::moving;
+            moving_.put(*e, at++);
+        }
     });
     for (std::size_t part = 0; part < parts; ++part) {
         treeReaches_.add(counted[part]);
-        for (Entry* e : others[part]) {
-            if (keepRenewedMoving && e->renewedIn == round_) {
-                e->shelf = Shelf::moving;
-                moving_.add(*e);
-            } else {
-                enter(*e);
-            }
-        }
+        for (Entry* e : others[part]) enter(*e);
     }
 }
 
@@ -1013,8 +1132,7 @@ std::vector<Figure*> CFigureIndex::figuresInside(const PixelRect& r, const ViewT
 // A few figures are sorted by their keys; very many of them are found in a
 // walk of the list, which costs about as much and needs no sort.
 std::vector<Figure*> CFigureIndex::inStackOrder(std::vector<Figure*> figures) {
-    flush();
-    if (figures.size() > 1 && figures.size() > entries_->size() / 8) {
+    if (isLargeShare(figures.size())) {
         for (const Figure* f : figures)
             if (Entry* e = entryOf(f)) e->wanted = true;
         figures.clear();
@@ -1040,21 +1158,39 @@ std::optional<std::int64_t> CFigureIndex::stackKey(const Figure* f) {
     return e ? std::optional(e->key) : std::nullopt;
 }
 
+bool CFigureIndex::isLargeShare(std::size_t figures) {
+    flush();
+    return figures > 1 && figures > entries_->size() / 8;
+}
+
 bool CFigureIndex::isBelow(const Figure* a, const Figure* b) {
     const Entry* ea = entryOf(a);
     const Entry* eb = entryOf(b);
     return ea && eb && ea->key < eb->key;
 }
 
+// Very many are taken in parts side by side, each counting the figures of
+// its stretch still linked, then writing them where the counts before it
+// leave off.
 std::vector<Figure*> CFigureIndex::takeChanged() {
     if (rebuildPending_) build();
-    std::vector<Figure*> changed;
-    changed.reserve(unseen_.size());
-    for (Entry* e : unseen_) {
-        if (!e) continue;  // taken out
-        e->unseen = false;
-        changed.push_back(e->figure);
-    }
+    const std::size_t parts = passPartsOf(unseen_.size());
+    std::vector<std::size_t> starts(parts + 1);
+    inQuickStretches(unseen_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t linked = 0;
+        for (std::size_t i = begin; i < end; ++i) linked += unseen_[i] != nullptr;  // none: taken out
+        starts[part + 1] = linked;
+    });
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
+    std::vector<Figure*> changed(starts[parts]);
+    inQuickStretches(unseen_.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t at = starts[part];
+        for (std::size_t i = begin; i < end; ++i)
+            if (Entry* e = unseen_[i]) {
+                e->unseen = false;
+                changed[at++] = e->figure;
+            }
+    });
     unseen_.clear();
     return changed;
 }
@@ -1065,33 +1201,44 @@ std::vector<Figure*> CFigureIndex::takeChanged() {
 CFigureIndex::Damage CFigureIndex::takeDamage() {
     flush();
     // Side by side: each part counts the reaches its stretch adds, then
-    // writes them where the counts before it leave off.
+    // writes them where the counts before it leave off. Each part's extent
+    // is of its reaches as painted, then of those it adds, which the
+    // extents joined in the order of the parts keep apart: the order of the
+    // reaches does not change what they come to.
     const std::size_t painted = damage_.reaches.size();
-    const std::size_t parts = partsOf(painted);
+    const std::size_t parts = passPartsOf(painted);
     std::vector<std::size_t> starts(parts + 1);
-    auto stretch = [&](std::size_t begin, std::size_t end, auto visit) {
-        for (std::size_t i = begin; i < end; ++i)
-            if (Entry* e = damageOf_[i]) visit(i, *e);  // none: taken out, or never in the index
-    };
-    inStretches(painted, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    std::vector<DamageExtent> extents(parts);
+    inQuickStretches(painted, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::size_t adds = 0;
-        stretch(begin, end, [&](std::size_t i, Entry& e) {
-            e.damaged = false;
-            damage_.reaches[i].key = e.key;
-            adds += !e.marksOnly;
-        });
+        DamageExtent extent;
+        for (std::size_t i = begin; i < end; ++i) {
+            DamagedReach& d = damage_.reaches[i];
+            if (Entry* e = damageOf_[i]) {  // none: taken out, or never in the index
+                e->damaged = false;
+                d.key = e->key;
+                adds += !e->marksOnly;
+            }
+            extent.add(d);
+        }
         starts[part + 1] = adds;
+        extents[part] = extent;
     });
     for (std::size_t part = 0; part < parts; ++part) starts[part + 1] += starts[part];
     damage_.reaches.resize(painted + starts[parts]);
-    inStretches(painted, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    inQuickStretches(painted, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         std::size_t at = painted + starts[part];
-        stretch(begin, end, [&](std::size_t, const Entry& e) {
-            if (!e.marksOnly) damage_.reaches[at++] = {e.reach, e.figure, e.key};
-        });
+        DamageExtent extent = extents[part];
+        for (std::size_t i = begin; i < end; ++i)
+            if (const Entry* e = damageOf_[i]; e && !e->marksOnly) {
+                damage_.reaches[at] = {e->reach, e->figure, e->key};
+                extent.add(damage_.reaches[at++]);
+            }
+        extents[part] = extent;
     });
+    for (const DamageExtent& extent : extents) damage_.extent.add(extent);
     damageOf_.clear();
-    if (marksJoined_) damage_.reaches.push_back({*marksJoined_, nullptr});
+    if (marksJoined_) damage_.add({*marksJoined_, nullptr});
     marksJoined_.reset();
     marksApart_ = 0;
     Damage taken = std::move(damage_);

@@ -30,6 +30,7 @@ struct FigureReach {
     // How far beyond the box a press may land and still pick the figure (its
     // handles, outline band or point's disc), within pixels.
     long long pick = 0;
+    friend bool operator==(const FigureReach&, const FigureReach&) = default;
 };
 
 FigureReach reachOf(const Figure& f);
@@ -81,6 +82,9 @@ public:
     void linkedBetween(Figure* f, const Figure* below, const Figure* above);
     void unlinked(const Figure* f);
     void changed(Figure* f);
+    // The same of each of these figures, in their order, each listed once:
+    // very many of them are noted in parts side by side.
+    void changed(const std::vector<Figure*>& figures);
     // f's selection marks came or went: what they cover must be painted
     // again, which leaves out the label beside the figure.
     void remarked(const Figure* f);
@@ -111,6 +115,9 @@ public:
     std::vector<Figure*> figuresInside(const PixelRect& r, const ViewTransform& view);
     // The given linked figures in stacking order, bottom first.
     std::vector<Figure*> inStackOrder(std::vector<Figure*> figures);
+    // Whether this many of the figures are so large a share of them that a
+    // walk of the list finds them in order quicker than their keys would.
+    bool isLargeShare(std::size_t figures);
     // Whether a lies below b in the stack; false when either is not linked.
     bool isBelow(const Figure* a, const Figure* b);
     // f's place in the stack, none when it is not linked: of two linked
@@ -137,9 +144,33 @@ public:
         // While in place: its stackKey as the damage was taken.
         std::int64_t key = 0;
     };
+    // What damaged reaches come to together, which is all a paint asks of
+    // very many of them: kept as they are taken, so that no one walks them
+    // again.
+    struct DamageExtent {
+        bool allInPlace = true;
+        bool everywhere = false;  // some reach has no vertex
+        // The boxes joined, as far beyond them as the farthest reach: its
+        // pixels the most of any, across what the widest adds to them.
+        FigureReach joined;
+        // While all are in place: the figures lowest and highest in the
+        // stack, with their keys.
+        const Figure* lowest = nullptr;
+        const Figure* highest = nullptr;
+        std::int64_t lowestKey = 0, highestKey = 0;
+        void add(const DamagedReach& d);
+        // Of these reaches followed by other's.
+        void add(const DamageExtent& other);
+        friend bool operator==(const DamageExtent&, const DamageExtent&) = default;
+    };
     struct Damage {
         bool everything = false;
         std::vector<DamagedReach> reaches;
+        DamageExtent extent;  // of the reaches
+        void add(const DamagedReach& d) {
+            reaches.push_back(d);
+            extent.add(d);
+        }
     };
     Damage takeDamage();
     static constexpr std::size_t kMostMarksApart = 1024;
@@ -179,6 +210,9 @@ private:
         void add(Entry& e);
         void remove(Entry& e);
         void clear();
+        // Room for n entries, the first as they were; put fills a place.
+        void resize(std::size_t n);
+        void put(Entry& e, std::size_t slot);
     };
     void build();
     static void makeEntries(const Entries& entries, const std::vector<Figure*>& figures,
@@ -200,7 +234,17 @@ private:
     List* listOf(Shelf shelf);
     void enter(Entry& e);
     void leave(Entry& e);
-    void noteChanged(Entry& e, bool marksOnly = false);
+    // The places a change of entries takes in dirty_ (when their reaches are
+    // to be renewed), in the damage and in unseen_: counted, room made for
+    // them, then taken, so that very many are taken side by side.
+    struct Waits {
+        std::size_t dirty = 0, damage = 0, unseen = 0;
+        Waits& operator+=(const Waits& other);
+    };
+    static Waits waitsOf(const Entry& e, bool renew, bool marksOnly);
+    Waits makeRoom(const Waits& waits);
+    void wait(Entry& e, bool renew, bool marksOnly, Waits& at);
+    void noteChanged(Entry& e, bool renew = false, bool marksOnly = false);
     static void joinMarks(std::optional<FigureReach>& joined, const FigureReach& reach);
     std::vector<Figure*> everyFigure(StackSpan span) const;
     bool meetsAll(const PixelRect& r, const ViewTransform& view) const;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -50,4 +51,17 @@ void inParallel(std::size_t parts, const Work& work) {
 template <class Work>
 void inStretches(std::size_t n, std::size_t parts, const Work& work) {
     inParallel(parts, [&](std::size_t part) { work(part, n * part / parts, n * (part + 1) / parts); });
+}
+
+// work(0) to work(parts - 1) side by side as inParallel runs them, for short
+// passes made often (a few each frame of a drag of very many figures): the
+// parts run on threads kept from call to call, which start far sooner than
+// new ones. The parts must not wait for each other. While the kept threads
+// serve another call, inParallel runs the parts.
+void onKeptThreads(std::size_t parts, const std::function<void(std::size_t)>& work);
+
+// inStretches on the kept threads.
+template <class Work>
+void inQuickStretches(std::size_t n, std::size_t parts, const Work& work) {
+    onKeptThreads(parts, [&](std::size_t part) { work(part, n * part / parts, n * (part + 1) / parts); });
 }

@@ -125,12 +125,16 @@ protected:
 
     // Moves f's positions by (dx, dy) world units, as a drag step does.
     void moveBy(Figure* f, int dx, int dy) {
+        shiftBy(f, dx, dy);
+        CCanvasBuilder(canvas).drawing().figureChanged(f);
+    }
+    // The same, leaving the drawing to be told.
+    static void shiftBy(Figure* f, int dx, int dy) {
         FigurePoint* v = f->points;
         for (int i = 0; i < f->positionCount(); ++i, v = v->next) {
             v->x += dx;
             v->y += dy;
         }
-        CCanvasBuilder(canvas).drawing().figureChanged(f);
     }
 
     // A filled rectangle or ellipse somewhere over the window: small, or up to
@@ -711,6 +715,39 @@ TEST_F(FigureIndexProperty, AVeryLargeGroupMovedStepAfterStepIsFoundWhereItIs) {
     EXPECT_EQ(canvas.document().drawing().figuresMeeting(r), byWalk(r));
 }
 
+// Every figure selected and dragged, so many that they move, are renewed and
+// give their damage in parts side by side, many of them cut at the sheet's
+// edges: every step finds what a walk finds and repaints as a whole repaint,
+// and so does the release that puts them back into the tree.
+TEST_F(FigureIndexProperty, ADragOfEveryFigureOfVeryManyRepaintsAsAWholeRepaint) {
+    rng.seed(7);
+    smallFigures();
+    for (int i = 0; i < 20000; ++i) addRandomFigure();
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    drawing.selectOnly(figures());
+    CCanvasBuilder(canvas).currentFigure() = drawing.firstFigure;
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.onPaint(window, window.rect());
+    Point at{kWidth / 2, kHeight / 2};
+    canvas.onMouseMove(at);
+    CCanvasBuilder(canvas).pressPoint() = at;  // a press on the selection
+    auto agree = [&](int step) {
+        ASSERT_EQ(drawing.checkInvariants(), "") << "step " << step;
+        for (const PixelRect& r : {PixelRect{0, 0, kWidth, kHeight}, randomRect(), randomRect()})
+            ASSERT_EQ(drawing.figuresMeeting(r), byWalk(r)) << "step " << step;
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step;
+    };
+    for (int step = 0; step < 6; ++step) {
+        at = {at.x + uniform(-15, 15), at.y + uniform(-15, 15)};
+        canvas.onMouseMove(at);
+        agree(step);
+    }
+    canvas.onLeftButtonUp(at);
+    agree(6);
+}
+
 // Selections of more figures than the index keeps apart, beside figures
 // moved, renamed and taken out in the same frame: the marks of the many come
 // as one joined reach, and the kept window still equals a whole repaint. The
@@ -788,22 +825,44 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
     while (putBackLast()) {}
     agree("put back");
     all = figures();
+    // Nothing has taken the changes since the build: every linked figure
+    // comes once, those taken out only as they came back.
+    auto sorted = [](std::vector<Figure*> some) {
+        std::sort(some.begin(), some.end());
+        return some;
+    };
+    ASSERT_EQ(sorted(drawing.takeChangedFigures()), sorted(all));
     for (std::size_t i = 0; i < all.size(); i += 2) moveBy(all[i], 5, 5);  // packed around afresh
     agree("half moved");
     drawing.dragEnded();
     agree("settled");
-    // Every figure moved round after round, its reach renewed and its damage
-    // taken in parts: each adds where it is now, in place, with its key.
+    // Every figure moved round after round, told of one by one or all at
+    // once, its reach renewed and its damage taken in parts: each adds where
+    // it is now, in place, with its key, and the extent taken with them is
+    // what they come to one after another.
     using Taken = std::tuple<const Figure*, std::int64_t, int, int, int, int, long long, long long>;
     auto taken = [](const FigureReach& r, const Figure* f, std::int64_t key) {
         return Taken{f, key, r.left, r.top, r.right, r.bottom, r.pixels, r.across};
     };
     drawing.takeDamage();
-    for (int round = 0; round < 3; ++round) {
-        for (Figure* f : all) moveBy(f, 3, -2);
+    for (int round = 0; round < 4; ++round) {
+        if (round % 2 == 0) {
+            for (Figure* f : all) moveBy(f, 3, -2);
+        } else {
+            for (Figure* f : all) shiftBy(f, 0, -4);
+            drawing.figuresChanged(all);
+        }
+        ASSERT_EQ(drawing.checkInvariants(), "") << "round " << round;
         agree("all moved");
         const CFigureIndex::Damage damage = drawing.takeDamage();
         ASSERT_EQ(damage.reaches.size(), 2 * all.size()) << "round " << round;
+        CFigureIndex::DamageExtent oneByOne;
+        for (const CFigureIndex::DamagedReach& d : damage.reaches) oneByOne.add(d);
+        ASSERT_EQ(damage.extent, oneByOne) << "round " << round;
+        ASSERT_TRUE(damage.extent.allInPlace);
+        ASSERT_EQ(damage.extent.lowest, all.front());
+        ASSERT_EQ(damage.extent.highest, all.back());
+        ASSERT_EQ(sorted(drawing.takeChangedFigures()), sorted(all)) << "round " << round;
         std::vector<Taken> now, expected;
         for (std::size_t i = 0; i < all.size(); ++i) {
             const CFigureIndex::DamagedReach& d = damage.reaches[all.size() + i];

@@ -56,7 +56,7 @@ struct Facts {
         in.view.zoomPercent = 100;
     }
     void damaged(std::initializer_list<QRect> rects) {
-        for (const QRect& r : rects) damage.reaches.push_back(damageOn(r));
+        for (const QRect& r : rects) damage.add(damageOn(r));
     }
     void steadyDrag(bool belowLayerKept) { in.steady = {true, true, belowLayerKept}; }
     // The view's origin moved from one world point to another.

@@ -40,6 +40,43 @@ TEST_F(ReshapeTest, ClampedDeltaCarriesOnToLaterFiguresOnly) {
     EXPECT_EQ(canvas.document().modified(), 1);
 }
 
+// So many figures that they move in stretches side by side: each stretch
+// starts from the delta the edges before it left, cut again here and there
+// along the way, as one figure after another would move.
+TEST_F(ReshapeTest, ClampedDeltaCarriesOnAcrossAVeryLargeSelection) {
+    Figure* pressed = add(Quadrilateral, {{250, 250}, {350, 250}, {350, 350}, {250, 350}}, kNoFill, 1);
+    struct Cut {
+        int from;   // the figure near the left edge, and those after it
+        Point at;   // its first vertex
+        int moved;  // how far they move to the left
+    };
+    const Cut cuts[] = {{0, {}, 50}, {5000, {30, 400}, 30}, {17000, {20, 400}, 20}, {29000, {10, 400}, 10}};
+    std::vector<Figure*> lines;
+    std::vector<Point> firsts;
+    for (int i = 0; i < 40000; ++i) {
+        Point a{400 + i % 100 * 5, 100 + i / 100};
+        for (const Cut& c : cuts)
+            if (i == c.from && i > 0) a = c.at;
+        lines.push_back(i % 7 ? add(Line, {a, {a.x + 5, a.y + 5}}, kNoFill, 1)
+                              : add(PointFigure, {a, {3, 0}}, kNoFill, 1));
+        firsts.push_back(a);
+    }
+    press({300, 300});
+    ASSERT_EQ(canvas.currentFigure(), pressed);
+    move({250, 300});
+    release({250, 300});
+    EXPECT_EQ(vertices(pressed).front(), (Point{200, 250}));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int moved = 0;
+        for (const Cut& c : cuts)
+            if (int(i) >= c.from) moved = c.moved;
+        const Point a = firsts[i];
+        // A point figure's second vertex is its radius, which stays.
+        const Point second = lines[i]->type == PointFigure ? Point{3, 0} : Point{a.x + 5 - moved, a.y + 5};
+        ASSERT_EQ(vertices(lines[i]), (std::vector<Point>{{a.x - moved, a.y}, second})) << "figure " << i;
+    }
+}
+
 TEST_F(ReshapeTest, SelectionStopsAtEveryEdgeOfTheSheet) {
     CCanvasBuilder(canvas).sheetWidth(1000);
     CCanvasBuilder(canvas).sheetHeight(800);
