@@ -1,10 +1,12 @@
 #include "model/DrawMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "model/Parallel.h"
 #include "model/Pool.h"
 
 // Figures and vertices come from pools: a drawing of a hundred thousand figures
@@ -161,19 +163,38 @@ void CDrawMap::leaveSelection(Figure* f) {
     selection_.pop_back();
 }
 
+namespace {
+
+// A pass over this many selected figures goes in parts side by side: each
+// figure lies apart in memory, and the pass mostly waits for it.
+std::size_t selectionParts(std::size_t figures) { return partsFor(figures, 8 * 1024, 16); }
+
+}  // namespace
+
 void CDrawMap::clearSelection() {
-    for (Figure* f : selection_) f->selected = 0;
+    inStretches(selection_.size(), selectionParts(selection_.size()),
+                [&](std::size_t, std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i) selection_[i]->selected = 0;
+                });
     index_.remarked(selection_);
     selection_.clear();
 }
 
 // The figures that stay selected are marked for the while, so that neither
 // the old selection nor the new one needs looking up in the other. The index
-// hears of the figures that leave or join it all at once.
+// hears of the figures that leave or join it all at once. Very many figures
+// are marked and taken in parts side by side; a figure listed twice may be
+// met in two parts at once, so its flag is set as one step that tells what
+// it held, and the part that finds it unselected alone lets it join.
 void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     constexpr int kStays = 2;
-    for (Figure* f : figures)
-        if (f->selected) f->selected = kStays;
+    auto flag = [](Figure* f) { return std::atomic_ref<int>(f->selected); };
+    const std::size_t parts = selectionParts(figures.size());
+    inStretches(figures.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (flag(figures[i]).load(std::memory_order_relaxed))
+                flag(figures[i]).store(kStays, std::memory_order_relaxed);
+    });
     std::vector<Figure*> remarked;
     std::size_t kept = 0;
     for (Figure* f : selection_) {
@@ -186,14 +207,27 @@ void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
         remarked.push_back(f);
     }
     selection_.resize(kept);
-    selection_.reserve(figures.size());
-    for (Figure* f : figures) {
-        if (f->selected == kStays) f->selected = 1;
-        if (f->selected) continue;  // stays, or listed twice
-        f->selected = 1;
-        joinSelection(f);
-        remarked.push_back(f);
-    }
+    // Each part gathers the figures that join, in its stretch's order; then
+    // each writes them where the parts before it leave off.
+    std::vector<std::vector<Figure*>> joining(parts);
+    inStretches(figures.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)  // stays, listed twice, or joins
+            if (flag(figures[i]).exchange(1, std::memory_order_relaxed) == 0) joining[part].push_back(figures[i]);
+    });
+    std::vector<std::size_t> starts(parts + 1);
+    for (std::size_t part = 0; part < parts; ++part) starts[part + 1] = starts[part] + joining[part].size();
+    const std::size_t left = remarked.size();
+    selection_.resize(kept + starts[parts]);
+    remarked.resize(left + starts[parts]);
+    inParallel(parts, [&](std::size_t part) {
+        std::size_t at = starts[part];
+        for (Figure* f : joining[part]) {
+            f->selectionSlot = std::uint32_t(kept + at);
+            selection_[kept + at] = f;
+            remarked[left + at] = f;
+            ++at;
+        }
+    });
     index_.remarked(remarked);
 }
 
