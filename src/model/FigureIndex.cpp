@@ -196,6 +196,13 @@ public:
         return e->figure == f ? e : nullptr;
     }
 
+    // Asks memory early for the place f's entry would be at, which its
+    // number names: a pass over figures that lie apart need not wait for
+    // each entry in turn.
+    void prefetch(const Figure* f) const {
+        if (f->indexSlot < made_) __builtin_prefetch(at(f->indexSlot));
+    }
+
     // A fresh entry for f, which has none.
     Entry& insert(Figure* f) {
         const std::uint32_t number = take();
@@ -633,18 +640,27 @@ void CFigureIndex::remarked(const Figure* f) {
 
 // Once the figures kept apart are as many as they may be, the others only
 // join their marks, which reads their entries and writes nothing of them:
-// very many are joined in parts side by side, more of them than a pass in
-// the order of the entries takes, since each figure and its entry lie apart
-// in memory and the pass mostly waits for them.
-void CFigureIndex::remarked(const std::vector<Figure*>& figures) {
-    if (rebuildPending_) return;
+// very many are joined in parts side by side. Each figure and its entry lie
+// apart in memory: a figure is asked for well ahead, its entry once the
+// figure has come, so that the pass does not wait for one after another.
+void CFigureIndex::remarked(const std::vector<Figure*>& figures, const std::function<void(std::size_t)>& also) {
+    const bool join = !rebuildPending_;  // else everything is painted anyway
     std::size_t apart = 0;
-    for (; apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) remarked(figures[apart]);
-    const std::size_t rest = figures.size() - apart, parts = partsFor(rest, 8 * 1024, 16);
+    for (; join && apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) {
+        if (also) also(apart);
+        remarked(figures[apart]);
+    }
+    const std::size_t rest = figures.size() - apart, parts = partsFor(rest, 8 * 1024);
     std::vector<std::optional<FigureReach>> joined(parts);
     inStretches(rest, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        for (std::size_t i = apart + begin; i < apart + end; ++i)
+        constexpr std::size_t kFigureAhead = 32, kEntryAhead = 16;
+        for (std::size_t i = apart + begin; i < apart + end; ++i) {
+            if (i + kFigureAhead < apart + end) __builtin_prefetch(figures[i + kFigureAhead], 1);
+            if (join && i + kEntryAhead < apart + end) entries_->prefetch(figures[i + kEntryAhead]);
+            if (also) also(i);
+            if (!join) continue;
             if (const Entry* e = entryOf(figures[i]); e && !e->damaged) joinMarks(joined[part], e->reach);
+        }
     });
     for (const std::optional<FigureReach>& j : joined)
         if (j) joinMarks(marksJoined_, *j);
