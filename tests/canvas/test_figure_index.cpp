@@ -808,6 +808,35 @@ TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
     }
 }
 
+// The marks of very many figures on the left of a window under many fills
+// come joined, out of place, over much of it but not all: the damage of the
+// figures in place, the top fill moved on the right among them, still counts.
+TEST_F(FigureIndexProperty, JoinedMarksOverPartOfTheWindowLeaveTheOtherDamage) {
+    rng.seed(13);
+    smallFigures();
+    for (int i = 0; i < 800; ++i) addFill(false);
+    std::vector<Figure*> left;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = uniform(0, kWidth * 2 / 5 - 10), y = uniform(0, kHeight - 10);
+        left.push_back(add(Quadrilateral, {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}}));
+    }
+    for (int i = 0; i < 800; ++i) addFill(false);
+    Figure* top = add(Quadrilateral, {{180, 60}, {200, 60}, {200, 80}, {180, 80}}, 0x00FF80);
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    drawing.clearSelection();
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.paintAfresh(window);  // learns how much the fills hide
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 6; ++step) {
+        if (step % 2 == 0) drawing.selectOnly(left);
+        else drawing.clearSelection();
+        moveBy(top, uniform(-9, 9), uniform(-9, 9));
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step << qPrintable(paintDifference(window, whole));
+    }
+}
+
 // A drawing large enough that its index is made and packed in parts on
 // several threads, as after opening a large file: it finds what the walk
 // finds, and keeps doing so as figures from every part move, leave and come
