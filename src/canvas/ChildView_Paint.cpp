@@ -60,14 +60,17 @@ private:
 // the top of the stack down, gathering those fills, until every changed
 // figure still in its place has been met; each of its rectangles shrinks to
 // the part the fills above leave open. Once what is left open adds up to the
-// window, the walk stops: the window is painted whole anyway. While the
-// change is steady, the fills above its z-range are known from an earlier
-// frame and the walk goes over the z-range alone.
+// window, the walk stops: the window is painted whole anyway. Nor does it
+// start where the damage of figures out of place, such as the joined marks of
+// very many, adds up to the window by itself. While the change is steady, the
+// fills above its z-range are known from an earlier frame and the walk goes
+// over the z-range alone.
 std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& drawing, const QRect& window,
                                   CSteadyChange* steady) {
     std::vector<QRect> open;
     WaitingFigures waiting;
     QRect bounding;
+    long long openPixels = 0;
     for (const CFigureIndex::DamagedReach& d : damage.reaches) {
         const QRect r = onWindow(d.reach, drawing.view(), window);
         if (r.isEmpty()) continue;
@@ -76,17 +79,21 @@ std::vector<QRect> unhiddenDamage(const CFigureIndex::Damage& damage, CDrawMap& 
         // gathered above it are of figures that did not change.
         Q_ASSERT(!d.inPlace || stillLinked(d.inPlace, drawing));
         Q_ASSERT(!d.inPlace || !steady || inZRange(d.inPlace, *steady, drawing));
-        if (d.inPlace) waiting.add(d.inPlace, r);
-        else open.push_back(r);
+        if (d.inPlace) {
+            waiting.add(d.inPlace, r);
+        } else {
+            open.push_back(r);
+            openPixels += pixelsOf(r);
+        }
         bounding |= r;
     }
+    if (openPixels >= pixelsOf(window)) waiting.takeAllInto(open);
     if (waiting.empty()) return open;
     std::optional<CCoverMask> own;
     CCoverMask& covered = steady ? steady->coverAbove(drawing, window) : own.emplace(bounding);
     const StackSpan walked = steady ? StackSpan{steady->lowest(), steady->highest()->next} : StackSpan{};
     const std::vector<Figure*> figures = drawing.figuresMeeting(
         PixelRect{bounding.left(), bounding.top(), bounding.right() + 1, bounding.bottom() + 1}, walked);
-    long long openPixels = 0;
     constexpr std::size_t kAhead = 8;  // figures lie all over memory: each is asked for early
     for (std::size_t i = figures.size(); i-- > 0 && !waiting.empty() && openPixels < pixelsOf(window);) {
         if (i >= kAhead) __builtin_prefetch(figures[i - kAhead]);

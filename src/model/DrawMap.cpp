@@ -1,10 +1,12 @@
 #include "model/DrawMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "model/Parallel.h"
 #include "model/Pool.h"
 
 // Figures and vertices come from pools: a drawing of a hundred thousand figures
@@ -167,40 +169,68 @@ void CDrawMap::leaveSelection(Figure* f) {
     selection_.pop_back();
 }
 
+namespace {
+
+// A pass over this many selected figures goes in parts side by side. Each
+// figure lies apart in memory: it is asked for this many figures ahead, so
+// that the pass does not wait for one after another.
+std::size_t selectionParts(std::size_t figures) { return partsFor(figures, 8 * 1024); }
+constexpr std::size_t kAhead = 32;
+
+}  // namespace
+
+// The flags are cleared in the index's pass over the figures.
 void CDrawMap::clearSelection() {
-    for (Figure* f : selection_) f->selected = 0;
-    index_.remarked(selection_);
+    index_.remarked(selection_, [&](std::size_t i) { selection_[i]->selected = 0; });
     selection_.clear();
 }
 
 // The figures that stay selected are marked for the while, so that neither
 // the old selection nor the new one needs looking up in the other. The index
-// hears of the figures that leave or join it all at once.
+// hears of the figures that leave or join it all at once, and their flags and
+// places in the selection are set in its pass over them. Very many figures
+// are marked and taken in parts side by side; a figure listed twice may be
+// met in two parts at once, so its flag is set as one step that tells what
+// it held, and the part that finds it unselected alone lets it join.
 void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     constexpr int kStays = 2;
-    for (Figure* f : figures)
-        if (f->selected) f->selected = kStays;
+    auto flag = [](Figure* f) { return std::atomic_ref<int>(f->selected); };
+    const std::size_t parts = selectionParts(figures.size());
+    if (!selection_.empty())  // none stays of none
+        inStretches(figures.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i + kAhead < end) __builtin_prefetch(figures[i + kAhead], 1);
+                if (flag(figures[i]).load(std::memory_order_relaxed))
+                    flag(figures[i]).store(kStays, std::memory_order_relaxed);
+            }
+        });
     std::vector<Figure*> remarked;
     std::size_t kept = 0;
     for (Figure* f : selection_) {
         if (f->selected == kStays) {
             f->selectionSlot = std::uint32_t(kept);
             selection_[kept++] = f;
-            continue;
+        } else {
+            remarked.push_back(f);  // leaves
         }
-        f->selected = 0;
-        remarked.push_back(f);
     }
     selection_.resize(kept);
-    selection_.reserve(figures.size());
-    for (Figure* f : figures) {
-        if (f->selected == kStays) f->selected = 1;
-        if (f->selected) continue;  // stays, or listed twice
-        f->selected = 1;
-        joinSelection(f);
-        remarked.push_back(f);
+    const std::size_t left = remarked.size();
+    std::vector<std::vector<Figure*>> joining(parts);
+    inStretches(figures.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {  // stays, listed twice, or joins
+            if (i + kAhead < end) __builtin_prefetch(figures[i + kAhead], 1);
+            if (flag(figures[i]).exchange(1, std::memory_order_relaxed) == 0) joining[part].push_back(figures[i]);
+        }
+    });
+    for (const std::vector<Figure*>& join : joining) {
+        selection_.insert(selection_.end(), join.begin(), join.end());
+        remarked.insert(remarked.end(), join.begin(), join.end());
     }
-    index_.remarked(remarked);
+    index_.remarked(remarked, [&](std::size_t i) {
+        if (i < left) remarked[i]->selected = 0;
+        else remarked[i]->selectionSlot = std::uint32_t(kept + i - left);
+    });
 }
 
 // Very many are found in a walk of the list by their own mark, which looks

@@ -199,6 +199,13 @@ public:
         return e->figure == f ? e : nullptr;
     }
 
+    // Asks memory early for the place f's entry would be at, which its
+    // number names: a pass over figures that lie apart need not wait for
+    // each entry in turn.
+    void prefetch(const Figure* f) const {
+        if (f->indexSlot < made_) __builtin_prefetch(at(f->indexSlot));
+    }
+
     // A fresh entry for f, which has none.
     Entry& insert(Figure* f) {
         const std::uint32_t number = take();
@@ -716,16 +723,27 @@ void CFigureIndex::remarked(const Figure* f) {
 
 // Once the figures kept apart are as many as they may be, the others only
 // join their marks, which reads their entries and writes nothing of them:
-// very many are joined in parts side by side.
-void CFigureIndex::remarked(const std::vector<Figure*>& figures) {
-    if (rebuildPending_) return;
+// very many are joined in parts side by side. Each figure and its entry lie
+// apart in memory: a figure is asked for well ahead, its entry once the
+// figure has come, so that the pass does not wait for one after another.
+void CFigureIndex::remarked(const std::vector<Figure*>& figures, const std::function<void(std::size_t)>& also) {
+    const bool join = !rebuildPending_;  // else everything is painted anyway
     std::size_t apart = 0;
-    for (; apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) remarked(figures[apart]);
-    const std::size_t rest = figures.size() - apart, parts = partsOf(rest);
+    for (; join && apart < figures.size() && marksApart_ < kMostMarksApart; ++apart) {
+        if (also) also(apart);
+        remarked(figures[apart]);
+    }
+    const std::size_t rest = figures.size() - apart, parts = partsFor(rest, 8 * 1024);
     std::vector<std::optional<FigureReach>> joined(parts);
     inStretches(rest, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        for (std::size_t i = apart + begin; i < apart + end; ++i)
+        constexpr std::size_t kFigureAhead = 32, kEntryAhead = 16;
+        for (std::size_t i = apart + begin; i < apart + end; ++i) {
+            if (i + kFigureAhead < apart + end) __builtin_prefetch(figures[i + kFigureAhead], 1);
+            if (join && i + kEntryAhead < apart + end) entries_->prefetch(figures[i + kEntryAhead]);
+            if (also) also(i);
+            if (!join) continue;
             if (const Entry* e = entryOf(figures[i]); e && !e->damaged) joinMarks(joined[part], e->reach);
+        }
     });
     for (const std::optional<FigureReach>& j : joined)
         if (j) joinMarks(marksJoined_, *j);
@@ -1102,31 +1120,73 @@ std::vector<Figure*> CFigureIndex::figuresPickableAt(Point p, const ViewTransfor
 
 // A box's corners land on the screen where its lowest and highest vertices
 // do: screen positions grow with world positions. No order is needed but
-// the topmost's, which is kept aside as they are found.
+// the topmost's, which is kept aside as they are found. The trees are asked
+// side by side, and a tree whose bounds lie inside r gives all it holds
+// untested: a band over everything tests nothing one by one.
 std::vector<Figure*> CFigureIndex::figuresInside(const PixelRect& r, const ViewTransform& view) {
     flush();
-    std::vector<Figure*> inside;
-    std::int64_t topKey = 0;
-    std::size_t topAt = 0;
-    auto take = [&](const FigureReach& reach, const Placed& p) {
-        if (reach.hasVertices) {
-            const Point a = view.worldToScreen({reach.left, reach.top});
-            const Point b = view.worldToScreen({reach.right, reach.bottom});
-            if (a.x < r.left || a.y < r.top || b.x >= r.right || b.y >= r.bottom) return;
-        }
-        if (inside.empty() || p.key > topKey) {
-            topKey = p.key;
-            topAt = inside.size();
-        }
-        inside.push_back(p.figure);
+    auto inside = [&](const Box& b) {
+        const Point a = view.worldToScreen({int(bg::get<bg::min_corner, 0>(b)), int(bg::get<bg::min_corner, 1>(b))});
+        const Point z = view.worldToScreen({int(bg::get<bg::max_corner, 0>(b)), int(bg::get<bg::max_corner, 1>(b))});
+        return a.x >= r.left && a.y >= r.top && z.x < r.right && z.y < r.bottom;
     };
+    // What one tree or the shelves found, and where its topmost lies.
+    struct Found {
+        std::vector<Figure*> figures;
+        std::int64_t topKey = 0;
+        std::size_t topAt = 0;
+        void take(const Placed& p) {
+            if (figures.empty() || p.key > topKey) {
+                topKey = p.key;
+                topAt = figures.size();
+            }
+            figures.push_back(p.figure);
+        }
+    };
+    const std::vector<Tree::RTree>& trees = tree_->trees;
+    std::vector<Found> found(trees.size() + 1);
+    Found& shelves = found.back();
     if (view.zoomPercent < 1) {
-        entries_->forEach([&](const Entry& e) { take(e.reach, {e.figure, e.key}); });
+        entries_->forEach([&](const Entry& e) {
+            if (!e.reach.hasVertices || inside(boxOf(e.reach))) shelves.take({e.figure, e.key});
+        });
     } else {
-        visit(r, view, 0, 0, take);
+        const Box query = worldQuery(r, view, 0, 0);
+        auto ask = [&](std::size_t t) {
+            if (trees[t].empty()) return;
+            Found& own = found[t];
+            if (inside(trees[t].bounds())) {
+                own.figures.reserve(trees[t].size());
+                for (const Tree::Value& v : trees[t]) own.take(v.second.placed);
+                return;
+            }
+            trees[t].query(bgi::intersects(query), boost::make_function_output_iterator([&](const Tree::Value& v) {
+                               if (inside(v.first)) own.take(v.second.placed);
+                           }));
+        };
+        // An empty band holds no box: a click's release asks the trees nothing.
+        const bool holdsBoxes = r.left < r.right && r.top < r.bottom;
+        if (holdsBoxes && trees.size() > 1) inParallel(trees.size(), ask);
+        else if (holdsBoxes) ask(0);
+        for (const List* list : {&wide_, &moving_, &vertexless_})
+            for (std::size_t i = 0; i < list->entries.size(); ++i)
+                if (!list->reaches[i].hasVertices || inside(boxOf(list->reaches[i]))) shelves.take(list->placed[i]);
     }
-    if (!inside.empty()) std::swap(inside[topAt], inside.back());
-    return inside;
+    std::size_t total = 0;
+    const Found* top = nullptr;
+    for (const Found& f : found) {
+        total += f.figures.size();
+        if (!f.figures.empty() && (!top || f.topKey > top->topKey)) top = &f;
+    }
+    if (!top) return {};
+    std::vector<Figure*> all;
+    all.reserve(total);
+    Figure* const topmost = top->figures[top->topAt];
+    for (const Found& f : found)
+        for (Figure* figure : f.figures)
+            if (figure != topmost) all.push_back(figure);
+    all.push_back(topmost);
+    return all;
 }
 
 // A few figures are sorted by their keys; very many of them are found in a

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,8 +89,11 @@ public:
     // f's selection marks came or went: what they cover must be painted
     // again, which leaves out the label beside the figure.
     void remarked(const Figure* f);
-    // The same of each of these figures, in their order.
-    void remarked(const std::vector<Figure*>& figures);
+    // The same of each of these figures, in their order. also(i), when given,
+    // is called for each figure i of them in the same pass, side by side, on
+    // no two threads for one figure: the drawing sets the figures' own facts
+    // while they are at hand.
+    void remarked(const std::vector<Figure*>& figures, const std::function<void(std::size_t)>& also = {});
     // The figures that moved step after step (a drag) have stopped: they go
     // back into the tree at once.
     void settle();

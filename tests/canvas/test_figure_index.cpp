@@ -3,10 +3,12 @@
 // only the figures near it equals the same area of a much larger painting.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "CanvasBuilder.h"
@@ -219,6 +221,53 @@ protected:
     PixelRect randomRect() {
         const int left = uniform(-50, kWidth), top = uniform(-50, kHeight);
         return {left, top, left + uniform(1, kWidth), top + uniform(1, kHeight)};
+    }
+
+    // A rubber band from `from` to `to` leaves exactly the figures selected
+    // whose positions all lie in it, as a walk of the list finds them, the
+    // topmost of them current.
+    void expectABandTakesWhatAWalkTakes(Point from, Point to, const std::string& when) {
+        std::vector<Figure*> inside;
+        for (Figure* f : figures()) {
+            bool all = true;
+            const FigurePoint* v = f->points;
+            for (int i = 0; i < f->positionCount() && v; ++i, v = v->next) {
+                const Point s = canvas.view().worldToScreen({v->x, v->y});
+                all = all && std::min(from.x, to.x) <= s.x && s.x < std::max(from.x, to.x) &&
+                      std::min(from.y, to.y) <= s.y && s.y < std::max(from.y, to.y);
+            }
+            if (all) inside.push_back(f);
+        }
+        CCanvasBuilder(canvas).currentFigure() = nullptr;
+        CCanvasBuilder(canvas).pressPoint() = from;
+        canvas.selectInRubberBand(to);
+        std::vector<Figure*> selected;
+        for (Figure* f : figures())
+            if (f->selected) selected.push_back(f);
+        ASSERT_EQ(selected, inside) << when;
+        ASSERT_EQ(canvas.currentFigure(), inside.empty() ? nullptr : inside.back()) << when;
+        ASSERT_EQ(canvas.document().drawing().checkInvariants(), "") << when;
+    }
+
+    // Bands over every position on the window, over all but those farthest
+    // to the right or at the bottom, and one at random, from either corner.
+    std::vector<std::pair<Point, Point>> bandsOverMuch() {
+        Point low{INT_MAX, INT_MAX}, high{INT_MIN, INT_MIN};
+        for (const Figure* f : figures()) {
+            const FigurePoint* v = f->points;
+            for (int i = 0; i < f->positionCount() && v; ++i, v = v->next) {
+                const Point s = canvas.view().worldToScreen({v->x, v->y});
+                low = {std::min(low.x, s.x), std::min(low.y, s.y)};
+                high = {std::max(high.x, s.x), std::max(high.y, s.y)};
+            }
+        }
+        if (low.x > high.x) return {{randomPixel(), randomPixel()}};
+        return {{low, {high.x + 1, high.y + 1}},
+                {{high.x + 1, low.y}, {low.x, high.y + 1}},
+                {low, {high.x, high.y + 1}},
+                {low, {high.x + 1, high.y}},
+                {{low.x + 1, low.y}, {high.x + 1, high.y + 1}},
+                {randomPixel(), randomPixel()}};
     }
 
     void checkARepaintOfWhatChanged(double ratio);
@@ -665,23 +714,10 @@ TEST_P(FigureIndexProperty, PicksAndBandsFindWhatAWalkOfTheListFinds) {
             ASSERT_EQ((Pick{canvas.grabbedVertex(), canvas.currentFigure()}), expected) << "step " << step;
             ASSERT_EQ(selection(), selectedAfter) << "step " << step;
         }
-        const Point from = randomPixel(), to = randomPixel();
-        std::vector<Figure*> inside;
-        for (Figure* f : figures()) {
-            bool all = true;
-            const FigurePoint* v = f->points;
-            for (int i = 0; i < f->positionCount() && v; ++i, v = v->next) {
-                const Point s = canvas.view().worldToScreen({v->x, v->y});
-                all = all && std::min(from.x, to.x) <= s.x && s.x < std::max(from.x, to.x) &&
-                      std::min(from.y, to.y) <= s.y && s.y < std::max(from.y, to.y);
-            }
-            if (all) inside.push_back(f);
-        }
-        CCanvasBuilder(canvas).currentFigure() = nullptr;
-        CCanvasBuilder(canvas).pressPoint() = from;
-        canvas.selectInRubberBand(to);
-        ASSERT_EQ(selection(), inside) << "step " << step;
-        ASSERT_EQ(canvas.currentFigure(), inside.empty() ? nullptr : inside.back()) << "step " << step;
+        const std::vector<std::pair<Point, Point>> bands =
+            step % 4 == 0 ? bandsOverMuch() : std::vector{std::pair{randomPixel(), randomPixel()}};
+        for (const auto& [from, to] : bands)
+            ASSERT_NO_FATAL_FAILURE(expectABandTakesWhatAWalkTakes(from, to, "step " + std::to_string(step)));
     }
 }
 
@@ -768,18 +804,26 @@ TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
     drawing.clearSelection();
     QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
     canvas.onPaint(window, window.rect());
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < 16; ++step) {
         std::vector<Figure*> chosen;
         const int every = std::array{1, 2, 7}[std::size_t(step % 3)];
         for (Figure* f : strip)
             if (stillLinked(f, drawing) && uniform(0, every - 1) == 0) chosen.push_back(f);
-        switch (step % 4) {
+        switch (step < 12 ? step % 4 : 4 + step % 2) {
         case 0: drawing.selectOnly(chosen); break;
         case 1: drawing.clearSelection(); break;
         case 2:
             for (Figure* f : chosen) drawing.setSelected(f, !f->selected);
             break;
-        default: drawing.selectOnly({anyOf(chosen)}); break;
+        case 3: drawing.selectOnly({anyOf(chosen)}); break;
+        default: {  // a band over everything, or over all but the figures farthest right
+            const auto [from, to] = bandsOverMuch()[step % 2 ? 2 : 0];
+            CCanvasBuilder(canvas).currentFigure() = nullptr;
+            CCanvasBuilder(canvas).pressPoint() = from;
+            canvas.selectInRubberBand(to);
+            CCanvasBuilder(canvas).currentFigure() = nullptr;  // the figures below may be taken out
+            break;
+        }
         }
         for (int i = 0; i < 5; ++i) {
             Figure* f = anyOf(chosen);
@@ -795,6 +839,35 @@ TEST_F(FigureIndexProperty, SelectionsOfVeryManyFiguresRepaintAsAWholeRepaint) {
         }
         if (step % 3 == 2) putBackLast();
         ASSERT_EQ(drawing.checkInvariants(), "") << "step " << step;
+        canvas.onPaint(window, window.rect());
+        canvas.paintAfresh(whole);
+        ASSERT_EQ(window, whole) << "step " << step << qPrintable(paintDifference(window, whole));
+    }
+}
+
+// The marks of very many figures on the left of a window under many fills
+// come joined, out of place, over much of it but not all: the damage of the
+// figures in place, the top fill moved on the right among them, still counts.
+TEST_F(FigureIndexProperty, JoinedMarksOverPartOfTheWindowLeaveTheOtherDamage) {
+    rng.seed(13);
+    smallFigures();
+    for (int i = 0; i < 800; ++i) addFill(false);
+    std::vector<Figure*> left;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = uniform(0, kWidth * 2 / 5 - 10), y = uniform(0, kHeight - 10);
+        left.push_back(add(Quadrilateral, {{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}}));
+    }
+    for (int i = 0; i < 800; ++i) addFill(false);
+    Figure* top = add(Quadrilateral, {{180, 60}, {200, 60}, {200, 80}, {180, 80}}, 0x00FF80);
+    CDrawMap& drawing = CCanvasBuilder(canvas).drawing();
+    drawing.clearSelection();
+    QImage window(kWidth, kHeight, QImage::Format_RGB32), whole(kWidth, kHeight, QImage::Format_RGB32);
+    canvas.paintAfresh(window);  // learns how much the fills hide
+    canvas.onPaint(window, window.rect());
+    for (int step = 0; step < 6; ++step) {
+        if (step % 2 == 0) drawing.selectOnly(left);
+        else drawing.clearSelection();
+        moveBy(top, uniform(-9, 9), uniform(-9, 9));
         canvas.onPaint(window, window.rect());
         canvas.paintAfresh(whole);
         ASSERT_EQ(window, whole) << "step " << step << qPrintable(paintDifference(window, whole));
@@ -891,6 +964,16 @@ TEST_F(FigureIndexProperty, AnIndexBuiltInPartsFindsWhatAWalkFinds) {
         ASSERT_TRUE(joined.left <= r.left && joined.top <= r.top && joined.right >= r.right &&
                     joined.bottom >= r.bottom && joined.pixels >= r.pixels);
     }
+    // So many figures, some listed twice, are taken in parts side by side:
+    // each is selected once. Bands over them ask every tree side by side.
+    std::vector<Figure*> twice(all.begin(), all.begin() + all.size() / 2);
+    twice.insert(twice.end(), all.rbegin(), all.rend());
+    drawing.clearSelection();
+    drawing.selectOnly(twice);
+    ASSERT_EQ(drawing.selectedFigures(), all);
+    ASSERT_EQ(drawing.checkInvariants(), "");
+    for (const auto& [from, to] : bandsOverMuch())
+        ASSERT_NO_FATAL_FAILURE(expectABandTakesWhatAWalkTakes(from, to, "a band of many"));
 }
 
 // Figures linked one after another just above the same figure halve the room
