@@ -311,15 +311,16 @@ private:
     // a figure in it: list changes are steps that apply themselves, and edits of
     // figures run inside a step that keeps what they changed.
     enum class Relink { outside, top, bottom };
-    enum class Edit { vertices, attributes, nudge };
+    enum class Edit { vertices, attributes, nudge, move };
     void addFigureStep(Figure* f, const char* name);  // links f on top
     void relinkStep(Figure* f, Relink where, const char* name);
     void editFigures(Edit kind, const char* name, const std::vector<Figure*>& figures,
                      const std::function<void()>& change);
     void editSheet(const Sheet& sheet);  // extent and title
     // A drag changes the figures at every pointer move and is one step from the
-    // press to the release.
-    void beginDragStep(const char* name, const std::vector<Figure*>& figures);
+    // press to the release: a move of the figures together, or an edit of
+    // their vertices.
+    void beginDragStep(const char* name, const std::vector<Figure*>& figures, Edit kind = Edit::move);
     void endDragStep();
     void record(std::unique_ptr<CStep> step);
     // The steps make records are one step named name (a single one stays as it
