@@ -10,7 +10,7 @@
 
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tool.h"
-#include "model/Parallel.h"
+#include "render/PaintCrew.h"
 
 namespace {
 
@@ -234,6 +234,15 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Passes over very many figures, which lie all over memory and are mostly
+// waited for, go in stretches side by side on the paint's threads (one, when
+// the paint takes one). work(begin, end) must not throw.
+template <class Work>
+void sideBySide(std::size_t n, const Work& work) {
+    const int parts = std::clamp<int>(int(n / (16 * 1024)), 1, paintSplit().threads);
+    runOnPaintCrew(parts, [&](int part) { work(n * part / parts, n * (part + 1) / parts); });
+}
+
 // A drag of the selection moves each figure's positions together, and keeps
 // them on the sheet: a figure lying on it as the drag begins is moved by a
 // plain shift, so the step keeps only how far each went, and when all went
@@ -245,27 +254,27 @@ public:
     CDragMove(const char* name, Figure* current, CDrawMap& drawing, const std::vector<Figure*>& figures, int width,
               int height)
         : CStep(name, current), drawing_(drawing), figures_(figures), starts_(figures.size()) {
-        std::vector<std::vector<std::size_t>> off(partsOf(figures_.size()));
-        inStretches(figures_.size(), off.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::vector<char> onSheet(figures_.size());
+        sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                const Figure& f = *figures_[i];
-                starts_[i] = firstPosition(f);
-                if (!onSheet(f, width, height)) off[part].push_back(i);
+                starts_[i] = firstPosition(*figures_[i]);
+                onSheet[i] = lies(*figures_[i], width, height);
             }
         });
-        for (const std::vector<std::size_t>& part : off)
-            for (std::size_t i : part) whole_.push_back({figures_[i], i, Vertices::of(*figures_[i]), {}});
+        for (std::size_t i = 0; i < figures_.size(); ++i)
+            if (!onSheet[i]) whole_.push_back({figures_[i], i, Vertices::of(*figures_[i]), {}});
     }
     bool seal() override {
-        std::vector<Offset> offsets(figures_.size());
-        inStretches(figures_.size(), partsOf(figures_.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+        const std::size_t count = figures_.size();
+        std::vector<Offset> offsets(count);
+        sideBySide(count, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const Point now = firstPosition(*figures_[i]);
                 offsets[i] = {now.x - starts_[i].x, now.y - starts_[i].y};
             }
         });
-        std::vector<char> whole(figures_.size()), kept(figures_.size());
-        for (std::size_t i = 0; i < figures_.size(); ++i) kept[i] = offsets[i] != Offset{};
+        std::vector<char> whole(count), kept(count);
+        for (std::size_t i = 0; i < count; ++i) kept[i] = offsets[i] != Offset{};
         for (Whole& w : whole_) {
             w.after = Vertices::of(*w.figure);
             whole[w.at] = 1;
@@ -274,7 +283,7 @@ public:
         }
         std::erase_if(whole_, [](const Whole& w) { return w.after == w.before; });
         std::size_t n = 0;
-        for (std::size_t i = 0; i < figures_.size(); ++i)
+        for (std::size_t i = 0; i < count; ++i)
             if (kept[i]) {
                 figures_[n] = figures_[i];
                 offsets[n] = offsets[i];
@@ -284,8 +293,8 @@ public:
         figures_.shrink_to_fit();
         whole_.shrink_to_fit();
         std::vector<Point>().swap(starts_);
-        // One distance for all when the shifted figures went equally far; the
-        // figures kept whole may shift by it too.
+        // The figures kept whole may shift by the one distance too: their
+        // chains are written after the shift.
         std::optional<Offset> common;
         bool even = true;
         for (std::size_t i = 0; i < n && even; ++i) {
@@ -325,18 +334,18 @@ private:
         std::size_t at;  // in figures_ as the drag began
         Vertices before, after;
     };
-    static std::size_t partsOf(std::size_t figures) { return partsFor(figures, 16 * 1024); }
     static Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
-    static bool onSheet(const Figure& f, int width, int height) {
+    // Whether every position of f lies on a sheet of this extent.
+    static bool lies(const Figure& f, int width, int height) {
         int left = f.positionCount();
         for (const FigurePoint* p = f.points; p && left > 0; p = p->next, --left)
             if (p->x < 0 || p->x > width || p->y < 0 || p->y > height) return false;
         return true;
     }
-    // Figures lie all over memory: their chains are walked side by side; the
-    // drawing hears of them in order, on this thread.
+    // The chains are shifted side by side; the drawing hears of the figures
+    // in order, on this thread.
     void apply(int sign) {
-        inStretches(figures_.size(), partsOf(figures_.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+        sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const Offset by = offsets_.empty() ? common_ : offsets_[i];
                 shift(*figures_[i], sign * static_cast<long long>(by.dx), sign * static_cast<long long>(by.dy));
