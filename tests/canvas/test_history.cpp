@@ -11,6 +11,7 @@
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
 #include "model/Gbk.h"
+#include "render/PaintCrew.h"
 
 namespace {
 
@@ -378,6 +379,37 @@ INSTANTIATE_TEST_SUITE_P(Drags, SelectionDragTest, ::testing::Values(
     SelectionDrag{"APointAtTheNumberEnd", {{{2147483647, -2147483647}, {3, 0}}}, {{180, 150}}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// Very many figures are moved back and forth in stretches side by side: a
+// drag by one distance for all, then one that the figures at the right edge
+// stop part way, so that the stretches go different distances.
+TEST_F(HistoryTest, DragsOfVeryManyFiguresComeBackExactly) {
+    struct FourThreads {
+        FourThreads() { setPaintSplit(PaintSplit{4, 0}); }
+        ~FourThreads() { setPaintSplit(std::nullopt); }
+    } split;
+    CCanvasBuilder(canvas).sheetWidth(1000).sheetHeight(800);
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    for (int i = 0; i < 50000; ++i) {
+        const int x = i % 1000 == 999 ? 990 : 300 + i % 600, y = 40 + i % 700;
+        CCanvasBuilder(canvas).drawing().setSelected(add(Line, {{x, y}, {x + 10 - i % 20, y + 5}}), 1);
+    }
+    const std::string start = saved();
+    dragFromTo({150, 150}, {130, 160});
+    const std::string once = saved();
+    dragFromTo({130, 160}, {160, 150});
+    const std::string twice = saved();
+    // Compared as a whole: a difference of texts this long is not worth printing.
+    ASSERT_TRUE(once != start);
+    ASSERT_TRUE(twice != once);
+    canvas.undo();
+    EXPECT_TRUE(saved() == once);
+    canvas.undo();
+    EXPECT_TRUE(saved() == start);
+    canvas.redo();
+    canvas.redo();
+    EXPECT_TRUE(saved() == twice);
+}
 
 // What a drag keeps counts against the history's budget: a place for each
 // figure moved, and the whole chains of figures it moved off the sheet.
