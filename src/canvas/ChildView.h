@@ -311,16 +311,16 @@ private:
     // a figure in it: list changes are steps that apply themselves, and edits of
     // figures run inside a step that keeps what they changed.
     enum class Relink { outside, top, bottom };
-    enum class Edit { vertices, attributes, nudge, move };
+    enum class Edit { vertices, attributes, nudge };
     void addFigureStep(Figure* f, const char* name);  // links f on top
     void relinkStep(Figure* f, Relink where, const char* name);
     void editFigures(Edit kind, const char* name, const std::vector<Figure*>& figures,
                      const std::function<void()>& change);
     void editSheet(const Sheet& sheet);  // extent and title
     // A drag changes the figures at every pointer move and is one step from the
-    // press to the release: a move of the figures together, or an edit of
-    // their vertices.
-    void beginDragStep(const char* name, const std::vector<Figure*>& figures, Edit kind = Edit::move);
+    // press to the release: a move of the selection, or of one vertex.
+    enum class Drag { selection, vertex };
+    void beginDragStep(const char* name, const std::vector<Figure*>& figures, Drag kind = Drag::selection);
     void endDragStep();
     void record(std::unique_ptr<CStep> step);
     // The steps make records are one step named name (a single one stays as it

@@ -243,12 +243,13 @@ void sideBySide(std::size_t n, const Work& work) {
     runOnPaintCrew(parts, [&](int part) { work(n * part / parts, n * (part + 1) / parts); });
 }
 
-// A drag of the selection moves each figure's positions together, and keeps
-// them on the sheet: a figure lying on it as the drag begins is moved by a
-// plain shift, so the step keeps only how far each went, and when all went
-// equally far, that once. A figure not on the sheet (read so from a file, or
-// left beyond a sheet made smaller) may be stopped at the ends of the number
-// range part way, so its vertex chain is kept whole, before and after.
+// A drag of the selection moves each figure's positions together, by a
+// distance cut so that they stay on the sheet (moveSelection): a figure lying
+// on it as the drag begins is moved by a plain shift, so the step keeps only
+// how far each went, and when all went equally far, that once. A figure not
+// on the sheet (read so from a file, or left beyond a sheet made smaller) may
+// be stopped at the ends of the number range part way, so its vertex chain
+// is kept whole, before and after.
 class CDragMove : public CStep {
 public:
     CDragMove(const char* name, Figure* current, CDrawMap& drawing, const std::vector<Figure*>& figures, int width,
@@ -258,7 +259,7 @@ public:
         sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 starts_[i] = firstPosition(*figures_[i]);
-                onSheet[i] = lies(*figures_[i], width, height);
+                onSheet[i] = liesOnSheet(*figures_[i], width, height);
             }
         });
         for (std::size_t i = 0; i < figures_.size(); ++i)
@@ -336,7 +337,7 @@ private:
     };
     static Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
     // Whether every position of f lies on a sheet of this extent.
-    static bool lies(const Figure& f, int width, int height) {
+    static bool liesOnSheet(const Figure& f, int width, int height) {
         int left = f.positionCount();
         for (const FigurePoint* p = f.points; p && left > 0; p = p->next, --left)
             if (p->x < 0 || p->x > width || p->y < 0 || p->y > height) return false;
@@ -504,9 +505,6 @@ void CChildView::editFigures(Edit kind, const char* name, const std::vector<Figu
         step = std::make_unique<CFigureEdit<Attributes>>(name, currentFigure_, drawing, figures);
         break;
     case Edit::nudge: step = std::make_unique<CNudge>(name, currentFigure_, drawing, figures); break;
-    case Edit::move:
-        step = std::make_unique<CDragMove>(name, currentFigure_, drawing, figures, sheetWidth(), sheetHeight());
-        break;
     }
     change();
     for (Figure* f : figures) drawing.figureChanged(f);
@@ -521,9 +519,9 @@ void CChildView::editSheet(const Sheet& sheet) {
     record(std::move(step));
 }
 
-void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures, Edit kind) {
+void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures, Drag kind) {
     if (openDrag) return;
-    if (kind == Edit::move)
+    if (kind == Drag::selection)
         openDrag = std::make_unique<CDragMove>(name, currentFigure_, drawing, figures, sheetWidth(), sheetHeight());
     else openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures);
     dragged = figures;
