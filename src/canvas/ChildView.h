@@ -318,8 +318,9 @@ private:
                      const std::function<void()>& change);
     void editSheet(const Sheet& sheet);  // extent and title
     // A drag changes the figures at every pointer move and is one step from the
-    // press to the release.
-    void beginDragStep(const char* name, const std::vector<Figure*>& figures);
+    // press to the release: a move of the selection, or of one vertex.
+    enum class Drag { selection, vertex };
+    void beginDragStep(const char* name, const std::vector<Figure*>& figures, Drag kind = Drag::selection);
     void endDragStep();
     void record(std::unique_ptr<CStep> step);
     // The steps make records are one step named name (a single one stays as it

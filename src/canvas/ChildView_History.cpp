@@ -2,6 +2,7 @@
 // out or restacked, edits of figures' vertices or attributes, and the sheet's
 // extent and title. A step keeps only what it changed.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tool.h"
+#include "render/PaintCrew.h"
 
 namespace {
 
@@ -232,6 +234,144 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Passes over very many figures, which lie all over memory and are mostly
+// waited for, go in stretches side by side on the paint's threads (one, when
+// the paint takes one). work(begin, end) must not throw.
+template <class Work>
+void sideBySide(std::size_t n, const Work& work) {
+    const int parts = std::clamp<int>(int(n / (16 * 1024)), 1, paintSplit().threads);
+    runOnPaintCrew(parts, [&](int part) { work(n * part / parts, n * (part + 1) / parts); });
+}
+
+// A drag of the selection moves each figure's positions together, by a
+// distance cut so that they stay on the sheet (moveSelection): a figure lying
+// on it as the drag begins is moved by a plain shift, so the step keeps only
+// how far each went, and when all went equally far, that once. A figure not
+// on the sheet (read so from a file, or left beyond a sheet made smaller) may
+// be stopped at the ends of the number range part way, so its vertex chain
+// is kept whole, before and after.
+class CDragMove : public CStep {
+public:
+    CDragMove(const char* name, Figure* current, CDrawMap& drawing, const std::vector<Figure*>& figures, int width,
+              int height)
+        : CStep(name, current), drawing_(drawing), figures_(figures), starts_(figures.size()) {
+        std::vector<char> onSheet(figures_.size());
+        sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                starts_[i] = firstPosition(*figures_[i]);
+                onSheet[i] = liesOnSheet(*figures_[i], width, height);
+            }
+        });
+        for (std::size_t i = 0; i < figures_.size(); ++i)
+            if (!onSheet[i]) whole_.push_back({figures_[i], i, Vertices::of(*figures_[i]), {}});
+    }
+    bool seal() override {
+        const std::size_t count = figures_.size();
+        std::vector<Offset> offsets(count);
+        sideBySide(count, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Point now = firstPosition(*figures_[i]);
+                offsets[i] = {now.x - starts_[i].x, now.y - starts_[i].y};
+            }
+        });
+        std::vector<char> whole(count), kept(count);
+        for (std::size_t i = 0; i < count; ++i) kept[i] = offsets[i] != Offset{};
+        for (Whole& w : whole_) {
+            w.after = Vertices::of(*w.figure);
+            whole[w.at] = 1;
+            offsets[w.at] = {};  // its chain is written whole, after any shift
+            kept[w.at] = w.after != w.before;
+        }
+        std::erase_if(whole_, [](const Whole& w) { return w.after == w.before; });
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (kept[i]) {
+                figures_[n] = figures_[i];
+                offsets[n] = offsets[i];
+                whole[n++] = whole[i];
+            }
+        figures_.resize(n);
+        figures_.shrink_to_fit();
+        whole_.shrink_to_fit();
+        std::vector<Point>().swap(starts_);
+        // The figures kept whole may shift by the one distance too: their
+        // chains are written after the shift.
+        std::optional<Offset> common;
+        bool even = true;
+        for (std::size_t i = 0; i < n && even; ++i) {
+            if (whole[i]) continue;
+            if (!common) common = offsets[i];
+            else even = offsets[i] == *common;
+        }
+        if (even) {
+            common_ = common.value_or(Offset{});
+        } else {
+            offsets.resize(n);
+            offsets.shrink_to_fit();
+            offsets_ = std::move(offsets);
+        }
+        return n > 0;
+    }
+    void undo(CDocument&) override { apply(-1); }
+    void redo(CDocument&) override { apply(1); }
+    std::size_t bytes() const override {
+        std::size_t bytes = sizeof(*this) + figures_.capacity() * sizeof(Figure*) +
+                            offsets_.capacity() * sizeof(Offset) + starts_.capacity() * sizeof(Point) +
+                            whole_.capacity() * sizeof(Whole);
+        for (const Whole& w : whole_) bytes += w.before.bytes() + w.after.bytes();
+        return bytes;
+    }
+    void collectTouched(std::vector<Figure*>& out) const override {
+        out.insert(out.end(), figures_.begin(), figures_.end());
+    }
+
+private:
+    struct Offset {
+        int dx = 0, dy = 0;
+        bool operator==(const Offset&) const = default;
+    };
+    struct Whole {
+        Figure* figure;
+        std::size_t at;  // in figures_ as the drag began
+        Vertices before, after;
+    };
+    static Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
+    // Whether every position of f lies on a sheet of this extent.
+    static bool liesOnSheet(const Figure& f, int width, int height) {
+        int left = f.positionCount();
+        for (const FigurePoint* p = f.points; p && left > 0; p = p->next, --left)
+            if (p->x < 0 || p->x > width || p->y < 0 || p->y > height) return false;
+        return true;
+    }
+    // The chains are shifted side by side; the drawing hears of the figures
+    // in order, on this thread.
+    void apply(int sign) {
+        sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Offset by = offsets_.empty() ? common_ : offsets_[i];
+                shift(*figures_[i], sign * static_cast<long long>(by.dx), sign * static_cast<long long>(by.dy));
+            }
+        });
+        for (const Whole& w : whole_) (sign < 0 ? w.before : w.after).restore(drawing_, *w.figure);
+        for (Figure* f : figures_) drawing_.figureChanged(f);
+    }
+    static void shift(Figure& f, long long dx, long long dy) {
+        if (dx == 0 && dy == 0) return;
+        int left = f.positionCount();
+        for (FigurePoint* p = f.points; p && left > 0; p = p->next, --left) {
+            p->x = saturate(p->x + dx);
+            p->y = saturate(p->y + dy);
+        }
+    }
+
+    CDrawMap& drawing_;
+    std::vector<Figure*> figures_;
+    std::vector<Point> starts_;    // first positions as the drag began, until sealed
+    std::vector<Offset> offsets_;  // how far each figure went, or none when all went common_
+    Offset common_;
+    std::vector<Whole> whole_;
+};
+
 // The steps of one command on many figures (a cut, a paste), undone and redone
 // as one: the later ones undone first.
 class CStepGroup : public CStep {
@@ -379,9 +519,11 @@ void CChildView::editSheet(const Sheet& sheet) {
     record(std::move(step));
 }
 
-void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures) {
+void CChildView::beginDragStep(const char* name, const std::vector<Figure*>& figures, Drag kind) {
     if (openDrag) return;
-    openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures);
+    if (kind == Drag::selection)
+        openDrag = std::make_unique<CDragMove>(name, currentFigure_, drawing, figures, sheetWidth(), sheetHeight());
+    else openDrag = std::make_unique<CFigureEdit<Vertices>>(name, currentFigure_, drawing, figures);
     dragged = figures;
 }
 

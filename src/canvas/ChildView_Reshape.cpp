@@ -204,7 +204,7 @@ void CChildView::moveSelection(Point s) {
 void CChildView::moveVertex(Point s) {
     // the handle's own figure, which the handle press made current
     Figure& f = grabbedVertex_->owner ? *grabbedVertex_->owner : *currentFigure_;
-    beginDragStep("移动顶点", {&f});
+    beginDragStep("移动顶点", {&f}, Drag::vertex);
     const Point from = view_.screenToWorld(pressPoint_);
     const Point to = view_.screenToWorld(s);
     const Point n{clampToRange((long long)grabbedVertex_->x + to.x - from.x, sheetWidth()),

@@ -11,6 +11,7 @@
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
 #include "model/Gbk.h"
+#include "render/PaintCrew.h"
 
 namespace {
 
@@ -312,6 +313,122 @@ TEST_F(HistoryTest, UndoDuringADragEndsItAndTakesBackWhatItMoved) {
     EXPECT_EQ(saved(), start);
     canvas.redo();
     EXPECT_EQ(vertices(a).front(), (Point{140, 150}));
+}
+
+// ---- drags of the selection ----
+
+// A drag of the selected figures among the figures of HistoryTest (a and b
+// selected, a pressed), on a sheet of 1000 x 800, with more figures selected
+// beside them: undone, the drawing is back byte for byte and every vertex
+// where it was; redone, as the drag left it.
+struct SelectionDrag {
+    const char* name;
+    std::vector<std::vector<Point>> more;  // kind by count: 2 a point (centre, radius), 3 a polyline
+    std::vector<Point> path;               // pointer positions after the press on a at (150, 150)
+};
+
+void PrintTo(const SelectionDrag& d, std::ostream* os) { *os << d.name; }
+
+class SelectionDragTest : public HistoryTest, public ::testing::WithParamInterface<SelectionDrag> {};
+
+TEST_P(SelectionDragTest, UndoPutsEveryVertexBackAndRedoMovesItAgain) {
+    const SelectionDrag& d = GetParam();
+    CCanvasBuilder(canvas).sheetWidth(1000).sheetHeight(800);
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    CCanvasBuilder(canvas).drawing().setSelected(b, 1);
+    for (const std::vector<Point>& v : d.more) {
+        Figure* f = add(v.size() == 2 ? PointFigure : Polyline, {});
+        for (Point p : v) CCanvasBuilder(canvas).appendVertex(f, p.x, p.y);
+        CCanvasBuilder(canvas).drawing().setSelected(f, 1);
+    }
+    std::vector<std::vector<Point>> before;
+    for (Figure* f : figures()) before.push_back(vertices(f));
+    const std::string start = saved();
+    press({150, 150});
+    ASSERT_EQ(canvas.currentFigure(), a);
+    for (Point p : d.path) move(p);
+    release(d.path.back());
+    const std::string moved = saved();
+    ASSERT_NE(moved, start) << "the drag moved nothing";
+    ASSERT_EQ(canvas.undoPrompt(), QStringLiteral("撤消：移动"));
+
+    canvas.undo();
+    EXPECT_EQ(saved(), start);
+    std::vector<std::vector<Point>> undone;
+    for (Figure* f : figures()) undone.push_back(vertices(f));
+    EXPECT_EQ(undone, before);
+    EXPECT_FALSE(canvas.canUndo());
+    canvas.redo();
+    EXPECT_EQ(saved(), moved);
+    canvas.undo();
+    EXPECT_EQ(saved(), start);
+    EXPECT_EQ(canvas.document().drawing().checkInvariants(), "");
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Drags, SelectionDragTest, ::testing::Values(
+    SelectionDrag{"AllTheSameDistance", {{{600, 300}, {7, 9}}}, {{170, 160}, {210, 190}}},
+    // A point's radius stays; its centre stops at the edge, which stops the
+    // figures above it, while those below went on.
+    SelectionDrag{"StoppedAtTheEdgeByAPoint", {{{980, 300}, {40, 0}}}, {{200, 150}, {260, 170}, {240, 175}}},
+    SelectionDrag{"StartingOnTheEdges", {{{0, 0}, {1000, 800}, {500, 400}}}, {{120, 130}, {190, 175}}},
+    // Off the sheet: pulled onto it at the first step.
+    SelectionDrag{"PartlyOffTheSheet", {{{900, 500}, {1400, 900}, {-30, 600}}}, {{160, 150}}},
+    // At the ends of the number range the pull saturates: no plain shift.
+    SelectionDrag{"AcrossTheNumberRange", {{{-2147483000, 700}, {2147483000, 700}, {5, 9}}}, {{151, 150}, {140, 160}}},
+    SelectionDrag{"APointAtTheNumberEnd", {{{2147483647, -2147483647}, {3, 0}}}, {{180, 150}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Very many figures are moved back and forth in stretches side by side: a
+// drag by one distance for all, then one that the figures at the right edge
+// stop part way, so that the stretches go different distances.
+TEST_F(HistoryTest, DragsOfVeryManyFiguresComeBackExactly) {
+    struct FourThreads {
+        FourThreads() { setPaintSplit(PaintSplit{4, 0}); }
+        ~FourThreads() { setPaintSplit(std::nullopt); }
+    } split;
+    CCanvasBuilder(canvas).sheetWidth(1000).sheetHeight(800);
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    for (int i = 0; i < 50000; ++i) {
+        const int x = i % 1000 == 999 ? 990 : 300 + i % 600, y = 40 + i % 700;
+        CCanvasBuilder(canvas).drawing().setSelected(add(Line, {{x, y}, {x + 10 - i % 20, y + 5}}), 1);
+    }
+    const std::string start = saved();
+    dragFromTo({150, 150}, {130, 160});
+    const std::string once = saved();
+    dragFromTo({130, 160}, {160, 150});
+    const std::string twice = saved();
+    // Compared as a whole: a difference of texts this long is not worth printing.
+    ASSERT_TRUE(once != start);
+    ASSERT_TRUE(twice != once);
+    canvas.undo();
+    EXPECT_TRUE(saved() == once);
+    canvas.undo();
+    EXPECT_TRUE(saved() == start);
+    canvas.redo();
+    canvas.redo();
+    EXPECT_TRUE(saved() == twice);
+}
+
+// What a drag keeps counts against the history's budget: a place for each
+// figure moved, and the whole chains of figures it moved off the sheet.
+TEST_F(HistoryTest, ADragCountsWhatItKeeps) {
+    CCanvasBuilder(canvas).sheetWidth(1000).sheetHeight(800);
+    CCanvasBuilder(canvas).drawing().setSelected(a, 1);
+    constexpr int kFigures = 300, kOffSheet = 500;
+    for (int i = 0; i < kFigures; ++i)
+        CCanvasBuilder(canvas).drawing().setSelected(add(Line, {{600, 600}, {650, 650}}), 1);
+    Figure* far = add(Polyline, {});
+    for (int i = 0; i < kOffSheet; ++i) CCanvasBuilder(canvas).appendVertex(far, 1200 + i, 100);
+    CCanvasBuilder(canvas).drawing().setSelected(far, 1);
+    const std::size_t bytes = canvas.document().history().bytes();
+    press({150, 150});
+    move({120, 170});
+    release({120, 170});
+    ASSERT_TRUE(canvas.canUndo());
+    EXPECT_GE(canvas.document().history().bytes() - bytes,
+              (kFigures + 2) * sizeof(Figure*) + 2 * kOffSheet * sizeof(Point));
 }
 
 // Closing from the keyboard while the button still holds a drag: the move so
