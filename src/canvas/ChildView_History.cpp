@@ -10,7 +10,7 @@
 
 #include "canvas/ChildView.h"
 #include "canvas/tools/Tool.h"
-#include "render/PaintCrew.h"
+#include "model/Parallel.h"
 
 namespace {
 
@@ -235,12 +235,12 @@ private:
 };
 
 // Passes over very many figures, which lie all over memory and are mostly
-// waited for, go in stretches side by side on the paint's threads (one, when
-// the paint takes one). work(begin, end) must not throw.
+// waited for, go in stretches side by side, as the drag's own steps do.
+// work(begin, end) must not throw.
 template <class Work>
 void sideBySide(std::size_t n, const Work& work) {
-    const int parts = std::clamp<int>(int(n / (16 * 1024)), 1, paintSplit().threads);
-    runOnPaintCrew(parts, [&](int part) { work(n * part / parts, n * (part + 1) / parts); });
+    inQuickStretches(n, partsFor(n, 16 * 1024),
+                     [&](std::size_t, std::size_t begin, std::size_t end) { work(begin, end); });
 }
 
 // A drag of the selection moves each figure's positions together, by a
@@ -343,8 +343,8 @@ private:
             if (p->x < 0 || p->x > width || p->y < 0 || p->y > height) return false;
         return true;
     }
-    // The chains are shifted side by side; the drawing hears of the figures
-    // in order, on this thread.
+    // The chains are shifted side by side; then the drawing hears of them all
+    // at once.
     void apply(int sign) {
         sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
@@ -353,7 +353,7 @@ private:
             }
         });
         for (const Whole& w : whole_) (sign < 0 ? w.before : w.after).restore(drawing_, *w.figure);
-        for (Figure* f : figures_) drawing_.figureChanged(f);
+        drawing_.figuresChanged(figures_);
     }
     static void shift(Figure& f, long long dx, long long dy) {
         if (dx == 0 && dy == 0) return;

@@ -11,7 +11,6 @@
 #include "MouseFixture.h"
 #include "WorkingFolder.h"
 #include "model/Gbk.h"
-#include "render/PaintCrew.h"
 
 namespace {
 
@@ -384,10 +383,6 @@ INSTANTIATE_TEST_SUITE_P(Drags, SelectionDragTest, ::testing::Values(
 // drag by one distance for all, then one that the figures at the right edge
 // stop part way, so that the stretches go different distances.
 TEST_F(HistoryTest, DragsOfVeryManyFiguresComeBackExactly) {
-    struct FourThreads {
-        FourThreads() { setPaintSplit(PaintSplit{4, 0}); }
-        ~FourThreads() { setPaintSplit(std::nullopt); }
-    } split;
     CCanvasBuilder(canvas).sheetWidth(1000).sheetHeight(800);
     CCanvasBuilder(canvas).drawing().setSelected(a, 1);
     for (int i = 0; i < 50000; ++i) {
