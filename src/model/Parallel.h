@@ -1,8 +1,10 @@
 #pragma once
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -53,11 +55,39 @@ void inStretches(std::size_t n, std::size_t parts, const Work& work) {
     inParallel(parts, [&](std::size_t part) { work(part, n * part / parts, n * (part + 1) / parts); });
 }
 
-// work(0) to work(parts - 1) side by side as inParallel runs them, for short
-// passes made often (a few each frame of a drag of very many figures): the
-// parts run on threads kept from call to call, which start far sooner than
-// new ones. The parts must not wait for each other. While the kept threads
-// serve another call, inParallel runs the parts.
+// Threads kept from call to call, which start far sooner than new ones,
+// carrying out the parts of one call at a time: for short passes made often,
+// such as those of each frame of a drag of very many figures, and the bands
+// of a paint.
+class CThreadCrew {
+public:
+    ~CThreadCrew() { stop(); }
+
+    // work(0) to work(parts - 1) side by side, work(0) on this thread; an
+    // exception of any is thrown here once all have ended. The parts must not
+    // wait for each other. False, running nothing, while the crew serves
+    // another call or when it cannot start the threads.
+    bool run(std::size_t parts, const std::function<void(std::size_t)>& work);
+    // Ends the threads; a later call starts them again.
+    void stop();
+    // Whether any thread is running.
+    bool started();
+
+private:
+    void serve(std::size_t slot, unsigned long long seen);
+
+    std::mutex serving_;  // held by the call being served
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    const std::function<void(std::size_t)>* part_ = nullptr;
+    std::size_t count_ = 0, left_ = 0;
+    unsigned long long round_ = 0;
+    bool stopping_ = false;
+};
+
+// work(0) to work(parts - 1) side by side on the model's crew, as inParallel
+// runs them; while that crew serves another call, inParallel runs them.
 void onKeptThreads(std::size_t parts, const std::function<void(std::size_t)>& work);
 
 // inStretches on the kept threads.

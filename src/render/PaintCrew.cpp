@@ -1,97 +1,23 @@
 #include "render/PaintCrew.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QtGlobal>
 
-namespace {
+#include "model/Parallel.h"
 
-void stopCrew();
+namespace {
 
 std::mutex splitMutex;
 std::optional<PaintSplit> setSplit;
 
-// Threads that wait for the tasks of one call at a time. They live as long as
-// the program; an idle crew costs nothing but its stacks.
-class CPaintCrew {
-public:
-    ~CPaintCrew() { stop(); }
-
-    // Ends the threads; a later call makes them again. Qt keeps the fonts of
-    // each thread until it ends, so they end while the application still
-    // lives to free them.
-    void stop() {
-        std::lock_guard busy(serving_);
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        std::lock_guard lock(mutex_);
-        threads_.clear();
-        stopping_ = false;
-    }
-
-    void run(int count, const std::function<void(int)>& task) {
-        std::unique_lock busy(serving_, std::try_to_lock);
-        if (!busy.owns_lock() || count <= 1) {
-            for (int i = 0; i < count; ++i) task(i);
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            if (threads_.empty() && QCoreApplication::instance()) qAddPostRoutine(stopCrew);
-            while (int(threads_.size()) < count - 1)
-                threads_.emplace_back([this, n = int(threads_.size())] { serve(n + 1); });
-            task_ = &task;
-            count_ = count;
-            left_ = count - 1;
-            ++round_;
-        }
-        wake_.notify_all();
-        task(0);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return left_ == 0; });
-        task_ = nullptr;
-    }
-
-private:
-    // Thread `slot` takes task `slot` of every round that has that many.
-    void serve(int slot) {
-        unsigned long long seen = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-            if (stopping_) return;
-            seen = round_;
-            if (slot >= count_) continue;
-            const std::function<void(int)>* task = task_;
-            lock.unlock();
-            (*task)(slot);
-            lock.lock();
-            if (--left_ == 0) done_.notify_one();
-        }
-    }
-
-    std::mutex serving_;  // held by the caller being served
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
-    const std::function<void(int)>* task_ = nullptr;
-    int count_ = 0, left_ = 0;
-    unsigned long long round_ = 0;
-    bool stopping_ = false;
-};
-
-CPaintCrew& crew() {
-    static CPaintCrew crew;
+// The paint's own crew: its threads keep Qt's fonts of each thread until they
+// end, so they end while the application still lives to free them.
+CThreadCrew& crew() {
+    static CThreadCrew crew;
     return crew;
 }
 
@@ -119,4 +45,10 @@ bool paintSplitSet() {
     return setSplit.has_value();
 }
 
-void runOnPaintCrew(int count, const std::function<void(int)>& task) { crew().run(count, task); }
+void runOnPaintCrew(int count, const std::function<void(int)>& task) {
+    if (count > 1) {
+        if (!crew().started() && QCoreApplication::instance()) qAddPostRoutine(stopCrew);
+        if (crew().run(std::size_t(count), [&](std::size_t slot) { task(int(slot)); })) return;
+    }
+    for (int i = 0; i < count; ++i) task(i);
+}
