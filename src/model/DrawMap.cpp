@@ -197,7 +197,7 @@ void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     auto flag = [](Figure* f) { return std::atomic_ref<int>(f->selected); };
     const std::size_t parts = selectionParts(figures.size());
     if (!selection_.empty())  // none stays of none
-        inStretches(figures.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
+        inQuickStretches(figures.size(), parts, [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 if (i + kAhead < end) __builtin_prefetch(figures[i + kAhead], 1);
                 if (flag(figures[i]).load(std::memory_order_relaxed))
@@ -217,7 +217,7 @@ void CDrawMap::selectOnly(const std::vector<Figure*>& figures) {
     selection_.resize(kept);
     const std::size_t left = remarked.size();
     std::vector<std::vector<Figure*>> joining(parts);
-    inStretches(figures.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    inQuickStretches(figures.size(), parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {  // stays, listed twice, or joins
             if (i + kAhead < end) __builtin_prefetch(figures[i + kAhead], 1);
             if (flag(figures[i]).exchange(1, std::memory_order_relaxed) == 0) joining[part].push_back(figures[i]);

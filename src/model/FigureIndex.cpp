@@ -735,7 +735,7 @@ void CFigureIndex::remarked(const std::vector<Figure*>& figures, const std::func
     }
     const std::size_t rest = figures.size() - apart, parts = partsFor(rest, 8 * 1024);
     std::vector<std::optional<FigureReach>> joined(parts);
-    inStretches(rest, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    inQuickStretches(rest, parts, [&](std::size_t part, std::size_t begin, std::size_t end) {
         constexpr std::size_t kFigureAhead = 32, kEntryAhead = 16;
         for (std::size_t i = apart + begin; i < apart + end; ++i) {
             if (i + kFigureAhead < apart + end) __builtin_prefetch(figures[i + kFigureAhead], 1);
@@ -1166,7 +1166,7 @@ std::vector<Figure*> CFigureIndex::figuresInside(const PixelRect& r, const ViewT
         };
         // An empty band holds no box: a click's release asks the trees nothing.
         const bool holdsBoxes = r.left < r.right && r.top < r.bottom;
-        if (holdsBoxes && trees.size() > 1) inParallel(trees.size(), ask);
+        if (holdsBoxes && trees.size() > 1) onKeptThreads(trees.size(), ask);
         else if (holdsBoxes) ask(0);
         for (const List* list : {&wide_, &moving_, &vertexless_})
             for (std::size_t i = 0; i < list->entries.size(); ++i)
