@@ -162,6 +162,20 @@ protected:
     std::size_t bytes_ = 0;
 };
 
+// A figure's first position; the origin when it has none.
+Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
+
+// Moves f's positions, not a point's radius, by dx and dy, each held within
+// the number range.
+void shiftPositions(Figure& f, long long dx, long long dy) {
+    if (dx == 0 && dy == 0) return;
+    int left = f.positionCount();
+    for (FigurePoint* p = f.points; p && left > 0; p = p->next, --left) {
+        p->x = saturate(p->x + dx);
+        p->y = saturate(p->y + dy);
+    }
+}
+
 // An arrow-key nudge moves each figure's positions together, so it keeps only
 // how far each figure went, however long its chain: the first position before
 // the nudge, and the distance from there when sealed. Nudges of the same
@@ -218,14 +232,9 @@ private:
         Point start;
         long long dx, dy;
     };
-    static Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
     // The positions were moved by exactly this much, so moving them back stays in range.
     void shift(Figure& f, long long dx, long long dy) {
-        int left = f.positionCount();
-        for (FigurePoint* p = f.points; p && left > 0; p = p->next, --left) {
-            p->x = static_cast<int>(p->x + dx);
-            p->y = static_cast<int>(p->y + dy);
-        }
+        shiftPositions(f, dx, dy);
         drawing_.figureChanged(&f);
     }
 
@@ -335,7 +344,6 @@ private:
         std::size_t at;  // in figures_ as the drag began
         Vertices before, after;
     };
-    static Point firstPosition(const Figure& f) { return f.points ? Point{f.points->x, f.points->y} : Point{}; }
     // Whether every position of f lies on a sheet of this extent.
     static bool liesOnSheet(const Figure& f, int width, int height) {
         int left = f.positionCount();
@@ -349,19 +357,12 @@ private:
         sideBySide(figures_.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const Offset by = offsets_.empty() ? common_ : offsets_[i];
-                shift(*figures_[i], sign * static_cast<long long>(by.dx), sign * static_cast<long long>(by.dy));
+                shiftPositions(*figures_[i], sign * static_cast<long long>(by.dx),
+                               sign * static_cast<long long>(by.dy));
             }
         });
         for (const Whole& w : whole_) (sign < 0 ? w.before : w.after).restore(drawing_, *w.figure);
         drawing_.figuresChanged(figures_);
-    }
-    static void shift(Figure& f, long long dx, long long dy) {
-        if (dx == 0 && dy == 0) return;
-        int left = f.positionCount();
-        for (FigurePoint* p = f.points; p && left > 0; p = p->next, --left) {
-            p->x = saturate(p->x + dx);
-            p->y = saturate(p->y + dy);
-        }
     }
 
     CDrawMap& drawing_;

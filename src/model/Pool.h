@@ -25,8 +25,8 @@ public:
         if (slot) {
             free_ = slot->nextFree;
         } else {
-            if (carved_ == stopAt_) prepareSlot();
-            slot = reinterpret_cast<Slot*>(blocks_.back().get()) + carved_++;
+            if (newest_.carved == newest_.stopAt) prepareSlot();
+            slot = reinterpret_cast<Slot*>(blocks_.back().get()) + newest_.carved++;
         }
         ++live_;
         return ::new (static_cast<void*>(slot->storage)) T();
@@ -53,16 +53,12 @@ public:
     // hands out slots: the unused tail of other's newest is never touched.
     void absorb(CObjectPool& other) {
         if (other.blocks_.empty()) return;
-        const std::size_t coming = expectedLive_ - std::min(expectedLive_, live_);
+        const std::size_t coming = expectedToCome();
         if (blocks_.empty()) {
             std::swap(blocks_, other.blocks_);
             std::swap(free_, other.free_);
             std::swap(live_, other.live_);
-            std::swap(blockSize_, other.blockSize_);
-            std::swap(carved_, other.carved_);
-            std::swap(stopAt_, other.stopAt_);
-            std::swap(page_, other.page_);
-            std::swap(pageStart_, other.pageStart_);
+            std::swap(newest_, other.newest_);
         } else {
             blocks_.insert(blocks_.end() - 1, std::make_move_iterator(other.blocks_.begin()),
                            std::make_move_iterator(other.blocks_.end()));
@@ -89,21 +85,20 @@ private:
     // The newest block is used up, or its next slot reaches into a huge page
     // of it not entered yet.
     void prepareSlot() {
-        if (carved_ == blockSize_) grow();
-        if (carved_ == pageStart_) enterPage();
-        stopAt_ = std::min(blockSize_, pageStart_);
+        if (newest_.carved == newest_.size) grow();
+        if (newest_.carved == newest_.pageStart) enterPage();
+        newest_.stopAt = std::min(newest_.size, newest_.pageStart);
     }
 
     // Slots of the newest block are handed out in order, so the pages of its
     // unused tail are never touched and cost no memory.
     void grow() {
-        std::size_t slots = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
+        std::size_t slots = blocks_.empty() ? kFirstBlock : std::min(newest_.size * 2, kLargestBlock);
         const bool huge = slots * sizeof(Slot) >= kHugePage;
         blocks_.emplace_back(newBlock(slots));
-        blockSize_ = slots;
-        carved_ = 0;
-        page_ = 0;
-        pageStart_ = huge ? 0 : kNone;
+        newest_ = {};
+        newest_.size = slots;
+        if (huge) newest_.pageStart = 0;
     }
 
     // Blocks of megabytes lie on huge pages (LargeRoom.h), which took a
@@ -124,35 +119,36 @@ private:
     // expected fill half of it at least: the newest page of a drawing just
     // read, mostly empty, then costs only the small pages it touches.
     void enterPage() {
-        const std::size_t expected = expectedLive_ - std::min(expectedLive_, live_);
-        if (expected >= kHugePage / 2 / sizeof(Slot))
-            adviseHugePages(blocks_.back().get() + page_ * kHugePage, kHugePage);
-        ++page_;
+        if (expectedToCome() >= kHugePage / 2 / sizeof(Slot))
+            adviseHugePages(blocks_.back().get() + newest_.page * kHugePage, kHugePage);
+        ++newest_.page;
         // The first slot that reaches into the next page; past the block's
         // slots when there is none.
-        pageStart_ = page_ * kHugePage / sizeof(Slot);
+        newest_.pageStart = newest_.page * kHugePage / sizeof(Slot);
     }
+
+    // How many more objects are expected to be made.
+    std::size_t expectedToCome() const { return expectedLive_ - std::min(expectedLive_, live_); }
 
     void reset() {
         blocks_.clear();
         free_ = nullptr;
-        blockSize_ = 0;
-        carved_ = 0;
-        stopAt_ = 0;
-        page_ = 0;
-        pageStart_ = kNone;
+        newest_ = {};
     }
 
     std::vector<Block> blocks_;
     Slot* free_ = nullptr;
     std::size_t live_ = 0;
-    std::size_t blockSize_ = 0;  // slots in the newest block
-    std::size_t carved_ = 0;     // slots of the newest block handed out so far
-    std::size_t stopAt_ = 0;     // the first slot not to be handed out before prepareSlot
-    // Of the newest block, when it lies on huge pages: the page entered next,
-    // and the first slot that reaches into it.
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    std::size_t page_ = 0;
-    std::size_t pageStart_ = kNone;
+    // The newest block, which hands out slots in order.
+    struct Newest {
+        std::size_t size = 0;    // its slots
+        std::size_t carved = 0;  // slots handed out so far
+        std::size_t stopAt = 0;  // the first slot not to be handed out before prepareSlot
+        // When it lies on huge pages: the page entered next, and the first
+        // slot that reaches into it.
+        std::size_t page = 0;
+        std::size_t pageStart = kNone;
+    } newest_;
     std::size_t expectedLive_ = kNotKnown;  // how many objects are expected to live once those coming are made
 };
